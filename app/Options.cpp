@@ -1,0 +1,124 @@
+#include "app/Options.h"
+
+#include <charconv>
+#include <sstream>
+
+namespace krachberg {
+
+namespace {
+
+template <typename T>
+bool ParseNumber(const std::string& text, T& value)
+{
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    return ec == std::errc() && ptr == end && !text.empty();
+}
+
+} // namespace
+
+std::string UsageText()
+{
+    std::ostringstream out;
+    out << "Usage: krachberg [options]\n"
+           "With no option the lobby window opens: host a game or join one.\n"
+           "\n"
+           "Options:\n"
+           "  --port N            TCP port for hosting and joining (default 80, the game's port;\n"
+           "                      ports below 1024 need root on Linux)\n"
+           "  --seed N            seed the random generator with N for reproducible landscapes\n"
+           "                      and winds (default: the clock)\n"
+           "  --server            run a dedicated host without windows or display\n"
+           "  --mode turns|together\n"
+           "                      game mode of the dedicated host (default turns)\n"
+           "  --bot ADDRESS       run a computer player that joins the host at ADDRESS (dotted IPv4)\n"
+           "  --nick NAME         the computer player's nick name (default Computer)\n"
+           "  --level 1|2|3       the computer player's skill (default 3): level 3 aims as well\n"
+           "                      as its search allows, level 2 adds up to 4 degrees and\n"
+           "                      4 speed of aim error, level 1 up to 10 of each\n"
+           "  --start             the computer player asks to start a game when invited\n"
+           "  --delay MS          the computer player waits MS milliseconds before it fires\n"
+           "                      (default 800)\n"
+           "  --version           print the name and version\n"
+           "  --help              print this help\n";
+    return out.str();
+}
+
+TParseResult ParseOptions(const std::vector<std::string>& args)
+{
+    TParseResult result;
+    TOptions& o = result.Options;
+    bool server = false;
+    bool bot = false;
+    auto fail = [&](std::string message) {
+        result.Error = std::move(message);
+        return result;
+    };
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= args.size())
+                return false;
+            out = args[++i];
+            return true;
+        };
+        std::string v;
+        if (arg == "--help" || arg == "-h") {
+            o.Mode = TRunMode::Help;
+            return result;
+        }
+        if (arg == "--version") {
+            o.Mode = TRunMode::Version;
+            return result;
+        }
+        if (arg == "--server") {
+            server = true;
+        } else if (arg == "--start") {
+            o.Start = true;
+        } else if (arg == "--port") {
+            std::uint16_t port = 0;
+            if (!value(v) || !ParseNumber(v, port))
+                return fail("--port needs a port number 0..65535");
+            o.Port = port;
+        } else if (arg == "--seed") {
+            std::uint32_t seed = 0;
+            if (!value(v) || !ParseNumber(v, seed))
+                return fail("--seed needs a number 0..4294967295");
+            o.Seed = seed;
+        } else if (arg == "--mode") {
+            if (!value(v) || (v != "turns" && v != "together"))
+                return fail("--mode needs turns or together");
+            o.GameMode = v == "turns" ? 0 : 1;
+        } else if (arg == "--bot") {
+            if (!value(v) || v.empty())
+                return fail("--bot needs the host's address");
+            bot = true;
+            o.BotAddress = v;
+        } else if (arg == "--nick") {
+            if (!value(v))
+                return fail("--nick needs a name");
+            o.Nick = v;
+        } else if (arg == "--level") {
+            std::int32_t level = 0;
+            if (!value(v) || !ParseNumber(v, level) || level < 1 || level > 3)
+                return fail("--level needs 1, 2 or 3");
+            o.Level = level;
+        } else if (arg == "--delay") {
+            std::int32_t delay = 0;
+            if (!value(v) || !ParseNumber(v, delay) || delay < 0)
+                return fail("--delay needs a number of milliseconds");
+            o.DelayMs = delay;
+        } else {
+            return fail("unknown option: " + arg);
+        }
+    }
+    if (server && bot)
+        return fail("--server and --bot cannot be combined");
+    if (server)
+        o.Mode = TRunMode::Server;
+    else if (bot)
+        o.Mode = TRunMode::Bot;
+    return result;
+}
+
+} // namespace krachberg

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace krachberg {
+
+enum class TRunMode { Lobby, Server, Bot, Help, Version };
+
+// The command line of build/krachberg.
+struct TOptions {
+    TRunMode Mode = TRunMode::Lobby;
+    std::uint16_t Port = 80;                   // --port: hosting and joining
+    std::optional<std::uint32_t> Seed;         // --seed: reproducible landscapes and winds
+    std::int32_t GameMode = 0;                 // --mode turns|together (dedicated host)
+    std::string BotAddress;                    // --bot ADDRESS
+    std::string Nick = "Computer";             // --nick (bot)
+    std::int32_t Level = 3;                    // --level 1|2|3 (bot)
+    bool Start = false;                        // --start (bot asks to start when invited)
+    std::int32_t DelayMs = 800;                // --delay MS (bot)
+};
+
+struct TParseResult {
+    TOptions Options;
+    std::string Error; // empty when the command line was understood
+};
+
+TParseResult ParseOptions(const std::vector<std::string>& args);
+std::string UsageText();
+
+} // namespace krachberg

@@ -1,0 +1,13 @@
+#include "app/Modes.h"
+
+#include <cstdio>
+
+namespace krachberg {
+
+int RunDedicatedHost(int, char**, const TOptions&)
+{
+    std::fputs("krachberg: this mode is not built yet\n", stderr);
+    return 1;
+}
+
+} // namespace krachberg

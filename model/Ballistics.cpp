@@ -1,0 +1,118 @@
+#include "model/Spiel.h"
+
+#include "model/Flight.h"
+#include "model/Surface.h"
+#include "model/ViewMapping.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace krachberg {
+
+namespace {
+
+// Depth in rows that a crater adds at distance -5..5 from the impact column.
+constexpr std::int32_t CraterDepth[11] = {5, 9, 11, 12, 12, 12, 12, 12, 11, 9, 5};
+
+// This game's pi, as the extended number nearest to 3.1415927.
+constexpr long double GamePi = 3.1415927L;
+
+void Plot(TSurface& surface, float x, float y, TColor colour)
+{
+    const std::int32_t px = ViewPixel(surface.Width(), x);
+    const std::int32_t py = ViewPixel(surface.Height(), y);
+    if (px < 0 || py < 0)
+        return;
+    surface.SetPixel(px, py, colour);
+}
+
+} // namespace
+
+TFlight TFlight::Launch(const TShot& shot, std::int32_t gunX, std::int32_t gunY)
+{
+    TFlight f;
+    f.rad = static_cast<float>(static_cast<long double>(shot.Angle) * 1 / 180 * GamePi);
+    f.vy = static_cast<float>(std::sin(static_cast<long double>(f.rad)) *
+                              -static_cast<long double>(shot.Speed) / 100);
+    f.vx = static_cast<float>(std::cos(static_cast<long double>(f.rad)) *
+                              static_cast<long double>(shot.Speed) / 100);
+    f.x = static_cast<float>(static_cast<long double>(gunX));
+    f.y = static_cast<float>(static_cast<long double>(gunY) - 5);
+    return f;
+}
+
+TImpact TSpiel::Fire(TShot Shot)
+{
+    TImpact impact;
+    LastShot = Shot;
+    if (!IsSlotNumber(Shot.Player))
+        return impact;
+
+    const TPlayerSlot& gun = Players[Shot.Player];
+    TFlight f = TFlight::Launch(Shot, gun.X, gun.Y);
+    std::int32_t steps = 0;
+    while (steps < MaxFlightSteps && !AtRest(*this, f.x, f.y)) {
+        f.Push(Shot.Wind);
+        f.Move();
+        ++steps;
+    }
+    impact.X = f.x;
+    impact.Y = f.y;
+    impact.Steps = steps;
+    // A shell still flying at the bound has left the field for good.
+    if (!AtRest(*this, f.x, f.y) || !(f.x >= 0 && f.x <= FieldColumns))
+        return impact;
+
+    const auto m = static_cast<std::int32_t>(f.x);
+    impact.Column = m;
+    for (std::int32_t i = -5; i <= 5; ++i) {
+        const std::int32_t col = m + i;
+        // Column 200 is never dug.
+        if (col < 1 || col > FieldColumns - 1)
+            continue;
+        Heights[col] += CraterDepth[i + 5];
+        if (Heights[col] > 200)
+            Heights[col] = 200;
+        const std::int32_t d = std::abs(i);
+        for (std::int32_t j = 1; j <= SlotCount; ++j) {
+            TPlayerSlot& slot = Players[j];
+            if (slot.X == col) {
+                slot.Y = Heights[col];
+                slot.Damage += GameMode == 0 ? (6 - d) * (6 - d) : 6 - d;
+            }
+            if (slot.Damage > 100)
+                slot.Damage = 100;
+        }
+    }
+    return impact;
+}
+
+void TSpiel::DrawFlightPath(TShot Shot) const
+{
+    if (PaintBox == nullptr || !IsSlotNumber(Shot.Player))
+        return;
+    const TPlayerSlot& gun = Players[Shot.Player];
+    const TColor colour = SlotColours[Shot.Player];
+    TFlight f = TFlight::Launch(Shot, gun.X, gun.Y);
+    for (std::int32_t steps = 0; steps < MaxFlightSteps && !AtRest(*this, f.x, f.y); ++steps) {
+        f.Push(Shot.Wind);
+        Plot(*PaintBox, f.x, f.y, colour);
+        f.Move();
+    }
+}
+
+void TSpiel::DrawAimHint(TShot Shot) const
+{
+    if (PaintBox == nullptr || !IsSlotNumber(Shot.Player))
+        return;
+    const TPlayerSlot& gun = Players[Shot.Player];
+    const TColor colour = SlotColours[Shot.Player];
+    TFlight f = TFlight::Launch(Shot, gun.X, gun.Y);
+    for (int steps = 0; steps < 30; ++steps) {
+        f.Push(Shot.Wind);
+        Plot(*PaintBox, f.x, f.y, colour);
+        f.Move();
+    }
+}
+
+} // namespace krachberg

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "model/Spiel.h"
+
+namespace krachberg {
+
+// The flight state of one shell. Every quantity is a single-precision float; every assignment
+// is evaluated in extended precision (long double) and rounded to float when it is stored,
+// with the operands in the order the game has always used. Launch and steps must stay exactly
+// so: impact columns, and so who gets hit, depend on the last bit.
+struct TFlight {
+    float rad = 0;
+    float vx = 0;
+    float vy = 0;
+    float x = 0;
+    float y = 0;
+
+    // The shell leaves from five rows above the gun's ground point (gunX, gunY).
+    static TFlight Launch(const TShot& shot, std::int32_t gunX, std::int32_t gunY);
+
+    // The first half of a step: the wind's sideways push.
+    void Push(std::int32_t wind)
+    {
+        vx = static_cast<float>(static_cast<long double>(wind) / 300000 + vx);
+    }
+
+    // The second half of a step: move, then gravity.
+    void Move()
+    {
+        x = static_cast<float>(static_cast<long double>(x) + vx);
+        y = static_cast<float>(static_cast<long double>(y) + vy);
+        vy = static_cast<float>(0.001L + vy);
+    }
+};
+
+// The stop test: over a column (0 < x < 200) the shell rests once it reaches the ground; beside
+// the field it falls on to row 200. The strip 0 < x < 1 has no column and counts as beside the
+// field.
+inline bool AtRest(const TSpiel& spiel, float x, float y)
+{
+    if (x > 0 && x < FieldColumns) {
+        const auto column = static_cast<std::int32_t>(x);
+        if (column >= 1)
+            return y >= spiel.Heights[column];
+    }
+    return y >= 200;
+}
+
+inline bool IsSlotNumber(std::int32_t n)
+{
+    return n >= 1 && n <= SlotCount;
+}
+
+} // namespace krachberg

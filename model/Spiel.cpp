@@ -1,0 +1,78 @@
+#include "model/Spiel.h"
+
+#include "model/Random.h"
+
+#include <cstdlib>
+
+namespace krachberg {
+
+TShot MakeShot(std::int32_t Player, std::int32_t Angle, std::int32_t Speed, std::int32_t Wind)
+{
+    TShot shot;
+    shot.Angle = Angle;
+    shot.Speed = Speed;
+    shot.Player = Player;
+    shot.Wind = Wind;
+    return shot;
+}
+
+TSpiel::TSpiel(TSurface* paintBox) : PaintBox(paintBox) {}
+
+std::int32_t TSpiel::AddPlayer()
+{
+    std::int32_t n = 1;
+    while (n < SlotCount && Players[n].Active)
+        ++n;
+    if (Players[n].Active)
+        return -1;
+    Players[n].Active = true;
+    return n;
+}
+
+void TSpiel::NextTurn()
+{
+    if (GameMode != 0) {
+        Turn = 0;
+        ChangeWind();
+        return;
+    }
+    // The search starts after the current holder; a holder outside 1..10 starts it at slot 1.
+    // After ten candidates every slot has been looked at once: with none eligible, the turn
+    // stays where it was.
+    std::int32_t candidate = (Turn >= 1 && Turn <= SlotCount) ? Turn : 0;
+    for (std::int32_t tries = 0; tries < SlotCount; ++tries) {
+        candidate = candidate % SlotCount + 1;
+        const TPlayerSlot& slot = Players[candidate];
+        if (slot.Active && slot.Damage < 100) {
+            Turn = candidate;
+            break;
+        }
+    }
+    ChangeWind();
+}
+
+void TSpiel::ChangeWind()
+{
+    const std::int32_t step = Random(11) - 5 - Wind / 10;
+    Wind += step;
+    if (std::abs(Wind) > 50)
+        Wind -= step;
+}
+
+bool TSpiel::IsGameOver() const
+{
+    int remaining = 0;
+    for (std::int32_t j = 1; j <= SlotCount; ++j)
+        if (Players[j].Active && Players[j].Damage < 100)
+            ++remaining;
+    return remaining < 2;
+}
+
+void TSpiel::ResetRound()
+{
+    for (std::int32_t j = 1; j <= SlotCount; ++j)
+        Players[j].Damage = 0;
+    LastShot = MakeShot(0, 0, 0, 0);
+}
+
+} // namespace krachberg

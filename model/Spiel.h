@@ -1,0 +1,87 @@
+#pragma once
+
+#include "Colours.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace krachberg {
+
+class TSurface;
+
+inline constexpr std::int32_t FieldColumns = 200;
+inline constexpr std::int32_t SlotCount = 10;
+// The state string carries the whole game but the view: heights, slot blocks, turn,
+// last shot, wind and game mode.
+inline constexpr std::size_t StateStringLength = 247;
+// No flight within the aiming ranges (angle 0..180, speed 0..100, wind -50..50) takes more
+// than about 2,100 steps; a flight still going at this bound comes to rest beside the field.
+inline constexpr std::int32_t MaxFlightSteps = 100000;
+
+struct TPlayerSlot {
+    bool Active = false;
+    std::int32_t X = 0;
+    std::int32_t Y = 0;
+    std::int32_t Angle = 0;
+    std::int32_t Damage = 0;
+};
+
+struct TShot {
+    std::int32_t Angle = 0;
+    std::int32_t Speed = 0;
+    std::int32_t Player = 0;
+    std::int32_t Wind = 0;
+
+    friend constexpr bool operator==(const TShot&, const TShot&) = default;
+};
+
+// Note the argument order: Player first, unlike the fields of TShot.
+TShot MakeShot(std::int32_t Player, std::int32_t Angle, std::int32_t Speed, std::int32_t Wind);
+
+// Where a flight came to rest; what Fire reports back to its caller.
+struct TImpact {
+    float X = 0;
+    float Y = 0;
+    std::int32_t Steps = 0;
+    // The column the crater was dug around, or -1 when the shell came down beside the field.
+    std::int32_t Column = -1;
+};
+
+// One complete game. Heights and Players are 1-based: Heights[1..200], Players[1..10];
+// element 0 of each is never used by the game.
+class TSpiel {
+public:
+    explicit TSpiel(TSurface* paintBox = nullptr);
+
+    TSurface* PaintBox = nullptr;
+    std::array<std::int32_t, FieldColumns + 1> Heights{};
+    std::array<TPlayerSlot, SlotCount + 1> Players{};
+    std::int32_t Turn = 1;
+    TShot LastShot{};
+    std::int32_t Wind = 0;
+    std::int32_t GameMode = 0;
+
+    // The first free slot, now active, or -1 when all ten are taken.
+    std::int32_t AddPlayer();
+    void NextTurn();
+    void ChangeWind();
+    bool IsGameOver() const;
+    void ResetRound();
+
+    void NewLandscape();
+
+    std::string StateToString() const;
+    // Takes the state from the first 247 bytes; a shorter input changes nothing.
+    void StateFromString(std::string_view state);
+
+    TImpact Fire(TShot Shot);
+    void DrawFlightPath(TShot Shot) const;
+    void DrawAimHint(TShot Shot) const;
+
+    // The whole battlefield as OwnPlayer sees it; OwnPlayer <= 0 is the host's view.
+    void Draw(std::int32_t OwnPlayer) const;
+};
+
+} // namespace krachberg

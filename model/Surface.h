@@ -1,0 +1,39 @@
+#pragma once
+
+#include "Colours.h"
+
+#include <string>
+
+namespace krachberg {
+
+// What the battlefield drawing needs of a view: its size in pixels and a few canvas operations.
+// Rectangles are given by their left, top, right and bottom pixel edges; right and bottom are
+// exclusive. Texts are UTF-8. The model draws only through this interface, so it builds and
+// runs without any window toolkit.
+class TSurface {
+public:
+    virtual ~TSurface() = default;
+
+    virtual int Width() const = 0;
+    virtual int Height() const = 0;
+
+    // Pixels outside the view are ignored.
+    virtual void SetPixel(int x, int y, TColor colour) = 0;
+
+    // Paints the whole view in its background colour and resets the fill and font colours
+    // to the view's own.
+    virtual void Clear() = 0;
+    virtual void SetFillColour(TColor colour) = 0;
+    virtual void SetFontColour(TColor colour) = 0;
+    // Solid fill in the current fill colour.
+    virtual void FillRect(int left, int top, int right, int bottom) = 0;
+    // A one-pixel frame on the outermost pixel columns and rows of the rectangle.
+    virtual void FrameRect(int left, int top, int right, int bottom, TColor colour) = 0;
+    // Writes a text with its top-left corner at (x, y), in the current font colour on an
+    // opaque background of the current fill colour.
+    virtual void TextOut(int x, int y, const std::string& text) = 0;
+    virtual int TextWidth(const std::string& text) = 0;
+    virtual int TextHeight(const std::string& text) = 0;
+};
+
+} // namespace krachberg

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
+
+#include <cstdint>
+
+namespace krachberg {
+
+// Host to player: "CCC:" and the payload. Player to host: "III-CCC:" and the payload, where
+// III is the client id. No delimiter, no length: a message is what one read brings.
+namespace HostCode {
+inline constexpr std::int32_t Welcome = 1;          // id,slot while no game runs
+inline constexpr std::int32_t WaitForPlayers = 2;   // state
+inline constexpr std::int32_t InviteToStart = 3;    // state
+inline constexpr std::int32_t StartedBy = 4;        // nick name; this host never sends it
+inline constexpr std::int32_t NextMove = 5;         // state
+inline constexpr std::int32_t GameOver = 6;         // state
+inline constexpr std::int32_t Chat = 50;            // nick, ": ", text
+inline constexpr std::int32_t NewLandscape = 100;   // state
+inline constexpr std::int32_t WelcomeRunning = 999; // id,slot while a game runs
+} // namespace HostCode
+
+namespace PlayerCode {
+inline constexpr std::int32_t NickName = 1;        // answer to a host 001
+inline constexpr std::int32_t NickNameRunning = 2; // answer to a host 999
+inline constexpr std::int32_t Start = 10;          // own slot
+inline constexpr std::int32_t Shot = 20;           // slot,angle,speed (angle and speed as typed)
+inline constexpr std::int32_t Chat = 50;           // nick, ": ", text
+inline constexpr std::int32_t Leave = 999;         // "Bye"
+} // namespace PlayerCode
+
+// The host messages whose payload is the 247-byte state string.
+bool IsStateCode(std::int32_t hostCode);
+inline constexpr qsizetype StateMessageLength = 4 + 247;
+
+QByteArray CodeText(std::int32_t code);  // three digits with leading zeros
+QByteArray HostMessage(std::int32_t code, QByteArrayView payload = {});
+QByteArray PlayerMessage(QByteArrayView prefix, std::int32_t code, QByteArrayView payload = {});
+QByteArray WelcomePayload(std::int32_t id, std::int32_t slot);
+
+struct THostMessage {
+    std::int32_t Code = 0;
+    QByteArray Payload;
+};
+
+struct TPlayerMessage {
+    std::int32_t Id = 0;
+    std::int32_t Code = 0;
+    QByteArray Payload;
+};
+
+// Both throw EConvertError when a header field is no integer. Characters 4 (host) and 4 and
+// 8 (player) are not examined.
+THostMessage ParseHostMessage(QByteArrayView message);
+TPlayerMessage ParsePlayerMessage(QByteArrayView message);
+
+// The welcome payload "id,slot": the prefix is the id padded with zeros to three digits and a
+// "-" (000- without a comma); the slot is what follows the comma, or the whole payload
+// without one. WelcomeSlot throws EConvertError.
+QByteArray WelcomePrefix(QByteArrayView payload);
+std::int32_t WelcomeSlot(QByteArrayView payload);
+
+struct TShotRequest {
+    std::int32_t Slot = 0;
+    std::int32_t Angle = 0;
+    std::int32_t Speed = 0;
+};
+
+// "slot,angle,speed"; throws EConvertError on the first field that is no integer.
+TShotRequest ParseShotPayload(QByteArrayView payload);
+
+// Cuts what arrives from the host into messages. A state message has a fixed length: one that
+// arrives short waits for the bytes of the following reads, and what follows a complete one in
+// the same read is the next message. Every other message runs to the end of its read.
+class THostMessageFramer {
+public:
+    // Appends one read and returns the messages that are complete now, in order.
+    QList<QByteArray> Take(QByteArrayView read);
+    bool HasPartial() const { return !m_pending.isEmpty(); }
+
+private:
+    QByteArray m_pending;
+};
+
+} // namespace krachberg

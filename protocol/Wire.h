@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+namespace krachberg {
+
+// Text on the wire (nick names, chat) is Windows-1252. A character that Windows-1252 cannot
+// hold goes out as "?".
+QByteArray ToWire(const QString& text);
+QString FromWire(QByteArrayView bytes);
+
+} // namespace krachberg

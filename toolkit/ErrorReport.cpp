@@ -1,0 +1,51 @@
+#include "toolkit/ErrorReport.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+
+#include <cstdio>
+
+namespace krachberg {
+
+namespace {
+
+TErrorSink& Sink()
+{
+    static TErrorSink sink = [](const QString& text) {
+        std::fprintf(stderr, "krachberg: %s\n", text.toLocal8Bit().constData());
+        std::fflush(stderr);
+    };
+    return sink;
+}
+
+} // namespace
+
+void SetErrorSink(TErrorSink sink)
+{
+    Sink() = std::move(sink);
+}
+
+QString WithFullStop(const QString& text)
+{
+    if (!text.isEmpty() && text.back() > QLatin1Char('.'))
+        return text + QLatin1Char('.');
+    return text;
+}
+
+void ReportError(const QString& text)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app == nullptr) {
+        if (Sink())
+            Sink()(text);
+        return;
+    }
+    QMetaObject::invokeMethod(
+        app, [text] {
+            if (Sink())
+                Sink()(text);
+        },
+        Qt::QueuedConnection);
+}
+
+} // namespace krachberg

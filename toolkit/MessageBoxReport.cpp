@@ -1,0 +1,20 @@
+#include "toolkit/MessageBoxReport.h"
+
+#include "toolkit/ErrorReport.h"
+
+#include <QMessageBox>
+
+namespace krachberg {
+
+void InstallMessageBoxReport()
+{
+    SetErrorSink([](const QString& text) {
+        auto* box = new QMessageBox(QMessageBox::Critical, QStringLiteral("Krachberg"), WithFullStop(text),
+                                    QMessageBox::Ok);
+        box->setObjectName(QStringLiteral("ErrorBox"));
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->open();
+    });
+}
+
+} // namespace krachberg

@@ -1,0 +1,93 @@
+#include "host/Clients.h"
+
+namespace krachberg {
+
+std::int32_t TCLients::Add(const QString& Address, const QString& NickName,
+                           const TServerConnection& Socket, std::int32_t PlayerNo)
+{
+    if (Count >= ClientCapacity)
+        return -1;
+    const std::int32_t id = nextId();
+    if (LastId < MaxClientId)
+        LastId = id;
+    ++Count;
+    TClient& entry = Items[Count];
+    entry.Address = Address;
+    entry.NickName = NickName;
+    entry.Id = id;
+    entry.Socket = Socket;
+    entry.PlayerNo = PlayerNo;
+    return id;
+}
+
+void TCLients::Remove(std::int32_t Id)
+{
+    const std::int32_t k = indexOf(Id);
+    if (k < 0)
+        return;
+    Items[k].Socket.Close();
+    for (std::int32_t j = k + 1; j <= Count; ++j)
+        Items[j - 1] = Items[j];
+    Items[Count] = TClient();
+    --Count;
+}
+
+void TCLients::ShowIn(TListBox& ListBox) const
+{
+    ListBox.Clear();
+    for (std::int32_t k = 1; k <= Count; ++k)
+        ListBox.AddLine(Items[k].Address + QStringLiteral(": ") + Items[k].NickName);
+}
+
+TServerConnection TCLients::SocketOf(std::int32_t Id) const
+{
+    const std::int32_t k = indexOf(Id);
+    if (k < 0)
+        return {};
+    return Items[k].Socket;
+}
+
+std::int32_t TCLients::PlayerOf(std::int32_t Id) const
+{
+    const std::int32_t k = indexOf(Id);
+    if (k < 0)
+        return -1;
+    return Items[k].PlayerNo;
+}
+
+void TCLients::SetNickName(std::int32_t Id, const QString& NickName)
+{
+    const std::int32_t k = indexOf(Id);
+    if (k < 0)
+        return;
+    Items[k].NickName = NickName;
+}
+
+std::int32_t TCLients::IdOf(const TServerConnection& Socket) const
+{
+    for (std::int32_t k = 1; k <= Count; ++k)
+        if (Items[k].Socket == Socket)
+            return Items[k].Id;
+    return -1;
+}
+
+std::int32_t TCLients::indexOf(std::int32_t Id) const
+{
+    for (std::int32_t k = 1; k <= Count; ++k)
+        if (Items[k].Id == Id)
+            return k;
+    return -1;
+}
+
+std::int32_t TCLients::nextId() const
+{
+    if (LastId < MaxClientId)
+        return LastId + 1;
+    // With at most ten clients registered, one of the ids 1..11 is always free.
+    std::int32_t id = 1;
+    while (indexOf(id) >= 0)
+        ++id;
+    return id;
+}
+
+} // namespace krachberg

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "toolkit/ServerSocket.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <cstdint>
+
+namespace krachberg {
+
+// What ShowIn fills: the lobby's list of connected clients, or any list of lines.
+class TListBox {
+public:
+    virtual ~TListBox() = default;
+    virtual void Clear() = 0;
+    virtual void AddLine(const QString& line) = 0;
+};
+
+// A list box that only keeps its lines.
+class TLineList : public TListBox {
+public:
+    void Clear() override { Lines.clear(); }
+    void AddLine(const QString& line) override { Lines.append(line); }
+
+    QStringList Lines;
+};
+
+struct TClient {
+    // The host's own end of the connection in dotted form, not the player's address.
+    QString Address;
+    QString NickName;
+    std::int32_t Id = 0;
+    TServerConnection Socket;
+    std::int32_t PlayerNo = 0;
+};
+
+inline constexpr std::int32_t ClientCapacity = 10;
+// Ids go into a three-digit field of every player message.
+inline constexpr std::int32_t MaxClientId = 999;
+
+// The players connected to the host, in the order they came. Items is 1-based:
+// Items[1..Count] are the registered clients; element 0 and those above Count mean nothing.
+class TCLients {
+public:
+    std::array<TClient, ClientCapacity + 1> Items{};
+    std::int32_t Count = 0;
+    std::int32_t LastId = 0;
+
+    // The new id, or -1 when ten clients are registered. Ids count up from 1 and are not
+    // given twice up to 999; after that no larger id would fit a message, so LastId stays at
+    // 999 and each new client gets the lowest id that no registered client holds.
+    std::int32_t Add(const QString& Address, const QString& NickName, const TServerConnection& Socket,
+                     std::int32_t PlayerNo);
+    // Closes the client's connection and drops its entry; the others keep their order.
+    void Remove(std::int32_t Id);
+    // One line per client, "address: nick name".
+    void ShowIn(TListBox& ListBox) const;
+    // A null connection when no client has that id.
+    TServerConnection SocketOf(std::int32_t Id) const;
+    // -1 when no client has that id.
+    std::int32_t PlayerOf(std::int32_t Id) const;
+    void SetNickName(std::int32_t Id, const QString& NickName);
+
+    // The id of the client on that connection, or -1.
+    std::int32_t IdOf(const TServerConnection& Socket) const;
+
+private:
+    std::int32_t indexOf(std::int32_t Id) const;
+    std::int32_t nextId() const;
+};
+
+} // namespace krachberg

@@ -1,0 +1,117 @@
+#pragma once
+
+#include <QAbstractSocket>
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QHash>
+#include <QHostAddress>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTcpServer>
+
+#include <cstdint>
+
+class QTcpSocket;
+
+namespace krachberg {
+
+class TServerSocket;
+
+// Every connection the listening socket accepts gets a number of its own, never given twice
+// in the life of the socket, so a number held after its connection went names nothing.
+using TConnectionId = quint64;
+
+// The host-side end of one player's connection, held by value. It refers to its connection
+// by number: once the connection has gone (closed by either side, or its socket destroyed),
+// Send and Close do nothing and LocalAddress is empty.
+class TServerConnection {
+public:
+    TServerConnection() = default;
+    TServerConnection(TServerSocket* server, TConnectionId id);
+
+    bool IsNull() const { return m_id == 0; }
+    TConnectionId Id() const { return m_id; }
+    bool IsOpen() const;
+
+    void Send(QByteArrayView message) const;
+    // Closes from the host's side: the peer sees its connection end, no disconnect event
+    // follows, and the connection is released after the running handler.
+    void Close() const;
+    QString LocalAddress() const;
+
+    friend bool operator==(const TServerConnection& a, const TServerConnection& b)
+    {
+        return a.m_id == b.m_id && a.m_serverKey == b.m_serverKey;
+    }
+
+private:
+    QPointer<TServerSocket> m_server;
+    const void* m_serverKey = nullptr;
+    TConnectionId m_id = 0;
+};
+
+// The listening TCP socket and its connections. Its events come from the one event loop:
+// ClientConnect when a connection was accepted, ClientRead with all bytes waiting on a
+// connection as one message, ClientDisconnect when a connection ended without the host
+// closing it (the peer closed it, it broke, or it was dropped for not reading). No event is
+// ever emitted from inside a call of this class, so a handler may send to all connections
+// without another handler running in between.
+class TServerSocket : public QObject {
+    Q_OBJECT
+
+public:
+    // What one connection may have queued that the network has not taken yet. A peer that
+    // stops reading would otherwise grow the host's memory with every message sent to it;
+    // past this the connection is dropped.
+    static constexpr qint64 SendQueueCap = 256 * 1024;
+
+    explicit TServerSocket(QObject* parent = nullptr);
+    ~TServerSocket() override;
+
+    // True when listening. On failure the texts below tell why.
+    bool Listen(const QHostAddress& address, quint16 port);
+    bool IsListening() const;
+    quint16 Port() const;
+    // Stops listening and closes every connection.
+    void Stop();
+
+    // The system's reason for the last failed Listen, e.g. "The address is protected".
+    QString ErrorString() const;
+    // The same as the message box shows it:
+    // "Windows socket error: <reason> (<number>), on API '<call>'"; the number is Qt's
+    // QAbstractSocket::SocketError.
+    QString ListenErrorText() const;
+
+    TServerConnection Connection(TConnectionId id);
+    bool IsOpen(TConnectionId id) const;
+    // One message per call, written and handed to the system at once. Nothing happens on a
+    // connection that has gone.
+    void Send(TConnectionId id, QByteArrayView message);
+    void Close(TConnectionId id);
+    QString LocalAddress(TConnectionId id) const;
+    qsizetype ConnectionCount() const { return m_connections.size(); }
+
+signals:
+    void ClientConnect(krachberg::TConnectionId id);
+    void ClientRead(krachberg::TConnectionId id, const QByteArray& message);
+    void ClientDisconnect(krachberg::TConnectionId id);
+
+private:
+    void accept();
+    void connectionEnded(TConnectionId id);
+    void connectionError(TConnectionId id, QAbstractSocket::SocketError error);
+    void release(QTcpSocket* socket);
+
+    QTcpServer m_server;
+    QHash<TConnectionId, QTcpSocket*> m_connections;
+    TConnectionId m_lastId = 0;
+    QAbstractSocket::SocketError m_listenError = QAbstractSocket::UnknownSocketError;
+    QString m_listenErrorString;
+};
+
+// An address in dotted IPv4 form; an IPv4-mapped IPv6 address gives its IPv4 form, any other
+// address an empty text.
+QString DottedIPv4(const QHostAddress& address);
+
+} // namespace krachberg

@@ -1,0 +1,179 @@
+#include "client/ClientHandler.h"
+
+#include "protocol/Convert.h"
+#include "protocol/Wire.h"
+#include "toolkit/ErrorReport.h"
+
+namespace krachberg {
+
+TClientHandler::TClientHandler(TClientView& view, TSurface* paintBox) : m_view(view), m_spiel(paintBox)
+{
+}
+
+void TClientHandler::read(QByteArrayView bytes)
+{
+    for (const QByteArray& message : m_framer.Take(bytes))
+        RunHandler([&] { handleMessage(message); });
+}
+
+void TClientHandler::handleMessage(QByteArrayView message)
+{
+    const THostMessage m = ParseHostMessage(message);
+    switch (m.Code) {
+    case HostCode::Welcome:
+    case HostCode::WelcomeRunning:
+        welcome(m.Code, m.Payload);
+        return;
+    case HostCode::WaitForPlayers:
+        m_view.showStart(false);
+        m_view.showAiming(false);
+        m_view.setStatusText(QStringLiteral("Warten auf Mitspieler..."));
+        takeState(m.Payload);
+        return;
+    case HostCode::InviteToStart:
+        m_view.setStatusText(QStringLiteral("Bitte starten Sie das Spiel"));
+        m_view.showStart(true);
+        m_view.showAiming(false);
+        takeState(m.Payload);
+        return;
+    case HostCode::StartedBy:
+        m_state = TPlayState::Waiting;
+        m_view.showStart(false);
+        m_view.showAiming(false);
+        m_view.setStatusText(QStringLiteral("Spiel wurde gestartet von ") + FromWire(m.Payload));
+        return;
+    case HostCode::NextMove:
+        nextMove(m.Payload);
+        return;
+    case HostCode::GameOver:
+        m_state = TPlayState::Idle;
+        takeState(m.Payload);
+        m_view.showStart(true);
+        m_view.showAiming(false);
+        m_view.setStatusText(QStringLiteral("Spielende ist erreicht. Starten Sie ein neues Spiel."));
+        return;
+    case HostCode::Chat:
+        m_view.appendChatLine(FromWire(m.Payload));
+        return;
+    case HostCode::NewLandscape:
+        takeState(m.Payload);
+        return;
+    }
+}
+
+void TClientHandler::welcome(std::int32_t code, QByteArrayView payload)
+{
+    m_prefix = WelcomePrefix(payload);
+    m_playerNo = WelcomeSlot(payload);
+    // A host without a free slot registers nothing for us and could not read our id back:
+    // anything we sent would only raise errors there.
+    m_gameFull = m_playerNo == -1;
+    if (m_gameFull) {
+        m_view.setStatusText(QString::fromUtf8(GameFullNotice));
+        m_view.showStart(false);
+        m_view.showAiming(false);
+        return;
+    }
+    const std::int32_t answer = code == HostCode::Welcome ? PlayerCode::NickName : PlayerCode::NickNameRunning;
+    send(answer, ToWire(m_view.nickName()));
+    if (code != HostCode::WelcomeRunning)
+        return;
+    m_view.setStatusText(QStringLiteral("Spiel läuft bereits. Warten Sie bis zum nächsten Spiel."));
+    m_view.showStart(false);
+    m_view.showAiming(false);
+}
+
+void TClientHandler::takeState(QByteArrayView payload)
+{
+    m_spiel.StateFromString(std::string_view(payload.data(), static_cast<std::size_t>(payload.size())));
+    draw();
+}
+
+void TClientHandler::nextMove(QByteArrayView payload)
+{
+    m_view.showStart(false);
+    takeState(payload);
+    if (mayFire()) {
+        m_state = TPlayState::MayFire;
+        m_view.setStatusText(QStringLiteral("Machen Sie Ihren Zug..."));
+        m_view.showAiming(true);
+        return;
+    }
+    m_state = TPlayState::Waiting;
+    m_view.setStatusText(QStringLiteral("Mitspieler macht seinen Zug..."));
+    m_view.showAiming(false);
+}
+
+bool TClientHandler::hasOwnSlot() const
+{
+    return m_playerNo >= 1 && m_playerNo <= SlotCount;
+}
+
+bool TClientHandler::mayFire() const
+{
+    if (!hasOwnSlot())
+        return false;
+    const TPlayerSlot& own = m_spiel.Players[m_playerNo];
+    return own.Damage < 100 && (m_spiel.Turn == 0 || m_spiel.Turn == m_playerNo);
+}
+
+void TClientHandler::send(std::int32_t code, const QByteArray& payload)
+{
+    if (m_gameFull)
+        return;
+    m_view.send(PlayerMessage(m_prefix, code, payload));
+}
+
+void TClientHandler::start()
+{
+    send(PlayerCode::Start, QByteArray::number(m_playerNo));
+}
+
+void TClientHandler::fire(const QString& angleText, const QString& speedText)
+{
+    m_view.showAiming(false);
+    m_state = TPlayState::Waiting;
+    const QByteArray angle = ToWire(angleText);
+    const QByteArray speed = ToWire(speedText);
+    send(PlayerCode::Shot, QByteArray::number(m_playerNo) + ',' + angle + ',' + speed);
+    const std::int32_t speedValue = StrToInt(speed);
+    const std::int32_t angleValue = StrToInt(angle);
+    if (!hasOwnSlot())
+        return;
+    m_spiel.Fire(MakeShot(m_playerNo, angleValue, speedValue, m_spiel.Wind));
+    draw();
+}
+
+void TClientHandler::chat(const QString& text)
+{
+    send(PlayerCode::Chat, ToWire(m_view.nickName()) + ": " + ToWire(text));
+}
+
+void TClientHandler::leave()
+{
+    send(PlayerCode::Leave, "Bye");
+}
+
+void TClientHandler::draw() const
+{
+    if (m_spiel.PaintBox == nullptr)
+        return;
+    m_spiel.Draw(m_playerNo);
+}
+
+void TClientHandler::drawPreview(const QString& angleText, const QString& speedText) const
+{
+    draw();
+    const std::int32_t speed = StrToInt(ToWire(speedText));
+    const std::int32_t angle = StrToInt(ToWire(angleText));
+    if (!hasOwnSlot())
+        return;
+    const TShot shot = MakeShot(m_playerNo, angle, speed, m_spiel.Wind);
+    if (m_showFullPath == 1) {
+        m_spiel.DrawFlightPath(shot);
+        return;
+    }
+    m_spiel.DrawAimHint(shot);
+}
+
+} // namespace krachberg

@@ -1,0 +1,111 @@
+#pragma once
+
+#include "model/Spiel.h"
+#include "protocol/Messages.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+#include <cstdint>
+
+namespace krachberg {
+
+class TSurface;
+
+// What the message handling needs of whoever shows the game to a player: the player window,
+// or a computer player without any window. It reacts; the handler decides.
+class TClientView {
+public:
+    virtual ~TClientView() = default;
+
+    // The "Start" button.
+    virtual void showStart(bool visible) = 0;
+    // The aiming controls, always together: fire button, angle and speed edits, track bars.
+    // Shown exactly while the player may fire.
+    virtual void showAiming(bool visible) = 0;
+    virtual void setStatusText(const QString& text) = 0;
+    virtual void appendChatLine(const QString& line) = 0;
+    // The player's nick name: the window's caption.
+    virtual QString nickName() const = 0;
+    // One complete message for the host, to be written in one send.
+    virtual void send(const QByteArray& message) = 0;
+};
+
+// The player's play state. Nothing depends on it; what the player may do is what is shown.
+enum class TPlayState : std::int32_t {
+    Idle = 0,    // no game for this player: at the start and after a game ended
+    Waiting = 1, // another player's move, own gun out, or own shot sent
+    MayFire = 2,
+};
+
+inline constexpr const char* GameFullNotice = "Das Spiel ist voll. Kein Platz mehr frei.";
+
+// The player's side of the connection: its own copy of the game, the welcome's id prefix and
+// slot, the reaction to every host message and the messages the player sends. The player
+// window and the computer player both run exactly this.
+//
+// Every operation that reads a number from a text throws EConvertError at the step that
+// fails; what the steps before it did stays done.
+class TClientHandler {
+public:
+    // The copy of the game draws on paintBox; nullptr draws nothing.
+    TClientHandler(TClientView& view, TSurface* paintBox);
+
+    // One read notification. The bytes are cut into messages (a state message is 4 + 247
+    // bytes and may come in pieces; any other message runs to the end of its read) and each
+    // complete one is handled. A message that fails is reported (ReportError) and the ones
+    // after it are still handled.
+    void read(QByteArrayView bytes);
+    // One complete host message.
+    void handleMessage(QByteArrayView message);
+
+    // "Start": asks the host to start a game with this player moving first.
+    void start();
+    // "Feuer": hides the aiming controls, sends the shot with angle and speed as typed, then
+    // flies it on the own copy and draws. A player without a slot of 1..10 flies nothing.
+    void fire(const QString& angleText, const QString& speedText);
+    // The chat line "nick: text", relayed back by the host to everyone.
+    void chat(const QString& text);
+    // The farewell; the owner closes the connection after it.
+    void leave();
+
+    // The battlefield as this player sees it.
+    void draw() const;
+    // Draws, then the aim preview for the shot being aimed: the first steps of its path, or
+    // the whole path once the preview was switched.
+    void drawPreview(const QString& angleText, const QString& speedText) const;
+    void toggleFullPath() { m_showFullPath = 1 - m_showFullPath; }
+
+    // The turn test on the current copy: own gun in 1..10, damage below 100, own turn or
+    // everybody's (Turn 0).
+    bool mayFire() const;
+
+    const QByteArray& Prefix() const { return m_prefix; }
+    // 0 until the welcome; -1 when the host had no free slot.
+    std::int32_t PlayerNo() const { return m_playerNo; }
+    TPlayState State() const { return m_state; }
+    std::int32_t ShowFullPath() const { return m_showFullPath; }
+    const TSpiel& Spiel() const { return m_spiel; }
+    // The host had no slot for us: nothing is sent to it any more, since it cannot tell who
+    // we are.
+    bool isGameFull() const { return m_gameFull; }
+
+private:
+    void welcome(std::int32_t code, QByteArrayView payload);
+    void takeState(QByteArrayView payload);
+    void nextMove(QByteArrayView payload);
+    void send(std::int32_t code, const QByteArray& payload);
+    bool hasOwnSlot() const;
+
+    TClientView& m_view;
+    TSpiel m_spiel;
+    THostMessageFramer m_framer;
+    QByteArray m_prefix;
+    std::int32_t m_playerNo = 0;
+    TPlayState m_state = TPlayState::Idle;
+    std::int32_t m_showFullPath = 0;
+    bool m_gameFull = false;
+};
+
+} // namespace krachberg

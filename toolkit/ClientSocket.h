@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QAbstractSocket>
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+
+class QTcpSocket;
+
+namespace krachberg {
+
+// The number a socket error is shown with: the WinSock number of the same failure (10061 for
+// a refused connection), which is what players of the game know these errors by.
+int SocketErrorNumber(QAbstractSocket::SocketError error);
+
+// A player's connection to the host: non-blocking, every notification an event of the event
+// loop. Its failures are reported (ReportError), never thrown: "No address specified" when it
+// is opened without an address, "Asynchronous socket error %d" when the connection cannot be
+// made or breaks. The host closing the connection is no error and shows nothing.
+class TClientSocket : public QObject {
+    Q_OBJECT
+
+public:
+    explicit TClientSocket(QObject* parent = nullptr);
+    ~TClientSocket() override;
+
+    // A dotted IPv4 address; it is never looked up as a host name.
+    QString address() const { return m_address; }
+    void setAddress(const QString& address) { m_address = address; }
+    std::uint16_t port() const { return m_port; }
+    void setPort(std::uint16_t port) { m_port = port; }
+
+    // Starts connecting and returns at once; a socket that is open or opening stays as it is.
+    void Open();
+    void Close();
+    bool isConnected() const;
+
+    // One message, one write, handed to the system at once. A socket that is not connected
+    // sends nothing and reports nothing.
+    void Send(const QByteArray& message);
+
+signals:
+    void connected();
+    // Everything that was waiting at one read notification.
+    void read(const QByteArray& bytes);
+    void disconnected();
+
+private:
+    void onError(QAbstractSocket::SocketError error);
+
+    QTcpSocket* m_socket;
+    QString m_address;
+    std::uint16_t m_port = 80;
+};
+
+} // namespace krachberg

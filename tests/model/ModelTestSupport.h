@@ -1,0 +1,106 @@
+#pragma once
+
+#include "model/Spiel.h"
+#include "model/Surface.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <ostream>
+#include <vector>
+
+namespace krachberg {
+
+inline void PrintTo(const TShot& shot, std::ostream* os)
+{
+    *os << "{Angle " << shot.Angle << ", Speed " << shot.Speed << ", Player " << shot.Player
+        << ", Wind " << shot.Wind << "}";
+}
+
+inline void PrintTo(TColor colour, std::ostream* os)
+{
+    *os << "(" << int(colour.R) << ", " << int(colour.G) << ", " << int(colour.B) << ")";
+}
+
+} // namespace krachberg
+
+namespace krachberg::test {
+
+// A view that only remembers the pixels drawn on it, in order. Like any view it ignores pixels
+// outside itself (they are counted apart). The flight operations may use nothing else of a
+// surface; every other call is counted so that a test can see it.
+class TRecordingSurface : public TSurface {
+public:
+    struct TPixel {
+        int X;
+        int Y;
+        TColor Colour;
+    };
+
+    TRecordingSurface(int width, int height) : width_(width), height_(height) {}
+
+    int Width() const override { return width_; }
+    int Height() const override { return height_; }
+    void SetPixel(int x, int y, TColor colour) override
+    {
+        if (x < 0 || x >= width_ || y < 0 || y >= height_) {
+            ++Outside;
+            return;
+        }
+        Pixels.push_back({x, y, colour});
+    }
+    void Clear() override { ++OtherCalls; }
+    void SetFillColour(TColor) override { ++OtherCalls; }
+    void SetFontColour(TColor) override { ++OtherCalls; }
+    void FillRect(int, int, int, int) override { ++OtherCalls; }
+    void FrameRect(int, int, int, int, TColor) override { ++OtherCalls; }
+    void TextOut(int, int, const std::string&) override { ++OtherCalls; }
+    int TextWidth(const std::string&) override { ++OtherCalls; return 0; }
+    int TextHeight(const std::string&) override { ++OtherCalls; return 0; }
+
+    std::vector<TPixel> Pixels;
+    int Outside = 0;
+    int OtherCalls = 0;
+
+private:
+    int width_;
+    int height_;
+};
+
+// The ground of the worked flights: flat at row 150 in every column.
+inline void FlattenGround(TSpiel& spiel, std::int32_t row = 150)
+{
+    for (std::int32_t i = 1; i <= FieldColumns; ++i)
+        spiel.Heights[i] = row;
+}
+
+// A gun standing on the ground of its column.
+inline void PlaceGun(TSpiel& spiel, std::int32_t slot, std::int32_t column, std::int32_t damage = 0)
+{
+    TPlayerSlot& gun = spiel.Players[slot];
+    gun.X = column;
+    gun.Y = spiel.Heights[column];
+    gun.Angle = 90;
+    gun.Damage = damage;
+}
+
+// Every field of the game state but the view.
+inline void ExpectSameGame(const TSpiel& actual, const TSpiel& expected)
+{
+    for (std::int32_t i = 1; i <= FieldColumns; ++i)
+        EXPECT_EQ(actual.Heights[i], expected.Heights[i]) << "column " << i;
+    for (std::int32_t n = 1; n <= SlotCount; ++n) {
+        SCOPED_TRACE(testing::Message() << "slot " << n);
+        EXPECT_EQ(actual.Players[n].Active, expected.Players[n].Active);
+        EXPECT_EQ(actual.Players[n].X, expected.Players[n].X);
+        EXPECT_EQ(actual.Players[n].Y, expected.Players[n].Y);
+        EXPECT_EQ(actual.Players[n].Angle, expected.Players[n].Angle);
+        EXPECT_EQ(actual.Players[n].Damage, expected.Players[n].Damage);
+    }
+    EXPECT_EQ(actual.Turn, expected.Turn);
+    EXPECT_EQ(actual.LastShot, expected.LastShot);
+    EXPECT_EQ(actual.Wind, expected.Wind);
+    EXPECT_EQ(actual.GameMode, expected.GameMode);
+}
+
+} // namespace krachberg::test

@@ -1,0 +1,179 @@
+#include "protocol/Convert.h"
+#include "protocol/Messages.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace krachberg;
+
+namespace {
+
+// A state string as the host sends it after a start in fire-together mode: byte 240 (the
+// turn) and the cleared last shot are 0.
+QByteArray SampleState()
+{
+    QByteArray state(247, static_cast<char>(150));
+    for (int i = 200; i < 240; ++i)
+        state[i] = static_cast<char>(255);
+    state[240] = 0;
+    state[241] = 0;
+    state[242] = 0;
+    state[243] = 0;
+    state[244] = 50;
+    state[245] = 0;
+    state[246] = 11;
+    return state;
+}
+
+std::string ErrorOf(auto&& parse)
+{
+    try {
+        parse();
+    } catch (const EConvertError& e) {
+        return e.what();
+    }
+    return "(no error)";
+}
+
+} // namespace
+
+TEST(Messages, HostMessagesAreThreeDigitCodeColonAndPayload)
+{
+    EXPECT_EQ(HostMessage(HostCode::Welcome, WelcomePayload(1, 1)), QByteArray("001:1,1"));
+    EXPECT_EQ(HostMessage(HostCode::WelcomeRunning, WelcomePayload(12, 3)), QByteArray("999:12,3"));
+    EXPECT_EQ(HostMessage(HostCode::Welcome, WelcomePayload(-1, -1)), QByteArray("001:-1,-1"));
+    EXPECT_EQ(HostMessage(HostCode::Chat, "Ben: hallo"), QByteArray("050:Ben: hallo"));
+    EXPECT_EQ(HostMessage(HostCode::Chat), QByteArray("050:"));
+
+    const QByteArray state = SampleState();
+    const QByteArray message = HostMessage(HostCode::NewLandscape, state);
+    EXPECT_EQ(message.size(), StateMessageLength);
+    EXPECT_EQ(message.first(4), QByteArray("100:"));
+    EXPECT_EQ(message.sliced(4), state);
+}
+
+TEST(Messages, PlayerMessagesArePrefixCodeColonAndPayload)
+{
+    EXPECT_EQ(PlayerMessage("001-", PlayerCode::Shot, "1,60,75"), QByteArray("001-020:1,60,75"));
+    EXPECT_EQ(PlayerMessage("002-", PlayerCode::NickName, "Ben"), QByteArray("002-001:Ben"));
+    EXPECT_EQ(PlayerMessage("001-", PlayerCode::Leave, "Bye"), QByteArray("001-999:Bye"));
+    EXPECT_EQ(PlayerMessage("1000-", PlayerCode::Start, "3"), QByteArray("1000-010:3"));
+}
+
+TEST(Messages, OnlyTheStateCodesCarryTheState)
+{
+    for (const int code : {2, 3, 5, 6, 100})
+        EXPECT_TRUE(IsStateCode(code)) << code;
+    for (const int code : {0, 1, 4, 50, 999})
+        EXPECT_FALSE(IsStateCode(code)) << code;
+}
+
+TEST(Messages, WelcomeGivesPrefixAndSlot)
+{
+    struct TCase {
+        const char* Payload;
+        const char* Prefix;
+        int Slot;
+    };
+    const TCase cases[] = {
+        {"7,3", "007-", 3},   {"12,3", "012-", 3},  {"123,3", "123-", 3},
+        {"1000,3", "1000-", 3}, {"5", "000-", 5},   {",4", "000-", 4},
+        {"-1,-1", "0-1-", -1}, {"1,10", "001-", 10},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Payload);
+        EXPECT_EQ(WelcomePrefix(c.Payload), QByteArray(c.Prefix));
+        EXPECT_EQ(WelcomeSlot(c.Payload), c.Slot);
+    }
+    EXPECT_EQ(WelcomePrefix("abc"), QByteArray("000-"));
+    EXPECT_EQ(ErrorOf([] { WelcomeSlot("abc"); }), "'abc' is not a valid integer value");
+    EXPECT_EQ(ErrorOf([] { WelcomeSlot("7,"); }), "'' is not a valid integer value");
+}
+
+TEST(Messages, PlayerMessageSplitsIntoIdCodeAndPayload)
+{
+    TPlayerMessage m = ParsePlayerMessage("003-020:5,45,80");
+    EXPECT_EQ(m.Id, 3);
+    EXPECT_EQ(m.Code, 20);
+    EXPECT_EQ(m.Payload, QByteArray("5,45,80"));
+
+    // The separators are not looked at.
+    m = ParsePlayerMessage("002x050yBen: hallo");
+    EXPECT_EQ(m.Id, 2);
+    EXPECT_EQ(m.Code, 50);
+    EXPECT_EQ(m.Payload, QByteArray("Ben: hallo"));
+
+    m = ParsePlayerMessage("001-999:");
+    EXPECT_EQ(m.Code, 999);
+    EXPECT_TRUE(m.Payload.isEmpty());
+    m = ParsePlayerMessage("001-010");
+    EXPECT_EQ(m.Code, 10);
+    EXPECT_TRUE(m.Payload.isEmpty());
+
+    const QByteArray withZero("001-050:a\0b", 11);
+    EXPECT_EQ(ParsePlayerMessage(withZero).Payload, QByteArray("a\0b", 3));
+
+    // Ids from 1000 on shift the fields: "100" is read as the id and "-01" as the code.
+    m = ParsePlayerMessage("1000-010:3");
+    EXPECT_EQ(m.Id, 100);
+    EXPECT_EQ(m.Code, -1);
+}
+
+TEST(Messages, PlayerHeaderThatIsNoIntegerFails)
+{
+    EXPECT_EQ(ErrorOf([] { ParsePlayerMessage("abc-010:1"); }), "'abc' is not a valid integer value");
+    EXPECT_EQ(ErrorOf([] { ParsePlayerMessage("001-0a0:1"); }), "'0a0' is not a valid integer value");
+    EXPECT_EQ(ErrorOf([] { ParsePlayerMessage("01"); }), "'' is not a valid integer value");
+    EXPECT_EQ(ErrorOf([] { ParsePlayerMessage(""); }), "'' is not a valid integer value");
+}
+
+TEST(Messages, HostMessageSplitsIntoCodeAndPayload)
+{
+    THostMessage m = ParseHostMessage("050:");
+    EXPECT_EQ(m.Code, 50);
+    EXPECT_TRUE(m.Payload.isEmpty());
+
+    const QByteArray state = SampleState();
+    m = ParseHostMessage(HostMessage(HostCode::NextMove, state));
+    EXPECT_EQ(m.Code, 5);
+    EXPECT_EQ(m.Payload, state);
+    EXPECT_EQ(m.Payload.size(), 247);
+
+    m = ParseHostMessage("001x7,3");
+    EXPECT_EQ(m.Code, 1);
+    EXPECT_EQ(m.Payload, QByteArray("7,3"));
+
+    EXPECT_EQ(ErrorOf([] { ParseHostMessage("ab:"); }), "'ab:' is not a valid integer value");
+    EXPECT_EQ(ErrorOf([] { ParseHostMessage(""); }), "'' is not a valid integer value");
+}
+
+TEST(Messages, ShotPayloadIsSlotAngleSpeed)
+{
+    TShotRequest s = ParseShotPayload("1,60,75");
+    EXPECT_EQ(s.Slot, 1);
+    EXPECT_EQ(s.Angle, 60);
+    EXPECT_EQ(s.Speed, 75);
+
+    s = ParseShotPayload("5,-10,100000000");
+    EXPECT_EQ(s.Angle, -10);
+    EXPECT_EQ(s.Speed, 100000000);
+
+    s = ParseShotPayload("2,$2D, 0x50");
+    EXPECT_EQ(s.Angle, 45);
+    EXPECT_EQ(s.Speed, 80);
+
+    const struct {
+        const char* Payload;
+        const char* Error;
+    } refused[] = {
+        {"", "''"},          {"a,1,2", "'a'"},        {"1,60", "''"},
+        {"1,60,", "''"},     {"1,60,75,9", "'75,9'"}, {"1,6 0,75", "'6 0'"},
+        {"1,60,75 ", "'75 '"},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.Payload);
+        EXPECT_EQ(ErrorOf([&] { ParseShotPayload(r.Payload); }),
+                  std::string(r.Error) + " is not a valid integer value");
+    }
+}

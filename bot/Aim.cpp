@@ -1,0 +1,189 @@
+#include "bot/Aim.h"
+
+#include "model/Flight.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <vector>
+
+namespace krachberg {
+
+namespace {
+
+// The coarse grid: 37 angles by 21 speeds. A step of 5 in speed moves a long shot by up to
+// about 45 columns, so the grid alone rarely hits; it only has to land near enough for the
+// regions around its best points to contain the hit.
+constexpr std::int32_t CoarseStep = 5;
+constexpr std::size_t RegionCount = 16;
+// Around a coarse point every angle and speed up to this far is tried; with the step of 5
+// the regions of neighbouring points meet.
+constexpr std::int32_t RegionRadius = 2;
+constexpr std::int32_t MaxClimbMoves = 64;
+// A search takes about 1,300 flights; a flight takes at most about 16 microseconds (a vertical
+// shot at speed 100). The bound keeps a search that climbs unusually long below 50 ms.
+constexpr std::int32_t MaxFlights = 2500;
+
+bool IsLivingOpponent(const TSpiel& spiel, std::int32_t slot, std::int32_t player)
+{
+    const TPlayerSlot& p = spiel.Players[slot];
+    return slot != player && p.Active && p.Damage < 100;
+}
+
+struct TCandidate {
+    std::int32_t Angle = 0;
+    std::int32_t Speed = 0;
+    TShotOutcome Outcome;
+};
+
+// Every candidate is flown at most once: neighbouring regions and climbs overlap.
+class TSearch {
+public:
+    TSearch(const TSpiel& spiel, std::int32_t player)
+        : m_spiel(spiel), m_player(player), m_known((MaxAimAngle + 1) * (MaxAimSpeed + 1))
+    {
+    }
+
+    TCandidate At(std::int32_t angle, std::int32_t speed)
+    {
+        assert(angle >= 0 && angle <= MaxAimAngle && speed >= 0 && speed <= MaxAimSpeed &&
+               "candidates stay within the aiming range");
+        std::optional<TShotOutcome>& known = m_known[angle * (MaxAimSpeed + 1) + speed];
+        if (!known) {
+            known = Evaluate(m_spiel, MakeShot(m_player, angle, speed, m_spiel.Wind));
+            ++m_flights;
+        }
+        TCandidate c{angle, speed, *known};
+        if (!m_hasBest || IsBetter(c.Outcome, m_best.Outcome)) {
+            m_best = c;
+            m_hasBest = true;
+        }
+        return c;
+    }
+
+    const TCandidate& Best() const { return m_best; }
+    bool Spent() const { return m_flights >= MaxFlights; }
+
+private:
+    const TSpiel& m_spiel;
+    std::int32_t m_player;
+    std::vector<std::optional<TShotOutcome>> m_known;
+    TCandidate m_best;
+    bool m_hasBest = false;
+    std::int32_t m_flights = 0;
+};
+
+// Every angle and speed around the centre; returns the best of them.
+TCandidate SearchRegion(TSearch& search, const TCandidate& centre)
+{
+    TCandidate best = centre;
+    for (std::int32_t a = centre.Angle - RegionRadius; a <= centre.Angle + RegionRadius; ++a) {
+        for (std::int32_t s = centre.Speed - RegionRadius; s <= centre.Speed + RegionRadius; ++s) {
+            if (a < 0 || a > MaxAimAngle || s < 0 || s > MaxAimSpeed)
+                continue;
+            const TCandidate c = search.At(a, s);
+            if (IsBetter(c.Outcome, best.Outcome))
+                best = c;
+        }
+    }
+    return best;
+}
+
+// Moves to the best candidate around the current one as long as that is better.
+void Climb(TSearch& search, TCandidate from)
+{
+    for (std::int32_t moves = 0; moves < MaxClimbMoves && !search.Spent(); ++moves) {
+        const TCandidate to = SearchRegion(search, from);
+        if (to.Angle == from.Angle && to.Speed == from.Speed)
+            return;
+        from = to;
+    }
+}
+
+} // namespace
+
+bool IsBetter(const TShotOutcome& a, const TShotOutcome& b)
+{
+    if (a.SelfDamage != b.SelfDamage)
+        return a.SelfDamage < b.SelfDamage;
+    if (a.OpponentDamage != b.OpponentDamage)
+        return a.OpponentDamage > b.OpponentDamage;
+    return a.Miss < b.Miss;
+}
+
+TShotOutcome Evaluate(const TSpiel& spiel, const TShot& shot)
+{
+    TShotOutcome outcome;
+    if (!IsSlotNumber(shot.Player))
+        return outcome;
+    TSpiel trial = spiel;
+    trial.PaintBox = nullptr;
+    const TImpact impact = trial.Fire(shot);
+
+    outcome.SelfDamage = trial.Players[shot.Player].Damage - spiel.Players[shot.Player].Damage;
+    outcome.Miss = std::numeric_limits<float>::infinity();
+    for (std::int32_t j = 1; j <= SlotCount; ++j) {
+        if (!IsLivingOpponent(spiel, j, shot.Player))
+            continue;
+        outcome.OpponentDamage += trial.Players[j].Damage - spiel.Players[j].Damage;
+        // A gun in column X is hit hardest by a shell resting in X <= x < X + 1.
+        const float miss = std::fabs(impact.X - (static_cast<float>(spiel.Players[j].X) + 0.5f));
+        outcome.Miss = std::min(outcome.Miss, miss);
+    }
+    return outcome;
+}
+
+TShot FindBestShot(const TSpiel& spiel, std::int32_t player)
+{
+    if (!IsSlotNumber(player))
+        return MakeShot(player, 90, 0, spiel.Wind);
+
+    TSearch search(spiel, player);
+    std::vector<TCandidate> coarse;
+    for (std::int32_t a = 0; a <= MaxAimAngle; a += CoarseStep)
+        for (std::int32_t s = 0; s <= MaxAimSpeed; s += CoarseStep)
+            coarse.push_back(search.At(a, s));
+
+    const std::size_t regions = std::min(RegionCount, coarse.size());
+    std::partial_sort(coarse.begin(), coarse.begin() + regions, coarse.end(),
+                      [](const TCandidate& a, const TCandidate& b) {
+                          return IsBetter(a.Outcome, b.Outcome);
+                      });
+    for (std::size_t i = 0; i < regions; ++i)
+        Climb(search, coarse[i]);
+
+    const TCandidate& best = search.Best();
+    return MakeShot(player, best.Angle, best.Speed, spiel.Wind);
+}
+
+std::int32_t AimError(std::int32_t level)
+{
+    if (level >= 3)
+        return 0;
+    if (level == 2)
+        return 2;
+    return 6;
+}
+
+TAimer::TAimer(std::int32_t level, std::uint32_t seed) : m_level(level), m_random(seed) {}
+
+TShot TAimer::Aim(const TSpiel& spiel, std::int32_t player)
+{
+    TShot shot = FindBestShot(spiel, player);
+    const std::int32_t error = AimError(m_level);
+    if (error == 0)
+        return shot;
+    // A plain modulo instead of a distribution: the standard leaves the distributions'
+    // algorithms open, and a seed should give the same shots with every library.
+    const auto span = static_cast<std::uint32_t>(2 * error + 1);
+    const auto draw = [&] { return static_cast<std::int32_t>(m_random() % span) - error; };
+    const std::int32_t angleError = draw();
+    const std::int32_t speedError = draw();
+    shot.Angle = std::clamp(shot.Angle + angleError, 0, MaxAimAngle);
+    shot.Speed = std::clamp(shot.Speed + speedError, 0, MaxAimSpeed);
+    return shot;
+}
+
+} // namespace krachberg

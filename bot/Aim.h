@@ -1,0 +1,56 @@
+#pragma once
+
+#include "model/Spiel.h"
+
+#include <cstdint>
+#include <random>
+
+namespace krachberg {
+
+inline constexpr std::int32_t MaxAimAngle = 180;
+inline constexpr std::int32_t MaxAimSpeed = 100;
+
+// What one candidate shot would do, found by firing it on a copy of the game.
+struct TShotOutcome {
+    // Damage the shooter's own gun would take.
+    std::int32_t SelfDamage = 0;
+    // Damage all living opponents together would take, counted up to their 100.
+    std::int32_t OpponentDamage = 0;
+    // Columns between the resting point and the nearest living opponent's gun; guides the
+    // search towards a hit while no candidate hits yet.
+    float Miss = 0;
+};
+
+// Self first: a shot that spares the own gun beats any that does not; then damage done; then
+// how close the shell comes to an opponent.
+bool IsBetter(const TShotOutcome& a, const TShotOutcome& b);
+
+// Fires the shot on a copy of the game; the game itself is left alone. A living opponent is
+// an active slot other than the shooter's whose damage is below 100.
+TShotOutcome Evaluate(const TSpiel& spiel, const TShot& shot);
+
+// The best shot for the gun in slot player with the wind of the given state, among angles
+// 0..180 and speeds 0..100. A coarse grid over the whole range finds the promising regions;
+// from each of the best grid points the search climbs, trying every angle and speed around
+// the current candidate and moving to the best of them until none is better.
+TShot FindBestShot(const TSpiel& spiel, std::int32_t player);
+
+// How far off a computer player of the given level may aim, in degrees and in speed; each
+// error is drawn uniformly from -AimError..AimError.
+std::int32_t AimError(std::int32_t level);
+
+// The aiming of one computer player: the best shot, then the error of its level. The error
+// comes from a generator of its own, so a seed repeats a game's shots and the process's one
+// generator, which the host's game draws from, is never touched.
+class TAimer {
+public:
+    TAimer(std::int32_t level, std::uint32_t seed);
+
+    TShot Aim(const TSpiel& spiel, std::int32_t player);
+
+private:
+    std::int32_t m_level;
+    std::mt19937 m_random;
+};
+
+} // namespace krachberg

@@ -1,7 +1,111 @@
 #include "model/Spiel.h"
 
+#include "model/Surface.h"
+#include "model/ViewMapping.h"
+#include "model/WindCaption.h"
+
+#include <string>
+
 namespace krachberg {
 
-void TSpiel::Draw(std::int32_t) const {}
+namespace {
+
+// A pixel edge of the view mapping. Unlike a plotted point, an edge may lie outside the view:
+// the surface clips the rectangle.
+std::int32_t edge(std::int32_t pixels, long double v)
+{
+    return static_cast<std::int32_t>(ViewScaled(pixels, v));
+}
+
+// Soil, rock, snow and the deep band of one column, each painted over the one before.
+void drawColumn(TSurface& surface, std::int32_t k, std::int32_t h)
+{
+    const std::int32_t w = surface.Width();
+    const std::int32_t height = surface.Height();
+    const std::int32_t left = edge(w, k);
+    const std::int32_t right = edge(w, k + 1);
+    const std::int32_t top = edge(height, h);
+
+    surface.SetFillColour(clMaroon);
+    surface.FillRect(left, top, right, height);
+
+    surface.SetFillColour(clGray);
+    surface.FillRect(left, top, right,
+                     edge(height, static_cast<long double>((200 - h) * 40) / 100 + h));
+
+    if (h < 150) {
+        surface.SetFillColour(clWhite);
+        surface.FillRect(left, top, right,
+                         edge(height, static_cast<long double>((200 - h) * 10) / 100 + h));
+    }
+
+    surface.SetFillColour(clGreen);
+    surface.FillRect(left, edge(height, h + static_cast<long double>(200 - h) * 0.9L), right,
+                     height);
+}
+
+void fillFramed(TSurface& surface, std::int32_t left, std::int32_t top, std::int32_t right,
+                std::int32_t bottom, TColor colour)
+{
+    surface.SetFillColour(colour);
+    surface.FillRect(left, top, right, bottom);
+    surface.FrameRect(left, top, right, bottom, clBlack);
+}
+
+void drawGun(TSurface& surface, const TPlayerSlot& gun, TColor colour, bool withDamage)
+{
+    const std::int32_t w = surface.Width();
+    const std::int32_t h = surface.Height();
+    const std::int32_t left = edge(w, gun.X - 5);
+    const std::int32_t top = edge(h, gun.Y - 5);
+    const std::int32_t right = edge(w, gun.X + 5);
+    const std::int32_t bottom = edge(h, gun.Y + 5);
+    fillFramed(surface, left, top, right, bottom, colour);
+    if (!withDamage)
+        return;
+
+    // The fill colour is still the slot's: the number stands on the gun's colour.
+    surface.SetFontColour(clWhite);
+    const std::string damage = std::to_string(gun.Damage);
+    surface.TextOut(left + (right - left) / 2 - surface.TextWidth(damage) / 2,
+                    top + (bottom - top) / 2 - surface.TextHeight(damage) / 2, damage);
+}
+
+} // namespace
+
+// The banners take the font colour that the guns left: white once a damage number was
+// written, the view's own otherwise.
+void TSpiel::Draw(std::int32_t OwnPlayer) const
+{
+    if (PaintBox == nullptr)
+        return;
+    TSurface& surface = *PaintBox;
+    surface.Clear();
+    const std::int32_t w = surface.Width();
+
+    for (std::int32_t k = 1; k <= FieldColumns; ++k)
+        drawColumn(surface, k, Heights[k]);
+
+    surface.SetFillColour(clSkyBlue);
+    surface.TextOut(5, 25, WindCaption(Wind));
+
+    for (std::int32_t j = 1; j <= SlotCount; ++j)
+        if (Players[j].Active)
+            drawGun(surface, Players[j], SlotColours[j], OwnPlayer > 0);
+
+    // A slot number beyond the ten slots has no colour and gets no banner.
+    if (OwnPlayer > 0 && OwnPlayer <= SlotCount) {
+        fillFramed(surface, 0, 0, w / 2, 20, SlotColours[OwnPlayer]);
+        surface.TextOut(5, 1, "Sie sind:");
+    }
+
+    if (Turn > 0 && Turn <= SlotCount && GameMode == 0) {
+        fillFramed(surface, w / 2, 0, w, 20, SlotColours[Turn]);
+        surface.TextOut(w / 2 + 5, 1, "Am Zug ist:");
+    }
+
+    if (LastShot.Player > 0)
+        DrawFlightPath(LastShot);
+}
 
 } // namespace krachberg

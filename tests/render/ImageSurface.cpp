@@ -1,0 +1,103 @@
+#include "tests/render/ImageSurface.h"
+
+#include <algorithm>
+
+namespace krachberg::test {
+
+namespace {
+
+std::size_t codePoints(const std::string& text)
+{
+    return std::count_if(text.begin(), text.end(),
+                         [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
+}
+
+} // namespace
+
+TImageSurface::TImageSurface(int width, int height)
+    : width(width), height(height),
+      pixels(static_cast<std::size_t>(width) * height, clSkyBlue),
+      textCell(pixels.size(), false)
+{
+}
+
+void TImageSurface::SetPixel(int x, int y, TColor colour)
+{
+    Plotted.push_back({x, y, colour});
+    paint(x, y, x + 1, y + 1, colour, false);
+}
+
+void TImageSurface::Clear()
+{
+    paint(0, 0, width, height, Background, false);
+    fill = Background;
+    font = OwnFont;
+}
+
+void TImageSurface::FillRect(int left, int top, int right, int bottom)
+{
+    paint(left, top, right, bottom, fill, false);
+}
+
+void TImageSurface::FrameRect(int left, int top, int right, int bottom, TColor colour)
+{
+    if (right <= left || bottom <= top)
+        return;
+    paint(left, top, right, top + 1, colour, false);
+    paint(left, bottom - 1, right, bottom, colour, false);
+    paint(left, top, left + 1, bottom, colour, false);
+    paint(right - 1, top, right, bottom, colour, false);
+}
+
+void TImageSurface::TextOut(int x, int y, const std::string& text)
+{
+    Texts.push_back({x, y, text, font, fill});
+    paint(x, y, x + TextWidth(text), y + TextHeight(text), fill, true);
+}
+
+int TImageSurface::TextWidth(const std::string& text)
+{
+    if (MeasureWidth)
+        return MeasureWidth(text);
+    return 7 * static_cast<int>(codePoints(text));
+}
+
+int TImageSurface::TextHeight(const std::string& text)
+{
+    if (MeasureHeight)
+        return MeasureHeight(text);
+    return 13;
+}
+
+bool TImageSurface::All(int left, int top, int right, int bottom, TColor colour) const
+{
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x)
+            if (!(Pixel(x, y) == colour))
+                return false;
+    return true;
+}
+
+bool TImageSurface::None(int left, int top, int right, int bottom, TColor colour) const
+{
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x)
+            if (Pixel(x, y) == colour)
+                return false;
+    return true;
+}
+
+void TImageSurface::paint(int left, int top, int right, int bottom, TColor colour, bool text)
+{
+    left = std::max(left, 0);
+    top = std::max(top, 0);
+    right = std::min(right, width);
+    bottom = std::min(bottom, height);
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x) {
+            pixels[index(x, y)] = colour;
+            textCell[index(x, y)] = text;
+        }
+}
+
+} // namespace krachberg::test

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "model/Surface.h"
+
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace krachberg {
+
+inline void PrintTo(TColor colour, std::ostream* os)
+{
+    *os << "(" << int(colour.R) << ", " << int(colour.G) << ", " << int(colour.B) << ")";
+}
+
+} // namespace krachberg
+
+namespace krachberg::test {
+
+struct TTextRecord {
+    int X = 0;
+    int Y = 0;
+    std::string Text;
+    TColor Font;
+    TColor Fill;
+
+    friend bool operator==(const TTextRecord&, const TTextRecord&) = default;
+};
+
+inline void PrintTo(const TTextRecord& t, std::ostream* os)
+{
+    *os << "\"" << t.Text << "\" at " << t.X << "," << t.Y << " font ";
+    krachberg::PrintTo(t.Font, os);
+    *os << " on ";
+    krachberg::PrintTo(t.Fill, os);
+}
+
+struct TPixelRecord {
+    int X = 0;
+    int Y = 0;
+    TColor Colour;
+
+    friend bool operator==(const TPixelRecord&, const TPixelRecord&) = default;
+};
+
+inline void PrintTo(const TPixelRecord& p, std::ostream* os)
+{
+    *os << p.X << "," << p.Y << " ";
+    krachberg::PrintTo(p.Colour, os);
+}
+
+// A drawing surface on a plain pixel array that also records every text and every single pixel
+// set. Its font is a fixed-pitch stand-in, 7 pixels per character and 13 high, unless the
+// metrics are borrowed from another surface. A text paints its cell (width x height) in the
+// fill colour and marks it: glyphs themselves are not drawn.
+class TImageSurface : public TSurface {
+public:
+    TImageSurface(int width, int height);
+
+    int Width() const override { return width; }
+    int Height() const override { return height; }
+    void SetPixel(int x, int y, TColor colour) override;
+    void Clear() override;
+    void SetFillColour(TColor colour) override { fill = colour; }
+    void SetFontColour(TColor colour) override { font = colour; }
+    void FillRect(int left, int top, int right, int bottom) override;
+    void FrameRect(int left, int top, int right, int bottom, TColor colour) override;
+    void TextOut(int x, int y, const std::string& text) override;
+    int TextWidth(const std::string& text) override;
+    int TextHeight(const std::string& text) override;
+
+    TColor Pixel(int x, int y) const { return pixels[index(x, y)]; }
+    // Whether the pixel lies in a text cell and nothing was drawn over it since.
+    bool InText(int x, int y) const { return textCell[index(x, y)]; }
+    // Whether every pixel of the rectangle has the colour.
+    bool All(int left, int top, int right, int bottom, TColor colour) const;
+    // Whether no pixel of the rectangle has the colour.
+    bool None(int left, int top, int right, int bottom, TColor colour) const;
+
+    TColor Background = clSkyBlue;
+    TColor OwnFont = clBlack;
+    std::function<int(const std::string&)> MeasureWidth;
+    std::function<int(const std::string&)> MeasureHeight;
+
+    std::vector<TTextRecord> Texts;
+    std::vector<TPixelRecord> Plotted;
+
+private:
+    std::size_t index(int x, int y) const { return static_cast<std::size_t>(y) * width + x; }
+    void paint(int left, int top, int right, int bottom, TColor colour, bool text);
+
+    int width;
+    int height;
+    std::vector<TColor> pixels;
+    std::vector<bool> textCell;
+    TColor fill = clSkyBlue;
+    TColor font = clBlack;
+};
+
+} // namespace krachberg::test

@@ -1,0 +1,129 @@
+#include "model/Locale.h"
+#include "model/Spiel.h"
+#include "model/WindCaption.h"
+#include "tests/render/ImageSurface.h"
+
+#include <gtest/gtest.h>
+
+namespace krachberg::test {
+namespace {
+
+std::string repeated(const std::string& s, int n)
+{
+    std::string all;
+    for (int i = 0; i < n; ++i)
+        all += s;
+    return all;
+}
+
+TEST(WindCaption, ArrowsAndNumberFollowTheWind)
+{
+    const std::string r = "\u00bb";
+    const std::string l = "\u00ab";
+    const std::pair<int, std::string> cases[] = {
+        {25, "Wind: 2.5 " + r + r},
+        {-25, "Wind: " + l + l + " 2.5"},
+        {5, "Wind: 0.5 " + r},
+        {-5, "Wind: " + l + " 0.5"},
+        {50, "Wind: 5.0 " + repeated(r, 5)},
+        {-50, "Wind: " + repeated(l, 5) + " 5.0"},
+        {0, "Wind: " + l + " 0 " + r},
+        {3, "Wind: 0.3 " + r},
+        {-9, "Wind: " + l + " 0.9"},
+        {-10, "Wind: " + l + " 1.0"},
+        {19, "Wind: 1.9 " + r},
+        {205, "Wind: 20.5 " + repeated(r, 20)},
+    };
+    for (const auto& [wind, caption] : cases) {
+        SCOPED_TRACE(wind);
+        EXPECT_EQ(WindCaption(wind), caption);
+    }
+}
+
+class DecimalComma : public ::testing::Test {
+protected:
+    DecimalComma() { SetDecimalSeparator(","); }
+    ~DecimalComma() override { SetDecimalSeparator("."); }
+};
+
+TEST_F(DecimalComma, NumberTakesTheLocalesSeparator)
+{
+    EXPECT_EQ(WindCaption(25), "Wind: 2,5 \u00bb\u00bb");
+    EXPECT_EQ(WindCaption(-50), "Wind: \u00ab\u00ab\u00ab\u00ab\u00ab 5,0");
+    EXPECT_EQ(WindCaption(0), "Wind: \u00ab 0 \u00bb");
+}
+
+// After the ground the fill colour is the deep band's green; the caption sets sky blue itself
+// and keeps the view's font colour even where guns follow with white numbers.
+TEST(Draw, WindCaptionStandsAtFiveTwentyFiveOnSkyBlue)
+{
+    TSpiel game;
+    game.Heights.fill(150);
+    game.Players[1] = TPlayerSlot{true, 100, 150, 90, 12};
+    for (int wind : {-37, 0, 44}) {
+        SCOPED_TRACE(wind);
+        game.Wind = wind;
+        TImageSurface surface(458, 272);
+        surface.OwnFont = TColor{9, 9, 9};
+        game.PaintBox = &surface;
+        game.Draw(1);
+        ASSERT_FALSE(surface.Texts.empty());
+        EXPECT_EQ(surface.Texts.front(),
+                  (TTextRecord{5, 25, WindCaption(wind), TColor{9, 9, 9}, clSkyBlue}));
+    }
+}
+
+// Flat ground at row 150 with guns in columns 100 and 40.
+class LastShot : public ::testing::TestWithParam<TShot> {
+protected:
+    LastShot()
+    {
+        game.Heights.fill(150);
+        game.Players[1] = TPlayerSlot{true, 100, 150, 90, 0};
+        game.Players[2] = TPlayerSlot{true, 40, 150, 90, 0};
+    }
+
+    TSpiel game;
+};
+
+TEST_P(LastShot, IsReplottedLastExactlyAsTheFlightPathPlotsIt)
+{
+    game.LastShot = GetParam();
+    TImageSurface drawn(458, 272);
+    game.PaintBox = &drawn;
+    game.Draw(1);
+
+    TImageSurface path(458, 272);
+    game.PaintBox = &path;
+    game.DrawFlightPath(game.LastShot);
+
+    ASSERT_FALSE(path.Plotted.empty());
+    EXPECT_EQ(drawn.Plotted, path.Plotted);
+    for (const TPixelRecord& p : path.Plotted)
+        ASSERT_EQ(drawn.Pixel(p.X, p.Y), SlotColours[game.LastShot.Player]);
+}
+
+// The vertical shot climbs through the turn banner, the high one out of the view and back, the
+// windy one lands beside a gun.
+INSTANTIATE_TEST_SUITE_P(Draw, LastShot,
+                         ::testing::Values(MakeShot(1, 90, 100, 0), MakeShot(2, 60, 90, 0),
+                                           MakeShot(2, 45, 25, 30), MakeShot(1, 135, 25, -40)));
+
+TEST(Draw, NoShotNoPath)
+{
+    TSpiel game;
+    game.Heights.fill(150);
+    game.Players[1] = TPlayerSlot{true, 100, 150, 90, 0};
+    for (const TShot& shot : {MakeShot(0, 90, 100, 0), MakeShot(-1, 90, 100, 0),
+                              MakeShot(11, 90, 100, 0)}) {
+        SCOPED_TRACE(shot.Player);
+        game.LastShot = shot;
+        TImageSurface surface(458, 272);
+        game.PaintBox = &surface;
+        game.Draw(1);
+        EXPECT_TRUE(surface.Plotted.empty());
+    }
+}
+
+} // namespace
+} // namespace krachberg::test

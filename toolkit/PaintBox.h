@@ -1,0 +1,54 @@
+#pragma once
+
+#include "model/Surface.h"
+
+#include <QImage>
+#include <QWidget>
+
+namespace krachberg {
+
+// The battlefield view (the windows' Anzeige). The model draws into an image of the widget's
+// size; the widget shows the last drawing whenever Qt repaints it, so an uncovered window shows
+// the battlefield again. A resize starts a new image of the new size in the background colour.
+// Texts are written in the widget's font, without antialiasing.
+class TPaintBox : public QWidget, public TSurface {
+    Q_OBJECT
+
+public:
+    explicit TPaintBox(QWidget* parent = nullptr);
+
+    int Width() const override;
+    int Height() const override;
+    void SetPixel(int x, int y, TColor colour) override;
+    void Clear() override;
+    void SetFillColour(TColor colour) override;
+    void SetFontColour(TColor colour) override;
+    void FillRect(int left, int top, int right, int bottom) override;
+    void FrameRect(int left, int top, int right, int bottom, TColor colour) override;
+    void TextOut(int x, int y, const std::string& text) override;
+    int TextWidth(const std::string& text) override;
+    int TextHeight(const std::string& text) override;
+
+    // The last drawing, as large as the widget.
+    const QImage& image();
+
+    TColor backgroundColour() const { return background; }
+    void setBackgroundColour(TColor colour);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void followSize();
+    void fillClipped(int left, int top, int right, int bottom, TColor colour);
+    QFont textFont() const;
+    TColor ownFontColour() const;
+
+    QImage canvas;
+    TColor background = clSkyBlue;
+    TColor fillColour = clSkyBlue;
+    TColor fontColour = clBlack;
+};
+
+} // namespace krachberg

@@ -1,13 +1,53 @@
 #include "app/Modes.h"
 
+#include "bot/Bot.h"
+#include "toolkit/ErrorReport.h"
+
+#include <QCoreApplication>
+
 #include <cstdio>
+#include <random>
 
 namespace krachberg {
 
-int RunBot(int, char**, const TOptions&)
+namespace {
+
+void PrintLine(std::FILE* stream, const QString& line)
 {
-    std::fputs("krachberg: this mode is not built yet\n", stderr);
-    return 1;
+    std::fputs(line.toLocal8Bit().append('\n').constData(), stream);
+    std::fflush(stream);
+}
+
+} // namespace
+
+int RunBot(int argc, char** argv, const TOptions& options)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Krachberg"));
+
+    TBotOptions botOptions;
+    botOptions.Address = QString::fromStdString(options.BotAddress);
+    botOptions.Port = options.Port;
+    botOptions.Nick = QString::fromLocal8Bit(options.Nick);
+    botOptions.Level = options.Level;
+    botOptions.Start = options.Start;
+    botOptions.DelayMs = options.DelayMs;
+    botOptions.Seed = options.Seed ? *options.Seed : std::random_device{}();
+
+    TBot bot(botOptions);
+    QObject::connect(&bot, &TBot::logLine, &app, [](const QString& line) { PrintLine(stdout, line); });
+    QObject::connect(&bot, &TBot::finished, &app, [] { QCoreApplication::exit(0); });
+    // Without a connection there is nothing left to do: a host that cannot be reached ends
+    // the computer player with a failure. Errors while connected are only told.
+    SetErrorSink([&bot](const QString& text) {
+        PrintLine(stderr, QStringLiteral("krachberg: ") + WithFullStop(text));
+        if (!bot.isConnected())
+            QCoreApplication::exit(1);
+    });
+    bot.Open();
+    const int status = app.exec();
+    SetErrorSink({});
+    return status;
 }
 
 } // namespace krachberg

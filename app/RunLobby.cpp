@@ -1,13 +1,29 @@
 #include "app/Modes.h"
 
-#include <cstdio>
+#include "host/lobby/FormServer.h"
+#include "model/Locale.h"
+#include "toolkit/MessageBoxReport.h"
+
+#include <QApplication>
+#include <QLocale>
 
 namespace krachberg {
 
-int RunLobby(int, char**, const TOptions&)
+int RunLobby(int argc, char** argv, const TOptions& options)
 {
-    std::fputs("krachberg: this mode is not built yet\n", stderr);
-    return 1;
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Krachberg"));
+    InstallMessageBoxReport();
+    SetDecimalSeparator(QLocale::system().decimalPoint().toStdString());
+
+    TLobbyOptions lobby;
+    lobby.Port = options.Port;
+    lobby.Seed = options.Seed;
+    TFormServer formServer(lobby);
+    // An error box left open must not keep the program alive once the lobby is closed.
+    QObject::connect(&formServer, &TFormServer::closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+    formServer.show();
+    return QApplication::exec();
 }
 
 } // namespace krachberg

@@ -1,0 +1,240 @@
+#include "host/lobby/FormServer.h"
+
+#include "client/FormClient.h"
+#include "host/lobby/LocalAddress.h"
+#include "model/Random.h"
+#include "protocol/Messages.h"
+#include "toolkit/ClientSocket.h"
+#include "toolkit/ErrorReport.h"
+#include "toolkit/Fonts.h"
+#include "toolkit/PaintBox.h"
+
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace krachberg {
+
+namespace {
+
+// The design's outer size is 314 x 477; the frame of the desktop it was made on takes 8 pixels
+// of the width and 34 of the height (the player window's 466 x 477 has a client area of
+// 458 x 443). The window manager adds its own frame around this client area.
+constexpr int ClientWidth = 306;
+constexpr int ClientHeight = 443;
+constexpr int ListLineHeight = 13;
+
+template <typename Widget>
+Widget* named(Widget* widget, const char* name)
+{
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
+QLabel* label(const char* name, const QString& caption, int left, int top, QWidget* parent)
+{
+    auto* l = named(new QLabel(caption, parent), name);
+    l->move(left, top);
+    l->adjustSize();
+    return l;
+}
+
+std::uint32_t millisecondsSinceMidnightUtc()
+{
+    return static_cast<std::uint32_t>(QDateTime::currentDateTimeUtc().time().msecsSinceStartOfDay());
+}
+
+} // namespace
+
+TFormServer::TFormServer(const TLobbyOptions& options, QWidget* parent)
+    : QWidget(parent, Qt::Window), m_options(options)
+{
+    setObjectName(QStringLiteral("FormServer"));
+    setWindowTitle(QStringLiteral("Krachberg"));
+    setFont(msSansSerifFont());
+    QPalette sky = palette();
+    sky.setColor(QPalette::Window, QColor(clSkyBlue.R, clSkyBlue.G, clSkyBlue.B));
+    setPalette(sky);
+    setAutoFillBackground(true);
+    move(188, 110);
+    resize(ClientWidth, ClientHeight);
+
+    createControls();
+    FormCreate();
+    connectHandlers();
+}
+
+TFormServer::~TFormServer() = default;
+
+void TFormServer::createControls()
+{
+    B_Server = named(new QPushButton(QStringLiteral("Server starten"), this), "B_Server");
+    B_Server->setGeometry(48, 24, 75, 25);
+
+    RG_Spielart = named(new QGroupBox(QStringLiteral("Spielart:  "), this), "RG_Spielart");
+    RG_Spielart->setGeometry(48, 56, 145, 65);
+    m_spielart = new QButtonGroup(RG_Spielart);
+    // The items share the group below its caption line, one above the other.
+    const QString items[] = {QStringLiteral("nacheinander feuern"), QStringLiteral("gemeinsam feuern")};
+    for (int index = 0; index < 2; ++index) {
+        auto* item = new QRadioButton(items[index], RG_Spielart);
+        item->setGeometry(8, 14 + index * 23, 135, 23);
+        m_spielart->addButton(item, index);
+    }
+    m_spielart->button(0)->setChecked(true);
+
+    Label1 = label("Label1", QStringLiteral("connected:"), 200, 24, this);
+
+    LB_Connected = named(new QListWidget(this), "LB_Connected");
+    LB_Connected->setGeometry(200, 40, 97, 97);
+    LB_Connected->setUniformItemSizes(true);
+
+    B_Client = named(new QPushButton(QStringLiteral("Client starten"), this), "B_Client");
+    B_Client->setGeometry(48, 152, 75, 25);
+
+    Label2 = label("Label2", QStringLiteral("Server:"), 9, 187, this);
+
+    E_Address = named(new QLineEdit(QStringLiteral("127.0.0.1"), this), "E_Address");
+    E_Address->setGeometry(48, 184, 121, 21);
+
+    Label3 = label("Label3", QStringLiteral("Nick:"), 9, 211, this);
+
+    E_NickName = named(new QLineEdit(QStringLiteral("My Name"), this), "E_NickName");
+    E_NickName->setGeometry(48, 208, 121, 21);
+
+    Anzeige = named(new TPaintBox(this), "Anzeige");
+    Anzeige->setGeometry(8, 240, 289, 161);
+    Anzeige->setBackgroundColour(clSkyBlue);
+
+    B_NeueLandschaft = named(new QPushButton(QStringLiteral("Neue Landschaft"), this), "B_NeueLandschaft");
+    B_NeueLandschaft->setGeometry(8, 408, 289, 25);
+
+    setTabOrder(B_Server, B_Client);
+    setTabOrder(B_Client, E_Address);
+    setTabOrder(E_Address, LB_Connected);
+    setTabOrder(LB_Connected, E_NickName);
+    setTabOrder(E_NickName, B_NeueLandschaft);
+    setTabOrder(B_NeueLandschaft, m_spielart->button(0));
+    setTabOrder(m_spielart->button(0), m_spielart->button(1));
+}
+
+void TFormServer::connectHandlers()
+{
+    connect(B_Server, &QPushButton::clicked, this, &TFormServer::B_ServerClick);
+    connect(B_Client, &QPushButton::clicked, this, &TFormServer::B_ClientClick);
+    connect(B_NeueLandschaft, &QPushButton::clicked, this, &TFormServer::B_NeueLandschaftClick);
+}
+
+int TFormServer::SpielartIndex() const
+{
+    return m_spielart->checkedId();
+}
+
+std::uint16_t TFormServer::JoinPort() const
+{
+    if (m_options.Port == 0 && m_host && m_host->ss.IsListening())
+        return m_host->Port();
+    return m_options.Port;
+}
+
+void TFormServer::FormCreate()
+{
+    SeedRandom(m_options.Seed ? *m_options.Seed : millisecondsSinceMidnightUtc());
+    m_host = std::make_unique<THost>(Anzeige, static_cast<THostView*>(this));
+    E_Address->setText(GetLocalIP());
+    E_NickName->setText(HostNameOf(GetLocalIP()));
+}
+
+// The player windows close with the lobby: each says goodbye to its host and closes its
+// connection. The host goes at once, so that no host event is handled after this.
+void TFormServer::FormClose()
+{
+    for (TFormClient* form : m_clientForms)
+        form->close();
+    m_host.reset();
+}
+
+void TFormServer::B_ServerClick()
+{
+    if (!m_host)
+        return;
+    TSpiel& spiel = m_host->Spiel;
+    spiel.NewLandscape();
+    // The mode is read here only: a choice made later changes nothing for this host.
+    spiel.GameMode = SpielartIndex();
+    spiel.Draw(0);
+    const QString error = m_host->Listen(m_options.Port, m_options.ListenAddress);
+    if (!error.isEmpty()) {
+        ReportError(error);
+        return;
+    }
+    B_Server->setEnabled(false);
+    OpenClientWindow();
+}
+
+void TFormServer::B_ClientClick()
+{
+    B_Server->setEnabled(false);
+    B_NeueLandschaft->setEnabled(false);
+    OpenClientWindow();
+}
+
+void TFormServer::OpenClientWindow()
+{
+    if (m_host && m_host->Clients.Count >= ClientCapacity)
+        return;
+    auto* form = new TFormClient(this);
+    m_clientForms.append(form);
+    ClientForm = form;
+    form->show();
+    const QString address = E_Address->text();
+    form->cs->setAddress(address);
+    form->cs->setPort(JoinPort());
+    form->cs->Open();
+    // Without an address the socket has reported "No address specified"; the window keeps
+    // its design caption.
+    if (address.isEmpty())
+        return;
+    // The welcome that the nick name answers is handled only after this handler returns, so
+    // it always finds this caption.
+    form->setWindowTitle(E_NickName->text());
+}
+
+void TFormServer::B_NeueLandschaftClick()
+{
+    if (!m_host)
+        return;
+    m_host->Spiel.NewLandscape();
+    m_host->Spiel.Draw(0);
+    m_host->SendStateToAll(HostCode::NewLandscape);
+}
+
+void TFormServer::closeEvent(QCloseEvent* event)
+{
+    if (m_host)
+        FormClose();
+    event->accept();
+    emit closed();
+}
+
+void TFormServer::ShowClients(const QStringList& lines)
+{
+    LB_Connected->clear();
+    for (const QString& line : lines) {
+        auto* item = new QListWidgetItem(line, LB_Connected);
+        item->setSizeHint(QSize(0, ListLineHeight));
+    }
+}
+
+void TFormServer::SetNeueLandschaftEnabled(bool enabled)
+{
+    B_NeueLandschaft->setEnabled(enabled);
+}
+
+} // namespace krachberg

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "host/Host.h"
+
+#include <QHostAddress>
+#include <QList>
+#include <QWidget>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+class QButtonGroup;
+class QCloseEvent;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+
+namespace krachberg {
+
+class TFormClient;
+class TPaintBox;
+
+struct TLobbyOptions {
+    // The port for hosting and for joining. With 0 the system picks the port to listen on, and
+    // this lobby's own player windows join that one.
+    std::uint16_t Port = 80;
+    // Without one, the generator is seeded from the clock.
+    std::optional<std::uint32_t> Seed;
+    // Where "Server starten" listens: every IPv4 interface, so that other machines can join.
+    QHostAddress ListenAddress = QHostAddress(QHostAddress::AnyIPv4);
+};
+
+// The lobby, the program's main window "Krachberg": host a game ("Server starten") or join one
+// ("Client starten"). It owns the host of this run (registry, authoritative game, listening
+// socket) and every player window it opens; closing it ends the program.
+class TFormServer : public QWidget, private THostView {
+    Q_OBJECT
+
+public:
+    explicit TFormServer(const TLobbyOptions& options = {}, QWidget* parent = nullptr);
+    ~TFormServer() override;
+
+    // The controls; each one's Qt object name is its name.
+    QPushButton* B_Server;
+    QPushButton* B_Client;
+    QLineEdit* E_Address;
+    QListWidget* LB_Connected;
+    QLabel* Label1;
+    QLabel* Label2;
+    QLabel* Label3;
+    QLineEdit* E_NickName;
+    QPushButton* B_NeueLandschaft;
+    TPaintBox* Anzeige;
+    QGroupBox* RG_Spielart;
+
+    // Clients, Spiel, GameRunning and the listening socket ss; null once the lobby has closed.
+    THost* Host() const { return m_host.get(); }
+    // The player window opened last, and all of them in the order they were opened.
+    TFormClient* ClientForm = nullptr;
+    const QList<TFormClient*>& ClientForms() const { return m_clientForms; }
+
+    // The selected game mode: 0 take turns, 1 fire together.
+    int SpielartIndex() const;
+    // The port that this lobby's player windows connect to.
+    std::uint16_t JoinPort() const;
+
+signals:
+    // The lobby has closed; the program ends with it.
+    void closed();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void createControls();
+    void connectHandlers();
+
+    void FormCreate();
+    void FormClose();
+    void B_ServerClick();
+    void B_ClientClick();
+    void B_NeueLandschaftClick();
+    void OpenClientWindow();
+
+    void ShowClients(const QStringList& lines) override;
+    void SetNeueLandschaftEnabled(bool enabled) override;
+
+    TLobbyOptions m_options;
+    QButtonGroup* m_spielart = nullptr;
+    std::unique_ptr<THost> m_host;
+    QList<TFormClient*> m_clientForms;
+};
+
+} // namespace krachberg

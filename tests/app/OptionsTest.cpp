@@ -1,0 +1,89 @@
+#include "app/Options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace krachberg;
+
+namespace {
+
+TParseResult Parse(std::vector<std::string> args)
+{
+    return ParseOptions(args);
+}
+
+} // namespace
+
+TEST(Options, WithoutArgumentsTheLobbyOpensOnTheGamesPort)
+{
+    const TParseResult r = Parse({});
+    EXPECT_EQ(r.Error, "");
+    EXPECT_EQ(r.Options.Mode, TRunMode::Lobby);
+    EXPECT_EQ(r.Options.Port, 80);
+    EXPECT_FALSE(r.Options.Seed.has_value());
+    EXPECT_EQ(r.Options.GameMode, 0);
+}
+
+TEST(Options, ValuesAreTakenOver)
+{
+    const TParseResult lobby = Parse({"--port", "5000", "--seed", "4294967295"});
+    EXPECT_EQ(lobby.Error, "");
+    EXPECT_EQ(lobby.Options.Mode, TRunMode::Lobby);
+    EXPECT_EQ(lobby.Options.Port, 5000);
+    ASSERT_TRUE(lobby.Options.Seed.has_value());
+    EXPECT_EQ(*lobby.Options.Seed, 4294967295u);
+
+    const TParseResult server = Parse({"--server", "--port", "0", "--mode", "together"});
+    EXPECT_EQ(server.Error, "");
+    EXPECT_EQ(server.Options.Mode, TRunMode::Server);
+    EXPECT_EQ(server.Options.Port, 0);
+    EXPECT_EQ(server.Options.GameMode, 1);
+
+    const TParseResult bot = Parse({"--bot", "127.0.0.1", "--nick", "Ben", "--level", "1", "--start",
+                                    "--delay", "0"});
+    EXPECT_EQ(bot.Error, "");
+    EXPECT_EQ(bot.Options.Mode, TRunMode::Bot);
+    EXPECT_EQ(bot.Options.BotAddress, "127.0.0.1");
+    EXPECT_EQ(bot.Options.Nick, "Ben");
+    EXPECT_EQ(bot.Options.Level, 1);
+    EXPECT_TRUE(bot.Options.Start);
+    EXPECT_EQ(bot.Options.DelayMs, 0);
+
+    EXPECT_EQ(Parse({"--port", "1", "--help"}).Options.Mode, TRunMode::Help);
+    EXPECT_EQ(Parse({"--version"}).Options.Mode, TRunMode::Version);
+}
+
+TEST(Options, FaultyCommandLinesAreRefused)
+{
+    const std::vector<std::vector<std::string>> faulty = {
+        {"--port"},           {"--port", "65536"}, {"--port", "-1"},     {"--port", "80x"},
+        {"--port", ""},       {"--seed", "x"},     {"--seed", "-5"},     {"--mode", "both"},
+        {"--bot"},            {"--bot", ""},       {"--level", "0"},     {"--level", "4"},
+        {"--delay", "-1"},    {"--nick"},          {"--frobnicate"},     {"port"},
+        {"--server", "--bot", "127.0.0.1"},
+    };
+    for (const auto& args : faulty) {
+        SCOPED_TRACE(args.front() + (args.size() > 1 ? " " + args[1] : std::string()));
+        const TParseResult r = Parse(args);
+        EXPECT_NE(r.Error, "");
+        EXPECT_EQ(r.Error.find('\n'), std::string::npos) << "the error is one line";
+    }
+    EXPECT_EQ(Parse({"--frobnicate"}).Error, "unknown option: --frobnicate");
+}
+
+TEST(Options, UsageNamesEveryOptionThatIsUnderstood)
+{
+    const std::vector<std::vector<std::string>> everyOption = {
+        {"--port", "1"},  {"--seed", "1"},   {"--server"},        {"--mode", "turns"},
+        {"--bot", "1.2.3.4"}, {"--nick", "n"}, {"--level", "2"}, {"--start"},
+        {"--delay", "5"}, {"--version"},     {"--help"},
+    };
+    const std::string usage = UsageText();
+    for (const auto& args : everyOption) {
+        SCOPED_TRACE(args.front());
+        EXPECT_EQ(Parse(args).Error, "");
+        EXPECT_NE(usage.find("  " + args.front()), std::string::npos);
+    }
+}

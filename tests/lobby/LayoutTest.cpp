@@ -1,0 +1,136 @@
+#include "LobbyTestSupport.h"
+
+#include "host/lobby/LocalAddress.h"
+#include "toolkit/PaintBox.h"
+
+#include <QAbstractButton>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <gtest/gtest.h>
+
+using namespace krachberg;
+
+namespace {
+
+struct TPlacement {
+    const char* Name;
+    QRect Geometry;
+    QString Caption;
+};
+
+QString CaptionOf(const QWidget* widget)
+{
+    if (auto* button = qobject_cast<const QAbstractButton*>(widget))
+        return button->text();
+    if (auto* label = qobject_cast<const QLabel*>(widget))
+        return label->text();
+    if (auto* group = qobject_cast<const QGroupBox*>(widget))
+        return group->title();
+    return {};
+}
+
+// The next control that Tab moves to: the focus chain without the parts of compound controls
+// (a list box's viewport and scroll bars) that take no focus.
+const QWidget* NextTabStop(const QWidget* widget)
+{
+    const QWidget* next = widget->nextInFocusChain();
+    while (next != widget && !(next->focusPolicy() & Qt::TabFocus))
+        next = next->nextInFocusChain();
+    return next;
+}
+
+} // namespace
+
+TEST(LobbyLayout, ControlsStandWhereTheDesignPutsThem)
+{
+    TReportedErrors errors;
+    TFormServer lobby(LoopbackOptions());
+
+    EXPECT_EQ(lobby.windowTitle(), QStringLiteral("Krachberg"));
+    EXPECT_EQ(lobby.size(), QSize(306, 443)) << "314 x 477 less the frame";
+    EXPECT_EQ(lobby.pos(), QPoint(188, 110));
+    EXPECT_EQ(lobby.palette().color(QPalette::Window), QColor(166, 202, 240));
+    EXPECT_EQ(lobby.font().pixelSize(), 11);
+
+    const TPlacement placements[] = {
+        {"B_Server", {48, 24, 75, 25}, QStringLiteral("Server starten")},
+        {"RG_Spielart", {48, 56, 145, 65}, QStringLiteral("Spielart:  ")},
+        {"LB_Connected", {200, 40, 97, 97}, {}},
+        {"B_Client", {48, 152, 75, 25}, QStringLiteral("Client starten")},
+        {"E_Address", {48, 184, 121, 21}, {}},
+        {"E_NickName", {48, 208, 121, 21}, {}},
+        {"Anzeige", {8, 240, 289, 161}, {}},
+        {"B_NeueLandschaft", {8, 408, 289, 25}, QStringLiteral("Neue Landschaft")},
+    };
+    for (const TPlacement& p : placements) {
+        SCOPED_TRACE(p.Name);
+        auto* widget = lobby.findChild<QWidget*>(QString::fromLatin1(p.Name));
+        ASSERT_NE(widget, nullptr);
+        EXPECT_EQ(widget->geometry(), p.Geometry);
+        EXPECT_EQ(CaptionOf(widget), p.Caption);
+        EXPECT_TRUE(widget->isEnabled());
+    }
+
+    const TPlacement labels[] = {
+        {"Label1", {200, 24, 0, 0}, QStringLiteral("connected:")},
+        {"Label2", {9, 187, 0, 0}, QStringLiteral("Server:")},
+        {"Label3", {9, 211, 0, 0}, QStringLiteral("Nick:")},
+    };
+    for (const TPlacement& p : labels) {
+        SCOPED_TRACE(p.Name);
+        auto* label = lobby.findChild<QLabel*>(QString::fromLatin1(p.Name));
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->pos(), p.Geometry.topLeft());
+        EXPECT_EQ(label->text(), p.Caption);
+        EXPECT_EQ(label->size(), label->sizeHint()) << "sized to its text";
+    }
+
+    EXPECT_EQ(lobby.B_Server, lobby.findChild<QPushButton*>(QStringLiteral("B_Server")));
+    EXPECT_EQ(lobby.Anzeige, lobby.findChild<TPaintBox*>(QStringLiteral("Anzeige")));
+    EXPECT_EQ(lobby.LB_Connected->count(), 0);
+    EXPECT_EQ(lobby.Host()->Clients.Count, 0);
+    EXPECT_EQ(lobby.Host()->GameRunning, 0);
+    EXPECT_FALSE(lobby.Host()->ss.IsListening());
+    EXPECT_EQ(lobby.ClientForm, nullptr);
+    EXPECT_TRUE(errors.Texts.isEmpty());
+}
+
+TEST(LobbyLayout, GameModeGroupOffersTakingTurnsFirst)
+{
+    TFormServer lobby(LoopbackOptions());
+    const QList<QRadioButton*> items = lobby.RG_Spielart->findChildren<QRadioButton*>();
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_EQ(items[0]->text(), QStringLiteral("nacheinander feuern"));
+    EXPECT_EQ(items[1]->text(), QStringLiteral("gemeinsam feuern"));
+    EXPECT_TRUE(items[0]->isChecked());
+    EXPECT_FALSE(items[1]->isChecked());
+    EXPECT_EQ(lobby.SpielartIndex(), 0);
+    items[1]->setChecked(true);
+    EXPECT_FALSE(items[0]->isChecked()) << "one mode at a time";
+    EXPECT_EQ(lobby.SpielartIndex(), 1);
+}
+
+TEST(LobbyLayout, TabOrderFollowsTheDesign)
+{
+    TFormServer lobby(LoopbackOptions());
+    const QList<QRadioButton*> items = lobby.RG_Spielart->findChildren<QRadioButton*>();
+    ASSERT_EQ(items.size(), 2);
+    const QWidget* order[] = {lobby.B_Server,    lobby.B_Client,         lobby.E_Address, lobby.LB_Connected,
+                              lobby.E_NickName,  lobby.B_NeueLandschaft, items[0]};
+    for (std::size_t k = 0; k + 1 < std::size(order); ++k) {
+        SCOPED_TRACE(order[k]->objectName().toStdString());
+        EXPECT_EQ(NextTabStop(order[k]), order[k + 1]);
+    }
+}
+
+TEST(LobbyLayout, AddressAndNickNameComeFromThisMachine)
+{
+    TFormServer lobby(LoopbackOptions());
+    EXPECT_EQ(lobby.E_Address->text(), GetLocalIP());
+    EXPECT_EQ(lobby.E_NickName->text(), HostNameOf(GetLocalIP()));
+}

@@ -1,0 +1,212 @@
+#include "LobbyTestSupport.h"
+
+#include "client/FormClient.h"
+#include "toolkit/ClientSocket.h"
+#include "toolkit/PaintBox.h"
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTcpServer>
+
+#include <gtest/gtest.h>
+
+using namespace krachberg;
+
+namespace {
+
+const QString DesignCaption = QStringLiteral("----------------------");
+
+class LobbyActions : public testing::Test {
+protected:
+    TReportedErrors errors;
+};
+
+bool HasLandscape(const TSpiel& spiel)
+{
+    for (int k = 1; k <= FieldColumns; ++k) {
+        if (spiel.Heights[k] != 0)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+TEST_F(LobbyActions, ClientStartenWithoutAddressSaysSoAndKeepsTheDesignCaption)
+{
+    auto lobby = NewLobby(LoopbackOptions(), QStringLiteral("Anna"));
+    lobby->E_Address->clear();
+    lobby->B_Client->click();
+    ASSERT_EQ(lobby->ClientForms().size(), 1);
+    EXPECT_TRUE(lobby->ClientForm->isVisible());
+    EXPECT_EQ(lobby->ClientForm->windowTitle(), DesignCaption);
+    EXPECT_FALSE(lobby->ClientForm->cs->isConnected());
+    EXPECT_FALSE(lobby->B_Server->isEnabled());
+    EXPECT_FALSE(lobby->B_NeueLandschaft->isEnabled());
+    EXPECT_TRUE(lobby->B_Client->isEnabled());
+    ASSERT_TRUE(WaitUntil([&] { return !errors.Texts.isEmpty(); }));
+    EXPECT_EQ(errors.Texts, QStringList{QStringLiteral("No address specified")});
+}
+
+TEST_F(LobbyActions, ServerStartenOnATakenPortShowsTheSocketErrorAndCanBeTriedAgain)
+{
+    QTcpServer blocker;
+    ASSERT_TRUE(blocker.listen(QHostAddress::LocalHost, 0));
+    auto lobby = NewLobby(LoopbackOptions(blocker.serverPort()), QStringLiteral("Anna"));
+    THost& host = *lobby->Host();
+
+    lobby->B_Server->click();
+    ASSERT_TRUE(WaitUntil([&] { return !errors.Texts.isEmpty(); }));
+    ASSERT_EQ(errors.Texts.size(), 1);
+    const QString error = errors.Texts.front();
+    EXPECT_TRUE(error.startsWith(QStringLiteral("Windows socket error: "))) << error.toStdString();
+    EXPECT_TRUE(error.contains(host.ss.ErrorString())) << "the system's reason";
+    EXPECT_TRUE(error.contains(QStringLiteral(", on API '"))) << error.toStdString();
+    EXPECT_TRUE(lobby->B_Server->isEnabled());
+    EXPECT_FALSE(host.ss.IsListening());
+    EXPECT_TRUE(lobby->ClientForms().isEmpty());
+    EXPECT_TRUE(HasLandscape(host.Spiel)) << "the steps before listening stay done";
+
+    blocker.close();
+    lobby->B_Server->click();
+    EXPECT_TRUE(host.ss.IsListening());
+    EXPECT_FALSE(lobby->B_Server->isEnabled());
+    ASSERT_EQ(lobby->ClientForms().size(), 1);
+    EXPECT_TRUE(WaitUntil([&] { return host.Clients.Count == 1; }));
+    EXPECT_EQ(errors.Texts.size(), 1);
+}
+
+TEST_F(LobbyActions, TenRegisteredClientsOpenNoFurtherWindowButAJoiningLobbyGoesOn)
+{
+    auto hosting = NewLobby(LoopbackOptions(), QStringLiteral("Host"));
+    hosting->B_Server->click();
+    THost& host = *hosting->Host();
+    ASSERT_TRUE(host.ss.IsListening());
+    ASSERT_TRUE(WaitUntil([&] { return host.Clients.Count == 1; }));
+
+    auto joining = NewLobby(LoopbackOptions(host.Port()), QStringLiteral("Gast"));
+    for (int k = 2; k <= ClientCapacity; ++k) {
+        joining->B_Client->click();
+        ASSERT_TRUE(WaitUntil([&] { return host.Clients.Count == k; })) << k;
+    }
+    ASSERT_TRUE(WaitUntil([&] { return hosting->LB_Connected->count() == ClientCapacity; }));
+
+    hosting->B_Client->click();
+    EXPECT_EQ(hosting->ClientForms().size(), 1) << "no window beyond ten registered clients";
+    EXPECT_FALSE(hosting->B_Server->isEnabled());
+    EXPECT_FALSE(hosting->B_NeueLandschaft->isEnabled()) << "still disabled by the click";
+
+    // The joining lobby's own registry stays empty, so it still opens a window; the host has
+    // no slot left for it.
+    joining->B_Client->click();
+    ASSERT_EQ(joining->ClientForms().size(), ClientCapacity);
+    TFormClient* extra = joining->ClientForm;
+    EXPECT_TRUE(WaitUntil([&] { return extra->handler().PlayerNo() == -1; }));
+    EXPECT_EQ(host.Clients.Count, ClientCapacity);
+    EXPECT_TRUE(errors.Texts.isEmpty()) << errors.Texts.join(QStringLiteral("; ")).toStdString();
+}
+
+TEST_F(LobbyActions, NeueLandschaftBeforeHostingDrawsAndSendsNothing)
+{
+    auto lobby = NewLobby(LoopbackOptions(), QStringLiteral("Anna"));
+    THost& host = *lobby->Host();
+    const QImage empty = lobby->Anzeige->image().copy();
+    lobby->B_NeueLandschaft->click();
+    EXPECT_TRUE(HasLandscape(host.Spiel));
+    EXPECT_NE(lobby->Anzeige->image(), empty) << "the host view shows the landscape";
+    const auto first = host.Spiel.Heights;
+    lobby->B_NeueLandschaft->click();
+    EXPECT_NE(host.Spiel.Heights, first);
+    EXPECT_EQ(host.Clients.Count, 0);
+    EXPECT_TRUE(lobby->B_Server->isEnabled());
+    EXPECT_TRUE(lobby->B_NeueLandschaft->isEnabled());
+}
+
+TEST_F(LobbyActions, TheSameSeedGivesTheSameLandscapes)
+{
+    auto first = NewLobby(LoopbackOptions(0, 4711), QStringLiteral("Anna"));
+    first->B_NeueLandschaft->click();
+    const auto heights = first->Host()->Spiel.Heights;
+    auto second = NewLobby(LoopbackOptions(0, 4711), QStringLiteral("Ben"));
+    second->B_NeueLandschaft->click();
+    EXPECT_EQ(second->Host()->Spiel.Heights, heights);
+    auto third = NewLobby(LoopbackOptions(0, 4712), QStringLiteral("Cleo"));
+    third->B_NeueLandschaft->click();
+    EXPECT_NE(third->Host()->Spiel.Heights, heights);
+}
+
+TEST_F(LobbyActions, GameModeIsTakenWhenHostingStarts)
+{
+    auto lobby = NewLobby(LoopbackOptions(), QStringLiteral("Anna"));
+    const QList<QRadioButton*> items = lobby->RG_Spielart->findChildren<QRadioButton*>();
+    items[1]->setChecked(true);
+    lobby->B_Server->click();
+    ASSERT_TRUE(lobby->Host()->ss.IsListening());
+    EXPECT_EQ(lobby->Host()->Spiel.GameMode, 1);
+    items[0]->setChecked(true);
+    lobby->B_NeueLandschaft->click();
+    EXPECT_EQ(lobby->Host()->Spiel.GameMode, 1) << "a later choice changes nothing for this host";
+}
+
+TEST_F(LobbyActions, EachPlayerWindowKeepsTheNickNameItWasOpenedWith)
+{
+    auto hosting = NewLobby(LoopbackOptions(), QStringLiteral("Host"));
+    hosting->B_Server->click();
+    THost& host = *hosting->Host();
+    auto lobby = NewLobby(LoopbackOptions(host.Port()), QStringLiteral("Anna"));
+    lobby->B_Client->click();
+    TFormClient* first = lobby->ClientForm;
+    lobby->E_NickName->setText(QStringLiteral("Ben"));
+    lobby->B_Client->click();
+    TFormClient* second = lobby->ClientForm;
+    lobby->E_NickName->setText(QStringLiteral("Cleo"));
+
+    ASSERT_EQ(lobby->ClientForms(), (QList<TFormClient*>{first, second}));
+    EXPECT_NE(first, second);
+    EXPECT_NE(first->cs, second->cs) << "each window has its own connection";
+    EXPECT_EQ(first->windowTitle(), QStringLiteral("Anna"));
+    EXPECT_EQ(second->windowTitle(), QStringLiteral("Ben"));
+    // The host learns each window's caption as its nick name.
+    auto nickNames = [&] {
+        QStringList names;
+        for (int k = 1; k <= host.Clients.Count; ++k)
+            names.append(host.Clients.Items[k].NickName);
+        names.sort();
+        return names;
+    };
+    const QStringList expected{QStringLiteral("Anna"), QStringLiteral("Ben"), QStringLiteral("Host")};
+    EXPECT_TRUE(WaitUntil([&] { return nickNames() == expected; })) << nickNames().join(QLatin1Char(',')).toStdString();
+    EXPECT_TRUE(errors.Texts.isEmpty()) << errors.Texts.join(QStringLiteral("; ")).toStdString();
+}
+
+TEST_F(LobbyActions, ClosingTheLobbyTakesItsPlayerWindowsAlongAndTheyTakeTheirLeave)
+{
+    auto hosting = NewLobby(LoopbackOptions(), QStringLiteral("Host"));
+    hosting->B_Server->click();
+    THost& host = *hosting->Host();
+    TFormClient* own = hosting->ClientForm;
+    auto joining = NewLobby(LoopbackOptions(host.Port()), QStringLiteral("Gast"));
+    joining->B_Client->click();
+    TFormClient* guest = joining->ClientForm;
+    ASSERT_TRUE(WaitUntil([&] { return StatusOf(*own) == InviteText && StatusOf(*guest) == InviteText; }));
+
+    QSignalSpy closed(joining.get(), &TFormServer::closed);
+    joining->close();
+    EXPECT_EQ(closed.count(), 1);
+    EXPECT_EQ(joining->Host(), nullptr) << "no host event after closing";
+    EXPECT_FALSE(guest->isVisible());
+    EXPECT_TRUE(WaitUntil([&] { return host.Clients.Count == 1 && StatusOf(*own) == WaitForPlayersText; }))
+        << "the guest said goodbye";
+
+    // A hosting lobby closes its listening socket with it: nobody can join any more.
+    const quint16 port = host.Port();
+    hosting->close();
+    EXPECT_EQ(hosting->Host(), nullptr);
+    EXPECT_FALSE(own->isVisible());
+    QTcpServer again;
+    EXPECT_TRUE(again.listen(QHostAddress::LocalHost, port)) << "the port is free again";
+    EXPECT_TRUE(errors.Texts.isEmpty()) << errors.Texts.join(QStringLiteral("; ")).toStdString();
+}

@@ -1,0 +1,168 @@
+#include "LobbyTestSupport.h"
+
+#include "client/FormClient.h"
+#include "model/Spiel.h"
+#include "toolkit/ErrorReport.h"
+
+#include <QDeadlineTimer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QStatusBar>
+#include <QTest>
+
+#include <cstdio>
+
+namespace krachberg {
+
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QTest::qWait(5);
+    }
+    return true;
+}
+
+TReportedErrors::TReportedErrors()
+{
+    SetErrorSink([this](const QString& text) { Texts.append(text); });
+}
+
+TReportedErrors::~TReportedErrors()
+{
+    SetErrorSink([](const QString& text) { std::fprintf(stderr, "reported: %s\n", qPrintable(text)); });
+}
+
+TLobbyOptions LoopbackOptions(std::uint16_t port, std::uint32_t seed)
+{
+    TLobbyOptions options;
+    options.Port = port;
+    options.Seed = seed;
+    options.ListenAddress = QHostAddress(QHostAddress::LocalHost);
+    return options;
+}
+
+std::unique_ptr<TFormServer> NewLobby(const TLobbyOptions& options, const QString& nick)
+{
+    auto lobby = std::make_unique<TFormServer>(options);
+    lobby->E_Address->setText(QStringLiteral("127.0.0.1"));
+    lobby->E_NickName->setText(nick);
+    lobby->show();
+    return lobby;
+}
+
+QString StatusOf(const TFormClient& form)
+{
+    return form.sb->currentMessage();
+}
+
+bool AimingShown(const TFormClient& form)
+{
+    return !form.B_Feuern->isHidden();
+}
+
+bool StartShown(const TFormClient& form)
+{
+    return !form.B_Starten->isHidden();
+}
+
+bool SameStateEverywhere(const QList<TFormClient*>& forms)
+{
+    for (const TFormClient* form : forms) {
+        if (form->handler().Spiel().StateToString() != forms.front()->handler().Spiel().StateToString())
+            return false;
+    }
+    return true;
+}
+
+TAim PickShot(const TSpiel& spiel, int slot)
+{
+    TAim best;
+    best.DamageDone = -1;
+    for (int angle = 0; angle <= 180; angle += 2) {
+        for (int speed = 20; speed <= 100; speed += 2) {
+            TSpiel trial = spiel;
+            trial.PaintBox = nullptr;
+            trial.Fire(MakeShot(slot, angle, speed, spiel.Wind));
+            if (trial.Players[slot].Damage != spiel.Players[slot].Damage)
+                continue;
+            int done = 0;
+            for (int k = 1; k <= SlotCount; ++k)
+                done += trial.Players[k].Damage - spiel.Players[k].Damage;
+            if (done > best.DamageDone)
+                best = TAim{angle, speed, done};
+        }
+    }
+    return best;
+}
+
+void AimAndFire(TFormClient& form, const TAim& aim)
+{
+    form.tb_winkel->setValue(180 - aim.Angle);
+    form.tb_speed->setValue(aim.Speed);
+    form.B_Feuern->click();
+}
+
+TGameResult PlayToTheEnd(const QList<TFormClient*>& forms, int maxShots)
+{
+    TGameResult result;
+    auto allOver = [&] {
+        for (const TFormClient* form : forms) {
+            if (StatusOf(*form) != GameOverText)
+                return false;
+        }
+        return true;
+    };
+    qsizetype last = -1;
+    while (!allOver()) {
+        if (result.Shots == maxShots) {
+            result.Failure = QStringLiteral("no end after %1 shots").arg(maxShots);
+            return result;
+        }
+        TFormClient* shooter = nullptr;
+        for (qsizetype step = 1; step <= forms.size() && shooter == nullptr; ++step) {
+            const qsizetype k = (last + step) % forms.size();
+            if (AimingShown(*forms[k])) {
+                shooter = forms[k];
+                last = k;
+            }
+        }
+        if (shooter == nullptr) {
+            result.Failure = QStringLiteral("nobody may fire and the game is not over");
+            return result;
+        }
+        const TAim aim = PickShot(shooter->handler().Spiel(), shooter->handler().PlayerNo());
+        if (aim.DamageDone <= 0) {
+            result.Failure = QStringLiteral("no shot hits");
+            return result;
+        }
+        AimAndFire(*shooter, aim);
+        ++result.Shots;
+        if (AimingShown(*shooter)) {
+            result.Failure = QStringLiteral("the aiming controls stayed after firing");
+            return result;
+        }
+        const bool answered = WaitUntil([&] {
+            if (allOver())
+                return true;
+            if (!SameStateEverywhere(forms))
+                return false;
+            for (const TFormClient* form : forms) {
+                if (AimingShown(*form))
+                    return true;
+            }
+            return false;
+        });
+        if (!answered) {
+            result.Failure = QStringLiteral("the host did not answer shot %1").arg(result.Shots);
+            return result;
+        }
+    }
+    result.Over = true;
+    return result;
+}
+
+} // namespace krachberg

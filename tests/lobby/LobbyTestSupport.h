@@ -1,0 +1,71 @@
+#pragma once
+
+#include "host/lobby/FormServer.h"
+
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QList>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+namespace krachberg {
+
+class TFormClient;
+class TSpiel;
+
+inline const QString GameOverText = QStringLiteral("Spielende ist erreicht. Starten Sie ein neues Spiel.");
+inline const QString WaitForPlayersText = QStringLiteral("Warten auf Mitspieler...");
+inline const QString InviteText = QStringLiteral("Bitte starten Sie das Spiel");
+
+// Runs the event loop until the condition holds or the time is up; true when it holds.
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 10000);
+
+// Collects what is reported instead of showing it.
+class TReportedErrors {
+public:
+    TReportedErrors();
+    ~TReportedErrors();
+    QStringList Texts;
+};
+
+// A lobby that hosts on a port of the system's choice on loopback, with a fixed seed.
+TLobbyOptions LoopbackOptions(std::uint16_t port = 0, std::uint32_t seed = 20240607);
+std::unique_ptr<TFormServer> NewLobby(const TLobbyOptions& options, const QString& nick);
+
+QString StatusOf(const TFormClient& form);
+bool AimingShown(const TFormClient& form);
+bool StartShown(const TFormClient& form);
+bool SameStateEverywhere(const QList<TFormClient*>& forms);
+
+struct TAim {
+    int Angle = 90;
+    int Speed = 50;
+    int DamageDone = 0;
+};
+
+// The shot from slot that does the most damage to the other guns and none to its own, found
+// by flying candidate shots on a copy of the game.
+TAim PickShot(const TSpiel& spiel, int slot);
+
+// Sets angle and speed as the player does, with the two track bars, and presses "Feuer".
+void AimAndFire(TFormClient& form, const TAim& aim);
+
+struct TGameResult {
+    bool Over = false;
+    int Shots = 0;
+    QString Failure;
+};
+
+// Plays the game that the windows are in until every window shows the end of the game: the
+// window whose aiming controls are shown fires the best shot it finds (in fire-together mode
+// the windows take it in rounds), and after each shot every window has to receive the host's
+// answer before the next shot.
+TGameResult PlayToTheEnd(const QList<TFormClient*>& forms, int maxShots = 80);
+
+} // namespace krachberg

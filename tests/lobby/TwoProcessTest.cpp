@@ -1,0 +1,110 @@
+#include "LobbyTestSupport.h"
+
+#include "client/FormClient.h"
+
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+using namespace krachberg;
+
+namespace {
+
+// The program as the dedicated host, in a process of its own on a port of the system's choice.
+class TDedicatedHost {
+public:
+    explicit TDedicatedHost(const QStringList& extra)
+    {
+        m_process.setProgram(QStringLiteral(KRACHBERG_EXE));
+        m_process.setArguments(QStringList{QStringLiteral("--server"), QStringLiteral("--port"), QStringLiteral("0")} +
+                               extra);
+        m_process.setProcessChannelMode(QProcess::SeparateChannels);
+        m_process.start();
+    }
+
+    ~TDedicatedHost()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.terminate();
+        if (!m_process.waitForFinished(5000))
+            m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+
+    // The port from its line "listening on port N"; 0 when it does not say within the time.
+    quint16 Port()
+    {
+        static const QRegularExpression listening(QStringLiteral("listening on port (\\d+)"));
+        quint16 port = 0;
+        WaitUntil([&] {
+            m_output += m_process.readAllStandardOutput();
+            const QRegularExpressionMatch match = listening.match(QString::fromUtf8(m_output));
+            if (match.hasMatch())
+                port = static_cast<quint16>(match.captured(1).toUInt());
+            return port != 0 || m_process.state() == QProcess::NotRunning;
+        });
+        return port;
+    }
+
+    // Stops it as a user would with Ctrl-C; true when it ended by itself with status 0.
+    bool Stop()
+    {
+        m_process.terminate();
+        if (!m_process.waitForFinished(5000))
+            return false;
+        m_output += m_process.readAllStandardOutput();
+        return m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
+    }
+
+    QString Output() const { return QString::fromUtf8(m_output); }
+
+private:
+    QProcess m_process;
+    QByteArray m_output;
+};
+
+} // namespace
+
+TEST(TwoProcesses, PlayerWindowsOfTheLobbyPlayAGameOnTheDedicatedHost)
+{
+    TReportedErrors errors;
+    TDedicatedHost dedicated({QStringLiteral("--seed"), QStringLiteral("99")});
+    const quint16 port = dedicated.Port();
+    ASSERT_NE(port, 0) << dedicated.Output().toStdString();
+
+    auto lobby = NewLobby(LoopbackOptions(port), QStringLiteral("Anna"));
+    lobby->B_Client->click();
+    TFormClient* anna = lobby->ClientForm;
+    lobby->E_NickName->setText(QStringLiteral("Ben"));
+    lobby->B_Client->click();
+    TFormClient* ben = lobby->ClientForm;
+    ASSERT_TRUE(WaitUntil([&] { return StatusOf(*anna) == InviteText && StatusOf(*ben) == InviteText; }))
+        << StatusOf(*anna).toStdString();
+    EXPECT_EQ(lobby->Host()->Clients.Count, 0) << "a joining lobby hosts nobody";
+
+    ben->B_Starten->click();
+    ASSERT_TRUE(WaitUntil([&] { return AimingShown(*ben) && SameStateEverywhere({anna, ben}); }));
+    EXPECT_FALSE(AimingShown(*anna)) << "Ben started, Ben moves first";
+
+    const TGameResult game = PlayToTheEnd({anna, ben});
+    ASSERT_TRUE(game.Over) << game.Failure.toStdString();
+
+    anna->E_Chat->setText(QStringLiteral("noch eins?"));
+    anna->BitBtn1->click();
+    EXPECT_TRUE(WaitUntil([&] {
+        return anna->M_Chat->toPlainText() == QStringLiteral("Anna: noch eins?") &&
+               ben->M_Chat->toPlainText() == QStringLiteral("Anna: noch eins?");
+    }));
+
+    anna->close();
+    EXPECT_TRUE(WaitUntil([&] { return StatusOf(*ben) == WaitForPlayersText; }));
+    EXPECT_TRUE(errors.Texts.isEmpty()) << errors.Texts.join(QStringLiteral("; ")).toStdString();
+
+    lobby->close();
+    EXPECT_TRUE(dedicated.Stop());
+    EXPECT_TRUE(dedicated.Output().endsWith(QStringLiteral("stopped\n"))) << dedicated.Output().toStdString();
+}

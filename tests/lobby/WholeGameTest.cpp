@@ -1,0 +1,114 @@
+#include "LobbyTestSupport.h"
+
+#include "client/FormClient.h"
+#include "toolkit/ClientSocket.h"
+
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <gtest/gtest.h>
+
+using namespace krachberg;
+
+namespace {
+
+class WholeGame : public testing::TestWithParam<int> {
+protected:
+    TReportedErrors errors;
+};
+
+bool ChatShows(const TFormClient* form, const QString& line)
+{
+    return form->M_Chat->toPlainText() == line;
+}
+
+} // namespace
+
+TEST_P(WholeGame, TwoPlayerWindowsOfOneLobbyPlayChatTakeANewLandscapeAndPart)
+{
+    const int mode = GetParam();
+    auto lobby = NewLobby(LoopbackOptions(), QStringLiteral("Anna"));
+    lobby->RG_Spielart->findChildren<QRadioButton*>().at(mode)->setChecked(true);
+
+    lobby->B_Server->click();
+    THost& host = *lobby->Host();
+    ASSERT_TRUE(host.ss.IsListening()) << errors.Texts.join(QStringLiteral("; ")).toStdString();
+    EXPECT_FALSE(lobby->B_Server->isEnabled());
+    EXPECT_EQ(host.Spiel.GameMode, mode);
+    ASSERT_EQ(lobby->ClientForms().size(), 1);
+    TFormClient* anna = lobby->ClientForm;
+    EXPECT_EQ(anna->windowTitle(), QStringLiteral("Anna"));
+    EXPECT_EQ(anna->cs->port(), host.Port()) << "the own window joins the port the system picked";
+    ASSERT_TRUE(WaitUntil([&] { return StatusOf(*anna) == WaitForPlayersText; }));
+    EXPECT_EQ(anna->handler().PlayerNo(), 1);
+    EXPECT_EQ(anna->handler().Spiel().Heights, host.Spiel.Heights);
+    ASSERT_EQ(lobby->LB_Connected->count(), 1);
+    EXPECT_EQ(lobby->LB_Connected->item(0)->text(), QStringLiteral("127.0.0.1: Anna"));
+
+    lobby->E_NickName->setText(QStringLiteral("Ben"));
+    lobby->B_Client->click();
+    ASSERT_EQ(lobby->ClientForms().size(), 2);
+    TFormClient* ben = lobby->ClientForm;
+    EXPECT_FALSE(lobby->B_NeueLandschaft->isEnabled()) << "Client starten disables it";
+    EXPECT_TRUE(lobby->B_Client->isEnabled());
+    ASSERT_TRUE(WaitUntil([&] { return StatusOf(*anna) == InviteText && StatusOf(*ben) == InviteText; }));
+    EXPECT_EQ(ben->handler().PlayerNo(), 2);
+    EXPECT_TRUE(StartShown(*anna));
+    EXPECT_TRUE(StartShown(*ben));
+    EXPECT_EQ(lobby->LB_Connected->count(), 2);
+
+    anna->B_Starten->click();
+    ASSERT_TRUE(WaitUntil([&] {
+        return host.GameRunning == 1 && SameStateEverywhere({anna, ben}) && AimingShown(*anna);
+    }));
+    EXPECT_FALSE(StartShown(*anna));
+    EXPECT_FALSE(StartShown(*ben));
+    EXPECT_EQ(AimingShown(*ben), mode == 1) << "fire together lets both aim at once";
+    EXPECT_EQ(StatusOf(*anna), QStringLiteral("Machen Sie Ihren Zug..."));
+    EXPECT_EQ(StatusOf(*ben), mode == 0 ? QStringLiteral("Mitspieler macht seinen Zug...")
+                                        : QStringLiteral("Machen Sie Ihren Zug..."));
+
+    const TGameResult game = PlayToTheEnd({anna, ben});
+    ASSERT_TRUE(game.Over) << game.Failure.toStdString();
+    // A direct hit does 36 damage when taking turns and 6 when firing together.
+    EXPECT_GE(game.Shots, mode == 0 ? 3 : 17);
+    EXPECT_EQ(host.GameRunning, 0);
+    EXPECT_TRUE(host.Spiel.IsGameOver());
+    EXPECT_TRUE(lobby->B_NeueLandschaft->isEnabled()) << "the end of a game allows a new landscape";
+    EXPECT_EQ((host.Spiel.Players[1].Damage < 100) + (host.Spiel.Players[2].Damage < 100), 1) << "one winner";
+    for (TFormClient* form : {anna, ben}) {
+        EXPECT_TRUE(StartShown(*form));
+        EXPECT_FALSE(AimingShown(*form));
+        EXPECT_EQ(form->handler().Spiel().StateToString(), host.Spiel.StateToString());
+    }
+
+    ben->E_Chat->setText(QStringLiteral("gut gemacht"));
+    ben->BitBtn1->click();
+    EXPECT_TRUE(WaitUntil([&] {
+        return ChatShows(anna, QStringLiteral("Ben: gut gemacht")) && ChatShows(ben, QStringLiteral("Ben: gut gemacht"));
+    })) << anna->M_Chat->toPlainText().toStdString();
+
+    const auto oldHeights = host.Spiel.Heights;
+    lobby->B_NeueLandschaft->click();
+    EXPECT_NE(host.Spiel.Heights, oldHeights);
+    EXPECT_TRUE(WaitUntil([&] {
+        return anna->handler().Spiel().Heights == host.Spiel.Heights &&
+               ben->handler().Spiel().Heights == host.Spiel.Heights;
+    }));
+    EXPECT_EQ(StatusOf(*anna), GameOverText) << "a new landscape changes nothing else";
+    EXPECT_TRUE(StartShown(*ben));
+
+    ben->close();
+    EXPECT_TRUE(WaitUntil([&] { return host.Clients.Count == 1 && StatusOf(*anna) == WaitForPlayersText; }));
+    EXPECT_FALSE(StartShown(*anna));
+    EXPECT_EQ(lobby->LB_Connected->count(), 1);
+    EXPECT_EQ(lobby->ClientForms().size(), 2) << "a closed player window stays the lobby's";
+
+    EXPECT_TRUE(errors.Texts.isEmpty()) << errors.Texts.join(QStringLiteral("; ")).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, WholeGame, testing::Values(0, 1), [](const testing::TestParamInfo<int>& info) {
+    return info.param == 0 ? "TakingTurns" : "FiringTogether";
+});

@@ -50,7 +50,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs"));
 
-    SeedRandom(1998);
+    SeedRandom(7);
     TSpiel game;
     game.NewLandscape();
     for (int i = 0; i < 4; ++i)
@@ -73,7 +73,7 @@ int main(int argc, char** argv)
     player.setFont(arialFont());
     player.resize(458, 272);
     game.PaintBox = &player;
-    game.Draw(2);
+    game.Draw(3);
 
     const bool written = save(host, out.filePath("battlefield-host.png")) &&
                          save(player, out.filePath("battlefield-player.png"));

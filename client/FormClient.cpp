@@ -15,10 +15,10 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSlider>
 #include <QStatusBar>
 #include <QStyle>
-#include <QTextBlock>
 #include <QTextCursor>
 
 #include <algorithm>
@@ -331,9 +331,17 @@ void TFormClient::setStatusText(const QString& text)
     sb->showMessage(text);
 }
 
+// Like every line of the memo, a chat line ends with a line break; text the player typed
+// after the last one is ended first, so that the new line stands on its own.
 void TFormClient::appendChatLine(const QString& line)
 {
-    M_Chat->appendPlainText(line);
+    const QString text = M_Chat->toPlainText();
+    QTextCursor end(M_Chat->document());
+    end.movePosition(QTextCursor::End);
+    if (!text.isEmpty() && !text.endsWith(QLatin1Char('\n')))
+        end.insertText(QStringLiteral("\n"));
+    end.insertText(line + QLatin1Char('\n'));
+    M_Chat->verticalScrollBar()->setValue(M_Chat->verticalScrollBar()->maximum());
 }
 
 QString TFormClient::nickName() const

@@ -1,0 +1,123 @@
+#include "tests/client/PlayerWindowFixture.h"
+
+#include "client/LabeledEdit.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QTest>
+
+namespace krachberg::test {
+namespace {
+
+class ChatTest : public PlayerWindowTest {
+protected:
+    void SetUp() override
+    {
+        PlayerWindowTest::SetUp();
+        welcome(1, 1);
+        form->E_Chat->setText(QStringLiteral("hallo"));
+    }
+
+    void pressEnter(QWidget* target, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key_Return, modifiers);
+    }
+};
+
+TEST_F(ChatTest, TheSendButtonAndEnterSendTheLineAndKeepTheText)
+{
+    form->BitBtn1->click();
+    expectFromWindow("001-050:Anna: hallo");
+    pressEnter(form->E_Chat);
+    expectFromWindow("001-050:Anna: hallo");
+    EXPECT_EQ(form->E_Chat->text(), QStringLiteral("hallo"));
+    // The line shows once the host relays it.
+    EXPECT_EQ(form->M_Chat->toPlainText(), QString());
+
+    form->E_Chat->clear();
+    form->BitBtn1->click();
+    expectFromWindow("001-050:Anna: ");
+}
+
+TEST_F(ChatTest, TextGoesOutInWindows1252)
+{
+    form->E_Chat->setText(QStringLiteral("schön"));
+    form->BitBtn1->click();
+    expectFromWindow("001-050:Anna: sch\xf6n");
+}
+
+// Enter sends the chat from wherever the focus is, and the control still gets the key; only a
+// focused button takes a plain Enter as a press.
+TEST_F(ChatTest, EnterSendsFromAnyControlButAPlainEnterPressesAFocusedButton)
+{
+    deliver(stateMessage(HostCode::NextMove, hostGame(2, 1)));
+    ASSERT_TRUE(aimingVisible());
+
+    pressEnter(form->E_Winkel);
+    expectFromWindow("001-050:Anna: hallo");
+    pressEnter(form->tb_speed);
+    expectFromWindow("001-050:Anna: hallo");
+
+    form->M_Chat->setPlainText(QStringLiteral("ab"));
+    form->M_Chat->moveCursor(QTextCursor::End);
+    pressEnter(form->M_Chat);
+    expectFromWindow("001-050:Anna: hallo");
+    EXPECT_EQ(form->M_Chat->toPlainText(), QStringLiteral("ab\n"));
+
+    pressEnter(form->B_Refresh);
+    expectQuiet();
+    pressEnter(form->B_Refresh, Qt::ShiftModifier);
+    expectFromWindow("001-050:Anna: hallo");
+    pressEnter(form->BitBtn1);
+    expectFromWindow("001-050:Anna: hallo");
+
+    form->E_Winkel->setText(QStringLiteral("60"));
+    form->E_Speed->setText(QStringLiteral("75"));
+    pressEnter(form->B_Feuern);
+    expectFromWindow("001-020:1,60,75");
+    EXPECT_EQ(takeErrors(), QStringList());
+}
+
+TEST_F(ChatTest, EnterOnTheFocusedStartButtonAsksForAStart)
+{
+    pressEnter(form->B_Starten);
+    expectFromWindow("001-010:1");
+    pressEnter(form->B_Starten, Qt::ControlModifier);
+    expectFromWindow("001-050:Anna: hallo");
+}
+
+TEST_F(ChatTest, RelayedLinesAreAppendedToTheMemo)
+{
+    deliver("050:Ben: hallo");
+    EXPECT_EQ(form->M_Chat->toPlainText(), QStringLiteral("Ben: hallo\n"));
+    deliver("050:");
+    deliver("050");
+    deliver("050:J\xfcrgen: sch\xf6n");
+    EXPECT_EQ(form->M_Chat->toPlainText(), QStringLiteral("Ben: hallo\n\n\nJürgen: schön\n"));
+}
+
+// Without a frame around chat lines, one read is one line, whatever it holds.
+TEST_F(ChatTest, TwoChatsInOneReadMakeOneLine)
+{
+    deliver("050:Ben: hallo050:Cem: hi");
+    EXPECT_EQ(form->M_Chat->toPlainText(), QStringLiteral("Ben: hallo050:Cem: hi\n"));
+}
+
+// Each relayed line ends with a line break, as the memo's lines always do; what the player
+// typed into the memo stays a line of its own.
+TEST_F(ChatTest, EveryRelayedLineIsALineOfItsOwn)
+{
+    deliver("050:");
+    deliver("050:Ben: da");
+    EXPECT_EQ(form->M_Chat->toPlainText(), QStringLiteral("\nBen: da\n"));
+    form->M_Chat->moveCursor(QTextCursor::End);
+    form->M_Chat->insertPlainText(QStringLiteral("notiz"));
+    deliver("050:Cem: hi");
+    EXPECT_EQ(form->M_Chat->toPlainText(), QStringLiteral("\nBen: da\nnotiz\nCem: hi\n"));
+}
+
+} // namespace
+} // namespace krachberg::test

@@ -1,0 +1,63 @@
+#include "client/ClientHandler.h"
+
+#include "tests/client/PlayerWindowFixture.h"
+#include "toolkit/ErrorReport.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+namespace krachberg::test {
+namespace {
+
+// A player without a window: what a computer player sees of the game.
+class TRecordingView : public TClientView {
+public:
+    void showStart(bool visible) override { start = visible; }
+    void showAiming(bool visible) override { aiming = visible; }
+    void setStatusText(const QString& text) override { status = text; }
+    void appendChatLine(const QString& line) override { chat << line; }
+    QString nickName() const override { return QStringLiteral("Robo"); }
+    void send(const QByteArray& message) override { sent << message; }
+
+    bool start = true;
+    bool aiming = false;
+    QString status;
+    QStringList chat;
+    QList<QByteArray> sent;
+};
+
+TEST(HeadlessHandler, PlaysAMoveWithoutAnythingToDrawOn)
+{
+    QStringList errors;
+    SetErrorSink([&errors](const QString& text) { errors << text; });
+    TRecordingView view;
+    TClientHandler handler(view, nullptr);
+
+    handler.read("001:4,2");
+    EXPECT_EQ(view.sent, QList<QByteArray>{"004-001:Robo"});
+
+    const TSpiel game = hostGame(2, 2);
+    handler.read(stateMessage(HostCode::NextMove, game));
+    EXPECT_TRUE(view.aiming);
+    EXPECT_TRUE(handler.mayFire());
+
+    handler.drawPreview(QStringLiteral("45"), QStringLiteral("70"));
+    handler.fire(QStringLiteral("45"), QStringLiteral("70"));
+    EXPECT_FALSE(view.aiming);
+    EXPECT_EQ(view.sent.last(), QByteArray("004-020:2,45,70"));
+    TSpiel expected = game;
+    expected.Fire(MakeShot(2, 45, 70, game.Wind));
+    EXPECT_EQ(handler.Spiel().StateToString(), expected.StateToString());
+
+    // A faulty message is reported after it was handled, and the player plays on.
+    handler.read("5o:oops");
+    handler.read("050:Ben: gut");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(errors, QStringList{QStringLiteral("'5o:' is not a valid integer value")});
+    EXPECT_EQ(view.chat, QStringList{QStringLiteral("Ben: gut")});
+    SetErrorSink(nullptr);
+}
+
+} // namespace
+} // namespace krachberg::test

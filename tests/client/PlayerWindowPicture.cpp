@@ -1,0 +1,115 @@
+// Writes a picture of the player window in a running game: a player aiming on a fresh
+// landscape after another's shot, with a little chat.
+//
+// Usage: player_window_picture [output file, default docs/player-window.png]
+
+#include "client/FormClient.h"
+#include "model/Random.h"
+#include "model/Spiel.h"
+#include "protocol/Messages.h"
+#include "toolkit/ClientSocket.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QHostAddress>
+#include <QSlider>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+
+using namespace krachberg;
+
+namespace {
+
+bool waitUntil(const std::function<bool()>& done)
+{
+    QDeadlineTimer deadline(5000);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+// A shot of `shooter` that comes down near `target`, found by trying angles and speeds on a
+// copy of the game.
+TShot shotAt(const TSpiel& game, std::int32_t shooter, std::int32_t target)
+{
+    for (std::int32_t speed = 30; speed <= 100; ++speed)
+        for (std::int32_t angle = 20; angle <= 160; ++angle) {
+            TSpiel trial = game;
+            const TShot shot = MakeShot(shooter, angle, speed, game.Wind);
+            const TImpact impact = trial.Fire(shot);
+            if (impact.Column >= 0 && std::abs(impact.Column - game.Players[target].X) <= 1)
+                return shot;
+        }
+    return MakeShot(shooter, 45, 50, game.Wind);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs/player-window.png");
+
+    SeedRandom(1998);
+    TSpiel game;
+    game.NewLandscape();
+    for (int i = 0; i < 4; ++i)
+        game.AddPlayer();
+    game.Turn = 1;
+    game.Fire(shotAt(game, 1, 3));
+    game.Turn = 2;
+    game.ChangeWind();
+
+    QTcpServer server;
+    if (!server.listen(QHostAddress::LocalHost, 0)) {
+        std::fputs("cannot listen on loopback\n", stderr);
+        return EXIT_FAILURE;
+    }
+    TFormClient form;
+    form.show();
+    form.cs->setAddress(QStringLiteral("127.0.0.1"));
+    form.cs->setPort(server.serverPort());
+    form.cs->Open();
+    form.setWindowTitle(QStringLiteral("Anna"));
+    if (!waitUntil([&] { return server.hasPendingConnections() && form.cs->isConnected(); })) {
+        std::fputs("the window did not connect\n", stderr);
+        return EXIT_FAILURE;
+    }
+    QTcpSocket* host = server.nextPendingConnection();
+    auto say = [&](const QByteArray& message) {
+        bool read = false;
+        const auto connection = QObject::connect(form.cs, &TClientSocket::read, [&read] { read = true; });
+        host->write(message);
+        host->flush();
+        const bool done = waitUntil([&read] { return read; });
+        QObject::disconnect(connection);
+        return done;
+    };
+    const std::string state = game.StateToString();
+    const bool played = say(HostMessage(HostCode::Welcome, WelcomePayload(2, 2))) &&
+                        say("050:Ben: Na, wer traut sich?") && say("050:Cem: Vorsicht, der Wind dreht!") &&
+                        say(HostMessage(HostCode::NextMove, QByteArrayView(state.data(), qsizetype(state.size()))));
+    if (!played) {
+        std::fputs("the window did not follow the game\n", stderr);
+        return EXIT_FAILURE;
+    }
+    form.tb_winkel->setValue(180 - 62);
+    form.tb_speed->setValue(68);
+    QCoreApplication::processEvents();
+
+    if (!form.grab().save(out, "PNG")) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(out));
+        return EXIT_FAILURE;
+    }
+    return EXIT_SUCCESS;
+}

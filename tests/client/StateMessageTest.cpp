@@ -1,0 +1,209 @@
+#include "tests/client/PlayerWindowFixture.h"
+
+#include "client/LabeledEdit.h"
+
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QStatusBar>
+
+namespace krachberg::test {
+namespace {
+
+void setAiming(TFormClient& form, bool visible)
+{
+    form.B_Feuern->setVisible(visible);
+    form.E_Winkel->setVisible(visible);
+    form.E_Speed->setVisible(visible);
+    form.tb_winkel->setVisible(visible);
+    form.tb_speed->setVisible(visible);
+}
+
+enum class TShown { Hidden, Shown, Unchanged };
+
+struct TStateCase {
+    const char* name;
+    std::int32_t code;
+    std::int32_t turn;
+    std::int32_t gameMode;
+    std::int32_t ownDamage;
+    TPlayState state; // from Idle
+    TShown start;
+    TShown aiming;
+    const char* status; // nullptr: unchanged
+};
+
+class StateMessageTest : public PlayerWindowTest, public ::testing::WithParamInterface<TStateCase> {};
+
+// Every state message replaces the copy and redraws it; what the player is offered next
+// follows from the code and, for 005, from the turn test on the fresh copy. The controls
+// start out the other way round, so that each show and hide is seen to happen.
+TEST_P(StateMessageTest, ReplacesTheCopyRedrawsAndOffersWhatTheGameAllows)
+{
+    const TStateCase& c = GetParam();
+    welcome(1, 2);
+    TSpiel game = hostGame(3, c.turn, c.gameMode);
+    game.Players[2].Damage = c.ownDamage;
+    form->B_Starten->setVisible(c.start != TShown::Shown);
+    setAiming(*form, c.aiming != TShown::Shown);
+    form->sb->showMessage(QStringLiteral("vorher"));
+
+    deliver(stateMessage(c.code, game));
+
+    EXPECT_EQ(form->handler().Spiel().StateToString(), game.StateToString());
+    EXPECT_EQ(shownBy(*form), drawingOf(*form, game, 2));
+    EXPECT_EQ(form->handler().State(), c.state);
+    if (c.start != TShown::Unchanged)
+        EXPECT_EQ(form->B_Starten->isVisible(), c.start == TShown::Shown);
+    else
+        EXPECT_TRUE(form->B_Starten->isVisible());
+    if (c.aiming == TShown::Shown)
+        EXPECT_TRUE(aimingVisible());
+    else if (c.aiming == TShown::Hidden)
+        EXPECT_TRUE(aimingHidden());
+    else
+        EXPECT_TRUE(aimingVisible());
+    EXPECT_EQ(statusText(), c.status != nullptr ? QString::fromUtf8(c.status) : QStringLiteral("vorher"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, StateMessageTest,
+    ::testing::Values(
+        TStateCase{"WaitForPlayers", 2, 1, 0, 0, TPlayState::Idle, TShown::Hidden, TShown::Hidden,
+                   "Warten auf Mitspieler..."},
+        TStateCase{"InviteToStart", 3, 1, 0, 0, TPlayState::Idle, TShown::Shown, TShown::Hidden,
+                   "Bitte starten Sie das Spiel"},
+        TStateCase{"OwnTurn", 5, 2, 0, 0, TPlayState::MayFire, TShown::Hidden, TShown::Shown,
+                   "Machen Sie Ihren Zug..."},
+        TStateCase{"OwnTurnDamaged", 5, 2, 0, 99, TPlayState::MayFire, TShown::Hidden, TShown::Shown,
+                   "Machen Sie Ihren Zug..."},
+        TStateCase{"OthersTurn", 5, 1, 0, 0, TPlayState::Waiting, TShown::Hidden, TShown::Hidden,
+                   "Mitspieler macht seinen Zug..."},
+        TStateCase{"OwnTurnButOut", 5, 2, 0, 100, TPlayState::Waiting, TShown::Hidden, TShown::Hidden,
+                   "Mitspieler macht seinen Zug..."},
+        TStateCase{"FireTogether", 5, 0, 1, 0, TPlayState::MayFire, TShown::Hidden, TShown::Shown,
+                   "Machen Sie Ihren Zug..."},
+        TStateCase{"FireTogetherButOut", 5, 0, 1, 100, TPlayState::Waiting, TShown::Hidden, TShown::Hidden,
+                   "Mitspieler macht seinen Zug..."},
+        TStateCase{"GameOver", 6, 1, 0, 0, TPlayState::Idle, TShown::Shown, TShown::Hidden,
+                   "Spielende ist erreicht. Starten Sie ein neues Spiel."},
+        TStateCase{"NewLandscape", 100, 1, 0, 0, TPlayState::Idle, TShown::Unchanged, TShown::Unchanged, nullptr}),
+    [](const ::testing::TestParamInfo<TStateCase>& info) { return std::string(info.param.name); });
+
+TEST_F(PlayerWindowTest, TheTurnMovesThePlayStateThroughAGame)
+{
+    welcome(1, 1);
+    TSpiel game = hostGame(2, 1);
+    deliver(stateMessage(HostCode::NextMove, game));
+    EXPECT_EQ(form->handler().State(), TPlayState::MayFire);
+
+    // A new landscape in the middle of a move leaves the player aiming.
+    game.NewLandscape();
+    deliver(stateMessage(HostCode::NewLandscape, game));
+    EXPECT_EQ(form->handler().State(), TPlayState::MayFire);
+    EXPECT_TRUE(aimingVisible());
+    EXPECT_EQ(statusText(), QStringLiteral("Machen Sie Ihren Zug..."));
+    EXPECT_EQ(form->handler().Spiel().StateToString(), game.StateToString());
+
+    game.Turn = 2;
+    deliver(stateMessage(HostCode::NextMove, game));
+    EXPECT_EQ(form->handler().State(), TPlayState::Waiting);
+    deliver(stateMessage(HostCode::GameOver, game));
+    EXPECT_EQ(form->handler().State(), TPlayState::Idle);
+}
+
+TEST_F(PlayerWindowTest, AStartNoticeHidesTheControlsAndLeavesTheBattlefield)
+{
+    welcome(1, 1);
+    const TSpiel game = hostGame(2, 1);
+    deliver(stateMessage(HostCode::InviteToStart, game));
+    const QImage before = shownBy(*form);
+    deliver("004:Ben");
+    EXPECT_EQ(form->handler().State(), TPlayState::Waiting);
+    EXPECT_FALSE(form->B_Starten->isVisible());
+    EXPECT_TRUE(aimingHidden());
+    EXPECT_EQ(statusText(), QStringLiteral("Spiel wurde gestartet von Ben"));
+    EXPECT_EQ(shownBy(*form), before);
+    EXPECT_EQ(form->handler().Spiel().StateToString(), game.StateToString());
+}
+
+// A player whose slot is no slot of the game (none yet, or a number the game does not have)
+// is never offered to fire, not even when everybody may.
+TEST_F(PlayerWindowTest, TheTurnTestOnlyLooksAtSlotsOfTheGame)
+{
+    const TSpiel game = hostGame(3, 0, 1);
+    deliver(stateMessage(HostCode::NextMove, game));
+    EXPECT_TRUE(aimingHidden());
+    EXPECT_EQ(form->handler().State(), TPlayState::Waiting);
+
+    deliver("001:2,12");
+    expectFromWindow("002-001:Anna");
+    deliver(stateMessage(HostCode::NextMove, game));
+    EXPECT_TRUE(aimingHidden());
+    EXPECT_EQ(form->handler().State(), TPlayState::Waiting);
+    EXPECT_EQ(statusText(), QStringLiteral("Mitspieler macht seinen Zug..."));
+}
+
+TEST_F(PlayerWindowTest, UnknownAndFaultyCodesChangeNothing)
+{
+    welcome(1, 1);
+    const TSpiel game = hostGame(2, 1);
+    deliver(stateMessage(HostCode::InviteToStart, game));
+    const QImage before = shownBy(*form);
+    for (const char* message : {"007:hallo", "000:", "-05:x", "00"}) {
+        SCOPED_TRACE(message);
+        deliver(message);
+        EXPECT_EQ(statusText(), QStringLiteral("Bitte starten Sie das Spiel"));
+        EXPECT_TRUE(form->B_Starten->isVisible());
+        EXPECT_EQ(form->handler().Spiel().StateToString(), game.StateToString());
+        EXPECT_EQ(shownBy(*form), before);
+    }
+    deliver("ab5:hallo");
+    EXPECT_EQ(takeErrors(), QStringList{QStringLiteral("'ab5' is not a valid integer value")});
+    EXPECT_EQ(statusText(), QStringLiteral("Bitte starten Sie das Spiel"));
+    expectQuiet();
+}
+
+// A state message is 251 bytes; TCP may hand it over in pieces, or together with the next.
+TEST_F(PlayerWindowTest, AStateSplitOverTwoReadsIsHandledOnceComplete)
+{
+    welcome(1, 1);
+    const TSpiel game = hostGame(2, 1);
+    const QByteArray message = stateMessage(HostCode::NextMove, game);
+    deliver(message.first(100));
+    EXPECT_TRUE(aimingHidden());
+    EXPECT_EQ(statusText(), QString());
+    EXPECT_EQ(form->handler().Spiel().StateToString(), TSpiel().StateToString());
+    deliver(message.sliced(100));
+    EXPECT_TRUE(aimingVisible());
+    EXPECT_EQ(form->handler().Spiel().StateToString(), game.StateToString());
+}
+
+TEST_F(PlayerWindowTest, TwoStatesInOneReadAreHandledOneAfterTheOther)
+{
+    welcome(1, 2);
+    TSpiel first = hostGame(2, 1);
+    TSpiel second = first;
+    second.NewLandscape();
+    second.Turn = 2;
+    deliver(stateMessage(HostCode::InviteToStart, first) + stateMessage(HostCode::NextMove, second) + "050:Ben: los");
+    EXPECT_EQ(form->handler().Spiel().StateToString(), second.StateToString());
+    EXPECT_EQ(form->handler().State(), TPlayState::MayFire);
+    EXPECT_FALSE(form->B_Starten->isVisible());
+    EXPECT_TRUE(aimingVisible());
+    EXPECT_EQ(form->M_Chat->toPlainText(), QStringLiteral("Ben: los\n"));
+}
+
+TEST_F(PlayerWindowTest, AStateCarriesTheByteZeroUnchanged)
+{
+    welcome(1, 1);
+    TSpiel game = hostGame(2, 0, 1);
+    const QByteArray message = stateMessage(HostCode::NextMove, game);
+    ASSERT_TRUE(message.contains('\0'));
+    deliver(message);
+    EXPECT_EQ(form->handler().Spiel().StateToString(), game.StateToString());
+    EXPECT_EQ(form->handler().Spiel().Turn, 0);
+}
+
+} // namespace
+} // namespace krachberg::test

@@ -1,0 +1,113 @@
+#include "tests/client/PlayerWindowFixture.h"
+
+#include "client/LabeledEdit.h"
+#include "toolkit/ClientSocket.h"
+
+#include <QPushButton>
+
+namespace krachberg::test {
+namespace {
+
+struct TWelcomeCase {
+    const char* message;
+    const char* prefix;
+    std::int32_t playerNo;
+    const char* answer; // empty: the window answers nothing
+    const char* status;
+    bool startVisible;
+};
+
+class WelcomeTest : public PlayerWindowTest, public ::testing::WithParamInterface<TWelcomeCase> {};
+
+// The id comes back padded to three digits in every later message, and the slot is the one
+// the window aims, draws and takes turns with: a wrong prefix makes the host ignore the
+// player, a wrong slot makes it fire another gun.
+TEST_P(WelcomeTest, StoresPrefixAndSlotAndAnswersWithTheNickName)
+{
+    const TWelcomeCase& c = GetParam();
+    deliver(c.message);
+    if (*c.answer == '\0')
+        expectQuiet();
+    else
+        expectFromWindow(c.answer);
+    EXPECT_EQ(form->handler().Prefix(), QByteArray(c.prefix));
+    EXPECT_EQ(form->handler().PlayerNo(), c.playerNo);
+    EXPECT_EQ(form->handler().State(), TPlayState::Idle);
+    EXPECT_EQ(statusText(), QString::fromUtf8(c.status));
+    EXPECT_EQ(form->B_Starten->isVisible(), c.startVisible);
+    EXPECT_TRUE(aimingHidden());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Welcomes, WelcomeTest,
+    ::testing::Values(TWelcomeCase{"001:7,3", "007-", 3, "007-001:Anna", "", true},
+                      TWelcomeCase{"001:12,3", "012-", 3, "012-001:Anna", "", true},
+                      TWelcomeCase{"001:123,3", "123-", 3, "123-001:Anna", "", true},
+                      TWelcomeCase{"001:5", "000-", 5, "000-001:Anna", "", true},
+                      TWelcomeCase{"999:12,4", "012-", 4, "012-002:Anna",
+                                   "Spiel läuft bereits. Warten Sie bis zum nächsten Spiel.", false},
+                      // No free slot: the host cannot read 0-1- back as an id, so the window
+                      // tells its player and says nothing to the host.
+                      TWelcomeCase{"001:-1,-1", "0-1-", -1, "", "Das Spiel ist voll. Kein Platz mehr frei.", false},
+                      TWelcomeCase{"999:-1,-1", "0-1-", -1, "", "Das Spiel ist voll. Kein Platz mehr frei.", false}));
+
+TEST_F(PlayerWindowTest, AFullGameKeepsTheWindowQuiet)
+{
+    deliver("001:-1,-1");
+    expectQuiet();
+    form->E_Chat->setText(QStringLiteral("hallo"));
+    form->BitBtn1->click();
+    form->B_Starten->click();
+    form->B_Feuern->click();
+    expectQuiet();
+    EXPECT_TRUE(form->handler().isGameFull());
+
+    // A state that reaches it anyway never lets it fire.
+    deliver(stateMessage(HostCode::NextMove, hostGame(3, 0, 1)));
+    EXPECT_TRUE(aimingHidden());
+    EXPECT_EQ(form->handler().State(), TPlayState::Waiting);
+
+    form->close();
+    expectQuiet();
+}
+
+TEST_F(PlayerWindowTest, AWelcomeWithAFaultySlotKeepsTheNewPrefixAndAnswersNothing)
+{
+    welcome(2, 2);
+    deliver("001:7,x");
+    expectQuiet();
+    EXPECT_EQ(takeErrors(), QStringList{QStringLiteral("'x' is not a valid integer value")});
+    EXPECT_EQ(form->handler().Prefix(), QByteArray("007-"));
+    EXPECT_EQ(form->handler().PlayerNo(), 2);
+}
+
+TEST_F(PlayerWindowTest, ClosingSendsTheFarewellAndCloses)
+{
+    welcome(1, 1);
+    form->close();
+    expectFromWindow("001-999:Bye");
+    EXPECT_FALSE(form->cs->isConnected());
+    EXPECT_TRUE(waitUntil([this] { return peer->state() == QAbstractSocket::UnconnectedState; }));
+}
+
+TEST_F(PlayerWindowTest, AWindowClosedBeforeItsWelcomeSaysByeWithoutAnId)
+{
+    form->close();
+    expectFromWindow("999:Bye");
+}
+
+TEST_F(PlayerWindowTest, TheHostLeavingShowsNothingAndLaterMessagesGoNowhere)
+{
+    welcome(1, 1);
+    peer->disconnectFromHost();
+    ASSERT_TRUE(waitUntil([this] { return !form->cs->isConnected(); }));
+    form->E_Chat->setText(QStringLiteral("hallo"));
+    form->BitBtn1->click();
+    form->B_Starten->click();
+    form->close();
+    EXPECT_EQ(takeErrors(), QStringList());
+    EXPECT_EQ(statusText(), QString());
+}
+
+} // namespace
+} // namespace krachberg::test

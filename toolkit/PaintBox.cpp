@@ -1,5 +1,6 @@
 #include "toolkit/PaintBox.h"
 
+#include <QEvent>
 #include <QFontMetrics>
 #include <QPaintEvent>
 #include <QPainter>
@@ -22,6 +23,7 @@ TPaintBox::TPaintBox(QWidget* parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     fontColour = ownFontColour();
+    followFont();
     followSize();
 }
 
@@ -41,7 +43,7 @@ void TPaintBox::SetPixel(int x, int y, TColor colour)
     if (x < 0 || y < 0 || x >= canvas.width() || y >= canvas.height())
         return;
     reinterpret_cast<QRgb*>(canvas.scanLine(y))[x] = toRgb(colour);
-    update();
+    changed();
 }
 
 void TPaintBox::Clear()
@@ -50,7 +52,7 @@ void TPaintBox::Clear()
     canvas.fill(toRgb(background));
     fillColour = background;
     fontColour = ownFontColour();
-    update();
+    changed();
 }
 
 void TPaintBox::SetFillColour(TColor colour)
@@ -86,26 +88,25 @@ void TPaintBox::TextOut(int x, int y, const std::string& text)
 {
     followSize();
     const QString s = QString::fromUtf8(text);
-    const QFont font = textFont();
-    const QFontMetrics metrics(font, &canvas);
+    const QFontMetrics metrics(textFont, &canvas);
     fillClipped(x, y, x + metrics.horizontalAdvance(s), y + metrics.height(), fillColour);
 
     QPainter painter(&canvas);
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setRenderHint(QPainter::TextAntialiasing, false);
-    painter.setFont(font);
+    painter.setFont(textFont);
     painter.setPen(QColor(toRgb(fontColour)));
     painter.drawText(x, y + metrics.ascent(), s);
 }
 
 int TPaintBox::TextWidth(const std::string& text)
 {
-    return QFontMetrics(textFont(), &canvas).horizontalAdvance(QString::fromUtf8(text));
+    return QFontMetrics(textFont, &canvas).horizontalAdvance(QString::fromUtf8(text));
 }
 
 int TPaintBox::TextHeight(const std::string&)
 {
-    return QFontMetrics(textFont(), &canvas).height();
+    return QFontMetrics(textFont, &canvas).height();
 }
 
 const QImage& TPaintBox::image()
@@ -121,6 +122,7 @@ void TPaintBox::setBackgroundColour(TColor colour)
 
 void TPaintBox::paintEvent(QPaintEvent* event)
 {
+    repaintRequested = false;
     followSize();
     QPainter painter(this);
     painter.drawImage(event->rect(), canvas, event->rect());
@@ -140,6 +142,15 @@ void TPaintBox::followSize()
         return;
     canvas = QImage(size(), QImage::Format_RGB32);
     canvas.fill(toRgb(background));
+    changed();
+}
+
+// A drawing makes hundreds of changes; one request covers them all until the next paint event.
+void TPaintBox::changed()
+{
+    if (repaintRequested)
+        return;
+    repaintRequested = true;
     update();
 }
 
@@ -152,18 +163,27 @@ void TPaintBox::fillClipped(int left, int top, int right, int bottom, TColor col
     if (right <= left || bottom <= top)
         return;
     const QRgb rgb = toRgb(colour);
+    // One detach for the whole rectangle; scanLine would check for one on every row.
+    uchar* const bits = canvas.bits();
+    const qsizetype stride = canvas.bytesPerLine();
     for (int y = top; y < bottom; ++y) {
-        QRgb* line = reinterpret_cast<QRgb*>(canvas.scanLine(y));
+        QRgb* line = reinterpret_cast<QRgb*>(bits + y * stride);
         std::fill(line + left, line + right, rgb);
     }
-    update();
+    changed();
 }
 
-QFont TPaintBox::textFont() const
+void TPaintBox::changeEvent(QEvent* event)
 {
-    QFont f = font();
-    f.setStyleStrategy(QFont::StyleStrategy(f.styleStrategy() | QFont::NoAntialias));
-    return f;
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        followFont();
+}
+
+void TPaintBox::followFont()
+{
+    textFont = font();
+    textFont.setStyleStrategy(QFont::StyleStrategy(textFont.styleStrategy() | QFont::NoAntialias));
 }
 
 TColor TPaintBox::ownFontColour() const

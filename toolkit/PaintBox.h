@@ -38,14 +38,19 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void followSize();
+    void followFont();
+    void changed();
     void fillClipped(int left, int top, int right, int bottom, TColor colour);
-    QFont textFont() const;
     TColor ownFontColour() const;
 
     QImage canvas;
+    // The widget's font without antialiasing: every glyph pixel is the font colour.
+    QFont textFont;
+    bool repaintRequested = false;
     TColor background = clSkyBlue;
     TColor fillColour = clSkyBlue;
     TColor fontColour = clBlack;

@@ -6,6 +6,7 @@
 
 #include <QDeadlineTimer>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSlider>
 #include <QStatusBar>
@@ -67,6 +68,11 @@ bool AimingShown(const TFormClient& form)
 bool StartShown(const TFormClient& form)
 {
     return !form.B_Starten->isHidden();
+}
+
+QStringList ChatLines(const TFormClient& form)
+{
+    return form.M_Chat->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 bool SameStateEverywhere(const QList<TFormClient*>& forms)

@@ -41,6 +41,8 @@ std::unique_ptr<TFormServer> NewLobby(const TLobbyOptions& options, const QStrin
 QString StatusOf(const TFormClient& form);
 bool AimingShown(const TFormClient& form);
 bool StartShown(const TFormClient& form);
+// The lines of the window's chat memo.
+QStringList ChatLines(const TFormClient& form);
 bool SameStateEverywhere(const QList<TFormClient*>& forms);
 
 struct TAim {

@@ -2,7 +2,6 @@
 
 #include "client/FormClient.h"
 
-#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -96,8 +95,8 @@ TEST(TwoProcesses, PlayerWindowsOfTheLobbyPlayAGameOnTheDedicatedHost)
     anna->E_Chat->setText(QStringLiteral("noch eins?"));
     anna->BitBtn1->click();
     EXPECT_TRUE(WaitUntil([&] {
-        return anna->M_Chat->toPlainText() == QStringLiteral("Anna: noch eins?") &&
-               ben->M_Chat->toPlainText() == QStringLiteral("Anna: noch eins?");
+        const QStringList line{QStringLiteral("Anna: noch eins?")};
+        return ChatLines(*anna) == line && ChatLines(*ben) == line;
     }));
 
     anna->close();

@@ -21,7 +21,7 @@ protected:
 
 bool ChatShows(const TFormClient* form, const QString& line)
 {
-    return form->M_Chat->toPlainText() == line;
+    return ChatLines(*form) == QStringList{line};
 }
 
 } // namespace
@@ -46,6 +46,7 @@ TEST_P(WholeGame, TwoPlayerWindowsOfOneLobbyPlayChatTakeANewLandscapeAndPart)
     EXPECT_EQ(anna->handler().Spiel().Heights, host.Spiel.Heights);
     ASSERT_EQ(lobby->LB_Connected->count(), 1);
     EXPECT_EQ(lobby->LB_Connected->item(0)->text(), QStringLiteral("127.0.0.1: Anna"));
+    EXPECT_EQ(lobby->LB_Connected->visualItemRect(lobby->LB_Connected->item(0)).height(), 13);
 
     lobby->E_NickName->setText(QStringLiteral("Ben"));
     lobby->B_Client->click();

@@ -1,0 +1,212 @@
+#include "protocol/Messages.h"
+
+#include <QHostAddress>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace krachberg {
+namespace {
+
+constexpr int StartMs = 10000;
+constexpr int GameMs = 60000;
+constexpr int EndMs = 10000;
+
+// Stands between the computer players and the host and keeps what goes each way, one entry
+// per read, so that the test sees the very bytes that the host sees.
+class TRelay : public QObject {
+public:
+    struct TLink {
+        QTcpSocket* Bot = nullptr;
+        QTcpSocket* Host = nullptr;
+        QList<QByteArray> FromBot;
+        QList<QByteArray> ToBot;
+    };
+
+    explicit TRelay(quint16 hostPort) : m_hostPort(hostPort)
+    {
+        m_server.listen(QHostAddress::LocalHost, 0);
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* bot = m_server.nextPendingConnection())
+                link(bot);
+        });
+    }
+
+    quint16 port() const { return m_server.serverPort(); }
+    const std::vector<std::unique_ptr<TLink>>& links() const { return m_links; }
+
+private:
+    void link(QTcpSocket* bot)
+    {
+        auto l = std::make_unique<TLink>();
+        TLink* raw = l.get();
+        raw->Bot = bot;
+        raw->Host = new QTcpSocket(this);
+        connect(bot, &QTcpSocket::readyRead, this, [raw] {
+            const QByteArray bytes = raw->Bot->readAll();
+            raw->FromBot.append(bytes);
+            raw->Host->write(bytes);
+        });
+        connect(raw->Host, &QTcpSocket::readyRead, this, [raw] {
+            const QByteArray bytes = raw->Host->readAll();
+            raw->ToBot.append(bytes);
+            raw->Bot->write(bytes);
+        });
+        connect(raw->Host, &QTcpSocket::disconnected, this, [raw] { raw->Bot->disconnectFromHost(); });
+        connect(bot, &QTcpSocket::disconnected, this, [raw] { raw->Host->disconnectFromHost(); });
+        raw->Host->connectToHost(QHostAddress::LocalHost, m_hostPort);
+        m_links.push_back(std::move(l));
+    }
+
+    quint16 m_hostPort;
+    QTcpServer m_server;
+    std::vector<std::unique_ptr<TLink>> m_links;
+};
+
+// A dedicated host and two computer players with --start --delay 0, each in its own process.
+class BotGameTest : public testing::TestWithParam<const char*> {
+protected:
+    void TearDown() override
+    {
+        for (QProcess* p : {&host, &botA, &botB}) {
+            if (p->state() == QProcess::NotRunning)
+                continue;
+            p->kill();
+            p->waitForFinished(EndMs);
+        }
+    }
+
+    QStringList hostLines()
+    {
+        hostOutput += host.readAllStandardOutput();
+        return QString::fromUtf8(hostOutput).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
+    bool hostSaid(const QString& line)
+    {
+        return QTest::qWaitFor([&] { return hostLines().contains(line); }, GameMs);
+    }
+
+    void startBot(QProcess& bot, quint16 port, const char* nick, const char* seed)
+    {
+        bot.start(QStringLiteral(KRACHBERG_EXE),
+                  {QStringLiteral("--bot"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
+                   QString::number(port), QStringLiteral("--nick"), QString::fromLatin1(nick),
+                   QStringLiteral("--seed"), QString::fromLatin1(seed), QStringLiteral("--start"),
+                   QStringLiteral("--delay"), QStringLiteral("0")});
+    }
+
+    QProcess host;
+    QProcess botA;
+    QProcess botB;
+    QByteArray hostOutput;
+};
+
+TEST_P(BotGameTest, TwoComputerPlayersPlayAGameToItsEnd)
+{
+    const bool turns = QByteArray(GetParam()) == "turns";
+    host.start(QStringLiteral(KRACHBERG_EXE), {QStringLiteral("--server"), QStringLiteral("--port"),
+                                               QStringLiteral("0"), QStringLiteral("--seed"),
+                                               QStringLiteral("5"), QStringLiteral("--mode"),
+                                               QString::fromLatin1(GetParam())});
+    const QRegularExpression listening(QStringLiteral("^listening on port (\\d+)$"));
+    quint16 hostPort = 0;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (const QString& line : hostLines())
+                if (const auto m = listening.match(line); m.hasMatch())
+                    hostPort = static_cast<quint16>(m.captured(1).toUInt());
+            return hostPort != 0;
+        },
+        StartMs));
+
+    TRelay relay(hostPort);
+    // One after the other, as players come: the second's welcome must not share a read with
+    // the invitation that the first one's answer brings.
+    startBot(botA, relay.port(), "Anna", "1");
+    ASSERT_TRUE(hostSaid(QStringLiteral("nick name 1: Anna")));
+    startBot(botB, relay.port(), "Ben", "2");
+    ASSERT_TRUE(hostSaid(QStringLiteral("game over")));
+
+    // The relay must go on passing the host's leaving to the computer players meanwhile: the
+    // waiting runs the event loop.
+    const auto ended = [](QProcess& p) {
+        return QTest::qWaitFor([&] { return p.state() == QProcess::NotRunning; }, EndMs);
+    };
+    host.terminate();
+    ASSERT_TRUE(ended(host));
+    hostLines();
+    // The host has gone: the computer players end with it.
+    for (QProcess* bot : {&botA, &botB}) {
+        ASSERT_TRUE(ended(*bot));
+        EXPECT_EQ(bot->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(bot->exitCode(), 0);
+    }
+
+    ASSERT_EQ(relay.links().size(), 2u);
+    int shots = 0;
+    for (const auto& link : relay.links()) {
+        ASSERT_FALSE(link->ToBot.isEmpty());
+        ASSERT_FALSE(link->FromBot.isEmpty());
+        const THostMessage welcome = ParseHostMessage(link->ToBot.front());
+        ASSERT_EQ(welcome.Code, HostCode::Welcome);
+        const QByteArray prefix = WelcomePrefix(welcome.Payload);
+        const std::int32_t slot = WelcomeSlot(welcome.Payload);
+        SCOPED_TRACE(testing::Message() << "slot " << slot);
+        EXPECT_TRUE(link->FromBot.front().startsWith(prefix + "001:")) << "welcome not answered";
+        for (const QByteArray& read : link->FromBot) {
+            const TPlayerMessage m = ParsePlayerMessage(read);
+            EXPECT_EQ(QByteArray(read).left(4), prefix);
+            if (m.Code != PlayerCode::Shot)
+                continue;
+            ++shots;
+            EXPECT_EQ(ParseShotPayload(m.Payload).Slot, slot) << "a shot for another slot";
+        }
+        THostMessageFramer framer;
+        bool gameOver = false;
+        for (const QByteArray& read : link->ToBot)
+            for (const QByteArray& message : framer.Take(read))
+                gameOver = gameOver || message.startsWith("006:");
+        EXPECT_TRUE(gameOver) << "no 006: reached this player";
+    }
+    EXPECT_GT(shots, 0);
+
+    // The host's log: every connection named, and in take-turns mode every shot fired by the
+    // slot whose turn it was.
+    const QRegularExpression connection(QStringLiteral("^connection (\\d+): slot"));
+    const QRegularExpression turn(QStringLiteral("^(?:start \\d+: turn|next turn: slot) (\\d+)"));
+    const QRegularExpression shot(QStringLiteral("^shot \\d+: slot (\\d+),"));
+    const QStringList lines = hostLines();
+    int current = -1;
+    bool over = false;
+    for (const QString& line : lines) {
+        SCOPED_TRACE(line.toStdString());
+        if (const auto m = connection.match(line); m.hasMatch()) {
+            const QString named = QStringLiteral("nick name %1: ").arg(m.captured(1));
+            EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                                    [&](const QString& l) { return l.startsWith(named); }));
+        }
+        if (const auto m = turn.match(line); m.hasMatch())
+            current = m.captured(1).toInt();
+        if (line == QStringLiteral("game over"))
+            over = true;
+        const auto m = shot.match(line);
+        if (!m.hasMatch() || !turns)
+            continue;
+        EXPECT_FALSE(over) << "a shot after the game ended";
+        EXPECT_EQ(m.captured(1).toInt(), current) << "a shot out of turn";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, BotGameTest, testing::Values("turns", "together"));
+
+} // namespace
+} // namespace krachberg

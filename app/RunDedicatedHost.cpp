@@ -1,13 +1,93 @@
 #include "app/Modes.h"
 
+#include "host/Host.h"
+#include "model/Random.h"
+
+#include <QCoreApplication>
+#include <QHostAddress>
+#include <QSocketNotifier>
+
+#include <csignal>
 #include <cstdio>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace krachberg {
 
-int RunDedicatedHost(int, char**, const TOptions&)
+namespace {
+
+// SIGINT and SIGTERM write a byte here; the event loop reads it and quits, so the host ends
+// between two handlers and never inside one.
+int signalPipe[2] = {-1, -1};
+
+void OnStopSignal(int)
 {
-    std::fputs("krachberg: this mode is not built yet\n", stderr);
-    return 1;
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
+}
+
+bool InstallStopSignals()
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0)
+        return false;
+    struct sigaction action = {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    return ::sigaction(SIGINT, &action, nullptr) == 0 && ::sigaction(SIGTERM, &action, nullptr) == 0;
+}
+
+void PrintLine(const QString& line)
+{
+    std::fputs(line.toUtf8().append('\n').constData(), stdout);
+    std::fflush(stdout);
+}
+
+// Without a window there is nothing to show a list or a button in; every event becomes a
+// line on stdout instead.
+class TConsoleView : public THostView {
+public:
+    void ShowClients(const QStringList&) override {}
+    void SetNeueLandschaftEnabled(bool) override {}
+    void LogEvent(const QString& line) override { PrintLine(line); }
+};
+
+} // namespace
+
+int RunDedicatedHost(int argc, char** argv, const TOptions& options)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Krachberg"));
+
+    if (!InstallStopSignals()) {
+        std::perror("krachberg: cannot install the stop signals");
+        return 1;
+    }
+    QSocketNotifier stopNotifier(signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(&stopNotifier, &QSocketNotifier::activated, &app, [&stopNotifier] {
+        char byte = 0;
+        [[maybe_unused]] const ssize_t got = ::read(signalPipe[0], &byte, 1);
+        stopNotifier.setEnabled(false);
+        QCoreApplication::quit();
+    });
+
+    if (options.Seed)
+        SeedRandom(*options.Seed);
+
+    TConsoleView view;
+    THost host(nullptr, &view);
+    host.Spiel.NewLandscape();
+    host.Spiel.GameMode = options.GameMode;
+    if (!host.Listen(options.Port).isEmpty()) {
+        std::fprintf(stderr, "krachberg: cannot listen on port %u: %s\n",
+                     static_cast<unsigned>(options.Port), host.ss.ErrorString().toUtf8().constData());
+        return 1;
+    }
+
+    const int status = QCoreApplication::exec();
+    host.ss.Stop();
+    PrintLine(QStringLiteral("stopped"));
+    return status;
 }
 
 } // namespace krachberg

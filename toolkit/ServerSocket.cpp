@@ -161,7 +161,7 @@ void TServerSocket::connectionEnded(TConnectionId id)
     if (socket == nullptr)
         return;
     // Bytes that came with the end still count as the connection's last message.
-    const QByteArray rest = socket->readAll();
+    const QByteArray rest = socket->isReadable() ? socket->readAll() : QByteArray();
     socket->disconnect(this);
     socket->deleteLater();
     // This can run inside a Send whose write found the connection broken; the handler that

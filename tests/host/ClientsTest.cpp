@@ -1,0 +1,166 @@
+#include "TestClient.h"
+
+#include "host/Clients.h"
+#include "toolkit/ServerSocket.h"
+
+#include <QHostAddress>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+using namespace krachberg;
+
+namespace {
+
+QList<std::int32_t> IdsOf(const TCLients& clients)
+{
+    QList<std::int32_t> ids;
+    for (std::int32_t k = 1; k <= clients.Count; ++k)
+        ids.append(clients.Items[k].Id);
+    return ids;
+}
+
+QStringList LinesOf(const TCLients& clients)
+{
+    TLineList list;
+    list.AddLine("stale line");
+    clients.ShowIn(list);
+    return list.Lines;
+}
+
+} // namespace
+
+TEST(Clients, TenFitAndTheEleventhIsRefusedWithoutAnId)
+{
+    TCLients clients;
+    EXPECT_EQ(clients.Count, 0);
+    EXPECT_EQ(clients.LastId, 0);
+    for (std::int32_t n = 1; n <= 10; ++n)
+        EXPECT_EQ(clients.Add("127.0.0.1", "", {}, n), n);
+    EXPECT_EQ(clients.Add("127.0.0.1", "", {}, 11), -1);
+    EXPECT_EQ(clients.Count, 10);
+    EXPECT_EQ(clients.LastId, 10);
+    EXPECT_EQ(clients.PlayerOf(10), 10);
+}
+
+TEST(Clients, RemovingKeepsTheOrderAndNeverGivesAnIdTwice)
+{
+    TCLients clients;
+    clients.Add("a", "", {}, 1);
+    clients.Add("b", "", {}, 2);
+    clients.Add("c", "", {}, 3);
+    clients.Remove(2);
+    EXPECT_EQ(clients.Count, 2);
+    EXPECT_EQ(IdsOf(clients), (QList<std::int32_t>{1, 3}));
+    EXPECT_EQ(clients.Add("d", "", {}, 2), 4);
+    EXPECT_EQ(IdsOf(clients), (QList<std::int32_t>{1, 3, 4}));
+
+    clients.Remove(1);
+    EXPECT_EQ(LinesOf(clients), (QStringList{"c: ", "d: "}));
+
+    clients.Remove(3);
+    clients.Remove(4);
+    EXPECT_EQ(clients.Count, 0);
+    EXPECT_EQ(clients.Add("e", "", {}, 1), 5);
+}
+
+TEST(Clients, UnknownIdsChangeNothing)
+{
+    TCLients empty;
+    empty.Remove(1);
+    empty.SetNickName(1, "x");
+    EXPECT_EQ(empty.Count, 0);
+    EXPECT_EQ(empty.LastId, 0);
+    EXPECT_EQ(empty.PlayerOf(1), -1);
+    EXPECT_TRUE(empty.SocketOf(1).IsNull());
+    EXPECT_TRUE(LinesOf(empty).isEmpty());
+
+    TCLients clients;
+    clients.Add("127.0.0.1", "Anna", {}, 4);
+    clients.Add("127.0.0.1", "Ben", {}, 7);
+    for (const std::int32_t unknown : {0, -1, 3, 999}) {
+        SCOPED_TRACE(unknown);
+        clients.Remove(unknown);
+        clients.SetNickName(unknown, "x");
+        EXPECT_EQ(clients.PlayerOf(unknown), -1);
+        EXPECT_TRUE(clients.SocketOf(unknown).IsNull());
+    }
+    EXPECT_EQ(clients.Count, 2);
+    EXPECT_EQ(clients.LastId, 2);
+    EXPECT_EQ(LinesOf(clients), (QStringList{"127.0.0.1: Anna", "127.0.0.1: Ben"}));
+    EXPECT_EQ(clients.PlayerOf(2), 7);
+}
+
+TEST(Clients, ShowInListsAddressAndNickName)
+{
+    TCLients clients;
+    clients.Add("10.0.0.5", "", {}, 1);
+    EXPECT_EQ(LinesOf(clients), QStringList{"10.0.0.5: "});
+    clients.SetNickName(1, QStringLiteral(u"Jürgen"));
+    EXPECT_EQ(LinesOf(clients), QStringList{QStringLiteral(u"10.0.0.5: Jürgen")});
+    clients.SetNickName(1, "");
+    EXPECT_EQ(LinesOf(clients), QStringList{"10.0.0.5: "});
+}
+
+// An id from 1000 on would not fit the three digits of a player message.
+TEST(Clients, AfterId999TheLowestFreeIdIsGivenAgain)
+{
+    TCLients clients;
+    clients.LastId = 997;
+    EXPECT_EQ(clients.Add("a", "", {}, 1), 998);
+    EXPECT_EQ(clients.Add("b", "", {}, 2), 999);
+    EXPECT_EQ(clients.LastId, 999);
+    EXPECT_EQ(clients.Add("c", "", {}, 3), 1);
+    EXPECT_EQ(clients.Add("d", "", {}, 4), 2);
+    clients.Remove(1);
+    EXPECT_EQ(clients.Add("e", "", {}, 5), 1);
+    EXPECT_EQ(clients.Add("f", "", {}, 6), 3);
+    EXPECT_EQ(clients.LastId, 999);
+    EXPECT_EQ(IdsOf(clients), (QList<std::int32_t>{998, 999, 2, 1, 3}));
+    EXPECT_EQ(clients.PlayerOf(1), 5);
+
+    for (std::int32_t k = 0; k < 5; ++k)
+        clients.Add("g", "", {}, 7 + k);
+    EXPECT_EQ(clients.Count, 10);
+    EXPECT_EQ(clients.Add("h", "", {}, 0), -1);
+    QList<std::int32_t> ids = IdsOf(clients);
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(std::unique(ids.begin(), ids.end()), ids.end());
+    EXPECT_LE(ids.back(), 999);
+}
+
+// Remove closes the connection of that client and of no other; the peer sees the end.
+TEST(Clients, RemoveClosesOnlyThatClientsConnection)
+{
+    TServerSocket ss;
+    ASSERT_TRUE(ss.Listen(QHostAddress(QHostAddress::LocalHost), 0));
+    QList<TConnectionId> accepted;
+    QObject::connect(&ss, &TServerSocket::ClientConnect, &ss,
+                     [&](TConnectionId id) { accepted.append(id); });
+    std::vector<std::unique_ptr<TTestClient>> peers;
+    for (int n = 0; n < 3; ++n)
+        peers.push_back(std::make_unique<TTestClient>(ss.Port()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return accepted.size() == 3; }, TTestClient::WaitMs));
+
+    TCLients clients;
+    for (const TConnectionId id : accepted)
+        clients.Add(ss.LocalAddress(id), "", ss.Connection(id), clients.Count + 1);
+    EXPECT_EQ(clients.Items[1].Address, QString("127.0.0.1"));
+    QSignalSpy disconnects(&ss, &TServerSocket::ClientDisconnect);
+
+    clients.Remove(7);
+    clients.Remove(2);
+    EXPECT_TRUE(peers[1]->WaitClosedByHost());
+    EXPECT_FALSE(clients.Items[1].Socket.IsNull());
+    EXPECT_TRUE(clients.Items[1].Socket.IsOpen());
+    EXPECT_TRUE(clients.Items[2].Socket.IsOpen());
+    EXPECT_TRUE(peers[0]->IsConnected());
+    EXPECT_TRUE(peers[2]->IsConnected());
+    // Closing from the host's side is no disconnect of the peer's.
+    EXPECT_EQ(disconnects.count(), 0);
+}

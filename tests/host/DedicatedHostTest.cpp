@@ -1,0 +1,185 @@
+#include "TestClient.h"
+
+#include "protocol/Messages.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <memory>
+
+using namespace krachberg;
+
+namespace {
+
+// build/krachberg --server as a process of its own, its stdout taken line by line.
+class THostProcess {
+public:
+    explicit THostProcess(const QStringList& options)
+    {
+        QObject::connect(&m_process, &QProcess::readyReadStandardOutput, &m_process, [this] {
+            m_out += m_process.readAllStandardOutput();
+            qsizetype end;
+            while ((end = m_out.indexOf('\n')) >= 0) {
+                Lines.append(QString::fromUtf8(m_out.first(end)));
+                m_out.remove(0, end + 1);
+            }
+        });
+        m_process.start(QStringLiteral(KRACHBERG_PROGRAM), QStringList{"--server"} + options);
+    }
+
+    ~THostProcess()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.kill();
+        m_process.waitForFinished(TTestClient::WaitMs);
+    }
+
+    // The line that matches, waiting for it; empty when none came.
+    QString WaitForLine(const QString& pattern)
+    {
+        const QRegularExpression re(pattern);
+        QString found;
+        [[maybe_unused]] const bool matched = QTest::qWaitFor(
+            [&] {
+                for (const QString& line : Lines)
+                    if (re.match(line).hasMatch()) {
+                        found = line;
+                        return true;
+                    }
+                return false;
+            },
+            TTestClient::WaitMs);
+        return found;
+    }
+
+    quint16 Port()
+    {
+        const QString line = WaitForLine(QStringLiteral("^listening on port \\d+$"));
+        return static_cast<quint16>(line.section(' ', -1).toUInt());
+    }
+
+    bool Signal(int signal) { return ::kill(static_cast<pid_t>(m_process.processId()), signal) == 0; }
+
+    bool WaitFinished()
+    {
+        return QTest::qWaitFor([this] { return m_process.state() == QProcess::NotRunning; },
+                               TTestClient::WaitMs);
+    }
+
+    QProcess& Process() { return m_process; }
+    QStringList Lines;
+
+private:
+    QProcess m_process;
+    QByteArray m_out;
+};
+
+QByteArray Payload(const QByteArray& message)
+{
+    return message.sliced(4);
+}
+
+} // namespace
+
+TEST(DedicatedHost, ServesAGameAndLogsEachEvent)
+{
+    THostProcess host({"--port", "0", "--seed", "7"});
+    const quint16 port = host.Port();
+    ASSERT_NE(port, 0);
+
+    TTestClient a(port);
+    EXPECT_EQ(a.Next(), QByteArray("001:1,1"));
+    a.Send("001-001:Anna");
+    const QByteArray waiting = a.Next();
+    EXPECT_TRUE(waiting.startsWith("002:"));
+    EXPECT_EQ(waiting.size(), StateMessageLength);
+    TTestClient b(port);
+    EXPECT_EQ(b.Next(), QByteArray("001:2,2"));
+    b.Send(QByteArray("002-001:J\xFCrgen"));
+    EXPECT_TRUE(a.Next().startsWith("003:"));
+    EXPECT_TRUE(b.Next().startsWith("003:"));
+    a.Send("001-010:1");
+    EXPECT_TRUE(a.Next().startsWith("005:"));
+    EXPECT_TRUE(b.Next().startsWith("005:"));
+    a.Send("001-020:1,60,75");
+    EXPECT_TRUE(a.Next().startsWith("005:"));
+    EXPECT_TRUE(b.Next().startsWith("005:"));
+    b.Abort();
+    EXPECT_TRUE(a.Next().startsWith("002:"));
+
+    EXPECT_FALSE(host.WaitForLine("^connection 1: slot 1, address 127\\.0\\.0\\.1$").isEmpty());
+    EXPECT_FALSE(host.WaitForLine("^nick name 1: Anna$").isEmpty());
+    EXPECT_FALSE(host.WaitForLine(QStringLiteral(u"^nick name 2: Jürgen$")).isEmpty());
+    EXPECT_FALSE(host.WaitForLine("^start 1: turn 1$").isEmpty());
+    EXPECT_FALSE(host.WaitForLine("^shot 1: slot 1, angle 60, speed 75, wind -?\\d+: came to rest at "
+                                  "-?[\\d.]+,-?[\\d.]+ after \\d+ steps")
+                     .isEmpty());
+    EXPECT_FALSE(host.WaitForLine("^next turn: slot 2, wind -?\\d+$").isEmpty());
+    EXPECT_FALSE(host.WaitForLine("^disconnect 2$").isEmpty());
+    EXPECT_FALSE(host.WaitForLine("^leave 2: slot 2$").isEmpty());
+
+    ASSERT_TRUE(host.Signal(SIGTERM));
+    ASSERT_TRUE(host.WaitFinished());
+    EXPECT_EQ(host.Process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(host.Process().exitCode(), 0);
+    EXPECT_EQ(host.Lines.last(), QString("stopped"));
+}
+
+TEST(DedicatedHost, TheSeedMakesTheLandscapeAndTheModeTheGame)
+{
+    QByteArray first;
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        THostProcess host({"--port", "0", "--seed", "12345", "--mode", "together"});
+        TTestClient a(host.Port());
+        ASSERT_EQ(a.Next(), QByteArray("001:1,1"));
+        a.Send("001-001:Anna");
+        const QByteArray waiting = a.Next();
+        ASSERT_EQ(waiting.size(), StateMessageLength);
+        EXPECT_EQ(static_cast<std::uint8_t>(Payload(waiting).at(246)), 11) << "game mode 1";
+        if (run == 0)
+            first = waiting;
+        EXPECT_EQ(waiting, first);
+        a.Send("001-010:1");
+        const QByteArray started = a.Next();
+        EXPECT_EQ(static_cast<std::uint8_t>(Payload(started).at(240)), 0) << "nobody holds the turn";
+        EXPECT_FALSE(host.WaitForLine("^start 1: turn 0$").isEmpty());
+    }
+}
+
+TEST(DedicatedHost, EndsCleanlyOnSigintAndSigterm)
+{
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        THostProcess host({"--port", "0"});
+        TTestClient a(host.Port());
+        ASSERT_EQ(a.Next(), QByteArray("001:1,1"));
+        ASSERT_TRUE(host.Signal(signal));
+        ASSERT_TRUE(host.WaitFinished());
+        EXPECT_EQ(host.Process().exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(host.Process().exitCode(), 0);
+        EXPECT_TRUE(a.WaitClosedByHost());
+    }
+}
+
+TEST(DedicatedHost, APortInUseIsReportedWithStatus1)
+{
+    QTcpServer taken;
+    ASSERT_TRUE(taken.listen(QHostAddress(QHostAddress::LocalHost), 0));
+    THostProcess host({"--port", QString::number(taken.serverPort())});
+    ASSERT_TRUE(host.WaitFinished());
+    EXPECT_EQ(host.Process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(host.Process().exitCode(), 1);
+    const QString error = QString::fromUtf8(host.Process().readAllStandardError());
+    EXPECT_TRUE(error.startsWith(QStringLiteral("krachberg: cannot listen on port %1: ")
+                                     .arg(taken.serverPort())))
+        << qPrintable(error);
+    EXPECT_EQ(error.count('\n'), 1);
+    EXPECT_TRUE(host.Lines.isEmpty());
+}

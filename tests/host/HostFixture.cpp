@@ -1,0 +1,82 @@
+#include "HostFixture.h"
+
+#include "model/Random.h"
+#include "protocol/Messages.h"
+#include "toolkit/ErrorReport.h"
+
+#include <QHostAddress>
+#include <QTest>
+
+#include <cstdio>
+#include <sstream>
+
+using namespace krachberg;
+
+void HostTest::SetUp()
+{
+    SetErrorSink([this](const QString& text) { errors.append(text); });
+    SeedRandom(4711);
+    host.Spiel.NewLandscape();
+    ASSERT_EQ(host.Listen(0, QHostAddress(QHostAddress::LocalHost)), QString());
+    ASSERT_NE(host.Port(), 0);
+}
+
+void HostTest::TearDown()
+{
+    SetErrorSink([](const QString& text) { std::fprintf(stderr, "%s\n", qPrintable(text)); });
+}
+
+std::unique_ptr<TTestClient> HostTest::Connect()
+{
+    auto client = std::make_unique<TTestClient>(host.Port());
+    EXPECT_TRUE(client->IsConnected());
+    return client;
+}
+
+std::unique_ptr<TTestClient> HostTest::Join(const QByteArray& nick)
+{
+    auto client = Connect();
+    const QByteArray welcome = client->Next();
+    EXPECT_TRUE(welcome.startsWith("001:") || welcome.startsWith("999:")) << welcome.constData();
+    const QByteArray payload = welcome.sliced(qMin<qsizetype>(4, welcome.size()));
+    client->Prefix = WelcomePrefix(payload);
+    const int answer = welcome.startsWith("999:") ? PlayerCode::NickNameRunning : PlayerCode::NickName;
+    client->Send(PlayerMessage(client->Prefix, answer, nick));
+    return client;
+}
+
+void HostTest::JoinTwo(std::unique_ptr<TTestClient>& a, std::unique_ptr<TTestClient>& b)
+{
+    a = Join("Anna");
+    ASSERT_TRUE(NextIsState(*a, HostCode::WaitForPlayers));
+    b = Join("Ben");
+    ASSERT_TRUE(NextIsState(*a, HostCode::InviteToStart));
+    ASSERT_TRUE(NextIsState(*b, HostCode::InviteToStart));
+}
+
+::testing::AssertionResult HostTest::NextIsState(TTestClient& client, int code) const
+{
+    const QByteArray message = client.Next();
+    const QByteArray expected = StateMessage(code);
+    if (message == expected)
+        return ::testing::AssertionSuccess();
+    std::ostringstream got, wanted;
+    PrintTo(message, &got);
+    PrintTo(expected, &wanted);
+    return ::testing::AssertionFailure() << "got " << got.str() << "\nwanted " << wanted.str();
+}
+
+QByteArray HostTest::State() const
+{
+    return QByteArray::fromStdString(host.Spiel.StateToString());
+}
+
+QByteArray HostTest::StateMessage(int code) const
+{
+    return HostMessage(code, State());
+}
+
+bool HostTest::WaitForErrors(qsizetype count)
+{
+    return QTest::qWaitFor([&] { return errors.size() >= count; }, TTestClient::WaitMs);
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "TestClient.h"
+
+#include "host/Host.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+// Stands in for the lobby: remembers the list, the button and the log lines.
+class TRecordingView : public krachberg::THostView {
+public:
+    void ShowClients(const QStringList& lines) override { Clients = lines; }
+    void SetNeueLandschaftEnabled(bool enabled) override { NeueLandschaftEnabled = enabled; }
+    void LogEvent(const QString& line) override { Log.append(line); }
+
+    QStringList Clients;
+    bool NeueLandschaftEnabled = true;
+    QStringList Log;
+};
+
+// A host listening on loopback at a port the system picked, with a fixed landscape, and the
+// errors it reports collected instead of printed.
+class HostTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    std::unique_ptr<TTestClient> Connect();
+    // Connects, takes the welcome and answers it with the nick name (code 1 after "001:",
+    // code 2 after "999:"). What the host sends in answer is left for the test.
+    std::unique_ptr<TTestClient> Join(const QByteArray& nick);
+    // Joins A and B and takes their "002:" and "003:"s, so the next messages are the test's.
+    void JoinTwo(std::unique_ptr<TTestClient>& a, std::unique_ptr<TTestClient>& b);
+
+    // The client's next message is the state message with that code, carrying the host's
+    // state as it is once the message has arrived.
+    ::testing::AssertionResult NextIsState(TTestClient& client, int code) const;
+    QByteArray State() const;
+    QByteArray StateMessage(int code) const;
+    bool WaitForErrors(qsizetype count);
+
+    TRecordingView view;
+    krachberg::THost host{nullptr, &view};
+    QStringList errors;
+};

@@ -1,0 +1,163 @@
+#include "HostFixture.h"
+
+#include "protocol/Messages.h"
+
+#include <QTest>
+
+using namespace krachberg;
+
+namespace {
+
+std::uint8_t Byte(const QByteArray& message, int stateIndex)
+{
+    return static_cast<std::uint8_t>(message.at(4 + stateIndex));
+}
+
+constexpr int TurnByte = 240;
+constexpr int LastShotPlayerByte = 241;
+constexpr int LastShotAngleByte = 242;
+constexpr int LastShotSpeedByte = 243;
+
+} // namespace
+
+// The two-player game as it goes over the wire, step by step.
+TEST_F(HostTest, TypicalGameTakingTurnsByteForByte)
+{
+    // 1-3: the first player, alone.
+    auto a = Connect();
+    EXPECT_EQ(a->Next(), QByteArray("001:1,1"));
+    a->Send("001-001:Anna");
+    EXPECT_TRUE(NextIsState(*a, HostCode::WaitForPlayers));
+    EXPECT_EQ(view.Clients, QStringList{"127.0.0.1: Anna"});
+
+    // 4-6: the second one makes both invited.
+    auto b = Connect();
+    EXPECT_EQ(b->Next(), QByteArray("001:2,2"));
+    b->Send("002-001:Ben");
+    const QByteArray invite = a->Next();
+    EXPECT_EQ(invite, StateMessage(HostCode::InviteToStart));
+    EXPECT_EQ(b->Next(), invite);
+    EXPECT_EQ(view.Clients, (QStringList{"127.0.0.1: Anna", "127.0.0.1: Ben"}));
+    EXPECT_TRUE(view.NeueLandschaftEnabled);
+
+    // 7-8: Anna starts and moves first.
+    a->Send("001-010:1");
+    const QByteArray started = a->Next();
+    EXPECT_EQ(started, StateMessage(HostCode::NextMove));
+    EXPECT_EQ(b->Next(), started);
+    EXPECT_EQ(Byte(started, TurnByte), 1);
+    EXPECT_EQ(Byte(started, LastShotPlayerByte), 0);
+    EXPECT_EQ(host.GameRunning, 1);
+    EXPECT_FALSE(view.NeueLandschaftEnabled);
+
+    // 9-10: one shot cannot end a fresh game, so Ben moves next.
+    const std::int32_t windBefore = host.Spiel.Wind;
+    a->Send("001-020:1,60,75");
+    const QByteArray moved = a->Next();
+    EXPECT_EQ(moved, StateMessage(HostCode::NextMove));
+    EXPECT_EQ(b->Next(), moved);
+    EXPECT_EQ(Byte(moved, TurnByte), 2);
+    EXPECT_EQ(Byte(moved, LastShotPlayerByte), 1);
+    EXPECT_EQ(Byte(moved, LastShotAngleByte), 60);
+    EXPECT_EQ(Byte(moved, LastShotSpeedByte), 75);
+    EXPECT_EQ(host.Spiel.LastShot, MakeShot(1, 60, 75, windBefore));
+
+    // 11-12: chat reaches both, the sender too.
+    b->Send("002-050:Ben: hallo");
+    EXPECT_EQ(a->Next(), QByteArray("050:Ben: hallo"));
+    EXPECT_EQ(b->Next(), QByteArray("050:Ben: hallo"));
+
+    // 13-14: Anna leaves; Ben waits alone, told of the last shot before it is cleared.
+    TSpiel expected = host.Spiel;
+    expected.Players[1].Active = false;
+    a->Send("001-999:Bye");
+    EXPECT_TRUE(a->WaitClosedByHost());
+    EXPECT_EQ(b->Next(), HostMessage(HostCode::WaitForPlayers,
+                                     QByteArray::fromStdString(expected.StateToString())));
+    EXPECT_EQ(host.Spiel.LastShot, MakeShot(0, 0, 0, 0));
+    EXPECT_EQ(host.GameRunning, 0);
+    EXPECT_TRUE(view.NeueLandschaftEnabled);
+    EXPECT_EQ(view.Clients, QStringList{"127.0.0.1: Ben"});
+    EXPECT_TRUE(a->NothingWithin(50));
+    EXPECT_TRUE(b->NothingWithin(0));
+    EXPECT_TRUE(errors.isEmpty());
+}
+
+TEST_F(HostTest, FireTogetherGame)
+{
+    host.Spiel.GameMode = 1;
+    std::unique_ptr<TTestClient> a, b;
+    JoinTwo(a, b);
+
+    // The payload of a start is not read in this mode, and nobody holds the turn.
+    a->Send("001-010:junk");
+    const QByteArray started = a->Next();
+    EXPECT_EQ(started, StateMessage(HostCode::NextMove));
+    EXPECT_EQ(b->Next(), started);
+    EXPECT_EQ(Byte(started, TurnByte), 0);
+    EXPECT_EQ(host.GameRunning, 1);
+
+    // Both fire for the same round; each shot is answered to all.
+    b->Send("002-020:2,120,60");
+    QByteArray answer = a->Next();
+    EXPECT_EQ(answer, StateMessage(HostCode::NextMove));
+    EXPECT_EQ(b->Next(), answer);
+    EXPECT_EQ(Byte(answer, TurnByte), 0);
+    EXPECT_EQ(Byte(answer, LastShotPlayerByte), 2);
+    a->Send("001-020:1,45,70");
+    answer = b->Next();
+    EXPECT_EQ(answer, StateMessage(HostCode::NextMove));
+    EXPECT_EQ(a->Next(), answer);
+    EXPECT_EQ(Byte(answer, LastShotPlayerByte), 1);
+
+    // Without wind, a shell fired straight up at no speed comes down on its own gun.
+    host.Spiel.Players[1].Damage = 95;
+    host.Spiel.Wind = 0;
+    const std::int32_t wind = host.Spiel.Wind;
+    a->Send("001-020:1,90,0");
+    const QByteArray over = a->Next();
+    EXPECT_EQ(over, StateMessage(HostCode::GameOver));
+    EXPECT_EQ(b->Next(), over);
+    EXPECT_EQ(host.Spiel.Players[1].Damage, 100);
+    EXPECT_EQ(host.Spiel.Wind, wind);
+    EXPECT_EQ(host.GameRunning, 0);
+    EXPECT_TRUE(view.NeueLandschaftEnabled);
+}
+
+TEST_F(HostTest, TheShotThatEndsAGamePassesNoTurn)
+{
+    std::unique_ptr<TTestClient> a, b;
+    JoinTwo(a, b);
+    b->Send("002-010:2");
+    EXPECT_TRUE(NextIsState(*a, HostCode::NextMove));
+    EXPECT_TRUE(NextIsState(*b, HostCode::NextMove));
+    EXPECT_EQ(host.Spiel.Turn, 2);
+
+    host.Spiel.Players[2].Damage = 70;
+    host.Spiel.Wind = 0;
+    const std::int32_t wind = host.Spiel.Wind;
+    b->Send("002-020:2,90,0");
+    const QByteArray over = a->Next();
+    EXPECT_EQ(over, StateMessage(HostCode::GameOver));
+    EXPECT_EQ(b->Next(), over);
+    EXPECT_EQ(Byte(over, TurnByte), 2);
+    EXPECT_EQ(host.Spiel.Wind, wind);
+    EXPECT_EQ(host.GameRunning, 0);
+    EXPECT_TRUE(view.NeueLandschaftEnabled);
+
+    // A shot after the end is fired all the same.
+    a->Send("001-020:1,30,40");
+    EXPECT_TRUE(NextIsState(*a, HostCode::GameOver));
+    EXPECT_EQ(host.Spiel.LastShot.Player, 1);
+}
+
+TEST_F(HostTest, NewLandscapeGoesToAllInRegistryOrder)
+{
+    std::unique_ptr<TTestClient> a, b;
+    JoinTwo(a, b);
+    host.Spiel.NewLandscape();
+    host.SendStateToAll(HostCode::NewLandscape);
+    const QByteArray landscape = StateMessage(HostCode::NewLandscape);
+    EXPECT_EQ(a->Next(), landscape);
+    EXPECT_EQ(b->Next(), landscape);
+}

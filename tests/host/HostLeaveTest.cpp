@@ -1,0 +1,139 @@
+#include "HostFixture.h"
+
+#include "protocol/Messages.h"
+
+#include <QTest>
+
+using namespace krachberg;
+
+namespace {
+
+class HostLeaveTest : public HostTest {
+protected:
+    // Three players in a running take-turns game that Anna started: she has the turn.
+    void StartThree()
+    {
+        JoinTwo(a, b);
+        c = Join("Cleo");
+        for (TTestClient* client : {a.get(), b.get(), c.get()})
+            ASSERT_TRUE(NextIsState(*client, HostCode::InviteToStart));
+        a->Send("001-010:1");
+        for (TTestClient* client : {a.get(), b.get(), c.get()})
+            ASSERT_TRUE(NextIsState(*client, HostCode::NextMove));
+        ASSERT_EQ(host.Spiel.Turn, 1);
+    }
+
+    std::unique_ptr<TTestClient> a, b, c;
+};
+
+} // namespace
+
+TEST_F(HostLeaveTest, TheTurnHolderLeavingPassesTheTurnFirst)
+{
+    StartThree();
+    a->Send("001-999:Bye");
+    const QByteArray next = b->Next();
+    EXPECT_EQ(next, StateMessage(HostCode::NextMove));
+    EXPECT_EQ(c->Next(), next);
+    EXPECT_EQ(host.Spiel.Turn, 2);
+    EXPECT_FALSE(host.Spiel.Players[1].Active);
+    EXPECT_EQ(host.GameRunning, 1);
+    EXPECT_FALSE(view.NeueLandschaftEnabled);
+    EXPECT_TRUE(a->WaitClosedByHost());
+    const qsizetype leave = view.Log.indexOf("leave 1: slot 1");
+    ASSERT_GE(leave, 0);
+    EXPECT_TRUE(view.Log.at(leave + 1).startsWith("next turn: slot 2,")) << qPrintable(view.Log.join('\n'));
+}
+
+TEST_F(HostLeaveTest, LeavesDownToTwoOneAndNoClient)
+{
+    StartThree();
+    a->Send("001-020:1,60,75");
+    for (TTestClient* client : {a.get(), b.get(), c.get()})
+        ASSERT_TRUE(NextIsState(*client, HostCode::NextMove));
+    const TShot lastShot = host.Spiel.LastShot;
+    ASSERT_EQ(lastShot.Player, 1);
+
+    // Two left and both guns in play: the game goes on.
+    c->Send("003-999:Bye");
+    EXPECT_TRUE(NextIsState(*a, HostCode::NextMove));
+    EXPECT_TRUE(NextIsState(*b, HostCode::NextMove));
+    EXPECT_EQ(host.GameRunning, 1);
+    EXPECT_FALSE(view.NeueLandschaftEnabled);
+    EXPECT_EQ(host.Spiel.LastShot, lastShot);
+
+    // One left: it waits, still shown the last shot, which the host clears afterwards. Ben
+    // has the turn, so Anna's leave passes none.
+    ASSERT_EQ(host.Spiel.Turn, 2);
+    TSpiel expected = host.Spiel;
+    expected.Players[1].Active = false;
+    a->Send("001-999:Bye");
+    EXPECT_EQ(b->Next(),
+              HostMessage(HostCode::WaitForPlayers, QByteArray::fromStdString(expected.StateToString())));
+    EXPECT_EQ(host.GameRunning, 0);
+    EXPECT_TRUE(view.NeueLandschaftEnabled);
+    EXPECT_EQ(host.Spiel.LastShot, MakeShot(0, 0, 0, 0));
+
+    // None left: nothing to send to.
+    view.NeueLandschaftEnabled = false;
+    b->Send("002-999:Bye");
+    EXPECT_TRUE(b->WaitClosedByHost());
+    EXPECT_EQ(host.Clients.Count, 0);
+    EXPECT_TRUE(view.Clients.isEmpty());
+    EXPECT_TRUE(view.NeueLandschaftEnabled);
+    EXPECT_EQ(host.GameRunning, 0);
+    for (std::int32_t slot = 1; slot <= SlotCount; ++slot)
+        EXPECT_FALSE(host.Spiel.Players[slot].Active) << slot;
+}
+
+// With two left and fewer than two guns in play the game is over, but the two are invited to
+// a new one rather than told of its end, and the button stays as it was.
+TEST_F(HostLeaveTest, ALeaveThatEndsTheGameInvitesTheTwoLeft)
+{
+    StartThree();
+    host.Spiel.Players[2].Damage = 100;
+    c->Send("003-999:Bye");
+    EXPECT_TRUE(NextIsState(*a, HostCode::InviteToStart));
+    EXPECT_TRUE(NextIsState(*b, HostCode::InviteToStart));
+    EXPECT_EQ(host.GameRunning, 0);
+    EXPECT_FALSE(view.NeueLandschaftEnabled);
+}
+
+// A player whose connection ends without "999:" leaves all the same: otherwise its slot
+// stays taken and a take-turns game waits at its turn for good.
+TEST_F(HostLeaveTest, APeerThatClosesOrBreaksWithoutByeLeaves)
+{
+    StartThree();
+    a->Abort();
+    const QByteArray next = b->Next();
+    EXPECT_EQ(next, StateMessage(HostCode::NextMove));
+    EXPECT_EQ(c->Next(), next);
+    EXPECT_EQ(host.Spiel.Turn, 2);
+    EXPECT_FALSE(host.Spiel.Players[1].Active);
+    EXPECT_EQ(host.Clients.Count, 2);
+    EXPECT_EQ(view.Clients, (QStringList{"127.0.0.1: Ben", "127.0.0.1: Cleo"}));
+    EXPECT_TRUE(view.Log.contains("disconnect 1"));
+
+    c->Close();
+    EXPECT_TRUE(NextIsState(*b, HostCode::WaitForPlayers));
+    EXPECT_EQ(host.Clients.Count, 1);
+    EXPECT_EQ(host.GameRunning, 0);
+    EXPECT_TRUE(view.NeueLandschaftEnabled);
+
+    // The freed slots go to the next players.
+    auto d = Connect();
+    EXPECT_EQ(d->Next(), QByteArray("001:4,1"));
+    EXPECT_TRUE(errors.isEmpty()) << qPrintable(errors.join('\n'));
+}
+
+TEST_F(HostLeaveTest, ByeAndCloseTogetherLeaveOnce)
+{
+    StartThree();
+    b->Send("002-999:Bye");
+    b->Close();
+    EXPECT_TRUE(NextIsState(*a, HostCode::NextMove));
+    EXPECT_TRUE(NextIsState(*c, HostCode::NextMove));
+    EXPECT_TRUE(a->NothingWithin(100));
+    EXPECT_EQ(host.Clients.Count, 2);
+    EXPECT_EQ(view.Log.filter("leave").size(), 1);
+}

@@ -1,0 +1,187 @@
+#include "HostFixture.h"
+
+#include "protocol/Messages.h"
+
+#include <QTest>
+
+#include <vector>
+
+using namespace krachberg;
+
+TEST_F(HostTest, AMessageUnderAnotherClientsIdIsIgnored)
+{
+    std::unique_ptr<TTestClient> a, b;
+    JoinTwo(a, b);
+    b->Send("001-050:Anna: I am Ben");
+    b->Send("001-010:1");
+    b->Send("001-999:Bye");
+    b->Send("003-050:nobody");
+    EXPECT_TRUE(a->NothingWithin(100));
+    EXPECT_TRUE(b->NothingWithin(0));
+    EXPECT_EQ(host.Clients.Count, 2);
+    EXPECT_EQ(host.GameRunning, 0);
+    EXPECT_TRUE(a->IsConnected());
+    EXPECT_TRUE(errors.isEmpty());
+}
+
+TEST_F(HostTest, AStartOrShotForAnotherSlotIsIgnored)
+{
+    std::unique_ptr<TTestClient> a, b;
+    JoinTwo(a, b);
+    a->Send("001-010:2");
+    EXPECT_TRUE(a->NothingWithin(100));
+    EXPECT_EQ(host.GameRunning, 0);
+
+    a->Send("001-010:1");
+    ASSERT_TRUE(NextIsState(*a, HostCode::NextMove));
+    ASSERT_TRUE(NextIsState(*b, HostCode::NextMove));
+    const QByteArray before = State();
+    a->Send("001-020:2,45,50");
+    b->Send("002-020:1,45,50");
+    EXPECT_TRUE(a->NothingWithin(100));
+    EXPECT_TRUE(b->NothingWithin(0));
+    EXPECT_EQ(State(), before);
+}
+
+TEST_F(HostTest, JoiningARunningGameSitsOutUntilTheNextStart)
+{
+    std::unique_ptr<TTestClient> a, b;
+    JoinTwo(a, b);
+    a->Send("001-010:1");
+    ASSERT_TRUE(NextIsState(*a, HostCode::NextMove));
+    ASSERT_TRUE(NextIsState(*b, HostCode::NextMove));
+
+    auto c = Connect();
+    EXPECT_EQ(c->Next(), QByteArray("999:3,3"));
+    EXPECT_TRUE(host.Spiel.Players[3].Active);
+    EXPECT_EQ(host.Spiel.Players[3].Damage, 100);
+    c->Send("003-002:Cleo");
+    EXPECT_TRUE(c->NothingWithin(100));
+    EXPECT_TRUE(a->NothingWithin(0));
+    EXPECT_EQ(host.Clients.Items[3].NickName, QString("Cleo"));
+    EXPECT_EQ(view.Clients.last(), QString("127.0.0.1: Cleo"));
+
+    // The next sending to all reaches the newcomer; its gun is out, so the turn skips it.
+    a->Send("001-020:1,60,75");
+    const QByteArray moved = c->Next();
+    EXPECT_EQ(moved, StateMessage(HostCode::NextMove));
+    EXPECT_EQ(a->Next(), moved);
+    EXPECT_EQ(b->Next(), moved);
+    EXPECT_EQ(host.Spiel.Turn, 2);
+    b->Send("002-020:2,60,75");
+    for (TTestClient* client : {a.get(), b.get(), c.get()})
+        EXPECT_TRUE(NextIsState(*client, HostCode::NextMove));
+    EXPECT_EQ(host.Spiel.Turn, 1);
+
+    c->Send("003-010:3");
+    EXPECT_TRUE(NextIsState(*c, HostCode::NextMove));
+    EXPECT_EQ(host.Spiel.Players[3].Damage, 0);
+    EXPECT_EQ(host.Spiel.Turn, 3);
+}
+
+TEST_F(HostTest, TheEleventhConnectionIsWelcomedWithoutSlotAndClosed)
+{
+    std::vector<std::unique_ptr<TTestClient>> players;
+    for (int n = 1; n <= 10; ++n) {
+        players.push_back(Connect());
+        ASSERT_EQ(players.back()->Next(), "001:" + QByteArray::number(n) + "," + QByteArray::number(n));
+    }
+    const QByteArray before = State();
+
+    auto eleventh = Connect();
+    EXPECT_EQ(eleventh->Next(), QByteArray("001:-1,-1"));
+    EXPECT_TRUE(eleventh->WaitClosedByHost());
+    EXPECT_EQ(host.Clients.Count, 10);
+    EXPECT_EQ(host.Clients.LastId, 10);
+    EXPECT_EQ(State(), before);
+    EXPECT_EQ(view.Clients.size(), 10);
+
+    // While a game runs the refusal is a running game's welcome.
+    players[0]->Send("001-010:1");
+    ASSERT_TRUE(NextIsState(*players[0], HostCode::NextMove));
+    auto twelfth = Connect();
+    EXPECT_EQ(twelfth->Next(), QByteArray("999:-1,-1"));
+    EXPECT_TRUE(twelfth->WaitClosedByHost());
+    EXPECT_EQ(host.Clients.Count, 10);
+    EXPECT_EQ(host.Clients.LastId, 10);
+    EXPECT_TRUE(errors.isEmpty());
+}
+
+// A field that is no integer ends the handling of that message: nothing fired, nothing sent,
+// the error reported once the handler is done; the next message is handled as usual.
+TEST_F(HostTest, FieldsThatAreNoIntegerStopTheMessageAndNothingElse)
+{
+    std::unique_ptr<TTestClient> a, b;
+    JoinTwo(a, b);
+    const struct {
+        const char* Message;
+        const char* Error;
+    } cases[] = {
+        {"abc-050:hi", "'abc' is not a valid integer value"},
+        {"001-05x:hi", "'05x' is not a valid integer value"},
+        {"001-010:one", "'one' is not a valid integer value"},
+        {"001-020:1,6o,75", "'6o' is not a valid integer value"},
+        {"001-020:1,60,", "'' is not a valid integer value"},
+        {"001-020:x,60,75", "'x' is not a valid integer value"},
+    };
+    const QByteArray before = State();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Message);
+        errors.clear();
+        a->Send(c.Message);
+        ASSERT_TRUE(WaitForErrors(1));
+        EXPECT_EQ(errors, QStringList{c.Error});
+        EXPECT_TRUE(a->NothingWithin(20));
+        EXPECT_TRUE(b->NothingWithin(0));
+        EXPECT_EQ(State(), before);
+        EXPECT_EQ(host.GameRunning, 0);
+    }
+    a->Send("001-050:still here");
+    EXPECT_EQ(b->Next(), QByteArray("050:still here"));
+}
+
+// Angle and speed come as typed; the flight is bounded however absurd they are.
+TEST_F(HostTest, AbsurdShotsAreAnsweredAtOnce)
+{
+    std::unique_ptr<TTestClient> a, b;
+    JoinTwo(a, b);
+    a->Send("001-010:1");
+    ASSERT_TRUE(NextIsState(*a, HostCode::NextMove));
+    ASSERT_TRUE(NextIsState(*b, HostCode::NextMove));
+
+    const char* shots[] = {
+        "001-020:1,45,100000000",
+        "002-020:2,-2147483648,2147483647",
+        "001-020:1,100000000,-100000000",
+    };
+    for (const char* shot : shots) {
+        SCOPED_TRACE(shot);
+        TTestClient* shooter = shot[2] == '1' ? a.get() : b.get();
+        shooter->Send(shot);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shooter->Pending() > 0; }, 1000));
+        EXPECT_TRUE(NextIsState(*shooter, HostCode::NextMove));
+        (shooter == a.get() ? b : a)->Next();
+    }
+    EXPECT_EQ(host.Spiel.LastShot.Speed, -100000000);
+}
+
+TEST_F(HostTest, IdsBeyond999StayThreeDigits)
+{
+    host.Clients.LastId = 998;
+    auto a = Join("Anna");
+    EXPECT_EQ(a->Prefix, QByteArray("999-"));
+    ASSERT_TRUE(NextIsState(*a, HostCode::WaitForPlayers));
+    auto b = Join("Ben");
+    EXPECT_EQ(b->Prefix, QByteArray("001-"));
+    ASSERT_TRUE(NextIsState(*a, HostCode::InviteToStart));
+    ASSERT_TRUE(NextIsState(*b, HostCode::InviteToStart));
+
+    b->Send("001-050:Ben: hallo");
+    EXPECT_EQ(a->Next(), QByteArray("050:Ben: hallo"));
+    EXPECT_EQ(b->Next(), QByteArray("050:Ben: hallo"));
+    a->Send("999-999:Bye");
+    EXPECT_TRUE(NextIsState(*b, HostCode::WaitForPlayers));
+    auto c = Join("Cleo");
+    EXPECT_EQ(c->Prefix, QByteArray("002-"));
+    EXPECT_EQ(host.Clients.LastId, 999);
+}

@@ -1,0 +1,59 @@
+#include "TestClient.h"
+
+#include <QCryptographicHash>
+#include <QHostAddress>
+#include <QTest>
+
+TTestClient::TTestClient(quint16 port)
+{
+    QObject::connect(&m_socket, &QTcpSocket::readyRead, &m_socket, [this] {
+        if (!m_reading)
+            return;
+        const QByteArray bytes = m_socket.readAll();
+        m_receivedBytes += bytes.size();
+        m_received.append(m_framer.Take(bytes));
+    });
+    QObject::connect(&m_socket, &QTcpSocket::disconnected, &m_socket, [this] { m_closed = true; });
+    m_socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    m_socket.connectToHost(QHostAddress(QHostAddress::LocalHost), port);
+    // The test sees a failed connect through IsConnected.
+    [[maybe_unused]] const bool connected = QTest::qWaitFor([this] { return IsConnected(); }, WaitMs);
+}
+
+void TTestClient::Send(QByteArrayView bytes)
+{
+    m_socket.write(bytes.data(), bytes.size());
+    m_socket.flush();
+}
+
+QByteArray TTestClient::Next()
+{
+    if (!QTest::qWaitFor([this] { return Pending() > 0; }, WaitMs))
+        return {};
+    return m_received.at(m_taken++);
+}
+
+bool TTestClient::NothingWithin(int ms)
+{
+    QTest::qWait(ms);
+    return Pending() == 0;
+}
+
+bool TTestClient::WaitClosedByHost()
+{
+    return QTest::qWaitFor([this] { return m_closed; }, WaitMs);
+}
+
+void PrintTo(const QByteArray& message, std::ostream* out)
+{
+    if (message.size() != krachberg::StateMessageLength) {
+        *out << '"' << message.toStdString() << '"';
+        return;
+    }
+    const QByteArray heights = message.sliced(4, 200);
+    *out << message.first(4).toStdString() << " heights "
+         << QCryptographicHash::hash(heights, QCryptographicHash::Md5).toHex().first(8).toStdString()
+         << " rest";
+    for (qsizetype i = 204; i < message.size(); ++i)
+        *out << ' ' << static_cast<int>(static_cast<std::uint8_t>(message.at(i)));
+}

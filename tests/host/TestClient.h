@@ -1,0 +1,53 @@
+#pragma once
+
+#include "protocol/Messages.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QTcpSocket>
+
+#include <ostream>
+
+// A state message shows its code, a digest of the heights and every other byte as a number;
+// anything else shows as text.
+void PrintTo(const QByteArray& message, std::ostream* out);
+
+// A player's end of a connection, driven by the test: it sends raw bytes and collects what
+// the host sends, cut into messages by length since TCP may merge two of them on the way.
+class TTestClient {
+public:
+    static constexpr int WaitMs = 5000;
+
+    explicit TTestClient(quint16 port);
+
+    bool IsConnected() const { return m_socket.state() == QAbstractSocket::ConnectedState; }
+    void Send(QByteArrayView bytes);
+    void Close() { m_socket.disconnectFromHost(); }
+    void Abort() { m_socket.abort(); }
+    // Lets the client stop taking bytes from the system, so what the host sends piles up.
+    void StopReading()
+    {
+        m_reading = false;
+        m_socket.setReadBufferSize(1);
+    }
+
+    // The next message not yet taken, waiting up to WaitMs; empty when none came.
+    QByteArray Next();
+    // True when no message arrives within the time.
+    bool NothingWithin(int ms);
+    bool WaitClosedByHost();
+    qsizetype Pending() const { return m_received.size() - m_taken; }
+    qsizetype ReceivedBytes() const { return m_receivedBytes; }
+
+    // What the host's welcome told this client to put in front of its messages.
+    QByteArray Prefix;
+
+private:
+    QTcpSocket m_socket;
+    krachberg::THostMessageFramer m_framer;
+    QList<QByteArray> m_received;
+    qsizetype m_taken = 0;
+    qsizetype m_receivedBytes = 0;
+    bool m_closed = false;
+    bool m_reading = true;
+};

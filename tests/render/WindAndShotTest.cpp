@@ -5,6 +5,16 @@
 
 #include <gtest/gtest.h>
 
+namespace krachberg {
+
+inline void PrintTo(const TShot& shot, std::ostream* os)
+{
+    *os << "player " << shot.Player << ", angle " << shot.Angle << ", speed " << shot.Speed
+        << ", wind " << shot.Wind;
+}
+
+} // namespace krachberg
+
 namespace krachberg::test {
 namespace {
 

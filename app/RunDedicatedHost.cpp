@@ -43,13 +43,23 @@ void PrintLine(const QString& line)
     std::fflush(stdout);
 }
 
+// Nick names and chat come from the players and may hold line breaks; each event must stay
+// one line of the log.
+QString OneLine(QString line)
+{
+    for (QChar& c : line)
+        if (c.category() == QChar::Other_Control)
+            c = QLatin1Char(' ');
+    return line;
+}
+
 // Without a window there is nothing to show a list or a button in; every event becomes a
 // line on stdout instead.
 class TConsoleView : public THostView {
 public:
     void ShowClients(const QStringList&) override {}
     void SetNeueLandschaftEnabled(bool) override {}
-    void LogEvent(const QString& line) override { PrintLine(line); }
+    void LogEvent(const QString& line) override { PrintLine(OneLine(line)); }
 };
 
 } // namespace

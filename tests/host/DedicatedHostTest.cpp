@@ -153,6 +153,21 @@ TEST(DedicatedHost, TheSeedMakesTheLandscapeAndTheModeTheGame)
     }
 }
 
+TEST(DedicatedHost, APlayersTextCannotBreakALogLine)
+{
+    THostProcess host({"--port", "0"});
+    TTestClient a(host.Port());
+    ASSERT_EQ(a.Next(), QByteArray("001:1,1"));
+    a.Send("001-001:Anna\nstart 9: turn 9");
+    ASSERT_TRUE(a.Next().startsWith("002:"));
+    a.Send("001-050:Anna: hi\r\ngame over");
+    ASSERT_EQ(a.Next(), QByteArray("050:Anna: hi\r\ngame over"));
+    EXPECT_FALSE(host.WaitForLine("^nick name 1: Anna start 9: turn 9$").isEmpty());
+    EXPECT_FALSE(host.WaitForLine("^chat 1: Anna: hi  game over$").isEmpty());
+    EXPECT_FALSE(host.Lines.contains("start 9: turn 9"));
+    EXPECT_FALSE(host.Lines.contains("game over"));
+}
+
 TEST(DedicatedHost, EndsCleanlyOnSigintAndSigterm)
 {
     for (const int signal : {SIGINT, SIGTERM}) {

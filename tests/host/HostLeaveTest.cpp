@@ -137,3 +137,27 @@ TEST_F(HostLeaveTest, ByeAndCloseTogetherLeaveOnce)
     EXPECT_EQ(host.Clients.Count, 2);
     EXPECT_EQ(view.Log.filter("leave").size(), 1);
 }
+
+// A player that takes nothing from its connection is dropped once too much waits for it, and
+// leaves like one that closed; the others go on receiving.
+TEST_F(HostLeaveTest, APlayerThatStopsReadingIsDroppedAndLeaves)
+{
+    JoinTwo(a, b);
+    a->StopReading();
+    for (int round = 0; round < 1000 && host.Clients.Count == 2; ++round) {
+        for (int n = 0; n < 100; ++n)
+            host.SendStateToAll(HostCode::NewLandscape);
+        QTest::qWait(1);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host.Clients.Count == 1; }, TTestClient::WaitMs));
+    EXPECT_EQ(host.Clients.Items[1].NickName, QString("Ben"));
+    EXPECT_FALSE(host.Spiel.Players[1].Active);
+
+    QByteArray message;
+    for (int skipped = 0; skipped < 200000; ++skipped) {
+        message = b->Next();
+        if (!message.startsWith("100:"))
+            break;
+    }
+    EXPECT_EQ(message, StateMessage(HostCode::WaitForPlayers));
+}

@@ -88,9 +88,13 @@ TEST_F(LobbyActions, TenRegisteredClientsOpenNoFurtherWindowButAJoiningLobbyGoes
     ASSERT_TRUE(WaitUntil([&] { return host.Clients.Count == 1; }));
 
     auto joining = NewLobby(LoopbackOptions(host.Port()), QStringLiteral("Gast"));
+    // Each window is welcomed and named before the next one comes: a welcome that arrived
+    // together with the next invitation would be read as one message.
     for (int k = 2; k <= ClientCapacity; ++k) {
         joining->B_Client->click();
-        ASSERT_TRUE(WaitUntil([&] { return host.Clients.Count == k; })) << k;
+        ASSERT_TRUE(WaitUntil([&] {
+            return host.Clients.Count == k && host.Clients.Items[k].NickName == QStringLiteral("Gast");
+        })) << k;
     }
     ASSERT_TRUE(WaitUntil([&] { return hosting->LB_Connected->count() == ClientCapacity; }));
 
@@ -156,9 +160,11 @@ TEST_F(LobbyActions, EachPlayerWindowKeepsTheNickNameItWasOpenedWith)
     auto hosting = NewLobby(LoopbackOptions(), QStringLiteral("Host"));
     hosting->B_Server->click();
     THost& host = *hosting->Host();
+    ASSERT_TRUE(WaitTillNamed(*hosting->ClientForm));
     auto lobby = NewLobby(LoopbackOptions(host.Port()), QStringLiteral("Anna"));
     lobby->B_Client->click();
     TFormClient* first = lobby->ClientForm;
+    ASSERT_TRUE(WaitTillNamed(*first));
     lobby->E_NickName->setText(QStringLiteral("Ben"));
     lobby->B_Client->click();
     TFormClient* second = lobby->ClientForm;
@@ -188,6 +194,7 @@ TEST_F(LobbyActions, ClosingTheLobbyTakesItsPlayerWindowsAlongAndTheyTakeTheirLe
     hosting->B_Server->click();
     THost& host = *hosting->Host();
     TFormClient* own = hosting->ClientForm;
+    ASSERT_TRUE(WaitTillNamed(*own));
     auto joining = NewLobby(LoopbackOptions(host.Port()), QStringLiteral("Gast"));
     joining->B_Client->click();
     TFormClient* guest = joining->ClientForm;

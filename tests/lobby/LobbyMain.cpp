@@ -2,13 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 int main(int argc, char** argv)
 {
-    // Windows are made and clicked without a display.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Krachberg"));
     testing::InitGoogleTest(&argc, argv);
+    // Listing the tests for the build needs no windows.
+    std::unique_ptr<QApplication> app;
+    if (!GTEST_FLAG_GET(list_tests)) {
+        // Windows are made and clicked without a display.
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = std::make_unique<QApplication>(argc, argv);
+        QApplication::setApplicationName(QStringLiteral("Krachberg"));
+    }
     return RUN_ALL_TESTS();
 }

@@ -27,10 +27,14 @@ int main(int argc, char** argv)
     auto lobby = NewLobby(LoopbackOptions(0, 1234), QStringLiteral("Anna"));
     lobby->B_Server->click();
     TFormClient* anna = lobby->ClientForm;
+    if (anna == nullptr || !WaitTillNamed(*anna)) {
+        std::fputs("lobby_picture: the host's own window was not welcomed\n", stderr);
+        return 1;
+    }
     lobby->E_NickName->setText(QStringLiteral("Ben"));
     lobby->B_Client->click();
     TFormClient* ben = lobby->ClientForm;
-    if (anna == nullptr || ben == nullptr ||
+    if (ben == nullptr ||
         !WaitUntil([&] { return StatusOf(*anna) == InviteText && StatusOf(*ben) == InviteText; })) {
         std::fputs("lobby_picture: the players did not get together\n", stderr);
         return 1;

@@ -60,6 +60,11 @@ QString StatusOf(const TFormClient& form)
     return form.sb->currentMessage();
 }
 
+bool WaitTillNamed(const TFormClient& form)
+{
+    return WaitUntil([&] { return StatusOf(form) == WaitForPlayersText || StatusOf(form) == InviteText; });
+}
+
 bool AimingShown(const TFormClient& form)
 {
     return !form.B_Feuern->isHidden();

@@ -39,6 +39,10 @@ TLobbyOptions LoopbackOptions(std::uint16_t port = 0, std::uint32_t seed = 20240
 std::unique_ptr<TFormServer> NewLobby(const TLobbyOptions& options, const QString& nick);
 
 QString StatusOf(const TFormClient& form);
+// A window whose nick name the host has taken: it was told to wait or invited to start. Only
+// then is the next window opened, since a welcome that arrives together with the invitation
+// that another player's nick name brought is read as one message.
+bool WaitTillNamed(const TFormClient& form);
 bool AimingShown(const TFormClient& form);
 bool StartShown(const TFormClient& form);
 // The lines of the window's chat memo.

@@ -78,6 +78,7 @@ TEST(TwoProcesses, PlayerWindowsOfTheLobbyPlayAGameOnTheDedicatedHost)
     auto lobby = NewLobby(LoopbackOptions(port), QStringLiteral("Anna"));
     lobby->B_Client->click();
     TFormClient* anna = lobby->ClientForm;
+    ASSERT_TRUE(WaitTillNamed(*anna));
     lobby->E_NickName->setText(QStringLiteral("Ben"));
     lobby->B_Client->click();
     TFormClient* ben = lobby->ClientForm;

@@ -106,28 +106,63 @@ TShotRequest ParseShotPayload(QByteArrayView payload)
     return shot;
 }
 
+namespace {
+
+// The code of a header "CCC:" that starts at `at`, or -1 when none starts there.
+std::int32_t HeaderCodeAt(QByteArrayView bytes, qsizetype at)
+{
+    if (at < 0 || at + 4 > bytes.size() || bytes[at + 3] != ':')
+        return -1;
+    std::int32_t code = 0;
+    for (qsizetype i = at; i < at + 3; ++i) {
+        if (bytes[i] < '0' || bytes[i] > '9')
+            return -1;
+        code = code * 10 + (bytes[i] - '0');
+    }
+    return code;
+}
+
+// Where the message at the start of `bytes` ends, or -1 while a state message still waits for
+// bytes. A state message has its fixed length. A welcome ("id,slot" holds no colon) ends where
+// the header of the next message begins. Any other message runs to the end of the read,
+// except that a whole state message closing the read is a message of its own: otherwise a
+// chat that arrives together with the next move would swallow that move.
+qsizetype MessageEnd(QByteArrayView bytes)
+{
+    std::int32_t code = -1;
+    if (bytes.size() >= 3) {
+        try {
+            code = StrToInt(bytes.first(3));
+        } catch (const EConvertError&) {
+            code = -1;
+        }
+    }
+    if (IsStateCode(code))
+        return bytes.size() < StateMessageLength ? -1 : StateMessageLength;
+    if (code == HostCode::Welcome || code == HostCode::WelcomeRunning) {
+        const qsizetype colon = bytes.size() > 4 ? bytes.indexOf(':', 4) : -1;
+        if (colon >= 7 && HeaderCodeAt(bytes, colon - 3) >= 0)
+            return colon - 3;
+        return bytes.size();
+    }
+    const qsizetype tail = bytes.size() - StateMessageLength;
+    if (tail >= 4 && IsStateCode(HeaderCodeAt(bytes, tail)))
+        return tail;
+    return bytes.size();
+}
+
+} // namespace
+
 QList<QByteArray> THostMessageFramer::Take(QByteArrayView read)
 {
     m_pending.append(read);
     QList<QByteArray> messages;
     while (!m_pending.isEmpty()) {
-        bool isState = false;
-        if (m_pending.size() >= 3) {
-            try {
-                isState = IsStateCode(StrToInt(QByteArrayView(m_pending).first(3)));
-            } catch (const EConvertError&) {
-                isState = false;
-            }
-        }
-        if (!isState) {
-            messages.append(m_pending);
-            m_pending.clear();
+        const qsizetype end = MessageEnd(m_pending);
+        if (end < 0)
             break;
-        }
-        if (m_pending.size() < StateMessageLength)
-            break;
-        messages.append(m_pending.first(StateMessageLength));
-        m_pending.remove(0, StateMessageLength);
+        messages.append(m_pending.first(end));
+        m_pending.remove(0, end);
     }
     return messages;
 }

@@ -73,7 +73,9 @@ TShotRequest ParseShotPayload(QByteArrayView payload);
 
 // Cuts what arrives from the host into messages. A state message has a fixed length: one that
 // arrives short waits for the bytes of the following reads, and what follows a complete one in
-// the same read is the next message. Every other message runs to the end of its read.
+// the same read is the next message. A welcome ends where the next message's header begins.
+// Every other message runs to the end of its read, but for a complete state message that
+// closes the read, which is handled on its own.
 class THostMessageFramer {
 public:
     // Appends one read and returns the messages that are complete now, in order.

@@ -59,12 +59,48 @@ TEST(HostMessageFramer, MessagesMergedInOneReadComeApart)
 
 TEST(HostMessageFramer, AnyOtherMessageRunsToTheEndOfItsRead)
 {
-    const QByteArray state = StateMessage(HostCode::NewLandscape, 4);
     THostMessageFramer framer;
-    EXPECT_EQ(framer.Take("001:1,1"), TMessages{"001:1,1"});
     EXPECT_EQ(framer.Take("050:"), TMessages{"050:"});
-    // A chat cannot tell where it ends: what follows it in the same read is its text.
-    EXPECT_EQ(framer.Take("050:hi" + state), TMessages{"050:hi" + state});
+    EXPECT_EQ(framer.Take("050:Ben: hallo050:Cem: na"), TMessages{"050:Ben: hallo050:Cem: na"});
+    EXPECT_EQ(framer.Take("004:Anna"), TMessages{"004:Anna"});
     EXPECT_EQ(framer.Take("xyz"), TMessages{"xyz"});
+    EXPECT_EQ(framer.Take("05"), TMessages{"05"});
+    EXPECT_FALSE(framer.HasPartial());
+}
+
+// Two players joining at once: the second one's arrival sends the first an invitation that can
+// reach it in the same read as its own welcome. The welcome must still read as id,slot.
+TEST(HostMessageFramer, WelcomeEndsWhereTheNextMessageBegins)
+{
+    const QByteArray state = StateMessage(HostCode::InviteToStart, 5);
+    struct {
+        QByteArray read;
+        TMessages messages;
+    } cases[] = {
+        {"001:1,1", {"001:1,1"}},
+        {"999:-1,-1", {"999:-1,-1"}},
+        {"001:2,2" + state, {"001:2,2", state}},
+        {"999:12,4" + state, {"999:12,4", state}},
+        {"001:2,2050:Ben: hallo", {"001:2,2", "050:Ben: hallo"}},
+        {"001:" + state, {"001:", state}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.read.left(20).toStdString());
+        THostMessageFramer framer;
+        EXPECT_EQ(framer.Take(c.read), c.messages);
+        EXPECT_FALSE(framer.HasPartial());
+    }
+}
+
+// A chat and the next move in one read: the move must not vanish into the chat line, or a
+// take-turns game would wait for ever on a player who never saw its turn.
+TEST(HostMessageFramer, StateClosingAReadIsAMessageOfItsOwn)
+{
+    const QByteArray state = StateMessage(HostCode::NextMove, 6);
+    THostMessageFramer framer;
+    EXPECT_EQ(framer.Take("050:hi" + state), (TMessages{"050:hi", state}));
+    EXPECT_EQ(framer.Take("050:" + state), (TMessages{"050:", state}));
+    // Without a whole state at its end the read stays one chat line.
+    EXPECT_EQ(framer.Take("050:hi" + state.first(200)), TMessages{"050:hi" + state.first(200)});
     EXPECT_FALSE(framer.HasPartial());
 }

@@ -59,7 +59,14 @@ public:
         return m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
     }
 
-    QString Output() const { return QString::fromUtf8(m_output); }
+    // What it printed, and why it ended if it did.
+    QString Output()
+    {
+        QString text = QString::fromUtf8(m_output + m_process.readAllStandardError());
+        if (m_process.error() != QProcess::UnknownError)
+            text += m_process.errorString();
+        return text;
+    }
 
 private:
     QProcess m_process;
@@ -106,5 +113,5 @@ TEST(TwoProcesses, PlayerWindowsOfTheLobbyPlayAGameOnTheDedicatedHost)
 
     lobby->close();
     EXPECT_TRUE(dedicated.Stop());
-    EXPECT_TRUE(dedicated.Output().endsWith(QStringLiteral("stopped\n"))) << dedicated.Output().toStdString();
+    EXPECT_TRUE(dedicated.Output().contains(QStringLiteral("\nstopped\n"))) << dedicated.Output().toStdString();
 }

@@ -1,5 +1,6 @@
 #include "host/lobby/FormServer.h"
 
+#include "bot/Bot.h"
 #include "client/FormClient.h"
 #include "host/lobby/LocalAddress.h"
 #include "model/Random.h"
@@ -18,6 +19,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+
+#include <random>
 
 namespace krachberg {
 
@@ -122,12 +125,18 @@ void TFormServer::createControls()
     setTabOrder(E_NickName, B_NeueLandschaft);
     setTabOrder(B_NeueLandschaft, m_spielart->button(0));
     setTabOrder(m_spielart->button(0), m_spielart->button(1));
+
+    // Made last, so that it comes last in the tab order.
+    B_Computer = named(new QPushButton(QStringLiteral("Computer"), this), "B_Computer");
+    B_Computer->setGeometry(200, 152, 97, 25);
+    B_Computer->setEnabled(false);
 }
 
 void TFormServer::connectHandlers()
 {
     connect(B_Server, &QPushButton::clicked, this, &TFormServer::B_ServerClick);
     connect(B_Client, &QPushButton::clicked, this, &TFormServer::B_ClientClick);
+    connect(B_Computer, &QPushButton::clicked, this, &TFormServer::B_ComputerClick);
     connect(B_NeueLandschaft, &QPushButton::clicked, this, &TFormServer::B_NeueLandschaftClick);
 }
 
@@ -175,6 +184,7 @@ void TFormServer::B_ServerClick()
         return;
     }
     B_Server->setEnabled(false);
+    B_Computer->setEnabled(true);
     OpenClientWindow();
 }
 
@@ -183,6 +193,21 @@ void TFormServer::B_ClientClick()
     B_Server->setEnabled(false);
     B_NeueLandschaft->setEnabled(false);
     OpenClientWindow();
+}
+
+// A computer player is a client like any other, over its own connection to the port this
+// lobby listens on; it lives as long as that connection.
+void TFormServer::B_ComputerClick()
+{
+    if (!m_host || !m_host->ss.IsListening() || m_host->Clients.Count >= ClientCapacity)
+        return;
+    TBotOptions options;
+    options.Address = QStringLiteral("127.0.0.1");
+    options.Port = m_host->Port();
+    options.Seed = std::random_device{}();
+    auto* bot = new TBot(options, this);
+    connect(bot, &TBot::finished, bot, &QObject::deleteLater);
+    bot->Open();
 }
 
 void TFormServer::OpenClientWindow()

@@ -53,6 +53,8 @@ public:
     QLabel* Label3;
     QLineEdit* E_NickName;
     QPushButton* B_NeueLandschaft;
+    // Adds a computer player to the game that this lobby hosts; disabled while it hosts none.
+    QPushButton* B_Computer;
     TPaintBox* Anzeige;
     QGroupBox* RG_Spielart;
 
@@ -82,6 +84,7 @@ private:
     void FormClose();
     void B_ServerClick();
     void B_ClientClick();
+    void B_ComputerClick();
     void B_NeueLandschaftClick();
     void OpenClientWindow();
 

@@ -1,0 +1,98 @@
+#include "client/FormClient.h"
+#include "client/LabeledEdit.h"
+#include "host/lobby/FormServer.h"
+#include "toolkit/ErrorReport.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace krachberg {
+namespace {
+
+constexpr int WaitMs = 10000;
+
+TLobbyOptions Loopback()
+{
+    TLobbyOptions options;
+    options.Port = 0;
+    options.Seed = 99;
+    options.ListenAddress = QHostAddress(QHostAddress::LocalHost);
+    return options;
+}
+
+class LobbyComputerTest : public testing::Test {
+protected:
+    LobbyComputerTest()
+    {
+        SetErrorSink([this](const QString& text) { errors.append(text); });
+        lobby.E_Address->setText(QStringLiteral("127.0.0.1"));
+        lobby.E_NickName->setText(QStringLiteral("Anna"));
+        computer = lobby.findChild<QPushButton*>(QStringLiteral("B_Computer"));
+    }
+    ~LobbyComputerTest() override { SetErrorSink({}); }
+
+    TFormServer lobby{Loopback()};
+    QPushButton* computer = nullptr;
+    QStringList errors;
+};
+
+TEST_F(LobbyComputerTest, ComputerJoinsTheGameThisLobbyHostsAndTakesItsTurn)
+{
+    ASSERT_NE(computer, nullptr);
+    EXPECT_EQ(computer, lobby.B_Computer);
+    EXPECT_EQ(computer->geometry(), QRect(200, 152, 97, 25));
+    EXPECT_EQ(computer->text(), QStringLiteral("Computer"));
+    EXPECT_FALSE(computer->isEnabled()) << "enabled before the lobby hosts";
+
+    lobby.B_Server->click();
+    ASSERT_TRUE(lobby.Host()->ss.IsListening()) << errors.join(QStringLiteral("; ")).toStdString();
+    EXPECT_TRUE(computer->isEnabled());
+    TFormClient* anna = lobby.ClientForm;
+    ASSERT_NE(anna, nullptr);
+
+    computer->click();
+    const THost& host = *lobby.Host();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return lobby.LB_Connected->count() == 2 && host.Clients.Items[2].NickName == QStringLiteral("Computer"); },
+        WaitMs));
+    EXPECT_EQ(lobby.LB_Connected->item(1)->text(), QStringLiteral("127.0.0.1: Computer"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return anna->sb->currentMessage() == QStringLiteral("Bitte starten Sie das Spiel"); }, WaitMs));
+
+    // Anna starts and fires; then it is the computer's turn, and it takes it by itself.
+    anna->B_Starten->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return anna->handler().State() == TPlayState::MayFire; }, WaitMs));
+    anna->E_Winkel->setText(QStringLiteral("10"));
+    anna->E_Speed->setText(QStringLiteral("100"));
+    anna->B_Feuern->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host.Spiel.LastShot.Player == 1; }, WaitMs))
+        << errors.join(QStringLiteral("; ")).toStdString();
+    EXPECT_EQ(host.Spiel.Turn, 2);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return host.Spiel.LastShot.Player == 2; }, WaitMs))
+        << "the computer did not fire in its turn";
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QStringLiteral("; ")).toStdString();
+}
+
+TEST_F(LobbyComputerTest, StaysDisabledInALobbyThatOnlyJoins)
+{
+    lobby.B_Client->click();
+    EXPECT_FALSE(computer->isEnabled());
+    computer->click();
+    EXPECT_EQ(lobby.Host()->Clients.Count, 0);
+}
+
+} // namespace
+} // namespace krachberg
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

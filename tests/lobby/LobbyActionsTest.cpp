@@ -51,6 +51,24 @@ TEST_F(LobbyActions, ClientStartenWithoutAddressSaysSoAndKeepsTheDesignCaption)
     EXPECT_EQ(errors.Texts, QStringList{QStringLiteral("No address specified")});
 }
 
+TEST_F(LobbyActions, AnAddressIsNeverLookedUpAsAName)
+{
+    auto hosting = NewLobby(LoopbackOptions(), QStringLiteral("Host"));
+    hosting->B_Server->click();
+    THost& host = *hosting->Host();
+    ASSERT_TRUE(WaitTillNamed(*hosting->ClientForm));
+
+    auto lobby = NewLobby(LoopbackOptions(host.Port()), QStringLiteral("Anna"));
+    lobby->E_Address->setText(QStringLiteral("localhost"));
+    lobby->B_Client->click();
+    ASSERT_TRUE(WaitUntil([&] { return !errors.Texts.isEmpty(); }));
+    const QString error = errors.Texts.front();
+    EXPECT_TRUE(error.startsWith(QStringLiteral("Asynchronous socket error "))) << error.toStdString();
+    EXPECT_EQ(lobby->ClientForm->windowTitle(), QStringLiteral("Anna")) << "the window got its nick name all the same";
+    EXPECT_FALSE(lobby->ClientForm->cs->isConnected());
+    EXPECT_EQ(host.Clients.Count, 1);
+}
+
 TEST_F(LobbyActions, ServerStartenOnATakenPortShowsTheSocketErrorAndCanBeTriedAgain)
 {
     QTcpServer blocker;

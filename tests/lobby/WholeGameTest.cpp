@@ -87,9 +87,8 @@ TEST_P(WholeGame, TwoPlayerWindowsOfOneLobbyPlayChatTakeANewLandscapeAndPart)
 
     ben->E_Chat->setText(QStringLiteral("gut gemacht"));
     ben->BitBtn1->click();
-    EXPECT_TRUE(WaitUntil([&] {
-        return ChatShows(anna, QStringLiteral("Ben: gut gemacht")) && ChatShows(ben, QStringLiteral("Ben: gut gemacht"));
-    })) << anna->M_Chat->toPlainText().toStdString();
+    const QString line = QStringLiteral("Ben: gut gemacht");
+    EXPECT_TRUE(WaitUntil([&] { return ChatShows(anna, line) && ChatShows(ben, line); })) << anna->M_Chat->toPlainText().toStdString();
 
     const auto oldHeights = host.Spiel.Heights;
     lobby->B_NeueLandschaft->click();

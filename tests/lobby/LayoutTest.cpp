@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QGroupBox>
+#include <QHostInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -132,5 +133,7 @@ TEST(LobbyLayout, AddressAndNickNameComeFromThisMachine)
 {
     TFormServer lobby(LoopbackOptions());
     EXPECT_EQ(lobby.E_Address->text(), GetLocalIP());
-    EXPECT_EQ(lobby.E_NickName->text(), HostNameOf(GetLocalIP()));
+    const QString reverse = HostNameOf(GetLocalIP());
+    EXPECT_EQ(lobby.E_NickName->text(), reverse.isEmpty() ? QHostInfo::localHostName() : reverse);
+    EXPECT_FALSE(lobby.E_NickName->text().isEmpty());
 }

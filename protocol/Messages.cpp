@@ -2,6 +2,8 @@
 
 #include "protocol/Convert.h"
 
+#include <algorithm>
+
 namespace krachberg {
 
 bool IsStateCode(std::int32_t hostCode)
@@ -158,6 +160,11 @@ QList<QByteArray> THostMessageFramer::Take(QByteArrayView read)
     m_pending.append(read);
     QList<QByteArray> messages;
     while (!m_pending.isEmpty()) {
+        // A message's first digits left over behind a whole one wait for the rest of its
+        // header; a short read of its own is a message as it stands.
+        if (!messages.isEmpty() && m_pending.size() < 3 &&
+            std::all_of(m_pending.cbegin(), m_pending.cend(), [](char c) { return c >= '0' && c <= '9'; }))
+            break;
         const qsizetype end = MessageEnd(m_pending);
         if (end < 0)
             break;

@@ -55,6 +55,15 @@ TEST(HostMessageFramer, MessagesMergedInOneReadComeApart)
     EXPECT_EQ(framer.Take(first + third.first(50)), TMessages{first});
     EXPECT_EQ(framer.Take(third.sliced(50)), TMessages{third});
     EXPECT_FALSE(framer.HasPartial());
+
+    // The next state's first digits behind a whole one wait for the rest of its header.
+    for (const qsizetype cut : {qsizetype(1), qsizetype(2)}) {
+        SCOPED_TRACE(cut);
+        EXPECT_EQ(framer.Take(first + second.first(cut)), TMessages{first});
+        EXPECT_TRUE(framer.HasPartial());
+        EXPECT_EQ(framer.Take(second.sliced(cut)), TMessages{second});
+        EXPECT_FALSE(framer.HasPartial());
+    }
 }
 
 TEST(HostMessageFramer, AnyOtherMessageRunsToTheEndOfItsRead)

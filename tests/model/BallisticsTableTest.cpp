@@ -7,9 +7,9 @@ namespace {
 
 constexpr std::int32_t Shooter = 3;
 
-// The worked flights: ground flat at row 150, the shooter's gun in column 100, so every flight
+// The reference flights: ground flat at row 150, the shooter's gun in column 100, so every flight
 // starts at (100, 145).
-TSpiel WorkedGround(TSurface* view = nullptr)
+TSpiel ReferenceGround(TSurface* view = nullptr)
 {
     TSpiel spiel(view);
     FlattenGround(spiel);
@@ -18,7 +18,7 @@ TSpiel WorkedGround(TSurface* view = nullptr)
     return spiel;
 }
 
-struct WorkedFlight {
+struct ReferenceFlight {
     std::int32_t angle;
     std::int32_t speed;
     std::int32_t wind;
@@ -29,14 +29,14 @@ struct WorkedFlight {
     std::int32_t column;
 };
 
-void PrintTo(const WorkedFlight& f, std::ostream* os)
+void PrintTo(const ReferenceFlight& f, std::ostream* os)
 {
     *os << "angle " << f.angle << ", speed " << f.speed << ", wind " << f.wind;
 }
 
 // Every resting position below is the single value nearest to the decimal shown, so the
 // comparison is exact.
-const WorkedFlight WorkedFlights[] = {
+const ReferenceFlight ReferenceFlights[] = {
     {0, 50, 0, 101, 150.5f, 150.05002f, 150},
     {180, 50, 0, 101, 49.5f, 150.05002f, 49},
     {90, 0, 0, 101, 100.0f, 150.05002f, 100},
@@ -48,12 +48,12 @@ const WorkedFlight WorkedFlights[] = {
     {45, 50, 0, 840, 396.97937f, 200.39409f, -1},
 };
 
-class WorkedFlightTest : public testing::TestWithParam<WorkedFlight> {};
+class ReferenceFlightTest : public testing::TestWithParam<ReferenceFlight> {};
 
-TEST_P(WorkedFlightTest, FireComesToRestWhereTheTableSays)
+TEST_P(ReferenceFlightTest, FireComesToRestWhereTheTableSays)
 {
-    const WorkedFlight& f = GetParam();
-    TSpiel spiel = WorkedGround();
+    const ReferenceFlight& f = GetParam();
+    TSpiel spiel = ReferenceGround();
     const TSpiel before = spiel;
     const TShot shot = MakeShot(Shooter, f.angle, f.speed, f.wind);
 
@@ -74,11 +74,11 @@ TEST_P(WorkedFlightTest, FireComesToRestWhereTheTableSays)
     EXPECT_EQ(spiel.Heights[f.column + 6], 150);
 }
 
-TEST_P(WorkedFlightTest, DrawFlightPathPlotsOnePointPerStep)
+TEST_P(ReferenceFlightTest, DrawFlightPathPlotsOnePointPerStep)
 {
-    const WorkedFlight& f = GetParam();
+    const ReferenceFlight& f = GetParam();
     TRecordingSurface view(200, 200);
-    const TSpiel spiel = WorkedGround(&view);
+    const TSpiel spiel = ReferenceGround(&view);
     const TSpiel before = spiel;
     spiel.DrawFlightPath(MakeShot(Shooter, f.angle, f.speed, f.wind));
 
@@ -100,7 +100,7 @@ TEST_P(WorkedFlightTest, DrawFlightPathPlotsOnePointPerStep)
     EXPECT_EQ(view.Pixels.back().X, 199);
 }
 
-INSTANTIATE_TEST_SUITE_P(Ballistics, WorkedFlightTest, testing::ValuesIn(WorkedFlights));
+INSTANTIATE_TEST_SUITE_P(Ballistics, ReferenceFlightTest, testing::ValuesIn(ReferenceFlights));
 
 // At 90 degrees cos(rad) is not quite 0, but the tiny vx is lost against x: the shell comes
 // down on its own gun. The slightest wind to the left moves it into the next column.
@@ -114,7 +114,7 @@ TEST(Fire, VerticalShotComesDownOnTheShooter)
     const Case cases[] = {{0, 0, 36}, {1, 0, 6}, {0, -1, 25}, {1, -1, 5}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "mode " << c.gameMode << ", wind " << c.wind);
-        TSpiel spiel = WorkedGround();
+        TSpiel spiel = ReferenceGround();
         spiel.GameMode = c.gameMode;
         spiel.Fire(MakeShot(Shooter, 90, 0, c.wind));
         EXPECT_EQ(spiel.Players[Shooter].Damage, c.damage);
@@ -127,7 +127,7 @@ TEST(Fire, VerticalShotComesDownOnTheShooter)
 TEST(DrawAimHint, PlotsTheFirstThirtyPoints)
 {
     TRecordingSurface view(2000000, 2000000);
-    const TSpiel spiel = WorkedGround(&view);
+    const TSpiel spiel = ReferenceGround(&view);
     spiel.DrawAimHint(MakeShot(Shooter, 45, 25, 0));
 
     EXPECT_EQ(view.OtherCalls, 0);
@@ -146,7 +146,7 @@ TEST(DrawAimHint, IgnoresTheGround)
 {
     TRecordingSurface path(200, 200);
     TRecordingSurface hint(200, 200);
-    TSpiel spiel = WorkedGround(&path);
+    TSpiel spiel = ReferenceGround(&path);
     const TShot straightDown = MakeShot(Shooter, 270, 100, 0);
     spiel.DrawFlightPath(straightDown);
     spiel.PaintBox = &hint;
@@ -154,6 +154,35 @@ TEST(DrawAimHint, IgnoresTheGround)
     EXPECT_EQ(path.Pixels.size(), 5u);
     ASSERT_EQ(hint.Pixels.size(), 30u);
     EXPECT_EQ(hint.Pixels[29].Y, 174);
+}
+
+// The path, the aim hint and Fire fly the same steps: the wind pushes before the point is
+// plotted, so the first move already carries one wind increment.
+TEST(DrawFlightPath, FollowsTheFlightOfFire)
+{
+    struct Case {
+        std::int32_t angle;
+        std::int32_t speed;
+        std::int32_t wind;
+    };
+    const Case cases[] = {{45, 25, 0}, {60, 25, 37}, {120, 25, -50}, {90, 0, -1}, {10, 30, 50}, {150, 20, 23}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "angle " << c.angle << ", speed " << c.speed << ", wind " << c.wind);
+        TRecordingSurface path(2000000, 2000000);
+        TRecordingSurface hint(2000000, 2000000);
+        TSpiel spiel = ReferenceGround(&path);
+        const TShot shot = MakeShot(Shooter, c.angle, c.speed, c.wind);
+        spiel.DrawFlightPath(shot);
+        spiel.PaintBox = &hint;
+        spiel.DrawAimHint(shot);
+        ASSERT_EQ(hint.Pixels.size(), 30u);
+        ASSERT_GE(path.Pixels.size(), 30u);
+        for (std::size_t i = 0; i < 30; ++i) {
+            EXPECT_EQ(path.Pixels[i].X, hint.Pixels[i].X) << "point " << i;
+            EXPECT_EQ(path.Pixels[i].Y, hint.Pixels[i].Y) << "point " << i;
+        }
+        EXPECT_EQ(path.Pixels.size(), static_cast<std::size_t>(spiel.Fire(shot).Steps));
+    }
 }
 
 // A shell that starts inside the ground (a gun buried by a later change of the ground) or
@@ -171,7 +200,7 @@ TEST(DrawFlightPath, PlotsNothingWhenTheStartFailsTheStopTest)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TRecordingSurface view(200, 200);
-        TSpiel spiel = WorkedGround(&view);
+        TSpiel spiel = ReferenceGround(&view);
         spiel.Players[Shooter].X = c.column;
         spiel.Players[Shooter].Y = c.gunY;
         if (c.column >= 1)
@@ -184,7 +213,7 @@ TEST(DrawFlightPath, PlotsNothingWhenTheStartFailsTheStopTest)
 
 TEST(DrawFlightPath, WithoutAViewDrawsNothing)
 {
-    TSpiel spiel = WorkedGround(nullptr);
+    TSpiel spiel = ReferenceGround(nullptr);
     const TSpiel before = spiel;
     spiel.DrawFlightPath(MakeShot(Shooter, 45, 25, 0));
     spiel.DrawAimHint(MakeShot(Shooter, 45, 25, 0));

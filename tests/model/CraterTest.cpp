@@ -57,6 +57,11 @@ struct DamageCase {
     std::array<std::int32_t, SlotCount> damage;
 };
 
+void PrintTo(const DamageCase& c, std::ostream* os)
+{
+    *os << "game mode " << c.gameMode;
+}
+
 // Slot 1 drops a shell onto its own column 100. The others stand at distances 1 to 6; slots 2
 // and 10 share column 101, and slot 5 is free (craters hit free slots' guns as well).
 TSpiel DamageField()

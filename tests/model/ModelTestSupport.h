@@ -67,7 +67,7 @@ private:
     int height_;
 };
 
-// The ground of the worked flights: flat at row 150 in every column.
+// The ground of the reference flights: flat at row 150 in every column.
 inline void FlattenGround(TSpiel& spiel, std::int32_t row = 150)
 {
     for (std::int32_t i = 1; i <= FieldColumns; ++i)

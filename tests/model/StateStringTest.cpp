@@ -12,8 +12,8 @@ unsigned Byte(const std::string& s, std::size_t i)
     return static_cast<unsigned char>(s.at(i));
 }
 
-// The game of the worked example: slot 3 at column 57, row 142, damage 36.
-TSpiel WorkedExample()
+// A sample game: slot 3 at column 57, row 142, damage 36.
+TSpiel SampleGame()
 {
     TSpiel spiel;
     FlattenGround(spiel, 160);
@@ -27,9 +27,9 @@ TSpiel WorkedExample()
     return spiel;
 }
 
-TEST(StateToString, WorkedExample)
+TEST(StateToString, SampleGame)
 {
-    TSpiel spiel = WorkedExample();
+    TSpiel spiel = SampleGame();
     const std::string active = spiel.StateToString();
     ASSERT_EQ(active.size(), StateStringLength);
     EXPECT_EQ(Byte(active, 0), 198u);
@@ -52,7 +52,7 @@ TEST(StateToString, WorkedExample)
 // Byte 0 is an ordinary value: turn 0 when all fire together, no last shot, a wind of -50.
 TEST(StateToString, CarriesZeroBytes)
 {
-    TSpiel spiel = WorkedExample();
+    TSpiel spiel = SampleGame();
     spiel.GameMode = 1;
     spiel.Turn = 0;
     spiel.LastShot = MakeShot(0, 0, 0, 0);
@@ -73,7 +73,7 @@ TEST(StateToString, CarriesZeroBytes)
 // Values outside the carried range travel as their low eight bits.
 TEST(StateToString, WrapsValuesToEightBits)
 {
-    TSpiel spiel = WorkedExample();
+    TSpiel spiel = SampleGame();
     spiel.LastShot = MakeShot(3, 300, -10, 0);
     const std::string s = spiel.StateToString();
     TSpiel received;
@@ -162,7 +162,7 @@ TEST(StateFromString, ReadsBytesAsTheyAre)
 
 TEST(StateFromString, IgnoresBytesAfterTheState)
 {
-    const std::string s = WorkedExample().StateToString();
+    const std::string s = SampleGame().StateToString();
     for (const std::string& extra : {std::string(1, '\0'), std::string("\xff\x01 trailing", 11),
                                      std::string(5000, '\x7f')}) {
         SCOPED_TRACE(testing::Message() << extra.size() << " bytes more");
@@ -176,7 +176,7 @@ TEST(StateFromString, IgnoresBytesAfterTheState)
 
 TEST(StateFromString, ShortInputLeavesTheModelAlone)
 {
-    const std::string s = WorkedExample().StateToString();
+    const std::string s = SampleGame().StateToString();
     TSpiel before;
     FlattenGround(before, 133);
     before.Players[5] = {true, 77, 133, 90, 12};

@@ -1,6 +1,7 @@
 #include "toolkit/ClientSocket.h"
 
 #include "toolkit/ErrorReport.h"
+#include "toolkit/SocketErrors.h"
 
 #include <QHostAddress>
 #include <QNetworkProxy>
@@ -10,70 +11,12 @@ namespace krachberg {
 
 namespace {
 
-constexpr int WsaEAccess = 10013;
-constexpr int WsaEInvalid = 10022;
-constexpr int WsaEWouldBlock = 10035;
-constexpr int WsaEMessageSize = 10040;
-constexpr int WsaEOperationNotSupported = 10045;
-constexpr int WsaEAddressInUse = 10048;
-constexpr int WsaEAddressNotAvailable = 10049;
-constexpr int WsaENetworkUnreachable = 10051;
-constexpr int WsaENoBuffers = 10055;
-constexpr int WsaETimedOut = 10060;
-constexpr int WsaEConnectionRefused = 10061;
-constexpr int WsaEConnectionReset = 10054;
-constexpr int WsaHostNotFound = 11001;
-
 QString asynchronousError(int number)
 {
     return QStringLiteral("Asynchronous socket error %1").arg(number);
 }
 
 } // namespace
-
-int SocketErrorNumber(QAbstractSocket::SocketError error)
-{
-    switch (error) {
-    case QAbstractSocket::ConnectionRefusedError:
-    case QAbstractSocket::ProxyConnectionRefusedError:
-        return WsaEConnectionRefused;
-    case QAbstractSocket::RemoteHostClosedError:
-    case QAbstractSocket::ProxyConnectionClosedError:
-        return WsaEConnectionReset;
-    case QAbstractSocket::HostNotFoundError:
-    case QAbstractSocket::ProxyNotFoundError:
-        return WsaHostNotFound;
-    case QAbstractSocket::SocketAccessError:
-        return WsaEAccess;
-    case QAbstractSocket::SocketResourceError:
-        return WsaENoBuffers;
-    case QAbstractSocket::SocketTimeoutError:
-    case QAbstractSocket::ProxyConnectionTimeoutError:
-        return WsaETimedOut;
-    case QAbstractSocket::DatagramTooLargeError:
-        return WsaEMessageSize;
-    case QAbstractSocket::NetworkError:
-        return WsaENetworkUnreachable;
-    case QAbstractSocket::AddressInUseError:
-        return WsaEAddressInUse;
-    case QAbstractSocket::SocketAddressNotAvailableError:
-        return WsaEAddressNotAvailable;
-    case QAbstractSocket::UnsupportedSocketOperationError:
-        return WsaEOperationNotSupported;
-    case QAbstractSocket::UnfinishedSocketOperationError:
-    case QAbstractSocket::TemporaryError:
-        return WsaEWouldBlock;
-    case QAbstractSocket::ProxyAuthenticationRequiredError:
-    case QAbstractSocket::SslHandshakeFailedError:
-    case QAbstractSocket::ProxyProtocolError:
-    case QAbstractSocket::OperationError:
-    case QAbstractSocket::SslInternalError:
-    case QAbstractSocket::SslInvalidUserDataError:
-    case QAbstractSocket::UnknownSocketError:
-        return WsaEInvalid;
-    }
-    return WsaEInvalid;
-}
 
 TClientSocket::TClientSocket(QObject* parent) : QObject(parent), m_socket(new QTcpSocket(this))
 {
@@ -109,7 +52,7 @@ void TClientSocket::Open()
     }
     QHostAddress host;
     if (!host.setAddress(m_address) || host.protocol() != QAbstractSocket::IPv4Protocol) {
-        ReportError(asynchronousError(WsaEAddressNotAvailable));
+        ReportError(asynchronousError(SocketErrorNumber(QAbstractSocket::SocketAddressNotAvailableError)));
         return;
     }
     m_socket->connectToHost(host, m_port);

@@ -11,10 +11,6 @@ class QTcpSocket;
 
 namespace krachberg {
 
-// The number a socket error is shown with: the WinSock number of the same failure (10061 for
-// a refused connection), which is what players of the game know these errors by.
-int SocketErrorNumber(QAbstractSocket::SocketError error);
-
 // A player's connection to the host: non-blocking, every notification an event of the event
 // loop. Its failures are reported (ReportError), never thrown: "No address specified" when it
 // is opened without an address, "Asynchronous socket error %d" when the connection cannot be

@@ -1,6 +1,7 @@
 #include "toolkit/ServerSocket.h"
 
 #include "toolkit/ErrorReport.h"
+#include "toolkit/SocketErrors.h"
 
 #include <QMetaObject>
 #include <QTcpSocket>
@@ -119,7 +120,7 @@ QString TServerSocket::ListenErrorText() const
 {
     return QStringLiteral("Windows socket error: %1 (%2), on API '%3'")
         .arg(m_listenErrorString)
-        .arg(static_cast<int>(m_listenError))
+        .arg(SocketErrorNumber(m_listenError))
         .arg(QLatin1String(FailingCall(m_listenError)));
 }
 
@@ -183,7 +184,7 @@ void TServerSocket::connectionError(TConnectionId id, QAbstractSocket::SocketErr
     // A peer that closes or resets its end is a disconnect, not an error worth a message box.
     if (error == QAbstractSocket::RemoteHostClosedError)
         return;
-    ReportError(QStringLiteral("Asynchronous socket error %1").arg(static_cast<int>(error)));
+    ReportError(QStringLiteral("Asynchronous socket error %1").arg(SocketErrorNumber(error)));
 }
 
 void TServerSocket::Send(TConnectionId id, QByteArrayView message)

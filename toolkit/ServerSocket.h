@@ -79,8 +79,8 @@ public:
     // The system's reason for the last failed Listen, e.g. "The address is protected".
     QString ErrorString() const;
     // The same as the message box shows it:
-    // "Windows socket error: <reason> (<number>), on API '<call>'"; the number is Qt's
-    // QAbstractSocket::SocketError.
+    // "Windows socket error: <reason> (<number>), on API '<call>'", the number as
+    // SocketErrorNumber gives it.
     QString ListenErrorText() const;
 
     TServerConnection Connection(TConnectionId id);

@@ -171,5 +171,5 @@ TEST(ServerSocket, ListenOnATakenPortTellsWhy)
     EXPECT_FALSE(ss.IsListening());
     EXPECT_FALSE(ss.ErrorString().isEmpty());
     EXPECT_EQ(ss.ListenErrorText(),
-              QStringLiteral("Windows socket error: %1 (8), on API 'bind'").arg(ss.ErrorString()));
+              QStringLiteral("Windows socket error: %1 (10048), on API 'bind'").arg(ss.ErrorString()));
 }

@@ -60,7 +60,8 @@ TEST(LocalAddress, HostNameOfAnAddressOnly)
     EXPECT_EQ(HostNameOf(QString()), QString()) << "an empty address has no name";
     EXPECT_EQ(HostNameOf(QStringLiteral("localhost")), QString()) << "a name is not looked up";
     EXPECT_EQ(HostNameOf(QStringLiteral("::1")), QString()) << "IPv4 only";
+    // Whether 127.0.0.1 has a name depends on the machine's hosts file; an address is never
+    // handed back as its own name.
     const QString loopback = HostNameOf(QStringLiteral("127.0.0.1"));
-    EXPECT_FALSE(loopback.isEmpty());
     EXPECT_NE(loopback, QStringLiteral("127.0.0.1"));
 }

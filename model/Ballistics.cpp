@@ -87,32 +87,34 @@ TImpact TSpiel::Fire(TShot Shot)
     return impact;
 }
 
-void TSpiel::DrawFlightPath(TShot Shot) const
+namespace {
+
+// Plots a path point by point, each before the shell moves on: up to its resting point
+// (which is not plotted), or a fixed number of steps whatever lies there.
+void PlotPath(const TSpiel& spiel, const TShot& shot, bool toRest, std::int32_t steps)
 {
-    if (PaintBox == nullptr || !IsSlotNumber(Shot.Player))
+    if (spiel.PaintBox == nullptr || !IsSlotNumber(shot.Player))
         return;
-    const TPlayerSlot& gun = Players[Shot.Player];
-    const TColor colour = SlotColours[Shot.Player];
-    TFlight f = TFlight::Launch(Shot, gun.X, gun.Y);
-    for (std::int32_t steps = 0; steps < MaxFlightSteps && !AtRest(*this, f.x, f.y); ++steps) {
-        f.Push(Shot.Wind);
-        Plot(*PaintBox, f.x, f.y, colour);
+    const TPlayerSlot& gun = spiel.Players[shot.Player];
+    const TColor colour = SlotColours[shot.Player];
+    TFlight f = TFlight::Launch(shot, gun.X, gun.Y);
+    for (std::int32_t step = 0; step < steps && !(toRest && AtRest(spiel, f.x, f.y)); ++step) {
+        f.Push(shot.Wind);
+        Plot(*spiel.PaintBox, f.x, f.y, colour);
         f.Move();
     }
 }
 
+} // namespace
+
+void TSpiel::DrawFlightPath(TShot Shot) const
+{
+    PlotPath(*this, Shot, true, MaxFlightSteps);
+}
+
 void TSpiel::DrawAimHint(TShot Shot) const
 {
-    if (PaintBox == nullptr || !IsSlotNumber(Shot.Player))
-        return;
-    const TPlayerSlot& gun = Players[Shot.Player];
-    const TColor colour = SlotColours[Shot.Player];
-    TFlight f = TFlight::Launch(Shot, gun.X, gun.Y);
-    for (int steps = 0; steps < 30; ++steps) {
-        f.Push(Shot.Wind);
-        Plot(*PaintBox, f.x, f.y, colour);
-        f.Move();
-    }
+    PlotPath(*this, Shot, false, 30);
 }
 
 } // namespace krachberg

@@ -8,6 +8,7 @@
 #include "model/Spiel.h"
 #include "protocol/Messages.h"
 #include "toolkit/ClientSocket.h"
+#include "tests/support/ShotAt.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -36,21 +37,6 @@ bool waitUntil(const std::function<bool()>& done)
     return true;
 }
 
-// A shot of `shooter` that comes down near `target`, found by trying angles and speeds on a
-// copy of the game.
-TShot shotAt(const TSpiel& game, std::int32_t shooter, std::int32_t target)
-{
-    for (std::int32_t speed = 30; speed <= 100; ++speed)
-        for (std::int32_t angle = 20; angle <= 160; ++angle) {
-            TSpiel trial = game;
-            const TShot shot = MakeShot(shooter, angle, speed, game.Wind);
-            const TImpact impact = trial.Fire(shot);
-            if (impact.Column >= 0 && std::abs(impact.Column - game.Players[target].X) <= 1)
-                return shot;
-        }
-    return MakeShot(shooter, 45, 50, game.Wind);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -66,7 +52,7 @@ int main(int argc, char** argv)
     for (int i = 0; i < 4; ++i)
         game.AddPlayer();
     game.Turn = 1;
-    game.Fire(shotAt(game, 1, 3));
+    game.Fire(ShotAt(game, 1, 3, 1));
     game.Turn = 2;
     game.ChangeWind();
 

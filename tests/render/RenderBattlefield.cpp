@@ -7,6 +7,7 @@
 #include "model/Spiel.h"
 #include "toolkit/Fonts.h"
 #include "toolkit/PaintBox.h"
+#include "tests/support/ShotAt.h"
 
 #include <QApplication>
 #include <QDir>
@@ -17,21 +18,6 @@
 using namespace krachberg;
 
 namespace {
-
-// A shot of `shooter` from the aiming ranges that comes down at most two columns from
-// `target`, found by trying the angles and speeds in order on a copy of the game.
-TShot shotAt(const TSpiel& game, std::int32_t shooter, std::int32_t target)
-{
-    for (std::int32_t speed = 30; speed <= 100; ++speed)
-        for (std::int32_t angle = 20; angle <= 160; ++angle) {
-            TSpiel trial = game;
-            const TShot shot = MakeShot(shooter, angle, speed, game.Wind);
-            const TImpact impact = trial.Fire(shot);
-            if (impact.Column >= 0 && std::abs(impact.Column - game.Players[target].X) <= 2)
-                return shot;
-        }
-    return MakeShot(shooter, 45, 50, game.Wind);
-}
 
 bool save(TPaintBox& box, const QString& path)
 {
@@ -60,7 +46,7 @@ int main(int argc, char** argv)
     game.Players[3].Damage = 9;
     game.Players[4].Damage = 100;
     game.Turn = 1;
-    game.Fire(shotAt(game, 1, 3));
+    game.Fire(ShotAt(game, 1, 3, 2));
     game.NextTurn();
 
     TPaintBox host;

@@ -89,10 +89,3 @@ TEST_F(LobbyComputerTest, StaysDisabledInALobbyThatOnlyJoins)
 
 } // namespace
 } // namespace krachberg
-
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

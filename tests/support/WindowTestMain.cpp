@@ -4,13 +4,13 @@
 
 #include <memory>
 
+// The main of every test program that makes windows: they are made and clicked without a
+// display. Listing the tests for the build needs no windows at all.
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
-    // Listing the tests for the build needs no windows.
     std::unique_ptr<QApplication> app;
     if (!GTEST_FLAG_GET(list_tests)) {
-        // Windows are made and clicked without a display.
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         app = std::make_unique<QApplication>(argc, argv);

@@ -1,0 +1,122 @@
+#include "tests/netfault/NetFaultTest.h"
+#include "tests/netfault/Program.h"
+
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace krachberg::netfault {
+namespace {
+
+constexpr int Games = 10;
+// The share of packets the link loses each way.
+constexpr int LossPercent = 15;
+// How long one game may take over the lossy link, from the end of the one before: a game
+// between computer players takes about a second on loopback, and every lost packet costs a
+// retransmission, some of them a time-out of a second or more (a lost connect, a lost
+// retransmission).
+constexpr int GameMs = 60000;
+// The first connect may lose its SYN more than once (1 s, 2 s, 4 s ...).
+constexpr int JoinMs = 30000;
+
+// For a run by hand with another loss: KRACHBERG_NETFAULT_LOSS=30 (percent).
+int lossPercent()
+{
+    bool ok = false;
+    const int percent = qEnvironmentVariableIntValue("KRACHBERG_NETFAULT_LOSS", &ok);
+    return ok && percent >= 0 && percent <= 100 ? percent : LossPercent;
+}
+
+// A dedicated host in the test's namespace, two computer players in another, joined by a
+// veth pair that loses packets at random both ways. Computer players with --start begin each
+// game themselves and leave after --games; the host must frame what retransmission glued
+// together, or a game stalls for good.
+class LossyLink : public NetFaultTest, public testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override
+    {
+        NetFaultTest::SetUp();
+        if (IsSkipped())
+            return;
+        QString why;
+        players = TNetNamespace::make(&why);
+        if (!players)
+            GTEST_SKIP() << why.toStdString();
+        if (!joinByVeth(*ns, *players, &why))
+            GTEST_SKIP() << "cannot join two network namespaces: " << why.toStdString();
+        ASSERT_TRUE(makeLossy(*ns, *players, lossPercent(), &why)) << why.toStdString();
+    }
+
+    void TearDown() override
+    {
+        bots.clear();
+        players.reset();
+        NetFaultTest::TearDown();
+    }
+
+    std::unique_ptr<TProgram> startBot(std::uint16_t port, const char* nick, const char* seed)
+    {
+        return std::make_unique<TProgram>(
+            QStringList{"--bot", HostAddress, "--port", QString::number(port), "--nick", nick, "--seed", seed,
+                        "--start", "--delay", "0", "--games", QString::number(Games)},
+            players.get());
+    }
+
+    std::unique_ptr<TNetNamespace> players;
+    std::vector<std::unique_ptr<TProgram>> bots;
+};
+
+TEST_P(LossyLink, TenGamesBetweenComputerPlayersEachReachGameOver)
+{
+    const QRegularExpression gameOver(QStringLiteral("^game over$"));
+    TProgram host({"--server", "--port", "0", "--seed", "5", "--mode", GetParam()});
+    const std::uint16_t port = host.listeningPort(DefaultWaitMs);
+    ASSERT_NE(port, 0) << host.lines().join('\n').toStdString();
+
+    QElapsedTimer total;
+    total.start();
+    bots.push_back(startBot(port, "Anna", "1"));
+    ASSERT_FALSE(host.waitForLine(QRegularExpression("^nick name 1: Anna$"), JoinMs).isEmpty())
+        << host.lines().join('\n').toStdString();
+    bots.push_back(startBot(port, "Ben", "2"));
+
+    qint64 longest = 0;
+    QElapsedTimer game;
+    game.start();
+    for (int g = 1; g <= Games; ++g) {
+        const bool over = waitUntil([&] { return host.count(gameOver) >= g; }, GameMs);
+        ASSERT_TRUE(over) << "game " << g << " did not end within " << GameMs << " ms:\n"
+                          << host.lines().mid(std::max<qsizetype>(0, host.lines().size() - 30)).join('\n').toStdString()
+                          << "\nhost errors: " << host.process().readAllStandardError().toStdString();
+        longest = std::max(longest, game.restart());
+    }
+    // After their last game both computer players leave of their own.
+    for (const auto& bot : bots) {
+        EXPECT_TRUE(bot->waitFinished(JoinMs)) << "a computer player stayed after " << Games << " games";
+        EXPECT_EQ(bot->process().exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(bot->process().exitCode(), 0) << bot->process().readAllStandardError().toStdString();
+    }
+    reportDuration("ten_games_ms", total.elapsed());
+    reportDuration("longest_game_ms", longest);
+
+    EXPECT_EQ(host.count(QRegularExpression("^start \\d+: turn \\d+$")), Games);
+    EXPECT_EQ(host.count(gameOver), Games);
+    const QString errors = QString::fromLocal8Bit(host.process().readAllStandardError());
+    EXPECT_FALSE(errors.contains(QStringLiteral("is not a valid integer value"))) << errors.toStdString();
+
+    // The link did lose packets both ways.
+    for (const TNetNamespace* end : {ns.get(), players.get()}) {
+        const QList<std::int64_t> counted = end->counters("inet", "lossy", "in");
+        ASSERT_EQ(counted.size(), 2);
+        std::printf("arrived %lld, dropped %lld\n", static_cast<long long>(counted.at(0)),
+                    static_cast<long long>(counted.at(1)));
+        EXPECT_GT(counted.at(1), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, LossyLink, testing::Values("turns", "together"));
+
+} // namespace
+} // namespace krachberg::netfault

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <memory>
+
+namespace krachberg::netfault {
+
+// A network namespace of the test's own: its own loopback, its own packet filter, nothing
+// that the machine's network sees. It goes away with the last socket and process in it, and
+// so do the filter rules and links made in it; nothing is left to clean up by name.
+//
+// Making one needs the right to administer the network (root, or a user namespace where the
+// machine allows them); where that is missing, make() says why and the test skips.
+class TNetNamespace {
+public:
+    // Moves this process into a namespace of its own with lo up. The destructor moves it back,
+    // so that the tests of one run by hand do not share one.
+    static std::unique_ptr<TNetNamespace> enter(QString* why);
+    // A namespace beside the one this process lives in, with lo up; programs are placed in it
+    // (placeIn) and commands run in it (run).
+    static std::unique_ptr<TNetNamespace> make(QString* why);
+
+    TNetNamespace(const TNetNamespace&) = delete;
+    TNetNamespace& operator=(const TNetNamespace&) = delete;
+    ~TNetNamespace();
+
+    // The process starts inside this namespace; call before QProcess::start.
+    void placeIn(QProcess& process) const;
+    // Runs a program inside to its end (bounded) with `input` on its stdin; true when it
+    // ended with status 0. Its stdout and stderr go to *output.
+    bool run(const QString& program, const QStringList& args, QString* output = nullptr,
+             const QByteArray& input = {}) const;
+    // Loads an nft script (nft -f -); on failure *output holds nft's complaint.
+    bool nft(const QString& script, QString* output = nullptr) const;
+    // The packets each counting rule of a chain has counted, in the chain's order; empty
+    // when the chain cannot be listed.
+    QList<std::int64_t> counters(const QString& family, const QString& table, const QString& chain) const;
+
+    int descriptor() const { return m_fd; }
+
+private:
+    TNetNamespace(int fd, int previous) : m_fd(fd), m_previous(previous) {}
+
+    int m_fd = -1;       // this namespace
+    int m_previous = -1; // where this process lived before enter(); -1 after make()
+};
+
+// The full path of a tool the tests need (nft, ip), also where it lives outside the PATH of
+// a user; empty when it is not installed (tools/setup installs both).
+QString toolPath(const QString& name);
+
+// Drops every TCP packet to or from `port` that reaches this namespace's network stack, in a
+// table named `table`: the peer on that port has vanished, as if its machine lost power.
+// The packets still leave their senders, so each side's TCP sees a peer that stopped
+// answering (no error, no reset). Chain "in" counts the drops, one rule each way.
+bool dropPort(const TNetNamespace& ns, std::uint16_t port, QString* why, const QString& table = QStringLiteral("vanish"));
+// Lifts what dropPort did.
+bool liftDrop(const TNetNamespace& ns, QString* why, const QString& table = QStringLiteral("vanish"));
+
+// Two namespaces joined by a veth pair: `hostSide` as HostAddress on device HostDevice,
+// `playerSide` as PlayerAddress on PlayerDevice (addresses of the documentation range, never
+// seen outside these namespaces).
+inline constexpr const char* HostAddress = "192.0.2.1";
+inline constexpr const char* PlayerAddress = "192.0.2.2";
+inline constexpr const char* HostDevice = "kbhost";
+inline constexpr const char* PlayerDevice = "kbplayer";
+bool joinByVeth(const TNetNamespace& hostSide, const TNetNamespace& playerSide, QString* why);
+
+// Makes the link lose `percent` % of the packets in each direction at random, in table
+// "lossy" of each namespace. Its chain "in" has two counting rules: every packet that
+// arrives over the link, and the ones of them dropped.
+//
+// Each packet is dropped where it arrives from the link: at the player's end what the host
+// sent, at the host's end what the player sent. A drop on the sender's own way out would not
+// be a loss: its TCP sees the failed send at once and just sends the data again with the
+// next, without ever retransmitting on a time-out.
+bool makeLossy(const TNetNamespace& hostSide, const TNetNamespace& playerSide, int percent, QString* why);
+
+} // namespace krachberg::netfault

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "protocol/Messages.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QTcpSocket>
+
+#include <cstdint>
+#include <functional>
+
+namespace krachberg::netfault {
+
+// A player's end of a connection to the host on 127.0.0.1, driven by the test: raw bytes
+// out, the host's messages in, cut into messages as a player window cuts them.
+class TRawPlayer {
+public:
+    explicit TRawPlayer(std::uint16_t port);
+
+    bool isConnected() const { return m_socket.state() == QAbstractSocket::ConnectedState; }
+    std::uint16_t localPort() const { return m_socket.localPort(); }
+    void send(const QByteArray& bytes);
+
+    // Waits up to ms for the next message not yet taken that `wanted` accepts, and takes it
+    // and every message before it; empty when none came.
+    QByteArray takeFirst(const std::function<bool(const QByteArray&)>& wanted, int ms);
+    // The same for the next message that starts with `start` ("005:").
+    QByteArray takeFirst(const QByteArray& start, int ms);
+
+private:
+    QTcpSocket m_socket;
+    THostMessageFramer m_framer;
+    QList<QByteArray> m_received;
+    qsizetype m_taken = 0;
+};
+
+// The slot whose turn a state message gives.
+std::int32_t turnOf(const QByteArray& stateMessage);
+
+} // namespace krachberg::netfault

@@ -29,6 +29,25 @@ int lossPercent()
     return ok && percent >= 0 && percent <= 100 ? percent : LossPercent;
 }
 
+// The games in a host's log that started and then ended. In fire-together mode a shot that
+// was on its way when the game ended is fired all the same and ends it once more; that is no
+// game of its own.
+int finishedGames(const QStringList& lines)
+{
+    static const QRegularExpression start(QStringLiteral("^start \\d+: turn \\d+$"));
+    int finished = 0;
+    bool running = false;
+    for (const QString& line : lines) {
+        if (start.match(line).hasMatch())
+            running = true;
+        else if (running && line == QStringLiteral("game over")) {
+            running = false;
+            ++finished;
+        }
+    }
+    return finished;
+}
+
 // A dedicated host in the test's namespace, two computer players in another, joined by a
 // veth pair that loses packets at random both ways. Computer players with --start begin each
 // game themselves and leave after --games; the host must frame what retransmission glued
@@ -70,7 +89,6 @@ protected:
 
 TEST_P(LossyLink, TenGamesBetweenComputerPlayersEachReachGameOver)
 {
-    const QRegularExpression gameOver(QStringLiteral("^game over$"));
     TProgram host({"--server", "--port", "0", "--seed", "5", "--mode", GetParam()});
     const std::uint16_t port = host.listeningPort(DefaultWaitMs);
     ASSERT_NE(port, 0) << host.lines().join('\n').toStdString();
@@ -86,7 +104,7 @@ TEST_P(LossyLink, TenGamesBetweenComputerPlayersEachReachGameOver)
     QElapsedTimer game;
     game.start();
     for (int g = 1; g <= Games; ++g) {
-        const bool over = waitUntil([&] { return host.count(gameOver) >= g; }, GameMs);
+        const bool over = waitUntil([&] { return finishedGames(host.lines()) >= g; }, GameMs);
         ASSERT_TRUE(over) << "game " << g << " did not end within " << GameMs << " ms:\n"
                           << host.lines().mid(std::max<qsizetype>(0, host.lines().size() - 30)).join('\n').toStdString()
                           << "\nhost errors: " << host.process().readAllStandardError().toStdString();
@@ -102,7 +120,7 @@ TEST_P(LossyLink, TenGamesBetweenComputerPlayersEachReachGameOver)
     reportDuration("longest_game_ms", longest);
 
     EXPECT_EQ(host.count(QRegularExpression("^start \\d+: turn \\d+$")), Games);
-    EXPECT_EQ(host.count(gameOver), Games);
+    EXPECT_EQ(finishedGames(host.lines()), Games);
     const QString errors = QString::fromLocal8Bit(host.process().readAllStandardError());
     EXPECT_FALSE(errors.contains(QStringLiteral("is not a valid integer value"))) << errors.toStdString();
 

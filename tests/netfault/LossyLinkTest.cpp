@@ -29,9 +29,10 @@ int lossPercent()
     return ok && percent >= 0 && percent <= 100 ? percent : LossPercent;
 }
 
-// The games in a host's log that started and then ended. In fire-together mode a shot that
-// was on its way when the game ended is fired all the same and ends it once more; that is no
-// game of its own.
+// The games in a host's log that started and then ended. Both computer players ask to start,
+// so a game may be started twice, the second start beginning it afresh; and in fire-together
+// mode a shot that was on its way when a game ended is fired all the same and ends it once
+// more. Neither makes a game of its own.
 int finishedGames(const QStringList& lines)
 {
     static const QRegularExpression start(QStringLiteral("^start \\d+: turn \\d+$"));
@@ -119,7 +120,6 @@ TEST_P(LossyLink, TenGamesBetweenComputerPlayersEachReachGameOver)
     reportDuration("ten_games_ms", total.elapsed());
     reportDuration("longest_game_ms", longest);
 
-    EXPECT_EQ(host.count(QRegularExpression("^start \\d+: turn \\d+$")), Games);
     EXPECT_EQ(finishedGames(host.lines()), Games);
     const QString errors = QString::fromLocal8Bit(host.process().readAllStandardError());
     EXPECT_FALSE(errors.contains(QStringLiteral("is not a valid integer value"))) << errors.toStdString();

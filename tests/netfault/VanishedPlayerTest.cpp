@@ -59,7 +59,8 @@ TEST_P(VanishedPlayer, TheHostTakesItAsALeaveAndTheGameGoesOn)
     sinceVanished.start();
     if (GetParam().ChatMeanwhile) {
         ben.send("002-050:Ben: Anna?");
-        ASSERT_EQ(carl.takeFirst("050:", DefaultWaitMs), "050:Ben: Anna?");
+        const QByteArray chat = "050:Ben: Anna?";
+        ASSERT_EQ(carl.takeFirst([&](const QByteArray& m) { return m == chat; }, DefaultWaitMs), chat);
     }
 
     const QString leave = host.waitForLine(QRegularExpression("^leave 1: slot 1$"), VanishedPeerFoundMs);

@@ -13,11 +13,12 @@ namespace {
 constexpr int Games = 10;
 // The share of packets the link loses each way.
 constexpr int LossPercent = 15;
-// How long one game may take over the lossy link, from the end of the one before: a game
-// between computer players takes about a second on loopback, and every lost packet costs a
-// retransmission, some of them a time-out of a second or more (a lost connect, a lost
-// retransmission).
-constexpr int GameMs = 60000;
+// How long one game may take over the lossy link, from the end of the one before, and all
+// of them together. A game between computer players takes a fifth of a second on a link that
+// loses nothing and up to about 4 s over this one (ten games 4 to 20 s): every lost packet
+// costs a retransmission, some a time-out of a second or more (a lost retransmission).
+constexpr int GameMs = 30000;
+constexpr int GamesMs = 120000;
 // The first connect may lose its SYN more than once (1 s, 2 s, 4 s ...).
 constexpr int JoinMs = 30000;
 
@@ -47,6 +48,13 @@ int finishedGames(const QStringList& lines)
         }
     }
     return finished;
+}
+
+std::string lastLines(const TProgram& program)
+{
+    constexpr qsizetype Shown = 30;
+    const QStringList& lines = program.lines();
+    return lines.mid(std::max<qsizetype>(0, lines.size() - Shown)).join('\n').toStdString();
 }
 
 // A dedicated host in the test's namespace, two computer players in another, joined by a
@@ -105,10 +113,13 @@ TEST_P(LossyLink, TenGamesBetweenComputerPlayersEachReachGameOver)
     QElapsedTimer game;
     game.start();
     for (int g = 1; g <= Games; ++g) {
-        const bool over = waitUntil([&] { return finishedGames(host.lines()) >= g; }, GameMs);
-        ASSERT_TRUE(over) << "game " << g << " did not end within " << GameMs << " ms:\n"
-                          << host.lines().mid(std::max<qsizetype>(0, host.lines().size() - 30)).join('\n').toStdString()
-                          << "\nhost errors: " << host.process().readAllStandardError().toStdString();
+        const int left = static_cast<int>(std::max<qint64>(0, GamesMs - total.elapsed()));
+        const bool over = waitUntil([&] { return finishedGames(host.lines()) >= g; }, std::min(GameMs, left));
+        ASSERT_TRUE(over) << "game " << g << " did not end after " << game.elapsed() << " ms, "
+                          << total.elapsed() << " ms after the start\nthe host's last lines:\n"
+                          << lastLines(host) << "\nthe host's errors: " << host.process().readAllStandardError().toStdString()
+                          << "\nAnna's last lines:\n" << lastLines(*bots.at(0)) << "\nBen's last lines:\n"
+                          << lastLines(*bots.at(1));
         longest = std::max(longest, game.restart());
     }
     // After their last game both computer players leave of their own.

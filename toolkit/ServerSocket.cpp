@@ -1,6 +1,7 @@
 #include "toolkit/ServerSocket.h"
 
 #include "toolkit/ErrorReport.h"
+#include "toolkit/KeepAlive.h"
 #include "toolkit/SocketErrors.h"
 
 #include <QMetaObject>
@@ -70,6 +71,7 @@ QString DottedIPv4(const QHostAddress& address)
 TServerSocket::TServerSocket(QObject* parent) : QObject(parent)
 {
     connect(&m_server, &QTcpServer::newConnection, this, &TServerSocket::accept);
+    connect(&m_server, &QTcpServer::acceptError, this, &TServerSocket::acceptError);
 }
 
 TServerSocket::~TServerSocket()
@@ -137,10 +139,13 @@ bool TServerSocket::IsOpen(TConnectionId id) const
 void TServerSocket::accept()
 {
     while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+        m_acceptFailing = false;
         const TConnectionId id = ++m_lastId;
         socket->setParent(this);
         // Each message goes out on its own; Nagle would merge a welcome with what follows.
         socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        // The connection works without it; only a vanished peer would then go unnoticed.
+        EnableKeepAlive(socket->socketDescriptor());
         m_connections.insert(id, socket);
         connect(socket, &QTcpSocket::readyRead, this, [this, id, socket] {
             if (!m_connections.contains(id))
@@ -154,6 +159,21 @@ void TServerSocket::accept()
                 [this, id](QAbstractSocket::SocketError error) { connectionError(id, error); });
         emit ClientConnect(id);
     }
+}
+
+// The listening socket stops accepting on an error and would never take a connection again:
+// once descriptors are free, a later try succeeds. What waits in the backlog meanwhile is
+// accepted then.
+void TServerSocket::acceptError()
+{
+    if (!m_acceptFailing) {
+        m_acceptFailing = true;
+        emit AcceptFailed(m_server.errorString());
+    }
+    QTimer::singleShot(AcceptRetryMs, this, [this] {
+        if (m_server.isListening())
+            m_server.resumeAccepting();
+    });
 }
 
 void TServerSocket::connectionEnded(TConnectionId id)
@@ -181,10 +201,14 @@ void TServerSocket::connectionError(TConnectionId id, QAbstractSocket::SocketErr
 {
     if (!m_connections.contains(id))
         return;
-    // A peer that closes or resets its end is a disconnect, not an error worth a message box.
-    if (error == QAbstractSocket::RemoteHostClosedError)
-        return;
-    ReportError(QStringLiteral("Asynchronous socket error %1").arg(SocketErrorNumber(error)));
+    // A peer that closes or resets its end is a disconnect, not an error worth a message box;
+    // so is one that keep-alive or unacknowledged data found gone.
+    if (error != QAbstractSocket::RemoteHostClosedError && error != QAbstractSocket::SocketTimeoutError)
+        ReportError(QStringLiteral("Asynchronous socket error %1").arg(SocketErrorNumber(error)));
+    // A broken connection is over whether or not the socket says so itself.
+    QTcpSocket* socket = m_connections.value(id);
+    if (socket->state() == QAbstractSocket::UnconnectedState)
+        connectionEnded(id);
 }
 
 void TServerSocket::Send(TConnectionId id, QByteArrayView message)
@@ -215,6 +239,12 @@ void TServerSocket::Close(TConnectionId id)
         socket->abort();
         socket->deleteLater();
     });
+}
+
+qintptr TServerSocket::Descriptor(TConnectionId id) const
+{
+    const QTcpSocket* socket = m_connections.value(id);
+    return socket == nullptr ? -1 : socket->socketDescriptor();
 }
 
 QString TServerSocket::LocalAddress(TConnectionId id) const

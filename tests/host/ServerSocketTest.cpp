@@ -1,5 +1,6 @@
 #include "TestClient.h"
 
+#include "toolkit/KeepAlive.h"
 #include "toolkit/ServerSocket.h"
 
 #include <QHostAddress>
@@ -10,6 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 
 using namespace krachberg;
 
@@ -160,6 +165,26 @@ TEST_F(ServerSocketTest, APeerThatDoesNotReadIsDroppedOnceTheQueueIsFull)
     ASSERT_FALSE(connection.IsOpen()) << "still open after " << sent << " messages";
     ASSERT_TRUE(QTest::qWaitFor([&] { return disconnects.count() == 1; }, TTestClient::WaitMs));
     EXPECT_EQ(disconnects.at(0).at(0).value<TConnectionId>(), connection.Id());
+}
+
+TEST_F(ServerSocketTest, EveryConnectionFindsAVanishedPeerWithinThirtySeconds)
+{
+    TServerConnection connection;
+    auto peer = Accept(connection);
+    const qintptr descriptor = ss.Descriptor(connection.Id());
+    ASSERT_GE(descriptor, 0);
+    auto option = [descriptor](int level, int name) {
+        int value = -1;
+        socklen_t length = sizeof value;
+        EXPECT_EQ(::getsockopt(static_cast<int>(descriptor), level, name, &value, &length), 0);
+        return value;
+    };
+    EXPECT_EQ(option(SOL_SOCKET, SO_KEEPALIVE), 1);
+    EXPECT_EQ(option(IPPROTO_TCP, TCP_KEEPIDLE), KeepAliveIdleS);
+    EXPECT_EQ(option(IPPROTO_TCP, TCP_KEEPINTVL), KeepAliveIntervalS);
+    EXPECT_EQ(option(IPPROTO_TCP, TCP_KEEPCNT), KeepAliveProbes);
+    EXPECT_EQ(option(IPPROTO_TCP, TCP_USER_TIMEOUT), UserTimeoutMs);
+    EXPECT_EQ(ss.Descriptor(0), -1);
 }
 
 TEST(ServerSocket, ListenOnATakenPortTellsWhy)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "host/TurnTime.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -20,6 +22,7 @@ struct TOptions {
     std::int32_t Level = 3;                    // --level 1|2|3 (bot)
     bool Start = false;                        // --start (bot asks to start when invited)
     std::int32_t DelayMs = 800;                // --delay MS (bot)
+    std::int32_t TurnTimeS = DefaultTurnTimeS; // --turn-time SECONDS (host), 0 for no limit
 };
 
 struct TParseResult {

@@ -19,6 +19,7 @@ int RunLobby(int argc, char** argv, const TOptions& options)
     TLobbyOptions lobby;
     lobby.Port = options.Port;
     lobby.Seed = options.Seed;
+    lobby.TurnTimeS = options.TurnTimeS;
     TFormServer formServer(lobby);
     // An error box left open must not keep the program alive once the lobby is closed.
     QObject::connect(&formServer, &TFormServer::closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);

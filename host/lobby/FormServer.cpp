@@ -157,6 +157,7 @@ void TFormServer::FormCreate()
 {
     SeedRandom(m_options.Seed ? *m_options.Seed : millisecondsSinceMidnightUtc());
     m_host = std::make_unique<THost>(Anzeige, static_cast<THostView*>(this));
+    m_host->SetTurnTime(m_options.TurnTimeS);
     E_Address->setText(GetLocalIP());
     // An interface address taken in place of a loopback one often has no name of its own;
     // the player's nick name then is this machine's name rather than nothing.

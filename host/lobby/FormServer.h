@@ -31,6 +31,8 @@ struct TLobbyOptions {
     std::optional<std::uint32_t> Seed;
     // Where "Server starten" listens: every IPv4 interface, so that other machines can join.
     QHostAddress ListenAddress = QHostAddress(QHostAddress::AnyIPv4);
+    // Seconds for a shot when taking turns, 0 for no limit.
+    std::int32_t TurnTimeS = DefaultTurnTimeS;
 };
 
 // The lobby, the program's main window "Krachberg": host a game ("Server starten") or join one

@@ -107,6 +107,10 @@ TEST(DedicatedHost, ServesAGameAndLogsEachEvent)
     a.Send("001-010:1");
     EXPECT_TRUE(a.Next().startsWith("005:"));
     EXPECT_TRUE(b.Next().startsWith("005:"));
+    // Without --turn-time the host gives 60 seconds a turn and says so after the start.
+    const QByteArray announcement("050:Krachberg: Jeder Zug hat 60 Sekunden. Wer l\xE4nger braucht, wird \xFC" "bersprungen.");
+    EXPECT_EQ(a.Next(), announcement);
+    EXPECT_EQ(b.Next(), announcement);
     a.Send("001-020:1,60,75");
     EXPECT_TRUE(a.Next().startsWith("005:"));
     EXPECT_TRUE(b.Next().startsWith("005:"));

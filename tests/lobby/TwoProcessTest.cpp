@@ -103,7 +103,10 @@ TEST(TwoProcesses, PlayerWindowsOfTheLobbyPlayAGameOnTheDedicatedHost)
     anna->E_Chat->setText(QStringLiteral("noch eins?"));
     anna->BitBtn1->click();
     EXPECT_TRUE(WaitUntil([&] {
-        const QStringList line{QStringLiteral("Anna: noch eins?")};
+        // The dedicated host announced its turn time at the start.
+        const QStringList line{
+            QStringLiteral("Krachberg: Jeder Zug hat 60 Sekunden. Wer länger braucht, wird übersprungen."),
+            QStringLiteral("Anna: noch eins?")};
         return ChatLines(*anna) == line && ChatLines(*ben) == line;
     }));
 

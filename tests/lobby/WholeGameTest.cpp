@@ -19,9 +19,14 @@ protected:
     TReportedErrors errors;
 };
 
-bool ChatShows(const TFormClient* form, const QString& line)
+// When taking turns, the lobby's host announces its turn time (60 s unless told otherwise) at
+// the start, in the chat.
+const QString TurnTimeLine =
+    QStringLiteral("Krachberg: Jeder Zug hat 60 Sekunden. Wer länger braucht, wird übersprungen.");
+
+bool ChatShows(const TFormClient* form, const QStringList& lines)
 {
-    return ChatLines(*form) == QStringList{line};
+    return ChatLines(*form) == lines;
 }
 
 } // namespace
@@ -88,7 +93,8 @@ TEST_P(WholeGame, TwoPlayerWindowsOfOneLobbyPlayChatTakeANewLandscapeAndPart)
     ben->E_Chat->setText(QStringLiteral("gut gemacht"));
     ben->BitBtn1->click();
     const QString line = QStringLiteral("Ben: gut gemacht");
-    EXPECT_TRUE(WaitUntil([&] { return ChatShows(anna, line) && ChatShows(ben, line); })) << anna->M_Chat->toPlainText().toStdString();
+    const QStringList lines = mode == 0 ? QStringList{TurnTimeLine, line} : QStringList{line};
+    EXPECT_TRUE(WaitUntil([&] { return ChatShows(anna, lines) && ChatShows(ben, lines); })) << anna->M_Chat->toPlainText().toStdString();
 
     const auto oldHeights = host.Spiel.Heights;
     lobby->B_NeueLandschaft->click();

@@ -97,7 +97,7 @@ void THost::ssClientConnect(const TServerConnection& Socket)
     }
     log(QStringLiteral("connection %1: slot %2, address %3").arg(id).arg(slot).arg(address));
     m_unanswered.insert(id, Socket.Id());
-    QTimer::singleShot(WelcomeAnswerMs, &ss, [this, id, connection = Socket.Id()] {
+    QTimer::singleShot(WelcomeAnswerMs, Qt::PreciseTimer, &ss, [this, id, connection = Socket.Id()] {
         RunHandler([&] { silentConnection(id, connection); });
     });
 }

@@ -44,6 +44,9 @@ THost::THost(TSurface* paintBox, THostView* view)
                      });
     QObject::connect(&ss, &TServerSocket::ClientDisconnect, &ss,
                      [this](TConnectionId id) { ssClientDisconnect(ss.Connection(id)); });
+    QObject::connect(&ss, &TServerSocket::AcceptFailed, &ss, [this](const QString& reason) {
+        log(QStringLiteral("accept failed: %1; accepting again as soon as it works").arg(reason));
+    });
 }
 
 void THost::SetTurnTime(std::int32_t seconds)

@@ -9,8 +9,12 @@
 #include <QPointer>
 #include <QString>
 #include <QTcpServer>
+#include <QTimer>
 
 #include <cstdint>
+#include <memory>
+
+class QSocketNotifier;
 
 class QTcpSocket;
 
@@ -108,12 +112,17 @@ signals:
 
 private:
     void accept();
-    void acceptError();
+    void acceptFailed(int error);
+    void adopt(QTcpSocket* socket);
     void connectionEnded(TConnectionId id);
     void connectionError(TConnectionId id, QAbstractSocket::SocketError error);
     void release(QTcpSocket* socket);
 
+    // Listens and owns the listening descriptor; the notifier and accept4 take the
+    // connections.
     QTcpServer m_server;
+    std::unique_ptr<QSocketNotifier> m_acceptNotifier;
+    QTimer m_acceptRetry;
     QHash<TConnectionId, QTcpSocket*> m_connections;
     TConnectionId m_lastId = 0;
     bool m_acceptFailing = false;

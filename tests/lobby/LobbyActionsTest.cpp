@@ -173,6 +173,16 @@ TEST_F(LobbyActions, GameModeIsTakenWhenHostingStarts)
     EXPECT_EQ(lobby->Host()->Spiel.GameMode, 1) << "a later choice changes nothing for this host";
 }
 
+TEST_F(LobbyActions, TheLobbysHostTakesItsTurnTime)
+{
+    EXPECT_EQ(NewLobby(LoopbackOptions(), QStringLiteral("Anna"))->Host()->TurnTime(), 60) << "the default";
+    TLobbyOptions options = LoopbackOptions();
+    options.TurnTimeS = 45;
+    EXPECT_EQ(NewLobby(options, QStringLiteral("Anna"))->Host()->TurnTime(), 45);
+    options.TurnTimeS = 0;
+    EXPECT_EQ(NewLobby(options, QStringLiteral("Anna"))->Host()->TurnTime(), 0);
+}
+
 TEST_F(LobbyActions, EachPlayerWindowKeepsTheNickNameItWasOpenedWith)
 {
     auto hosting = NewLobby(LoopbackOptions(), QStringLiteral("Host"));

@@ -61,7 +61,7 @@ TEST(TurnClockTexts, AreGermanAndCountTheSecondsRight)
         EXPECT_EQ(FromWire(ToWire(text)), text);
 }
 
-TEST(TurnClockTexts, TheWarningComesTenSecondsBeforeTheEndOrAtHalfTime)
+TEST(TurnClock, WarnsTenSecondsBeforeTheEndOrAtHalfTime)
 {
     TTurnClock clock([](std::int32_t) {}, [](std::int32_t) {});
     const std::pair<std::int32_t, std::int32_t> cases[] = {{60, 10000}, {11, 10000}, {10, 5000}, {3, 1500}, {1, 500}};

@@ -1,7 +1,5 @@
 #include "bot/Aim.h"
 
-#include "model/Flight.h"
-
 #include <algorithm>
 #include <cassert>
 #include <cmath>
@@ -29,7 +27,7 @@ constexpr std::int32_t MaxFlights = 2500;
 bool IsLivingOpponent(const TSpiel& spiel, std::int32_t slot, std::int32_t player)
 {
     const TPlayerSlot& p = spiel.Players[slot];
-    return slot != player && p.Active && p.Damage < 100;
+    return slot != player && IsInPlay(p);
 }
 
 struct TCandidate {

@@ -66,7 +66,7 @@ void THost::ssClientConnect(const TServerConnection& Socket)
 {
     const std::int32_t slot = Spiel.AddPlayer();
     if (GameRunning == 1 && slot != -1)
-        Spiel.Players[slot].Damage = 100;
+        Spiel.Players[slot].Damage = OutDamage;
     const QString address = Socket.LocalAddress();
     const std::int32_t id = Clients.Add(address, QString(), Socket, slot);
     const std::int32_t welcome = GameRunning == 0 ? HostCode::Welcome : HostCode::WelcomeRunning;
@@ -148,7 +148,7 @@ void THost::nickName(std::int32_t id, const QByteArray& payload, bool running)
 void THost::start(std::int32_t id, const QByteArray& payload)
 {
     std::int32_t slot = 0;
-    if (Spiel.GameMode == 0) {
+    if (Spiel.GameMode == GameModes::TakeTurns) {
         slot = StrToInt(payload);
         if (slot != Clients.PlayerOf(id))
             return;

@@ -30,7 +30,7 @@ void TSpiel::NewLandscape()
         std::int32_t candidate = level + Random(11) - 5;
         candidate += SlopeBias(i);
         // Column 1 always lies within 119..178, so Heights[0] is never taken over.
-        if (candidate < 100 || candidate > 200)
+        if (candidate < 100 || candidate > BottomRow)
             candidate = Heights[i - 1];
         Heights[i] = candidate;
         level = candidate;

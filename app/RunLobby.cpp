@@ -1,6 +1,6 @@
 #include "app/Modes.h"
 
-#include "host/lobby/FormServer.h"
+#include "lobby/FormServer.h"
 #include "model/Locale.h"
 #include "toolkit/MessageBoxReport.h"
 

@@ -1,6 +1,6 @@
 #include "client/FormClient.h"
 #include "client/LabeledEdit.h"
-#include "host/lobby/FormServer.h"
+#include "lobby/FormServer.h"
 #include "toolkit/ErrorReport.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "LobbyTestSupport.h"
 
-#include "host/lobby/LocalAddress.h"
+#include "lobby/LocalAddress.h"
 #include "toolkit/PaintBox.h"
 
 #include <QAbstractButton>

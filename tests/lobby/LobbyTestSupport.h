@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host/lobby/FormServer.h"
+#include "lobby/FormServer.h"
 
 #include <QGroupBox>
 #include <QLineEdit>

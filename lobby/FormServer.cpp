@@ -1,8 +1,8 @@
-#include "host/lobby/FormServer.h"
+#include "lobby/FormServer.h"
 
 #include "bot/Bot.h"
 #include "client/FormClient.h"
-#include "host/lobby/LocalAddress.h"
+#include "lobby/LocalAddress.h"
 #include "model/Random.h"
 #include "protocol/Messages.h"
 #include "toolkit/ClientSocket.h"

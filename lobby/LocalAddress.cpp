@@ -1,4 +1,4 @@
-#include "host/lobby/LocalAddress.h"
+#include "lobby/LocalAddress.h"
 
 #include <QAbstractSocket>
 #include <QHostInfo>

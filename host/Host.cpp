@@ -166,7 +166,6 @@ void THost::shot(std::int32_t id, const QByteArray& payload)
     const TShotRequest request = ParseShotPayload(payload);
     if (request.Slot != Clients.PlayerOf(id))
         return;
-    Spiel.Draw(0);
     const TShot shot = MakeShot(request.Slot, request.Angle, request.Speed, Spiel.Wind);
     const TImpact impact = Spiel.Fire(shot);
     log(QStringLiteral("shot %1: slot %2, angle %3, speed %4, wind %5: %6")

@@ -31,13 +31,11 @@ public:
 // dedicated host too.
 class THost {
 public:
-    // The game draws on paintBox, which may be null. The view may be null as well, or set
-    // later; it must outlive the host or be reset first.
+    // The game draws on paintBox, which may be null. The view may be null as well; it must
+    // outlive the host.
     explicit THost(TSurface* paintBox = nullptr, THostView* view = nullptr);
     THost(const THost&) = delete;
     THost& operator=(const THost&) = delete;
-
-    void SetView(THostView* view) { m_view = view; }
 
     // Opens the listening socket. Empty on success, otherwise the error text for the message
     // box ("Windows socket error: ..."); ss.ErrorString() has the system's reason alone.

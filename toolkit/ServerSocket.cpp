@@ -118,10 +118,8 @@ QString TServerSocket::ErrorString() const
 
 QString TServerSocket::ListenErrorText() const
 {
-    return QStringLiteral("Windows socket error: %1 (%2), on API '%3'")
-        .arg(m_listenErrorString)
-        .arg(SocketErrorNumber(m_listenError))
-        .arg(QLatin1String(FailingCall(m_listenError)));
+    return WindowsSocketErrorText(m_listenErrorString, SocketErrorNumber(m_listenError),
+                                  QLatin1StringView(FailingCall(m_listenError)));
 }
 
 TServerConnection TServerSocket::Connection(TConnectionId id)
@@ -184,7 +182,7 @@ void TServerSocket::connectionError(TConnectionId id, QAbstractSocket::SocketErr
     // A peer that closes or resets its end is a disconnect, not an error worth a message box.
     if (error == QAbstractSocket::RemoteHostClosedError)
         return;
-    ReportError(QStringLiteral("Asynchronous socket error %1").arg(SocketErrorNumber(error)));
+    ReportError(AsynchronousSocketErrorText(SocketErrorNumber(error)));
 }
 
 void TServerSocket::Send(TConnectionId id, QByteArrayView message)

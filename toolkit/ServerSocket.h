@@ -101,7 +101,6 @@ private:
     void accept();
     void connectionEnded(TConnectionId id);
     void connectionError(TConnectionId id, QAbstractSocket::SocketError error);
-    void release(QTcpSocket* socket);
 
     QTcpServer m_server;
     QHash<TConnectionId, QTcpSocket*> m_connections;

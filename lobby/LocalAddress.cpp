@@ -2,6 +2,7 @@
 
 #include <QAbstractSocket>
 #include <QHostInfo>
+#include <QLineEdit>
 #include <QNetworkInterface>
 
 namespace krachberg {
@@ -11,6 +12,15 @@ namespace {
 bool IsIPv4(const QHostAddress& address)
 {
     return address.protocol() == QAbstractSocket::IPv4Protocol;
+}
+
+// The name that a reverse lookup of address found, or empty: without a name the resolver gives
+// back the address itself.
+QString ReverseName(const QHostInfo& info, const QHostAddress& address)
+{
+    if (info.error() != QHostInfo::NoError || info.hostName() == address.toString())
+        return {};
+    return info.hostName();
 }
 
 } // namespace
@@ -27,11 +37,17 @@ QString ChooseLocalIP(const QList<QHostAddress>& resolved, const QList<QHostAddr
     }
     if (result.isEmpty() || !onlyLoopback)
         return result;
+    const QString other = FirstInterfaceIP(interfaces);
+    return other.isEmpty() ? result : other;
+}
+
+QString FirstInterfaceIP(const QList<QHostAddress>& interfaces)
+{
     for (const QHostAddress& address : interfaces) {
         if (IsIPv4(address) && !address.isLoopback())
             return address.toString();
     }
-    return result;
+    return {};
 }
 
 QString GetLocalIP()
@@ -47,10 +63,36 @@ QString HostNameOf(const QString& ip)
         return {};
     // A literal address makes the resolver look up its name; without one it gives back the
     // address itself.
-    const QHostInfo info = QHostInfo::fromName(address.toString());
-    if (info.error() != QHostInfo::NoError || info.hostName() == address.toString())
-        return {};
-    return info.hostName();
+    return ReverseName(QHostInfo::fromName(address.toString()), address);
+}
+
+void FillLocalAddress(QLineEdit* address, QLineEdit* nickName, std::function<void()> done)
+{
+    const QList<QHostAddress> interfaces = QNetworkInterface::allAddresses();
+    const QString firstIP = FirstInterfaceIP(interfaces);
+    const QString localName = QHostInfo::localHostName();
+    address->setText(firstIP);
+    nickName->setText(localName);
+    // The answers come as events of the event loop; each edit is the context of its lookup.
+    QHostInfo::lookupHost(localName, address, [=](const QHostInfo& forward) {
+        const QString ip = ChooseLocalIP(forward.addresses(), interfaces);
+        if (address->text() == firstIP)
+            address->setText(ip);
+        const QHostAddress chosen(ip);
+        if (!IsIPv4(chosen)) {
+            if (done)
+                done();
+            return;
+        }
+        // A literal address makes the resolver look up its name.
+        QHostInfo::lookupHost(chosen.toString(), nickName, [=](const QHostInfo& reverse) {
+            const QString name = ReverseName(reverse, chosen);
+            if (!name.isEmpty() && nickName->text() == localName)
+                nickName->setText(name);
+            if (done)
+                done();
+        });
+    });
 }
 
 } // namespace krachberg

@@ -206,7 +206,10 @@ TEST_P(BotGameTest, TwoComputerPlayersPlayAGameToItsEnd)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, BotGameTest, testing::Values("turns", "together"));
+INSTANTIATE_TEST_SUITE_P(Modes, BotGameTest, testing::Values("turns", "together"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param) == "turns" ? "TakingTurns" : "FiringTogether";
+                         });
 
 } // namespace
 } // namespace krachberg

@@ -1,6 +1,7 @@
 #include "bot/Bot.h"
 
 #include "protocol/Messages.h"
+#include "tests/support/Wait.h"
 
 #include <QHostAddress>
 #include <QSignalSpy>
@@ -49,7 +50,7 @@ protected:
         sendToBot(HostMessage(code, QByteArrayView(state.data(), static_cast<qsizetype>(state.size()))));
     }
 
-    bool waitForReads(qsizetype count) { return QTest::qWaitFor([&] { return reads.size() >= count; }, WaitMs); }
+    bool waitForReads(qsizetype count) { return waitUntil([&] { return reads.size() >= count; }, WaitMs); }
 
     // Slots 1 and 2 on flat ground, 80 columns apart.
     static TSpiel Game(std::int32_t turn, std::int32_t gameMode = 0)

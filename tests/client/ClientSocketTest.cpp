@@ -18,12 +18,10 @@ class ClientSocketTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        SetErrorSink([this](const QString& text) { errors << text; });
         ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
         socket.setAddress(QStringLiteral("127.0.0.1"));
         socket.setPort(server.serverPort());
     }
-    void TearDown() override { SetErrorSink(nullptr); }
 
     QTcpSocket* connectToServer()
     {
@@ -35,7 +33,7 @@ protected:
 
     QTcpServer server;
     TClientSocket socket;
-    QStringList errors;
+    TReportedErrors errors;
 };
 
 TEST_F(ClientSocketTest, MovesBytesUnchangedBothWays)

@@ -8,7 +8,6 @@
 #include "toolkit/PaintBox.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QHostAddress>
 #include <QLabel>
 #include <QPushButton>
@@ -17,17 +16,6 @@
 #include <QTest>
 
 namespace krachberg::test {
-
-bool waitUntil(const std::function<bool()>& done, int timeoutMs)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
 
 TSpiel hostGame(int players, std::int32_t turn, std::int32_t gameMode)
 {
@@ -69,7 +57,6 @@ QImage shownBy(const TFormClient& form)
 
 void PlayerWindowTest::SetUp()
 {
-    SetErrorSink([this](const QString& text) { errors << text; });
     ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
     form = std::make_unique<TFormClient>();
     form->show();
@@ -91,7 +78,6 @@ void PlayerWindowTest::TearDown()
     EXPECT_EQ(fromWindow, QByteArray()) << "the window sent more than the test expected";
     EXPECT_EQ(errors, QStringList()) << "errors the test did not expect";
     form.reset();
-    SetErrorSink(nullptr);
 }
 
 void PlayerWindowTest::deliver(const QByteArray& bytes)

@@ -1,6 +1,7 @@
 #include "TestClient.h"
 
 #include "protocol/Messages.h"
+#include "tests/support/Wait.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -45,7 +46,7 @@ public:
     {
         const QRegularExpression re(pattern);
         QString found;
-        [[maybe_unused]] const bool matched = QTest::qWaitFor(
+        [[maybe_unused]] const bool matched = waitUntil(
             [&] {
                 for (const QString& line : Lines)
                     if (re.match(line).hasMatch()) {
@@ -68,7 +69,7 @@ public:
 
     bool WaitFinished()
     {
-        return QTest::qWaitFor([this] { return m_process.state() == QProcess::NotRunning; },
+        return waitUntil([this] { return m_process.state() == QProcess::NotRunning; },
                                TTestClient::WaitMs);
     }
 

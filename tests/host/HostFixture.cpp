@@ -3,6 +3,7 @@
 #include "model/Random.h"
 #include "protocol/Messages.h"
 #include "toolkit/ErrorReport.h"
+#include "tests/support/Wait.h"
 
 #include <QHostAddress>
 #include <QTest>
@@ -14,16 +15,10 @@ using namespace krachberg;
 
 void HostTest::SetUp()
 {
-    SetErrorSink([this](const QString& text) { errors.append(text); });
     SeedRandom(4711);
     host.Spiel.NewLandscape();
     ASSERT_EQ(host.Listen(0, QHostAddress(QHostAddress::LocalHost)), QString());
     ASSERT_NE(host.Port(), 0);
-}
-
-void HostTest::TearDown()
-{
-    SetErrorSink([](const QString& text) { std::fprintf(stderr, "%s\n", qPrintable(text)); });
 }
 
 std::unique_ptr<TTestClient> HostTest::Connect()
@@ -78,5 +73,5 @@ QByteArray HostTest::StateMessage(int code) const
 
 bool HostTest::WaitForErrors(qsizetype count)
 {
-    return QTest::qWaitFor([&] { return errors.size() >= count; }, TTestClient::WaitMs);
+    return waitUntil([&] { return errors.size() >= count; }, TTestClient::WaitMs);
 }

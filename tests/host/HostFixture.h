@@ -3,6 +3,7 @@
 #include "TestClient.h"
 
 #include "host/Host.h"
+#include "tests/support/ReportedErrors.h"
 
 #include <QByteArray>
 #include <QString>
@@ -29,7 +30,6 @@ public:
 class HostTest : public ::testing::Test {
 protected:
     void SetUp() override;
-    void TearDown() override;
 
     std::unique_ptr<TTestClient> Connect();
     // Connects, takes the welcome and answers it with the nick name (code 1 after "001:",
@@ -46,6 +46,6 @@ protected:
     bool WaitForErrors(qsizetype count);
 
     TRecordingView view;
+    krachberg::TReportedErrors errors;
     krachberg::THost host{nullptr, &view};
-    QStringList errors;
 };

@@ -1,6 +1,7 @@
 #include "HostFixture.h"
 
 #include "protocol/Messages.h"
+#include "tests/support/Wait.h"
 
 #include <QTest>
 
@@ -149,7 +150,7 @@ TEST_F(HostLeaveTest, APlayerThatStopsReadingIsDroppedAndLeaves)
             host.SendStateToAll(HostCode::NewLandscape);
         QTest::qWait(1);
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return host.Clients.Count == 1; }, TTestClient::WaitMs));
+    ASSERT_TRUE(waitUntil([&] { return host.Clients.Count == 1; }, TTestClient::WaitMs));
     EXPECT_EQ(host.Clients.Items[1].NickName, QString("Ben"));
     EXPECT_FALSE(host.Spiel.Players[1].Active);
 

@@ -1,6 +1,7 @@
 #include "HostFixture.h"
 
 #include "protocol/Messages.h"
+#include "tests/support/Wait.h"
 
 #include <QTest>
 
@@ -158,7 +159,7 @@ TEST_F(HostTest, AbsurdShotsAreAnsweredAtOnce)
         SCOPED_TRACE(shot);
         TTestClient* shooter = shot[2] == '1' ? a.get() : b.get();
         shooter->Send(shot);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return shooter->Pending() > 0; }, 1000));
+        ASSERT_TRUE(waitUntil([&] { return shooter->Pending() > 0; }, 1000));
         EXPECT_TRUE(NextIsState(*shooter, HostCode::NextMove));
         (shooter == a.get() ? b : a)->Next();
     }

@@ -1,6 +1,7 @@
 #include "TestClient.h"
 
 #include "toolkit/ServerSocket.h"
+#include "tests/support/Wait.h"
 
 #include <QHostAddress>
 #include <QSignalSpy>
@@ -31,7 +32,7 @@ protected:
     {
         const qsizetype before = accepted.size();
         auto peer = std::make_unique<TTestClient>(ss.Port());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return accepted.size() > before; }, TTestClient::WaitMs));
+        EXPECT_TRUE(waitUntil([&] { return accepted.size() > before; }, TTestClient::WaitMs));
         if (accepted.size() > before)
             connection = ss.Connection(accepted.back());
         return peer;
@@ -75,7 +76,7 @@ TEST_F(ServerSocketTest, AReadTakesAllWaitingBytesAsOneMessage)
     auto peer = Accept(connection);
     peer->Send("001-050:a");
     peer->Send("001-050:b");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !reads.isEmpty(); }, TTestClient::WaitMs));
+    ASSERT_TRUE(waitUntil([&] { return !reads.isEmpty(); }, TTestClient::WaitMs));
     QTest::qWait(50);
     EXPECT_EQ(reads, QList<QByteArray>{"001-050:a001-050:b"});
 }
@@ -111,7 +112,7 @@ TEST(ServerSocket, AConnectionOutlivingItsSocketDoesNothing)
         ASSERT_TRUE(ss.Listen(QHostAddress(QHostAddress::LocalHost), 0));
         QSignalSpy connects(&ss, &TServerSocket::ClientConnect);
         peer = std::make_unique<TTestClient>(ss.Port());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return connects.count() == 1; }, TTestClient::WaitMs));
+        ASSERT_TRUE(waitUntil([&] { return connects.count() == 1; }, TTestClient::WaitMs));
         connection = ss.Connection(connects.at(0).at(0).value<TConnectionId>());
         ASSERT_TRUE(connection.IsOpen());
     }
@@ -158,7 +159,7 @@ TEST_F(ServerSocketTest, APeerThatDoesNotReadIsDroppedOnceTheQueueIsFull)
         QTest::qWait(1);
     }
     ASSERT_FALSE(connection.IsOpen()) << "still open after " << sent << " messages";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return disconnects.count() == 1; }, TTestClient::WaitMs));
+    ASSERT_TRUE(waitUntil([&] { return disconnects.count() == 1; }, TTestClient::WaitMs));
     EXPECT_EQ(disconnects.at(0).at(0).value<TConnectionId>(), connection.Id());
 }
 

@@ -1,7 +1,6 @@
 #include "LobbyTestSupport.h"
 
 #include "lobby/LocalAddress.h"
-#include "tests/support/Wait.h"
 #include "toolkit/PaintBox.h"
 
 #include <QAbstractButton>
@@ -100,7 +99,7 @@ TEST(LobbyLayout, ControlsStandWhereTheDesignPutsThem)
     EXPECT_EQ(lobby.Host()->GameRunning, 0);
     EXPECT_FALSE(lobby.Host()->ss.IsListening());
     EXPECT_EQ(lobby.ClientForm, nullptr);
-    EXPECT_TRUE(errors.Texts.isEmpty());
+    EXPECT_TRUE(errors.isEmpty());
 }
 
 TEST(LobbyLayout, GameModeGroupOffersTakingTurnsFirst)

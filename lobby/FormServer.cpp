@@ -158,7 +158,7 @@ void TFormServer::FormCreate()
     m_host = std::make_unique<THost>(Anzeige, static_cast<THostView*>(this));
     // An interface address taken in place of a loopback one often has no name of its own;
     // the player's nick name then is this machine's name rather than nothing.
-    FillLocalAddress(E_Address, E_NickName);
+    fillLocalAddress(E_Address, E_NickName);
 }
 
 // The player windows close with the lobby: each says goodbye to its host and closes its

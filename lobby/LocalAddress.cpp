@@ -9,14 +9,14 @@ namespace krachberg {
 
 namespace {
 
-bool IsIPv4(const QHostAddress& address)
+bool isIPv4(const QHostAddress& address)
 {
     return address.protocol() == QAbstractSocket::IPv4Protocol;
 }
 
 // The name that a reverse lookup of address found, or empty: without a name the resolver gives
 // back the address itself.
-QString ReverseName(const QHostInfo& info, const QHostAddress& address)
+QString reverseName(const QHostInfo& info, const QHostAddress& address)
 {
     if (info.error() != QHostInfo::NoError || info.hostName() == address.toString())
         return {};
@@ -25,26 +25,26 @@ QString ReverseName(const QHostInfo& info, const QHostAddress& address)
 
 } // namespace
 
-QString ChooseLocalIP(const QList<QHostAddress>& resolved, const QList<QHostAddress>& interfaces)
+QString chooseLocalIP(const QList<QHostAddress>& resolved, const QList<QHostAddress>& interfaces)
 {
     QString result;
     bool onlyLoopback = true;
     for (const QHostAddress& address : resolved) {
-        if (!IsIPv4(address))
+        if (!isIPv4(address))
             continue;
         result = address.toString();
         onlyLoopback = onlyLoopback && address.isLoopback();
     }
     if (result.isEmpty() || !onlyLoopback)
         return result;
-    const QString other = FirstInterfaceIP(interfaces);
+    const QString other = firstInterfaceIP(interfaces);
     return other.isEmpty() ? result : other;
 }
 
-QString FirstInterfaceIP(const QList<QHostAddress>& interfaces)
+QString firstInterfaceIP(const QList<QHostAddress>& interfaces)
 {
     for (const QHostAddress& address : interfaces) {
-        if (IsIPv4(address) && !address.isLoopback())
+        if (isIPv4(address) && !address.isLoopback())
             return address.toString();
     }
     return {};
@@ -53,40 +53,40 @@ QString FirstInterfaceIP(const QList<QHostAddress>& interfaces)
 QString GetLocalIP()
 {
     const QHostInfo info = QHostInfo::fromName(QHostInfo::localHostName());
-    return ChooseLocalIP(info.addresses(), QNetworkInterface::allAddresses());
+    return chooseLocalIP(info.addresses(), QNetworkInterface::allAddresses());
 }
 
 QString HostNameOf(const QString& ip)
 {
     const QHostAddress address(ip);
-    if (!IsIPv4(address))
+    if (!isIPv4(address))
         return {};
     // A literal address makes the resolver look up its name; without one it gives back the
     // address itself.
-    return ReverseName(QHostInfo::fromName(address.toString()), address);
+    return reverseName(QHostInfo::fromName(address.toString()), address);
 }
 
-void FillLocalAddress(QLineEdit* address, QLineEdit* nickName, std::function<void()> done)
+void fillLocalAddress(QLineEdit* address, QLineEdit* nickName, std::function<void()> done)
 {
     const QList<QHostAddress> interfaces = QNetworkInterface::allAddresses();
-    const QString firstIP = FirstInterfaceIP(interfaces);
+    const QString firstIP = firstInterfaceIP(interfaces);
     const QString localName = QHostInfo::localHostName();
     address->setText(firstIP);
     nickName->setText(localName);
     // The answers come as events of the event loop; each edit is the context of its lookup.
     QHostInfo::lookupHost(localName, address, [=](const QHostInfo& forward) {
-        const QString ip = ChooseLocalIP(forward.addresses(), interfaces);
+        const QString ip = chooseLocalIP(forward.addresses(), interfaces);
         if (address->text() == firstIP)
             address->setText(ip);
         const QHostAddress chosen(ip);
-        if (!IsIPv4(chosen)) {
+        if (!isIPv4(chosen)) {
             if (done)
                 done();
             return;
         }
         // A literal address makes the resolver look up its name.
         QHostInfo::lookupHost(chosen.toString(), nickName, [=](const QHostInfo& reverse) {
-            const QString name = ReverseName(reverse, chosen);
+            const QString name = reverseName(reverse, chosen);
             if (!name.isEmpty() && nickName->text() == localName)
                 nickName->setText(name);
             if (done)

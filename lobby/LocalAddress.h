@@ -15,11 +15,11 @@ namespace krachberg {
 // other players could not reach that, so the first IPv4 interface address that is not loopback
 // takes its place. With no such interface, or when the resolver gives no IPv4 address at all,
 // the resolver's answer stands (empty in the latter case).
-QString ChooseLocalIP(const QList<QHostAddress>& resolved, const QList<QHostAddress>& interfaces);
+QString chooseLocalIP(const QList<QHostAddress>& resolved, const QList<QHostAddress>& interfaces);
 
 // The first IPv4 interface address that is not loopback, or empty: the address known without
 // asking the resolver.
-QString FirstInterfaceIP(const QList<QHostAddress>& interfaces);
+QString firstInterfaceIP(const QList<QHostAddress>& interfaces);
 
 // This machine's dotted IPv4 address, or empty.
 QString GetLocalIP();
@@ -34,6 +34,6 @@ QString HostNameOf(const QString& ip);
 // has a name. Each is looked up once. An answer replaces only what the lookup itself put into
 // the field: a text typed or set in the meantime stays. Answers that arrive after a field is
 // gone are dropped. done, when given, runs once the last answer has been taken.
-void FillLocalAddress(QLineEdit* address, QLineEdit* nickName, std::function<void()> done = {});
+void fillLocalAddress(QLineEdit* address, QLineEdit* nickName, std::function<void()> done = {});
 
 } // namespace krachberg

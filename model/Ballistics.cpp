@@ -63,7 +63,7 @@ TImpact TSpiel::Fire(TShot Shot)
 
     const auto m = static_cast<std::int32_t>(f.x);
     impact.Column = m;
-    DigCrater(*this, m);
+    digCrater(*this, m);
     return impact;
 }
 

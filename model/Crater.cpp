@@ -11,7 +11,7 @@ constexpr std::int32_t CraterDepth[11] = {5, 9, 11, 12, 12, 12, 12, 12, 11, 9, 5
 
 } // namespace
 
-void DigCrater(TSpiel& spiel, std::int32_t m)
+void digCrater(TSpiel& spiel, std::int32_t m)
 {
     for (std::int32_t i = -5; i <= 5; ++i) {
         const std::int32_t col = m + i;

@@ -11,6 +11,6 @@ namespace krachberg {
 // depth, down to the bottom row at most, the guns standing in them sink with the ground, and
 // every gun in a dug column takes damage by its distance d from m: (6-d)² when taking turns,
 // 6-d when firing together, up to OutDamage.
-void DigCrater(TSpiel& spiel, std::int32_t m);
+void digCrater(TSpiel& spiel, std::int32_t m);
 
 } // namespace krachberg

@@ -42,7 +42,7 @@ void TSpiel::NextTurn()
     std::int32_t candidate = IsSlotNumber(Turn) ? Turn : 0;
     for (std::int32_t tries = 0; tries < SlotCount; ++tries) {
         candidate = candidate % SlotCount + 1;
-        if (IsInPlay(Players[candidate])) {
+        if (isInPlay(Players[candidate])) {
             Turn = candidate;
             break;
         }
@@ -62,7 +62,7 @@ bool TSpiel::IsGameOver() const
 {
     int remaining = 0;
     for (std::int32_t j = 1; j <= SlotCount; ++j)
-        if (IsInPlay(Players[j]))
+        if (isInPlay(Players[j]))
             ++remaining;
     return remaining < 2;
 }

@@ -46,7 +46,7 @@ inline constexpr bool IsSlotNumber(std::int32_t n)
 }
 
 // A gun is in play while its slot is taken and its damage has not reached OutDamage.
-inline constexpr bool IsInPlay(const TPlayerSlot& slot)
+inline constexpr bool isInPlay(const TPlayerSlot& slot)
 {
     return slot.Active && slot.Damage < OutDamage;
 }

@@ -42,7 +42,7 @@ void TClientSocket::Open()
     }
     QHostAddress host;
     if (!host.setAddress(m_address) || host.protocol() != QAbstractSocket::IPv4Protocol) {
-        ReportError(AsynchronousSocketErrorText(SocketErrorNumber(QAbstractSocket::SocketAddressNotAvailableError)));
+        ReportError(asynchronousSocketErrorText(SocketErrorNumber(QAbstractSocket::SocketAddressNotAvailableError)));
         return;
     }
     m_socket->connectToHost(host, m_port);
@@ -68,7 +68,7 @@ void TClientSocket::Send(const QByteArray& message)
         return;
     if (m_socket->write(message) < 0) {
         const QAbstractSocket::SocketError error = m_socket->error();
-        ReportError(WindowsSocketErrorText(m_socket->errorString(), SocketErrorNumber(error),
+        ReportError(windowsSocketErrorText(m_socket->errorString(), SocketErrorNumber(error),
                                            QLatin1StringView("send")));
         m_socket->abort();
         return;
@@ -80,7 +80,7 @@ void TClientSocket::onError(QAbstractSocket::SocketError error)
 {
     if (error == QAbstractSocket::RemoteHostClosedError)
         return;
-    ReportError(AsynchronousSocketErrorText(SocketErrorNumber(error)));
+    ReportError(asynchronousSocketErrorText(SocketErrorNumber(error)));
 }
 
 } // namespace krachberg

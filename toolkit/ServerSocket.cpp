@@ -118,7 +118,7 @@ QString TServerSocket::ErrorString() const
 
 QString TServerSocket::ListenErrorText() const
 {
-    return WindowsSocketErrorText(m_listenErrorString, SocketErrorNumber(m_listenError),
+    return windowsSocketErrorText(m_listenErrorString, SocketErrorNumber(m_listenError),
                                   QLatin1StringView(FailingCall(m_listenError)));
 }
 
@@ -182,7 +182,7 @@ void TServerSocket::connectionError(TConnectionId id, QAbstractSocket::SocketErr
     // A peer that closes or resets its end is a disconnect, not an error worth a message box.
     if (error == QAbstractSocket::RemoteHostClosedError)
         return;
-    ReportError(AsynchronousSocketErrorText(SocketErrorNumber(error)));
+    ReportError(asynchronousSocketErrorText(SocketErrorNumber(error)));
 }
 
 void TServerSocket::Send(TConnectionId id, QByteArrayView message)

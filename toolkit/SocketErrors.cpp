@@ -64,12 +64,12 @@ int SocketErrorNumber(QAbstractSocket::SocketError error)
     return WsaEInvalid;
 }
 
-QString AsynchronousSocketErrorText(int number)
+QString asynchronousSocketErrorText(int number)
 {
     return QStringLiteral("Asynchronous socket error %1").arg(number);
 }
 
-QString WindowsSocketErrorText(const QString& reason, int number, QLatin1StringView call)
+QString windowsSocketErrorText(const QString& reason, int number, QLatin1StringView call)
 {
     return QStringLiteral("Windows socket error: %1 (%2), on API '%3'").arg(reason).arg(number).arg(call);
 }

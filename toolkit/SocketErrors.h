@@ -13,10 +13,10 @@ int SocketErrorNumber(QAbstractSocket::SocketError error);
 
 // The message box's text for a failure that a socket reports on its own:
 // "Asynchronous socket error <number>".
-QString AsynchronousSocketErrorText(int number);
+QString asynchronousSocketErrorText(int number);
 
 // The message box's text for a socket call that fails:
 // "Windows socket error: <reason> (<number>), on API '<call>'".
-QString WindowsSocketErrorText(const QString& reason, int number, QLatin1StringView call);
+QString windowsSocketErrorText(const QString& reason, int number, QLatin1StringView call);
 
 } // namespace krachberg

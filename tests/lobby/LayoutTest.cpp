@@ -134,7 +134,7 @@ TEST(LobbyLayout, AddressAndNickNameComeFromThisMachine)
 {
     TFormServer lobby(LoopbackOptions());
     // What is known without the resolver shows at once.
-    EXPECT_EQ(lobby.E_Address->text(), FirstInterfaceIP(QNetworkInterface::allAddresses()));
+    EXPECT_EQ(lobby.E_Address->text(), firstInterfaceIP(QNetworkInterface::allAddresses()));
     EXPECT_EQ(lobby.E_NickName->text(), QHostInfo::localHostName());
     // The resolver's answers follow.
     const QString ip = GetLocalIP();

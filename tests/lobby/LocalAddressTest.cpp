@@ -48,7 +48,7 @@ TEST(LocalAddress, ChoosesWhereOtherPlayersCanReachThisHost)
     };
     for (const TChoice& c : cases) {
         SCOPED_TRACE(c.Case);
-        EXPECT_EQ(ChooseLocalIP(c.Resolved, c.Interfaces), QString::fromLatin1(c.Expected));
+        EXPECT_EQ(chooseLocalIP(c.Resolved, c.Interfaces), QString::fromLatin1(c.Expected));
     }
 }
 
@@ -78,8 +78,8 @@ TEST(LocalAddress, FillsAtOnceThenWithTheResolversAnswers)
     QLineEdit address;
     QLineEdit nickName;
     bool done = false;
-    FillLocalAddress(&address, &nickName, [&] { done = true; });
-    EXPECT_EQ(address.text(), FirstInterfaceIP(QNetworkInterface::allAddresses())) << "known without the resolver";
+    fillLocalAddress(&address, &nickName, [&] { done = true; });
+    EXPECT_EQ(address.text(), firstInterfaceIP(QNetworkInterface::allAddresses())) << "known without the resolver";
     EXPECT_EQ(nickName.text(), QHostInfo::localHostName());
     EXPECT_FALSE(done) << "the answers come as events";
 
@@ -95,7 +95,7 @@ TEST(LocalAddress, TextSetBeforeTheAnswersStays)
     QLineEdit address;
     QLineEdit nickName;
     bool done = false;
-    FillLocalAddress(&address, &nickName, [&] { done = true; });
+    fillLocalAddress(&address, &nickName, [&] { done = true; });
     address.setText(QStringLiteral("127.0.0.1"));
     nickName.setText(QStringLiteral("Ben"));
     ASSERT_TRUE(waitUntil([&] { return done; }));
@@ -108,7 +108,7 @@ TEST(LocalAddress, AnswersForAFieldThatIsGoneAreDropped)
     auto address = std::make_unique<QLineEdit>();
     auto nickName = std::make_unique<QLineEdit>();
     bool done = false;
-    FillLocalAddress(address.get(), nickName.get(), [&] { done = true; });
+    fillLocalAddress(address.get(), nickName.get(), [&] { done = true; });
     address.reset();
     nickName.reset();
     // A later lookup of the same names is the sign of progress: by the time it is answered,
@@ -116,7 +116,7 @@ TEST(LocalAddress, AnswersForAFieldThatIsGoneAreDropped)
     QLineEdit laterAddress;
     QLineEdit laterNick;
     bool laterDone = false;
-    FillLocalAddress(&laterAddress, &laterNick, [&] { laterDone = true; });
+    fillLocalAddress(&laterAddress, &laterNick, [&] { laterDone = true; });
     ASSERT_TRUE(waitUntil([&] { return laterDone; }));
     EXPECT_FALSE(done);
 }

@@ -104,8 +104,8 @@ TEST_P(ReferenceFlightTest, DrawFlightPathPlotsOnePointPerStep)
 INSTANTIATE_TEST_SUITE_P(Ballistics, ReferenceFlightTest, testing::ValuesIn(ReferenceFlights),
                          [](const testing::TestParamInfo<ReferenceFlight>& info) {
                              const ReferenceFlight& f = info.param;
-                             return "Angle" + CaseNumber(f.angle) + "Speed" + CaseNumber(f.speed) + "Wind" +
-                                    CaseNumber(f.wind);
+                             return "Angle" + caseNumber(f.angle) + "Speed" + caseNumber(f.speed) + "Wind" +
+                                    caseNumber(f.wind);
                          });
 
 // At 90 degrees cos(rad) is not quite 0, but the tiny vx is lost against x: the shell comes

@@ -85,8 +85,8 @@ TEST_P(WildShotTest, PlottingEnds)
 INSTANTIATE_TEST_SUITE_P(Fire, WildShotTest, testing::ValuesIn(WildShots),
                          [](const testing::TestParamInfo<WildShot>& info) {
                              const WildShot& w = info.param;
-                             return "Angle" + CaseNumber(w.angle) + "Speed" + CaseNumber(w.speed) + "Wind" +
-                                    CaseNumber(w.wind);
+                             return "Angle" + caseNumber(w.angle) + "Speed" + caseNumber(w.speed) + "Wind" +
+                                    caseNumber(w.wind);
                          });
 
 TEST(Fire, NegativeSpeedFiresTheOtherWay)

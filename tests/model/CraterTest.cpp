@@ -104,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(Fire, CraterDamageTest,
                              case GameModes::FireTogether:
                                  return std::string("FiringTogether");
                              default:
-                                 return "Mode" + CaseNumber(info.param.gameMode);
+                                 return "Mode" + caseNumber(info.param.gameMode);
                              }
                          });
 

@@ -150,8 +150,8 @@ INSTANTIATE_TEST_SUITE_P(Draw, Banners,
                                            TBannerCase{400, 1, 1}),
                          [](const ::testing::TestParamInfo<TBannerCase>& info) {
                              const TBannerCase& c = info.param;
-                             return "Width" + CaseNumber(c.Width) + "Own" + CaseNumber(c.OwnPlayer) + "Turn" +
-                                    CaseNumber(c.Turn);
+                             return "Width" + caseNumber(c.Width) + "Own" + caseNumber(c.OwnPlayer) + "Turn" +
+                                    caseNumber(c.Turn);
                          });
 
 TEST_F(GunsAndBanners, HostViewHasNeitherNumbersNorOwnBanner)

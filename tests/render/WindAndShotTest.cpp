@@ -121,8 +121,8 @@ INSTANTIATE_TEST_SUITE_P(Draw, LastShot,
                                            MakeShot(2, 45, 25, 30), MakeShot(1, 135, 25, -40)),
                          [](const ::testing::TestParamInfo<TShot>& info) {
                              const TShot& s = info.param;
-                             return "Slot" + CaseNumber(s.Player) + "Angle" + CaseNumber(s.Angle) + "Speed" +
-                                    CaseNumber(s.Speed) + "Wind" + CaseNumber(s.Wind);
+                             return "Slot" + caseNumber(s.Player) + "Angle" + caseNumber(s.Angle) + "Speed" +
+                                    caseNumber(s.Speed) + "Wind" + caseNumber(s.Wind);
                          });
 
 TEST(Draw, NoShotNoPath)

@@ -134,7 +134,8 @@ TEST_F(HostLeaveTest, ByeAndCloseTogetherLeaveOnce)
     b->Close();
     EXPECT_TRUE(NextIsState(*a, HostCode::NextMove));
     EXPECT_TRUE(NextIsState(*c, HostCode::NextMove));
-    EXPECT_TRUE(a->NothingWithin(100));
+    // Ben's close went out before Anna's chat line: a second leave would come first.
+    EXPECT_TRUE(NothingBeforeChat(*a, {a.get(), c.get()}));
     EXPECT_EQ(host.Clients.Count, 2);
     EXPECT_EQ(view.Log.filter("leave").size(), 1);
 }

@@ -23,6 +23,7 @@ TTestClient::TTestClient(quint16 port)
 
 void TTestClient::Send(QByteArrayView bytes)
 {
+    s_sentBytes += bytes.size();
     m_socket.write(bytes.data(), bytes.size());
     m_socket.flush();
 }
@@ -32,12 +33,6 @@ QByteArray TTestClient::Next()
     if (!krachberg::waitUntil([this] { return Pending() > 0; }, WaitMs))
         return {};
     return m_received.at(m_taken++);
-}
-
-bool TTestClient::NothingWithin(int ms)
-{
-    QTest::qWait(ms);
-    return Pending() == 0;
 }
 
 bool TTestClient::WaitClosedByHost()

@@ -61,15 +61,19 @@ TEST_F(ClientSocketTest, SendingWithoutAConnectionDoesNothingAndSaysNothing)
     socket.Send("001-050:Anna: hallo");
     QTcpSocket* host = connectToServer();
     ASSERT_NE(host, nullptr);
-    QTest::qWait(50);
-    EXPECT_EQ(host->readAll(), QByteArray());
+    // What is sent once connected arrives alone.
+    socket.Send("001-050:Anna: da");
+    ASSERT_TRUE(waitUntil([&] { return host->bytesAvailable() >= 16; }));
+    EXPECT_EQ(host->readAll(), QByteArray("001-050:Anna: da"));
 
     QSignalSpy gone(&socket, &TClientSocket::disconnected);
     host->disconnectFromHost();
     ASSERT_TRUE(gone.wait(5000));
     socket.Send("001-999:Bye");
-    QTest::qWait(50);
-    EXPECT_EQ(errors, QStringList()) << "the host closing is no error";
+    // Reports are queued in order: one made after the send shows that the send made none.
+    ReportError(QStringLiteral("after the send"));
+    ASSERT_TRUE(waitUntil([&] { return !errors.isEmpty(); }));
+    EXPECT_EQ(errors, QStringList{QStringLiteral("after the send")}) << "the host closing is no error";
 }
 
 TEST_F(ClientSocketTest, ClosingHandsOverWhatWasSentFirst)

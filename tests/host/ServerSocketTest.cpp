@@ -3,6 +3,7 @@
 #include "toolkit/ServerSocket.h"
 #include "tests/support/Wait.h"
 
+#include <QCoreApplication>
 #include <QHostAddress>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -77,8 +78,10 @@ TEST_F(ServerSocketTest, AReadTakesAllWaitingBytesAsOneMessage)
     peer->Send("001-050:a");
     peer->Send("001-050:b");
     ASSERT_TRUE(waitUntil([&] { return !reads.isEmpty(); }, TTestClient::WaitMs));
-    QTest::qWait(50);
-    EXPECT_EQ(reads, QList<QByteArray>{"001-050:a001-050:b"});
+    // A send after the first read is read on its own; nothing came between.
+    peer->Send("001-050:c");
+    ASSERT_TRUE(waitUntil([&] { return reads.size() >= 2; }, TTestClient::WaitMs));
+    EXPECT_EQ(reads, (QList<QByteArray>{"001-050:a001-050:b", "001-050:c"}));
 }
 
 TEST_F(ServerSocketTest, AGoneConnectionTakesSendsAndClosesWithoutEffect)
@@ -89,7 +92,9 @@ TEST_F(ServerSocketTest, AGoneConnectionTakesSendsAndClosesWithoutEffect)
     peer->Close();
     ASSERT_TRUE(disconnects.wait(TTestClient::WaitMs));
     EXPECT_EQ(disconnects.at(0).at(0).value<TConnectionId>(), connection.Id());
-    QTest::qWait(20); // the released connection object is gone by now
+    // The connection object is released after the handler: let that happen.
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
     EXPECT_FALSE(connection.IsOpen());
     connection.Send("001:1,1");
@@ -135,8 +140,13 @@ TEST_F(ServerSocketTest, CloseFromTheHostDeliversWhatWasSentAndRaisesNoDisconnec
     EXPECT_FALSE(connection.IsOpen());
     EXPECT_EQ(peer->Next(), QByteArray("001:-1,-1"));
     EXPECT_TRUE(peer->WaitClosedByHost());
-    QTest::qWait(50);
-    EXPECT_EQ(disconnects.count(), 0);
+    // A peer that closes later is heard of; the host's own close, which came first, is not.
+    TServerConnection later;
+    auto other = Accept(later);
+    other->Close();
+    ASSERT_TRUE(waitUntil([&] { return disconnects.count() >= 1; }, TTestClient::WaitMs));
+    EXPECT_EQ(disconnects.count(), 1);
+    EXPECT_EQ(disconnects.at(0).at(0).value<TConnectionId>(), later.Id());
 }
 
 // A peer that reads nothing must not make the host keep every message for it. Nobody hears of

@@ -103,9 +103,25 @@ void PlayerWindowTest::expectFromWindow(const QByteArray& expected)
 void PlayerWindowTest::expectQuiet()
 {
     ASSERT_TRUE(peer);
-    QTest::qWait(100);
-    fromWindow += peer->readAll();
-    EXPECT_EQ(fromWindow, QByteArray());
+    // The window sends within the handler that decides to, so whatever it sent is on its way
+    // before anything sent later on the same connection: a marker written straight to its
+    // socket, or, once the window has closed it, the connection's end.
+    if (form && form->cs->isConnected()) {
+        const QByteArray marker("(marker)");
+        form->cs->Send(marker);
+        waitUntil([&] {
+            fromWindow += peer->readAll();
+            return fromWindow.endsWith(marker);
+        });
+        EXPECT_EQ(fromWindow, marker) << "the window sent something";
+    } else {
+        waitUntil([&] {
+            fromWindow += peer->readAll();
+            return peer->state() == QAbstractSocket::UnconnectedState;
+        });
+        fromWindow += peer->readAll();
+        EXPECT_EQ(fromWindow, QByteArray()) << "the window sent something";
+    }
     fromWindow.clear();
 }
 

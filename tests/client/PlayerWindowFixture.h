@@ -42,7 +42,7 @@ protected:
     void deliver(const QByteArray& bytes);
     // Waits for exactly `expected` from the window, then for nothing more.
     void expectFromWindow(const QByteArray& expected);
-    // The window sends nothing within a short while.
+    // The window has sent nothing since the last check.
     void expectQuiet();
     // The errors reported so far, after the queued reports have run.
     QStringList takeErrors();

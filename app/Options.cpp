@@ -1,5 +1,7 @@
 #include "app/Options.h"
 
+#include "model/Spiel.h"
+
 #include <charconv>
 #include <sstream>
 
@@ -88,7 +90,7 @@ TParseResult ParseOptions(const std::vector<std::string>& args)
         } else if (arg == "--mode") {
             if (!value(v) || (v != "turns" && v != "together"))
                 return fail("--mode needs turns or together");
-            o.GameMode = v == "turns" ? 0 : 1;
+            o.GameMode = v == "turns" ? GameModes::TakeTurns : GameModes::FireTogether;
         } else if (arg == "--bot") {
             if (!value(v) || v.empty())
                 return fail("--bot needs the host's address");

@@ -157,7 +157,6 @@ TEST_F(ServerSocketTest, APeerThatDoesNotReadIsDroppedOnceTheQueueIsFull)
     TServerConnection connection;
     auto peer = Accept(connection);
     peer->StopReading();
-    QTest::qWait(20);
 
     const QByteArray message(251, 'x');
     const int rounds = 400;

@@ -13,8 +13,8 @@ int RunLobby(int argc, char** argv, const TOptions& options)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Krachberg"));
-    InstallMessageBoxReport();
-    SetDecimalSeparator(QLocale::system().decimalPoint().toStdString());
+    installMessageBoxReport();
+    setDecimalSeparator(QLocale::system().decimalPoint().toStdString());
 
     TLobbyOptions lobby;
     lobby.Port = options.Port;

@@ -53,8 +53,8 @@ TEST(WindCaption, ArrowsAndNumberFollowTheWind)
 
 class DecimalComma : public ::testing::Test {
 protected:
-    DecimalComma() { SetDecimalSeparator(","); }
-    ~DecimalComma() override { SetDecimalSeparator("."); }
+    DecimalComma() { setDecimalSeparator(","); }
+    ~DecimalComma() override { setDecimalSeparator("."); }
 };
 
 TEST_F(DecimalComma, NumberTakesTheLocalesSeparator)

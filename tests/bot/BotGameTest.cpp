@@ -81,7 +81,7 @@ protected:
             if (p->state() == QProcess::NotRunning)
                 continue;
             p->kill();
-            p->waitForFinished(EndMs);
+            waitUntil([p] { return p->state() == QProcess::NotRunning; }, EndMs);
         }
     }
 

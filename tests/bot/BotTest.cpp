@@ -252,7 +252,7 @@ TEST_F(BotTest, EndsWhenTheHostClosesTheConnection)
     sendToBot("001:1,1");
     ASSERT_TRUE(waitForReads(1));
     peer->disconnectFromHost();
-    EXPECT_TRUE(finished.wait(WaitMs));
+    EXPECT_TRUE(waitUntil([&] { return finished.count() == 1; }, WaitMs));
 }
 
 } // namespace

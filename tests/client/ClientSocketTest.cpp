@@ -47,7 +47,7 @@ TEST_F(ClientSocketTest, MovesBytesUnchangedBothWays)
     const QByteArray state("005:\0\x01\xff tail", 12);
     host->write(state);
     host->flush();
-    ASSERT_TRUE(reads.wait(5000));
+    ASSERT_TRUE(waitUntil([&] { return reads.count() == 1; }));
     EXPECT_EQ(reads.takeFirst().at(0).toByteArray(), state);
 
     socket.Send(QByteArray("001-050:Anna: \xe4", 15));
@@ -68,7 +68,7 @@ TEST_F(ClientSocketTest, SendingWithoutAConnectionDoesNothingAndSaysNothing)
 
     QSignalSpy gone(&socket, &TClientSocket::disconnected);
     host->disconnectFromHost();
-    ASSERT_TRUE(gone.wait(5000));
+    ASSERT_TRUE(waitUntil([&] { return gone.count() == 1; }));
     socket.Send("001-999:Bye");
     // Reports are queued in order: one made after the send shows that the send made none.
     ReportError(QStringLiteral("after the send"));

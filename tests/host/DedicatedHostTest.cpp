@@ -38,7 +38,7 @@ public:
         if (m_process.state() == QProcess::NotRunning)
             return;
         m_process.kill();
-        m_process.waitForFinished(TTestClient::WaitMs);
+        waitUntil([this] { return m_process.state() == QProcess::NotRunning; }, TTestClient::WaitMs);
     }
 
     // The line that matches, waiting for it; empty when none came.

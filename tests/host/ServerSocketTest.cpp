@@ -90,7 +90,7 @@ TEST_F(ServerSocketTest, AGoneConnectionTakesSendsAndClosesWithoutEffect)
     TServerConnection connection;
     auto peer = Accept(connection);
     peer->Close();
-    ASSERT_TRUE(disconnects.wait(TTestClient::WaitMs));
+    ASSERT_TRUE(waitUntil([&] { return disconnects.count() == 1; }, TTestClient::WaitMs));
     EXPECT_EQ(disconnects.at(0).at(0).value<TConnectionId>(), connection.Id());
     // The connection object is released after the handler: let that happen.
     QCoreApplication::processEvents();

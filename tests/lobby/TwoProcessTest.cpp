@@ -29,9 +29,9 @@ public:
         if (m_process.state() == QProcess::NotRunning)
             return;
         m_process.terminate();
-        if (!m_process.waitForFinished(5000))
+        if (!waitUntil([this] { return m_process.state() == QProcess::NotRunning; }))
             m_process.kill();
-        m_process.waitForFinished(5000);
+        waitUntil([this] { return m_process.state() == QProcess::NotRunning; });
     }
 
     // The port from its line "listening on port N"; 0 when it does not say within the time.
@@ -53,7 +53,7 @@ public:
     bool Stop()
     {
         m_process.terminate();
-        if (!m_process.waitForFinished(5000))
+        if (!waitUntil([this] { return m_process.state() == QProcess::NotRunning; }))
             return false;
         m_output += m_process.readAllStandardOutput();
         return m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;

@@ -1,5 +1,7 @@
 #include "app/Options.h"
 
+#include "model/Spiel.h"
+
 #include <charconv>
 #include <string>
 #include <sstream>
@@ -92,7 +94,7 @@ TParseResult ParseOptions(const std::vector<std::string>& args)
         } else if (arg == "--mode") {
             if (!value(v) || (v != "turns" && v != "together"))
                 return fail("--mode needs turns or together");
-            o.GameMode = v == "turns" ? 0 : 1;
+            o.GameMode = v == "turns" ? GameModes::TakeTurns : GameModes::FireTogether;
         } else if (arg == "--turn-time") {
             std::int32_t seconds = 0;
             if (!value(v) || !ParseNumber(v, seconds) || seconds < 0 || seconds > MaxTurnTimeS)

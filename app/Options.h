@@ -1,6 +1,7 @@
 #pragma once
 
 #include "host/TurnTime.h"
+#include "toolkit/DefaultPort.h"
 
 #include <cstdint>
 #include <optional>
@@ -14,7 +15,7 @@ enum class TRunMode { Lobby, Server, Bot, Help, Version };
 // The command line of build/krachberg.
 struct TOptions {
     TRunMode Mode = TRunMode::Lobby;
-    std::uint16_t Port = 80;                   // --port: hosting and joining
+    std::uint16_t Port = DefaultPort;          // --port: hosting and joining
     std::optional<std::uint32_t> Seed;         // --seed: reproducible landscapes and winds
     std::int32_t GameMode = 0;                 // --mode turns|together (dedicated host)
     std::string BotAddress;                    // --bot ADDRESS

@@ -1,6 +1,6 @@
 #include "app/Modes.h"
 
-#include "host/lobby/FormServer.h"
+#include "lobby/FormServer.h"
 #include "model/Locale.h"
 #include "toolkit/MessageBoxReport.h"
 
@@ -13,8 +13,8 @@ int RunLobby(int argc, char** argv, const TOptions& options)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Krachberg"));
-    InstallMessageBoxReport();
-    SetDecimalSeparator(QLocale::system().decimalPoint().toStdString());
+    installMessageBoxReport();
+    setDecimalSeparator(QLocale::system().decimalPoint().toStdString());
 
     TLobbyOptions lobby;
     lobby.Port = options.Port;

@@ -82,7 +82,7 @@ void THost::ssClientConnect(const TServerConnection& Socket)
 {
     const std::int32_t slot = Spiel.AddPlayer();
     if (GameRunning == 1 && slot != -1)
-        Spiel.Players[slot].Damage = 100;
+        Spiel.Players[slot].Damage = OutDamage;
     const QString address = Socket.LocalAddress();
     const std::int32_t id = Clients.Add(address, QString(), Socket, slot);
     const std::int32_t welcome = GameRunning == 0 ? HostCode::Welcome : HostCode::WelcomeRunning;
@@ -172,7 +172,7 @@ void THost::nickName(std::int32_t id, const QByteArray& payload, bool running)
 void THost::start(std::int32_t id, const QByteArray& payload)
 {
     std::int32_t slot = 0;
-    if (Spiel.GameMode == 0) {
+    if (Spiel.GameMode == GameModes::TakeTurns) {
         slot = StrToInt(payload);
         if (slot != Clients.PlayerOf(id))
             return;
@@ -202,7 +202,6 @@ void THost::shot(std::int32_t id, const QByteArray& payload)
     }
     if (m_turnClock.Slot() == request.Slot)
         m_turnClock.Stop();
-    Spiel.Draw(0);
     const TShot shot = MakeShot(request.Slot, request.Angle, request.Speed, Spiel.Wind);
     const TImpact impact = Spiel.Fire(shot);
     log(QStringLiteral("shot %1: slot %2, angle %3, speed %4, wind %5: %6")

@@ -45,13 +45,11 @@ public:
 // the shot of the slot on turn.
 class THost {
 public:
-    // The game draws on paintBox, which may be null. The view may be null as well, or set
-    // later; it must outlive the host or be reset first.
+    // The game draws on paintBox, which may be null. The view may be null as well; it must
+    // outlive the host.
     explicit THost(TSurface* paintBox = nullptr, THostView* view = nullptr);
     THost(const THost&) = delete;
     THost& operator=(const THost&) = delete;
-
-    void SetView(THostView* view) { m_view = view; }
 
     // Seconds the player on turn has to fire in a take-turns game, 0 (the default) for no
     // limit; it holds from the next turn on.

@@ -140,10 +140,8 @@ QString TServerSocket::ErrorString() const
 
 QString TServerSocket::ListenErrorText() const
 {
-    return QStringLiteral("Windows socket error: %1 (%2), on API '%3'")
-        .arg(m_listenErrorString)
-        .arg(SocketErrorNumber(m_listenError))
-        .arg(QLatin1String(FailingCall(m_listenError)));
+    return windowsSocketErrorText(m_listenErrorString, SocketErrorNumber(m_listenError),
+                                  QLatin1StringView(FailingCall(m_listenError)));
 }
 
 TServerConnection TServerSocket::Connection(TConnectionId id)
@@ -244,7 +242,7 @@ void TServerSocket::connectionError(TConnectionId id, QAbstractSocket::SocketErr
     // A peer that closes or resets its end is a disconnect, not an error worth a message box;
     // so is one that keep-alive or unacknowledged data found gone.
     if (error != QAbstractSocket::RemoteHostClosedError && error != QAbstractSocket::SocketTimeoutError)
-        ReportError(QStringLiteral("Asynchronous socket error %1").arg(SocketErrorNumber(error)));
+        ReportError(asynchronousSocketErrorText(SocketErrorNumber(error)));
     // A broken connection is over whether or not the socket says so itself.
     QTcpSocket* socket = m_connections.value(id);
     if (socket->state() == QAbstractSocket::UnconnectedState)

@@ -116,7 +116,6 @@ private:
     void adopt(QTcpSocket* socket);
     void connectionEnded(TConnectionId id);
     void connectionError(TConnectionId id, QAbstractSocket::SocketError error);
-    void release(QTcpSocket* socket);
 
     // Listens and owns the listening descriptor; the notifier and accept4 take the
     // connections.

@@ -2,6 +2,7 @@
 #include "TestClient.h"
 
 #include "protocol/Messages.h"
+#include "tests/support/Wait.h"
 
 #include <QProcess>
 #include <QRegularExpression>

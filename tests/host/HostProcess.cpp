@@ -1,5 +1,7 @@
 #include "HostProcess.h"
 
+#include "tests/support/Wait.h"
+
 #include <QRegularExpression>
 #include <QTest>
 
@@ -36,7 +38,7 @@ QString THostProcess::WaitForLine(const QString& pattern, int timeoutMs)
 {
     const QRegularExpression re(pattern);
     QString found;
-    [[maybe_unused]] const bool matched = QTest::qWaitFor(
+    [[maybe_unused]] const bool matched = krachberg::waitUntil(
         [&] {
             for (const QString& line : Lines)
                 if (re.match(line).hasMatch()) {
@@ -72,5 +74,5 @@ bool THostProcess::Signal(int signal)
 
 bool THostProcess::WaitFinished()
 {
-    return QTest::qWaitFor([this] { return m_process.state() == QProcess::NotRunning; }, DefaultWaitMs);
+    return krachberg::waitUntil([this] { return m_process.state() == QProcess::NotRunning; }, DefaultWaitMs);
 }

@@ -43,6 +43,15 @@ protected:
         EXPECT_EQ(b.Next(), message);
         return message;
     }
+
+    // Past this, a clock of one second has warned or skipped if it was going to; what it
+    // sent is then ahead of the next chat line.
+    static void LetAClockOfOneSecondRunOut()
+    {
+        QElapsedTimer elapsed;
+        elapsed.start();
+        waitUntil([&] { return elapsed.hasExpired(1500); });
+    }
 };
 
 } // namespace
@@ -162,8 +171,8 @@ TEST_F(TurnClockTest, TheEndOfAGameStopsTheClock)
     a->Send("001-020:1,90,0");
     EXPECT_TRUE(NextIsState(*a, HostCode::GameOver));
     EXPECT_TRUE(NextIsState(*b, HostCode::GameOver));
-    EXPECT_TRUE(a->NothingWithin(1500)) << "no warning, no skip after the end";
-    EXPECT_EQ(b->Pending(), 0);
+    LetAClockOfOneSecondRunOut();
+    EXPECT_TRUE(NothingBeforeChat(*a, {a.get(), b.get()})) << "no warning, no skip after the end";
 }
 
 TEST_F(TurnClockTest, OffOrFiringTogetherEveryShotFiresAndNothingIsAnnounced)
@@ -182,7 +191,8 @@ TEST_F(TurnClockTest, OffOrFiringTogetherEveryShotFiresAndNothingIsAnnounced)
         EXPECT_TRUE(NextIsState(*a, HostCode::NextMove));
         EXPECT_TRUE(NextIsState(*b, HostCode::NextMove));
         EXPECT_EQ(host.Spiel.LastShot.Player, 2);
-        EXPECT_TRUE(a->NothingWithin(1500)) << "no announcement, no warning, no skip";
+        LetAClockOfOneSecondRunOut();
+        EXPECT_TRUE(NothingBeforeChat(*a, {a.get(), b.get()})) << "no announcement, no warning, no skip";
         a->Send(PlayerMessage(a->Prefix, PlayerCode::Leave, "Bye"));
         b->Send(PlayerMessage(b->Prefix, PlayerCode::Leave, "Bye"));
         ASSERT_TRUE(waitUntil([&] { return host.Clients.Count == 0; }));

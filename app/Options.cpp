@@ -1,6 +1,9 @@
 #include "app/Options.h"
 
+#include "model/Spiel.h"
+
 #include <charconv>
+#include <string>
 #include <sstream>
 
 namespace krachberg {
@@ -31,6 +34,9 @@ std::string UsageText()
            "  --server            run a dedicated host without windows or display\n"
            "  --mode turns|together\n"
            "                      game mode of the dedicated host (default turns)\n"
+           "  --turn-time SECONDS when taking turns, the host skips a player who has not fired\n"
+           "                      within SECONDS (default 60; 0: no limit); for the lobby's\n"
+           "                      host and the dedicated host\n"
            "  --bot ADDRESS       run a computer player that joins the host at ADDRESS (dotted IPv4)\n"
            "  --nick NAME         the computer player's nick name (default Computer)\n"
            "  --level 1|2|3       the computer player's skill (default 3): level 3 aims as well\n"
@@ -88,7 +94,12 @@ TParseResult ParseOptions(const std::vector<std::string>& args)
         } else if (arg == "--mode") {
             if (!value(v) || (v != "turns" && v != "together"))
                 return fail("--mode needs turns or together");
-            o.GameMode = v == "turns" ? 0 : 1;
+            o.GameMode = v == "turns" ? GameModes::TakeTurns : GameModes::FireTogether;
+        } else if (arg == "--turn-time") {
+            std::int32_t seconds = 0;
+            if (!value(v) || !ParseNumber(v, seconds) || seconds < 0 || seconds > MaxTurnTimeS)
+                return fail("--turn-time needs a number of seconds 0.." + std::to_string(MaxTurnTimeS));
+            o.TurnTimeS = seconds;
         } else if (arg == "--bot") {
             if (!value(v) || v.empty())
                 return fail("--bot needs the host's address");

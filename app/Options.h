@@ -1,5 +1,8 @@
 #pragma once
 
+#include "host/TurnTime.h"
+#include "toolkit/DefaultPort.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -12,7 +15,7 @@ enum class TRunMode { Lobby, Server, Bot, Help, Version };
 // The command line of build/krachberg.
 struct TOptions {
     TRunMode Mode = TRunMode::Lobby;
-    std::uint16_t Port = 80;                   // --port: hosting and joining
+    std::uint16_t Port = DefaultPort;          // --port: hosting and joining
     std::optional<std::uint32_t> Seed;         // --seed: reproducible landscapes and winds
     std::int32_t GameMode = 0;                 // --mode turns|together (dedicated host)
     std::string BotAddress;                    // --bot ADDRESS
@@ -20,6 +23,7 @@ struct TOptions {
     std::int32_t Level = 3;                    // --level 1|2|3 (bot)
     bool Start = false;                        // --start (bot asks to start when invited)
     std::int32_t DelayMs = 800;                // --delay MS (bot)
+    std::int32_t TurnTimeS = DefaultTurnTimeS; // --turn-time SECONDS (host), 0 for no limit
 };
 
 struct TParseResult {

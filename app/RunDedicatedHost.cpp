@@ -88,6 +88,7 @@ int RunDedicatedHost(int argc, char** argv, const TOptions& options)
     THost host(nullptr, &view);
     host.Spiel.NewLandscape();
     host.Spiel.GameMode = options.GameMode;
+    host.SetTurnTime(options.TurnTimeS);
     if (!host.Listen(options.Port).isEmpty()) {
         std::fprintf(stderr, "krachberg: cannot listen on port %u: %s\n",
                      static_cast<unsigned>(options.Port), host.ss.ErrorString().toUtf8().constData());

@@ -1,6 +1,6 @@
 #include "app/Modes.h"
 
-#include "host/lobby/FormServer.h"
+#include "lobby/FormServer.h"
 #include "model/Locale.h"
 #include "toolkit/MessageBoxReport.h"
 
@@ -13,12 +13,13 @@ int RunLobby(int argc, char** argv, const TOptions& options)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Krachberg"));
-    InstallMessageBoxReport();
-    SetDecimalSeparator(QLocale::system().decimalPoint().toStdString());
+    installMessageBoxReport();
+    setDecimalSeparator(QLocale::system().decimalPoint().toStdString());
 
     TLobbyOptions lobby;
     lobby.Port = options.Port;
     lobby.Seed = options.Seed;
+    lobby.TurnTimeS = options.TurnTimeS;
     TFormServer formServer(lobby);
     // An error box left open must not keep the program alive once the lobby is closed.
     QObject::connect(&formServer, &TFormServer::closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);

@@ -1,7 +1,5 @@
 #include "bot/Aim.h"
 
-#include "model/Flight.h"
-
 #include <algorithm>
 #include <cassert>
 #include <cmath>
@@ -26,16 +24,16 @@ constexpr std::int32_t MaxClimbMoves = 64;
 // shot at speed 100). The bound keeps a search that climbs unusually long below 50 ms.
 constexpr std::int32_t MaxFlights = 2500;
 
-bool IsLivingOpponent(const TSpiel& spiel, std::int32_t slot, std::int32_t player)
+bool isLivingOpponent(const TSpiel& spiel, std::int32_t slot, std::int32_t player)
 {
     const TPlayerSlot& p = spiel.Players[slot];
-    return slot != player && p.Active && p.Damage < 100;
+    return slot != player && isInPlay(p);
 }
 
 struct TCandidate {
-    std::int32_t Angle = 0;
-    std::int32_t Speed = 0;
-    TShotOutcome Outcome;
+    std::int32_t angle = 0;
+    std::int32_t speed = 0;
+    TShotOutcome outcome;
 };
 
 // Every candidate is flown at most once: neighbouring regions and climbs overlap.
@@ -46,25 +44,25 @@ public:
     {
     }
 
-    TCandidate At(std::int32_t angle, std::int32_t speed)
+    TCandidate at(std::int32_t angle, std::int32_t speed)
     {
         assert(angle >= 0 && angle <= MaxAimAngle && speed >= 0 && speed <= MaxAimSpeed &&
                "candidates stay within the aiming range");
         std::optional<TShotOutcome>& known = m_known[angle * (MaxAimSpeed + 1) + speed];
         if (!known) {
-            known = Evaluate(m_spiel, MakeShot(m_player, angle, speed, m_spiel.Wind));
+            known = evaluate(m_spiel, MakeShot(m_player, angle, speed, m_spiel.Wind));
             ++m_flights;
         }
         TCandidate c{angle, speed, *known};
-        if (!m_hasBest || IsBetter(c.Outcome, m_best.Outcome)) {
+        if (!m_hasBest || isBetter(c.outcome, m_best.outcome)) {
             m_best = c;
             m_hasBest = true;
         }
         return c;
     }
 
-    const TCandidate& Best() const { return m_best; }
-    bool Spent() const { return m_flights >= MaxFlights; }
+    const TCandidate& best() const { return m_best; }
+    bool spent() const { return m_flights >= MaxFlights; }
 
 private:
     const TSpiel& m_spiel;
@@ -76,15 +74,15 @@ private:
 };
 
 // Every angle and speed around the centre; returns the best of them.
-TCandidate SearchRegion(TSearch& search, const TCandidate& centre)
+TCandidate searchRegion(TSearch& search, const TCandidate& centre)
 {
     TCandidate best = centre;
-    for (std::int32_t a = centre.Angle - RegionRadius; a <= centre.Angle + RegionRadius; ++a) {
-        for (std::int32_t s = centre.Speed - RegionRadius; s <= centre.Speed + RegionRadius; ++s) {
+    for (std::int32_t a = centre.angle - RegionRadius; a <= centre.angle + RegionRadius; ++a) {
+        for (std::int32_t s = centre.speed - RegionRadius; s <= centre.speed + RegionRadius; ++s) {
             if (a < 0 || a > MaxAimAngle || s < 0 || s > MaxAimSpeed)
                 continue;
-            const TCandidate c = search.At(a, s);
-            if (IsBetter(c.Outcome, best.Outcome))
+            const TCandidate c = search.at(a, s);
+            if (isBetter(c.outcome, best.outcome))
                 best = c;
         }
     }
@@ -92,11 +90,11 @@ TCandidate SearchRegion(TSearch& search, const TCandidate& centre)
 }
 
 // Moves to the best candidate around the current one as long as that is better.
-void Climb(TSearch& search, TCandidate from)
+void climb(TSearch& search, TCandidate from)
 {
-    for (std::int32_t moves = 0; moves < MaxClimbMoves && !search.Spent(); ++moves) {
-        const TCandidate to = SearchRegion(search, from);
-        if (to.Angle == from.Angle && to.Speed == from.Speed)
+    for (std::int32_t moves = 0; moves < MaxClimbMoves && !search.spent(); ++moves) {
+        const TCandidate to = searchRegion(search, from);
+        if (to.angle == from.angle && to.speed == from.speed)
             return;
         from = to;
     }
@@ -104,16 +102,16 @@ void Climb(TSearch& search, TCandidate from)
 
 } // namespace
 
-bool IsBetter(const TShotOutcome& a, const TShotOutcome& b)
+bool isBetter(const TShotOutcome& a, const TShotOutcome& b)
 {
-    if (a.SelfDamage != b.SelfDamage)
-        return a.SelfDamage < b.SelfDamage;
-    if (a.OpponentDamage != b.OpponentDamage)
-        return a.OpponentDamage > b.OpponentDamage;
-    return a.Miss < b.Miss;
+    if (a.selfDamage != b.selfDamage)
+        return a.selfDamage < b.selfDamage;
+    if (a.opponentDamage != b.opponentDamage)
+        return a.opponentDamage > b.opponentDamage;
+    return a.miss < b.miss;
 }
 
-TShotOutcome Evaluate(const TSpiel& spiel, const TShot& shot)
+TShotOutcome evaluate(const TSpiel& spiel, const TShot& shot)
 {
     TShotOutcome outcome;
     if (!IsSlotNumber(shot.Player))
@@ -122,15 +120,15 @@ TShotOutcome Evaluate(const TSpiel& spiel, const TShot& shot)
     trial.PaintBox = nullptr;
     const TImpact impact = trial.Fire(shot);
 
-    outcome.SelfDamage = trial.Players[shot.Player].Damage - spiel.Players[shot.Player].Damage;
-    outcome.Miss = std::numeric_limits<float>::infinity();
+    outcome.selfDamage = trial.Players[shot.Player].Damage - spiel.Players[shot.Player].Damage;
+    outcome.miss = std::numeric_limits<float>::infinity();
     for (std::int32_t j = 1; j <= SlotCount; ++j) {
-        if (!IsLivingOpponent(spiel, j, shot.Player))
+        if (!isLivingOpponent(spiel, j, shot.Player))
             continue;
-        outcome.OpponentDamage += trial.Players[j].Damage - spiel.Players[j].Damage;
+        outcome.opponentDamage += trial.Players[j].Damage - spiel.Players[j].Damage;
         // A gun in column X is hit hardest by a shell resting in X <= x < X + 1.
         const float miss = std::fabs(impact.X - (static_cast<float>(spiel.Players[j].X) + 0.5f));
-        outcome.Miss = std::min(outcome.Miss, miss);
+        outcome.miss = std::min(outcome.miss, miss);
     }
     return outcome;
 }
@@ -144,21 +142,21 @@ TShot FindBestShot(const TSpiel& spiel, std::int32_t player)
     std::vector<TCandidate> coarse;
     for (std::int32_t a = 0; a <= MaxAimAngle; a += CoarseStep)
         for (std::int32_t s = 0; s <= MaxAimSpeed; s += CoarseStep)
-            coarse.push_back(search.At(a, s));
+            coarse.push_back(search.at(a, s));
 
     const std::size_t regions = std::min(RegionCount, coarse.size());
     std::partial_sort(coarse.begin(), coarse.begin() + regions, coarse.end(),
                       [](const TCandidate& a, const TCandidate& b) {
-                          return IsBetter(a.Outcome, b.Outcome);
+                          return isBetter(a.outcome, b.outcome);
                       });
     for (std::size_t i = 0; i < regions; ++i)
-        Climb(search, coarse[i]);
+        climb(search, coarse[i]);
 
-    const TCandidate& best = search.Best();
-    return MakeShot(player, best.Angle, best.Speed, spiel.Wind);
+    const TCandidate& best = search.best();
+    return MakeShot(player, best.angle, best.speed, spiel.Wind);
 }
 
-std::int32_t AimError(std::int32_t level)
+std::int32_t aimError(std::int32_t level)
 {
     if (level >= 3)
         return 0;
@@ -172,7 +170,7 @@ TAimer::TAimer(std::int32_t level, std::uint32_t seed) : m_level(level), m_rando
 TShot TAimer::Aim(const TSpiel& spiel, std::int32_t player)
 {
     TShot shot = FindBestShot(spiel, player);
-    const std::int32_t error = AimError(m_level);
+    const std::int32_t error = aimError(m_level);
     if (error == 0)
         return shot;
     // A plain modulo instead of a distribution: the standard leaves the distributions'

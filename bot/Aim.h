@@ -13,21 +13,21 @@ inline constexpr std::int32_t MaxAimSpeed = 100;
 // What one candidate shot would do, found by firing it on a copy of the game.
 struct TShotOutcome {
     // Damage the shooter's own gun would take.
-    std::int32_t SelfDamage = 0;
+    std::int32_t selfDamage = 0;
     // Damage all living opponents together would take, counted up to their 100.
-    std::int32_t OpponentDamage = 0;
+    std::int32_t opponentDamage = 0;
     // Columns between the resting point and the nearest living opponent's gun; guides the
     // search towards a hit while no candidate hits yet.
-    float Miss = 0;
+    float miss = 0;
 };
 
 // Self first: a shot that spares the own gun beats any that does not; then damage done; then
 // how close the shell comes to an opponent.
-bool IsBetter(const TShotOutcome& a, const TShotOutcome& b);
+bool isBetter(const TShotOutcome& a, const TShotOutcome& b);
 
 // Fires the shot on a copy of the game; the game itself is left alone. A living opponent is
 // an active slot other than the shooter's whose damage is below 100.
-TShotOutcome Evaluate(const TSpiel& spiel, const TShot& shot);
+TShotOutcome evaluate(const TSpiel& spiel, const TShot& shot);
 
 // The best shot for the gun in slot player with the wind of the given state, among angles
 // 0..180 and speeds 0..100. A coarse grid over the whole range finds the promising regions;
@@ -36,8 +36,8 @@ TShotOutcome Evaluate(const TSpiel& spiel, const TShot& shot);
 TShot FindBestShot(const TSpiel& spiel, std::int32_t player);
 
 // How far off a computer player of the given level may aim, in degrees and in speed; each
-// error is drawn uniformly from -AimError..AimError.
-std::int32_t AimError(std::int32_t level);
+// error is drawn uniformly from -aimError(level)..aimError(level).
+std::int32_t aimError(std::int32_t level);
 
 // The aiming of one computer player: the best shot, then the error of its level. The error
 // comes from a generator of its own, so a seed repeats a game's shots and the process's one

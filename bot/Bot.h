@@ -3,6 +3,7 @@
 #include "bot/Aim.h"
 #include "client/ClientHandler.h"
 #include "protocol/Messages.h"
+#include "toolkit/DefaultPort.h"
 
 #include <QObject>
 #include <QString>
@@ -16,7 +17,7 @@ class TClientSocket;
 
 struct TBotOptions {
     QString Address;
-    std::uint16_t Port = 80;
+    std::uint16_t Port = DefaultPort;
     QString Nick = QStringLiteral("Computer");
     std::int32_t Level = 3;
     // Asks to start a game when the host invites to one.

@@ -106,7 +106,7 @@ void TClientHandler::nextMove(QByteArrayView payload)
 
 bool TClientHandler::hasOwnSlot() const
 {
-    return m_playerNo >= 1 && m_playerNo <= SlotCount;
+    return IsSlotNumber(m_playerNo);
 }
 
 bool TClientHandler::mayFire() const
@@ -114,7 +114,7 @@ bool TClientHandler::mayFire() const
     if (!hasOwnSlot())
         return false;
     const TPlayerSlot& own = m_spiel.Players[m_playerNo];
-    return own.Damage < 100 && (m_spiel.Turn == 0 || m_spiel.Turn == m_playerNo);
+    return own.Damage < OutDamage && (m_spiel.Turn == 0 || m_spiel.Turn == m_playerNo);
 }
 
 void TClientHandler::send(std::int32_t code, const QByteArray& payload)

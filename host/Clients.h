@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/Spiel.h"
 #include "toolkit/ServerSocket.h"
 
 #include <QString>
@@ -37,6 +38,7 @@ struct TClient {
 };
 
 inline constexpr std::int32_t ClientCapacity = 10;
+static_assert(ClientCapacity == SlotCount, "the registry holds one client per player slot");
 // Ids go into a three-digit field of every player message.
 inline constexpr std::int32_t MaxClientId = 999;
 

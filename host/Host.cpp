@@ -2,8 +2,11 @@
 
 #include "protocol/Convert.h"
 #include "protocol/Messages.h"
+#include "protocol/PlayerFraming.h"
 #include "protocol/Wire.h"
 #include "toolkit/ErrorReport.h"
+
+#include <QTimer>
 
 namespace krachberg {
 
@@ -28,7 +31,10 @@ QString RestText(const TImpact& impact)
 
 } // namespace
 
-THost::THost(TSurface* paintBox, THostView* view) : Spiel(paintBox), m_view(view)
+THost::THost(TSurface* paintBox, THostView* view)
+    : Spiel(paintBox), m_view(view),
+      m_turnClock([this](std::int32_t slot) { RunHandler([&] { turnWarning(slot); }); },
+                  [this](std::int32_t slot) { RunHandler([&] { turnTimeOut(slot); }); })
 {
     QObject::connect(&ss, &TServerSocket::ClientConnect, &ss,
                      [this](TConnectionId id) { ssClientConnect(ss.Connection(id)); });
@@ -38,6 +44,16 @@ THost::THost(TSurface* paintBox, THostView* view) : Spiel(paintBox), m_view(view
                      });
     QObject::connect(&ss, &TServerSocket::ClientDisconnect, &ss,
                      [this](TConnectionId id) { ssClientDisconnect(ss.Connection(id)); });
+    QObject::connect(&ss, &TServerSocket::AcceptFailed, &ss, [this](const QString& reason) {
+        log(QStringLiteral("accept failed: %1; accepting again as soon as it works").arg(reason));
+    });
+}
+
+void THost::SetTurnTime(std::int32_t seconds)
+{
+    m_turnClock.SetLimit(seconds);
+    if (!m_turnClock.IsOn())
+        m_turnClock.Stop();
 }
 
 QString THost::Listen(quint16 port, const QHostAddress& address)
@@ -66,7 +82,7 @@ void THost::ssClientConnect(const TServerConnection& Socket)
 {
     const std::int32_t slot = Spiel.AddPlayer();
     if (GameRunning == 1 && slot != -1)
-        Spiel.Players[slot].Damage = 100;
+        Spiel.Players[slot].Damage = OutDamage;
     const QString address = Socket.LocalAddress();
     const std::int32_t id = Clients.Add(address, QString(), Socket, slot);
     const std::int32_t welcome = GameRunning == 0 ? HostCode::Welcome : HostCode::WelcomeRunning;
@@ -83,11 +99,18 @@ void THost::ssClientConnect(const TServerConnection& Socket)
         return;
     }
     log(QStringLiteral("connection %1: slot %2, address %3").arg(id).arg(slot).arg(address));
+    m_unanswered.insert(id, Socket.Id());
+    QTimer::singleShot(WelcomeAnswerMs, Qt::PreciseTimer, &ss, [this, id, connection = Socket.Id()] {
+        RunHandler([&] { silentConnection(id, connection); });
+    });
 }
 
 void THost::ssClientRead(const TServerConnection& Socket, const QByteArray& message)
 {
-    RunHandler([&] { handleMessage(Socket, message); });
+    // Each message is a handling of its own: one that fails leaves the next one be.
+    const QList<QByteArray> messages = SplitPlayerMessages(message, Clients.IdOf(Socket));
+    for (const QByteArray& m : messages)
+        RunHandler([&] { handleMessage(Socket, m); });
 }
 
 void THost::ssClientDisconnect(const TServerConnection& Socket)
@@ -133,6 +156,7 @@ void THost::handleMessage(const TServerConnection& Socket, const QByteArray& mes
 
 void THost::nickName(std::int32_t id, const QByteArray& payload, bool running)
 {
+    m_unanswered.remove(id);
     Clients.SetNickName(id, FromWire(payload));
     log(QStringLiteral("nick name %1: %2").arg(id).arg(FromWire(payload)));
     showClients();
@@ -148,7 +172,7 @@ void THost::nickName(std::int32_t id, const QByteArray& payload, bool running)
 void THost::start(std::int32_t id, const QByteArray& payload)
 {
     std::int32_t slot = 0;
-    if (Spiel.GameMode == 0) {
+    if (Spiel.GameMode == GameModes::TakeTurns) {
         slot = StrToInt(payload);
         if (slot != Clients.PlayerOf(id))
             return;
@@ -159,6 +183,11 @@ void THost::start(std::int32_t id, const QByteArray& payload)
     Spiel.ResetRound();
     log(QStringLiteral("start %1: turn %2").arg(id).arg(Spiel.Turn));
     SendStateToAll(HostCode::NextMove);
+    // After the state: a player side that takes one read as one message and gets both in one
+    // read still sees the start.
+    if (turnClockRules())
+        sendHostChat(TurnTimeAnnouncement(m_turnClock.Limit()));
+    planTurnClock(true);
 }
 
 void THost::shot(std::int32_t id, const QByteArray& payload)
@@ -166,7 +195,13 @@ void THost::shot(std::int32_t id, const QByteArray& payload)
     const TShotRequest request = ParseShotPayload(payload);
     if (request.Slot != Clients.PlayerOf(id))
         return;
-    Spiel.Draw(0);
+    // A shot that comes after its player was skipped would take the next player's turn.
+    if (turnClockRules() && request.Slot != Spiel.Turn) {
+        log(QStringLiteral("shot %1: slot %2 out of turn, not fired").arg(id).arg(request.Slot));
+        return;
+    }
+    if (m_turnClock.Slot() == request.Slot)
+        m_turnClock.Stop();
     const TShot shot = MakeShot(request.Slot, request.Angle, request.Speed, Spiel.Wind);
     const TImpact impact = Spiel.Fire(shot);
     log(QStringLiteral("shot %1: slot %2, angle %3, speed %4, wind %5: %6")
@@ -182,18 +217,23 @@ void THost::shot(std::int32_t id, const QByteArray& payload)
         SendStateToAll(HostCode::GameOver);
         setNeueLandschaftEnabled(true);
         GameRunning = 0;
+        planTurnClock(true);
         return;
     }
     Spiel.NextTurn();
     log(QStringLiteral("next turn: slot %1, wind %2").arg(Spiel.Turn).arg(Spiel.Wind));
     Spiel.Draw(0);
     SendStateToAll(HostCode::NextMove);
+    planTurnClock(true);
 }
 
 void THost::leave(std::int32_t id)
 {
     const std::int32_t slot = Clients.PlayerOf(id);
     log(QStringLiteral("leave %1: slot %2").arg(id).arg(slot));
+    m_unanswered.remove(id);
+    if (m_turnClock.Slot() == slot)
+        m_turnClock.Stop();
     if (slot == Spiel.Turn) {
         Spiel.NextTurn();
         log(QStringLiteral("next turn: slot %1, wind %2").arg(Spiel.Turn).arg(Spiel.Wind));
@@ -206,6 +246,7 @@ void THost::leave(std::int32_t id)
         setNeueLandschaftEnabled(true);
         GameRunning = 0;
         Spiel.LastShot = MakeShot(0, 0, 0, 0);
+        planTurnClock(false);
         return;
     }
     if (Clients.Count == 1) {
@@ -213,11 +254,76 @@ void THost::leave(std::int32_t id)
         GameRunning = 0;
         setNeueLandschaftEnabled(true);
         Spiel.LastShot = MakeShot(0, 0, 0, 0);
+        planTurnClock(false);
         return;
     }
     if (Spiel.IsGameOver())
         GameRunning = 0;
     SendStateToAll(GameRunning == 1 ? HostCode::NextMove : HostCode::InviteToStart);
+    planTurnClock(false);
+}
+
+void THost::silentConnection(std::int32_t id, TConnectionId connection)
+{
+    if (m_unanswered.value(id, 0) != connection || Clients.SocketOf(id).Id() != connection)
+        return;
+    log(QStringLiteral("connection %1: no answer to the welcome within %2 s, closed")
+            .arg(id)
+            .arg(WelcomeAnswerMs / 1000));
+    leave(id);
+}
+
+bool THost::turnClockRules() const
+{
+    return m_turnClock.IsOn() && GameRunning == 1 && Spiel.GameMode == 0;
+}
+
+void THost::planTurnClock(bool turnPassed)
+{
+    if (!turnClockRules() || Spiel.Turn < 1 || Spiel.Turn > SlotCount) {
+        m_turnClock.Stop();
+        return;
+    }
+    if (turnPassed || m_turnClock.Slot() != Spiel.Turn)
+        m_turnClock.Start(Spiel.Turn);
+}
+
+void THost::turnWarning(std::int32_t slot)
+{
+    if (!turnClockRules() || Spiel.Turn != slot)
+        return;
+    sendHostChat(TurnTimeWarning(nickOfSlot(slot), m_turnClock.WarningLeftMs()));
+}
+
+// The turn passes as it passes from a player who leaves: NextTurn, which changes the wind,
+// then the new state to all.
+void THost::turnTimeOut(std::int32_t slot)
+{
+    if (!turnClockRules() || Spiel.Turn != slot)
+        return;
+    const QString nick = nickOfSlot(slot);
+    log(QStringLiteral("skip: slot %1 (%2), %3 s are over").arg(slot).arg(nick).arg(m_turnClock.Limit()));
+    Spiel.NextTurn();
+    log(QStringLiteral("next turn: slot %1, wind %2").arg(Spiel.Turn).arg(Spiel.Wind));
+    Spiel.Draw(0);
+    SendStateToAll(HostCode::NextMove);
+    sendHostChat(SkipNotice(nick));
+    planTurnClock(true);
+}
+
+QString THost::nickOfSlot(std::int32_t slot) const
+{
+    for (std::int32_t k = 1; k <= Clients.Count; ++k)
+        if (Clients.Items[k].PlayerNo == slot && !Clients.Items[k].NickName.isEmpty())
+            return Clients.Items[k].NickName;
+    return QStringLiteral("Spieler %1").arg(slot);
+}
+
+void THost::sendHostChat(const QString& text)
+{
+    const QString line = QLatin1String(HostNick) + QStringLiteral(": ") + text;
+    log(QStringLiteral("chat host: %1").arg(line));
+    SendToAll(HostMessage(HostCode::Chat, ToWire(line)));
 }
 
 void THost::showClients()

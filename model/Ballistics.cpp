@@ -1,5 +1,6 @@
 #include "model/Spiel.h"
 
+#include "model/Crater.h"
 #include "model/Flight.h"
 #include "model/Surface.h"
 #include "model/ViewMapping.h"
@@ -10,9 +11,6 @@
 namespace krachberg {
 
 namespace {
-
-// Depth in rows that a crater adds at distance -5..5 from the impact column.
-constexpr std::int32_t CraterDepth[11] = {5, 9, 11, 12, 12, 12, 12, 12, 11, 9, 5};
 
 // This game's pi, as the extended number nearest to 3.1415927.
 constexpr long double GamePi = 3.1415927L;
@@ -65,25 +63,7 @@ TImpact TSpiel::Fire(TShot Shot)
 
     const auto m = static_cast<std::int32_t>(f.x);
     impact.Column = m;
-    for (std::int32_t i = -5; i <= 5; ++i) {
-        const std::int32_t col = m + i;
-        // Column 200 is never dug.
-        if (col < 1 || col > FieldColumns - 1)
-            continue;
-        Heights[col] += CraterDepth[i + 5];
-        if (Heights[col] > 200)
-            Heights[col] = 200;
-        const std::int32_t d = std::abs(i);
-        for (std::int32_t j = 1; j <= SlotCount; ++j) {
-            TPlayerSlot& slot = Players[j];
-            if (slot.X == col) {
-                slot.Y = Heights[col];
-                slot.Damage += GameMode == 0 ? (6 - d) * (6 - d) : 6 - d;
-            }
-            if (slot.Damage > 100)
-                slot.Damage = 100;
-        }
-    }
+    digCrater(*this, m);
     return impact;
 }
 

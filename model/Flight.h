@@ -43,12 +43,7 @@ inline bool AtRest(const TSpiel& spiel, float x, float y)
         if (column >= 1)
             return y >= spiel.Heights[column];
     }
-    return y >= 200;
-}
-
-inline bool IsSlotNumber(std::int32_t n)
-{
-    return n >= 1 && n <= SlotCount;
+    return y >= BottomRow;
 }
 
 } // namespace krachberg

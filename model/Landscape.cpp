@@ -10,7 +10,7 @@ namespace {
 
 // The mean slope of the ground: two hills with tops near columns 50 and 150, a valley near
 // 100, and a fall toward the right edge. Negative rows rise.
-std::int32_t SlopeBias(std::int32_t column)
+std::int32_t slopeBias(std::int32_t column)
 {
     if (column == 50 || column == 100 || column == 150)
         return 0;
@@ -28,9 +28,9 @@ void TSpiel::NewLandscape()
     std::int32_t level = Random(50) + 125;
     for (std::int32_t i = 1; i <= FieldColumns; ++i) {
         std::int32_t candidate = level + Random(11) - 5;
-        candidate += SlopeBias(i);
+        candidate += slopeBias(i);
         // Column 1 always lies within 119..178, so Heights[0] is never taken over.
-        if (candidate < 100 || candidate > 200)
+        if (candidate < 100 || candidate > BottomRow)
             candidate = Heights[i - 1];
         Heights[i] = candidate;
         level = candidate;

@@ -14,12 +14,12 @@ std::string& separatorSetting()
 
 } // namespace
 
-void SetDecimalSeparator(std::string separator)
+void setDecimalSeparator(std::string separator)
 {
     separatorSetting() = std::move(separator);
 }
 
-const std::string& DecimalSeparator()
+const std::string& decimalSeparator()
 {
     return separatorSetting();
 }

@@ -6,7 +6,7 @@ namespace krachberg {
 
 // The decimal separator of the user's locale, as UTF-8. The model knows no locale of its own:
 // the program sets it once at start from the system's; until then it is ".".
-void SetDecimalSeparator(std::string separator);
-const std::string& DecimalSeparator();
+void setDecimalSeparator(std::string separator);
+const std::string& decimalSeparator();
 
 } // namespace krachberg

@@ -7,7 +7,7 @@ namespace krachberg {
 
 namespace {
 
-std::mt19937& Generator()
+std::mt19937& generator()
 {
     static std::mt19937 generator(static_cast<std::uint32_t>(
         std::chrono::system_clock::now().time_since_epoch().count()));
@@ -18,7 +18,7 @@ std::mt19937& Generator()
 
 void SeedRandom(std::uint32_t seed)
 {
-    Generator().seed(seed);
+    generator().seed(seed);
 }
 
 std::int32_t Random(std::int32_t n)
@@ -26,7 +26,7 @@ std::int32_t Random(std::int32_t n)
     if (n < 1)
         return 0;
     std::uniform_int_distribution<std::int32_t> draw(0, n - 1);
-    return draw(Generator());
+    return draw(generator());
 }
 
 } // namespace krachberg

@@ -31,16 +31,16 @@ void drawColumn(TSurface& surface, std::int32_t k, std::int32_t h)
 
     surface.SetFillColour(clGray);
     surface.FillRect(left, top, right,
-                     edge(height, static_cast<long double>((200 - h) * 40) / 100 + h));
+                     edge(height, static_cast<long double>((BottomRow - h) * 40) / 100 + h));
 
     if (h < 150) {
         surface.SetFillColour(clWhite);
         surface.FillRect(left, top, right,
-                         edge(height, static_cast<long double>((200 - h) * 10) / 100 + h));
+                         edge(height, static_cast<long double>((BottomRow - h) * 10) / 100 + h));
     }
 
     surface.SetFillColour(clGreen);
-    surface.FillRect(left, edge(height, h + static_cast<long double>(200 - h) * 0.9L), right,
+    surface.FillRect(left, edge(height, h + static_cast<long double>(BottomRow - h) * 0.9L), right,
                      height);
 }
 
@@ -94,12 +94,12 @@ void TSpiel::Draw(std::int32_t OwnPlayer) const
             drawGun(surface, Players[j], SlotColours[j], OwnPlayer > 0);
 
     // A slot number beyond the ten slots has no colour and gets no banner.
-    if (OwnPlayer > 0 && OwnPlayer <= SlotCount) {
+    if (IsSlotNumber(OwnPlayer)) {
         fillFramed(surface, 0, 0, w / 2, 20, SlotColours[OwnPlayer]);
         surface.TextOut(5, 1, "Sie sind:");
     }
 
-    if (Turn > 0 && Turn <= SlotCount && GameMode == 0) {
+    if (IsSlotNumber(Turn) && GameMode == GameModes::TakeTurns) {
         fillFramed(surface, w / 2, 0, w, 20, SlotColours[Turn]);
         surface.TextOut(w / 2 + 5, 1, "Am Zug ist:");
     }

@@ -31,7 +31,7 @@ std::int32_t TSpiel::AddPlayer()
 
 void TSpiel::NextTurn()
 {
-    if (GameMode != 0) {
+    if (GameMode != GameModes::TakeTurns) {
         Turn = 0;
         ChangeWind();
         return;
@@ -39,11 +39,10 @@ void TSpiel::NextTurn()
     // The search starts after the current holder; a holder outside 1..10 starts it at slot 1.
     // After ten candidates every slot has been looked at once: with none eligible, the turn
     // stays where it was.
-    std::int32_t candidate = (Turn >= 1 && Turn <= SlotCount) ? Turn : 0;
+    std::int32_t candidate = IsSlotNumber(Turn) ? Turn : 0;
     for (std::int32_t tries = 0; tries < SlotCount; ++tries) {
         candidate = candidate % SlotCount + 1;
-        const TPlayerSlot& slot = Players[candidate];
-        if (slot.Active && slot.Damage < 100) {
+        if (isInPlay(Players[candidate])) {
             Turn = candidate;
             break;
         }
@@ -63,7 +62,7 @@ bool TSpiel::IsGameOver() const
 {
     int remaining = 0;
     for (std::int32_t j = 1; j <= SlotCount; ++j)
-        if (Players[j].Active && Players[j].Damage < 100)
+        if (isInPlay(Players[j]))
             ++remaining;
     return remaining < 2;
 }

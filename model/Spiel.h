@@ -13,12 +13,23 @@ class TSurface;
 
 inline constexpr std::int32_t FieldColumns = 200;
 inline constexpr std::int32_t SlotCount = 10;
+// The battlefield's bottom row: the ground reaches down to it, no crater digs deeper, and a
+// shell beside the field falls on to it.
+inline constexpr std::int32_t BottomRow = 200;
+// A gun whose damage reaches this is out of the game; damage never grows beyond it.
+inline constexpr std::int32_t OutDamage = 100;
 // The state string carries the whole game but the view: heights, slot blocks, turn,
 // last shot, wind and game mode.
 inline constexpr std::size_t StateStringLength = 247;
 // No flight within the aiming ranges (angle 0..180, speed 0..100, wind -50..50) takes more
 // than about 2,100 steps; a flight still going at this bound comes to rest beside the field.
 inline constexpr std::int32_t MaxFlightSteps = 100000;
+
+// The values of TSpiel::GameMode, as the state string carries them.
+namespace GameModes {
+inline constexpr std::int32_t TakeTurns = 0;    // "nacheinander feuern"
+inline constexpr std::int32_t FireTogether = 1; // "gemeinsam feuern"
+} // namespace GameModes
 
 struct TPlayerSlot {
     bool Active = false;
@@ -27,6 +38,18 @@ struct TPlayerSlot {
     std::int32_t Angle = 0;
     std::int32_t Damage = 0;
 };
+
+// A slot number names one of the ten player slots: 1..10.
+inline constexpr bool IsSlotNumber(std::int32_t n)
+{
+    return n >= 1 && n <= SlotCount;
+}
+
+// A gun is in play while its slot is taken and its damage has not reached OutDamage.
+inline constexpr bool isInPlay(const TPlayerSlot& slot)
+{
+    return slot.Active && slot.Damage < OutDamage;
+}
 
 struct TShot {
     std::int32_t Angle = 0;
@@ -61,7 +84,7 @@ public:
     std::int32_t Turn = 1;
     TShot LastShot{};
     std::int32_t Wind = 0;
-    std::int32_t GameMode = 0;
+    std::int32_t GameMode = GameModes::TakeTurns;
 
     // The first free slot, now active, or -1 when all ten are taken.
     std::int32_t AddPlayer();

@@ -9,12 +9,12 @@ constexpr std::uint32_t FieldBias = 50;
 constexpr std::uint32_t ModeBias = 10;
 constexpr unsigned char FreeSlot = 255;
 
-char Encode(std::int32_t value, std::uint32_t bias)
+char encode(std::int32_t value, std::uint32_t bias)
 {
     return static_cast<char>(static_cast<unsigned char>(static_cast<std::uint32_t>(value) + bias));
 }
 
-std::int32_t Decode(char byte, std::uint32_t bias)
+std::int32_t decode(char byte, std::uint32_t bias)
 {
     return static_cast<std::int32_t>(static_cast<unsigned char>(byte)) - static_cast<std::int32_t>(bias);
 }
@@ -32,25 +32,25 @@ std::string TSpiel::StateToString() const
     std::string s;
     s.reserve(StateStringLength);
     for (std::int32_t i = 1; i <= FieldColumns; ++i)
-        s += Encode(Heights[i], FieldBias);
+        s += encode(Heights[i], FieldBias);
     for (std::int32_t n = 1; n <= SlotCount; ++n) {
         const TPlayerSlot& slot = Players[n];
         if (!slot.Active) {
             s.append(4, static_cast<char>(FreeSlot));
             continue;
         }
-        s += Encode(slot.X, FieldBias);
-        s += Encode(slot.Y, FieldBias);
-        s += Encode(slot.Angle, FieldBias);
-        s += Encode(slot.Damage, FieldBias);
+        s += encode(slot.X, FieldBias);
+        s += encode(slot.Y, FieldBias);
+        s += encode(slot.Angle, FieldBias);
+        s += encode(slot.Damage, FieldBias);
     }
-    s += Encode(Turn, 0);
-    s += Encode(LastShot.Player, 0);
-    s += Encode(LastShot.Angle, 0);
-    s += Encode(LastShot.Speed, 0);
-    s += Encode(LastShot.Wind, FieldBias);
-    s += Encode(Wind, FieldBias);
-    s += Encode(GameMode, ModeBias);
+    s += encode(Turn, 0);
+    s += encode(LastShot.Player, 0);
+    s += encode(LastShot.Angle, 0);
+    s += encode(LastShot.Speed, 0);
+    s += encode(LastShot.Wind, FieldBias);
+    s += encode(Wind, FieldBias);
+    s += encode(GameMode, ModeBias);
     return s;
 }
 
@@ -59,7 +59,7 @@ void TSpiel::StateFromString(std::string_view state)
     if (state.size() < StateStringLength)
         return;
     for (std::int32_t i = 1; i <= FieldColumns; ++i)
-        Heights[i] = Decode(state[i - 1], FieldBias);
+        Heights[i] = decode(state[i - 1], FieldBias);
     for (std::int32_t n = 1; n <= SlotCount; ++n) {
         const std::size_t block = 200 + 4 * static_cast<std::size_t>(n - 1);
         TPlayerSlot& slot = Players[n];
@@ -69,18 +69,18 @@ void TSpiel::StateFromString(std::string_view state)
             continue;
         }
         slot.Active = true;
-        slot.X = Decode(state[block], FieldBias);
-        slot.Y = Decode(state[block + 1], FieldBias);
-        slot.Angle = Decode(state[block + 2], FieldBias);
-        slot.Damage = Decode(state[block + 3], FieldBias);
+        slot.X = decode(state[block], FieldBias);
+        slot.Y = decode(state[block + 1], FieldBias);
+        slot.Angle = decode(state[block + 2], FieldBias);
+        slot.Damage = decode(state[block + 3], FieldBias);
     }
-    Turn = Decode(state[240], 0);
-    LastShot.Player = Decode(state[241], 0);
-    LastShot.Angle = Decode(state[242], 0);
-    LastShot.Speed = Decode(state[243], 0);
-    LastShot.Wind = Decode(state[244], FieldBias);
-    Wind = Decode(state[245], FieldBias);
-    GameMode = Decode(state[246], ModeBias);
+    Turn = decode(state[240], 0);
+    LastShot.Player = decode(state[241], 0);
+    LastShot.Angle = decode(state[242], 0);
+    LastShot.Speed = decode(state[243], 0);
+    LastShot.Wind = decode(state[244], FieldBias);
+    Wind = decode(state[245], FieldBias);
+    GameMode = decode(state[246], ModeBias);
 }
 
 } // namespace krachberg

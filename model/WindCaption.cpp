@@ -25,7 +25,7 @@ std::string windNumber(std::int32_t wind)
     std::string number;
     for (const char* c = digits; c != result.ptr; ++c) {
         if (*c == '.')
-            number += DecimalSeparator();
+            number += decimalSeparator();
         else
             number += *c;
     }

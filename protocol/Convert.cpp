@@ -14,7 +14,7 @@ namespace {
     throw EConvertError(message.toStdString());
 }
 
-int HexDigit(char c)
+int hexDigit(char c)
 {
     if (c >= '0' && c <= '9')
         return c - '0';
@@ -53,7 +53,7 @@ std::int32_t StrToInt(QByteArrayView text)
     std::uint64_t value = 0;
     if (hex) {
         for (; i < n; ++i) {
-            const int digit = HexDigit(text[i]);
+            const int digit = hexDigit(text[i]);
             if (digit < 0)
                 Fail(text);
             value = value * 16 + static_cast<std::uint64_t>(digit);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/Spiel.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
@@ -34,6 +36,7 @@ inline constexpr std::int32_t Leave = 999;         // "Bye"
 // The host messages whose payload is the 247-byte state string.
 bool IsStateCode(std::int32_t hostCode);
 inline constexpr qsizetype StateMessageLength = 4 + 247;
+static_assert(StateMessageLength == 4 + StateStringLength, "a state message is its code and the state string");
 
 QByteArray CodeText(std::int32_t code);  // three digits with leading zeros
 QByteArray HostMessage(std::int32_t code, QByteArrayView payload = {});

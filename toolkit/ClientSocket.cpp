@@ -9,15 +9,6 @@
 
 namespace krachberg {
 
-namespace {
-
-QString asynchronousError(int number)
-{
-    return QStringLiteral("Asynchronous socket error %1").arg(number);
-}
-
-} // namespace
-
 TClientSocket::TClientSocket(QObject* parent) : QObject(parent), m_socket(new QTcpSocket(this))
 {
     // The game talks to the address typed in, never through a proxy from the environment.
@@ -25,7 +16,6 @@ TClientSocket::TClientSocket(QObject* parent) : QObject(parent), m_socket(new QT
     connect(m_socket, &QTcpSocket::connected, this, [this] {
         // Messages are small and each one is a move; none may wait for the next.
         m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        emit connected();
     });
     connect(m_socket, &QTcpSocket::readyRead, this, [this] {
         const QByteArray bytes = m_socket->readAll();
@@ -52,7 +42,7 @@ void TClientSocket::Open()
     }
     QHostAddress host;
     if (!host.setAddress(m_address) || host.protocol() != QAbstractSocket::IPv4Protocol) {
-        ReportError(asynchronousError(SocketErrorNumber(QAbstractSocket::SocketAddressNotAvailableError)));
+        ReportError(asynchronousSocketErrorText(SocketErrorNumber(QAbstractSocket::SocketAddressNotAvailableError)));
         return;
     }
     m_socket->connectToHost(host, m_port);
@@ -78,9 +68,8 @@ void TClientSocket::Send(const QByteArray& message)
         return;
     if (m_socket->write(message) < 0) {
         const QAbstractSocket::SocketError error = m_socket->error();
-        ReportError(QStringLiteral("Windows socket error: %1 (%2), on API 'send'")
-                        .arg(m_socket->errorString())
-                        .arg(SocketErrorNumber(error)));
+        ReportError(windowsSocketErrorText(m_socket->errorString(), SocketErrorNumber(error),
+                                           QLatin1StringView("send")));
         m_socket->abort();
         return;
     }
@@ -91,7 +80,7 @@ void TClientSocket::onError(QAbstractSocket::SocketError error)
 {
     if (error == QAbstractSocket::RemoteHostClosedError)
         return;
-    ReportError(asynchronousError(SocketErrorNumber(error)));
+    ReportError(asynchronousSocketErrorText(SocketErrorNumber(error)));
 }
 
 } // namespace krachberg

@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QString>
 
+#include "toolkit/DefaultPort.h"
+
 #include <cstdint>
 
 class QTcpSocket;
@@ -38,7 +40,6 @@ public:
     void Send(const QByteArray& message);
 
 signals:
-    void connected();
     // Everything that was waiting at one read notification.
     void read(const QByteArray& bytes);
     void disconnected();
@@ -48,7 +49,7 @@ private:
 
     QTcpSocket* m_socket;
     QString m_address;
-    std::uint16_t m_port = 80;
+    std::uint16_t m_port = DefaultPort;
 };
 
 } // namespace krachberg

@@ -6,7 +6,7 @@
 
 namespace krachberg {
 
-void InstallMessageBoxReport()
+void installMessageBoxReport()
 {
     SetErrorSink([](const QString& text) {
         auto* box = new QMessageBox(QMessageBox::Critical, QStringLiteral("Krachberg"), WithFullStop(text),

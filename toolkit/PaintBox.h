@@ -32,7 +32,6 @@ public:
     // The last drawing, as large as the widget.
     const QImage& image();
 
-    TColor backgroundColour() const { return background; }
     void setBackgroundColour(TColor colour);
 
 protected:

@@ -1,11 +1,18 @@
 #include "toolkit/ServerSocket.h"
 
 #include "toolkit/ErrorReport.h"
+#include "toolkit/KeepAlive.h"
 #include "toolkit/SocketErrors.h"
 
 #include <QMetaObject>
+#include <QSocketNotifier>
 #include <QTcpSocket>
 #include <QTimer>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace krachberg {
 
@@ -14,6 +21,9 @@ namespace {
 // A connection closed by the host waits this long for its last bytes to leave before it is
 // cut off; a peer that does not read never lets them go.
 constexpr int CloseGraceMs = 10000;
+// Connections taken from the backlog in one go; the rest wait for the next notification, so
+// that a flood of connections does not hold up the other events.
+constexpr int AcceptBurst = 64;
 
 // The call of the listening socket that a listen error comes from, as the message box names it.
 const char* FailingCall(QAbstractSocket::SocketError error)
@@ -69,7 +79,11 @@ QString DottedIPv4(const QHostAddress& address)
 
 TServerSocket::TServerSocket(QObject* parent) : QObject(parent)
 {
-    connect(&m_server, &QTcpServer::newConnection, this, &TServerSocket::accept);
+    m_acceptRetry.setSingleShot(true);
+    connect(&m_acceptRetry, &QTimer::timeout, this, [this] {
+        if (m_acceptNotifier)
+            m_acceptNotifier->setEnabled(true);
+    });
 }
 
 TServerSocket::~TServerSocket()
@@ -82,6 +96,12 @@ bool TServerSocket::Listen(const QHostAddress& address, quint16 port)
     if (m_server.listen(address, port)) {
         m_listenError = QAbstractSocket::UnknownSocketError;
         m_listenErrorString.clear();
+        // QTcpServer keeps the first error its socket ever had, which is the "try again" that
+        // ends each round of accepting; a later failure for want of descriptors then goes
+        // unreported, and it tries again at once, for ever. This socket accepts on its own.
+        m_server.pauseAccepting();
+        m_acceptNotifier = std::make_unique<QSocketNotifier>(m_server.socketDescriptor(), QSocketNotifier::Read);
+        connect(m_acceptNotifier.get(), &QSocketNotifier::activated, this, &TServerSocket::accept);
         return true;
     }
     m_listenError = m_server.serverError();
@@ -101,6 +121,8 @@ quint16 TServerSocket::Port() const
 
 void TServerSocket::Stop()
 {
+    m_acceptRetry.stop();
+    m_acceptNotifier.reset();
     m_server.close();
     const QList<TConnectionId> ids = m_connections.keys();
     for (const TConnectionId id : ids) {
@@ -118,10 +140,8 @@ QString TServerSocket::ErrorString() const
 
 QString TServerSocket::ListenErrorText() const
 {
-    return QStringLiteral("Windows socket error: %1 (%2), on API '%3'")
-        .arg(m_listenErrorString)
-        .arg(SocketErrorNumber(m_listenError))
-        .arg(QLatin1String(FailingCall(m_listenError)));
+    return windowsSocketErrorText(m_listenErrorString, SocketErrorNumber(m_listenError),
+                                  QLatin1StringView(FailingCall(m_listenError)));
 }
 
 TServerConnection TServerSocket::Connection(TConnectionId id)
@@ -136,24 +156,62 @@ bool TServerSocket::IsOpen(TConnectionId id) const
 
 void TServerSocket::accept()
 {
-    while (QTcpSocket* socket = m_server.nextPendingConnection()) {
-        const TConnectionId id = ++m_lastId;
-        socket->setParent(this);
-        // Each message goes out on its own; Nagle would merge a welcome with what follows.
-        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        m_connections.insert(id, socket);
-        connect(socket, &QTcpSocket::readyRead, this, [this, id, socket] {
-            if (!m_connections.contains(id))
-                return;
-            const QByteArray message = socket->readAll();
-            if (!message.isEmpty())
-                emit ClientRead(id, message);
-        });
-        connect(socket, &QTcpSocket::disconnected, this, [this, id] { connectionEnded(id); });
-        connect(socket, &QTcpSocket::errorOccurred, this,
-                [this, id](QAbstractSocket::SocketError error) { connectionError(id, error); });
-        emit ClientConnect(id);
+    if (!m_acceptNotifier)
+        return;
+    const int listening = static_cast<int>(m_server.socketDescriptor());
+    for (int n = 0; n < AcceptBurst; ++n) {
+        const int descriptor = ::accept4(listening, nullptr, nullptr, SOCK_CLOEXEC);
+        if (descriptor < 0) {
+            const int error = errno;
+            // A connection that its peer gave up before it was taken is no failure.
+            if (error == EINTR || error == ECONNABORTED || error == EPROTO)
+                continue;
+            if (error != EAGAIN && error != EWOULDBLOCK)
+                acceptFailed(error);
+            return;
+        }
+        m_acceptFailing = false;
+        auto* socket = new QTcpSocket(this);
+        if (!socket->setSocketDescriptor(descriptor)) {
+            ::close(descriptor);
+            delete socket;
+            continue;
+        }
+        adopt(socket);
     }
+}
+
+// Out of descriptors, say: the backlog keeps the listening socket readable, so it waits
+// before it tries again rather than trying at once, for ever. The connections it has stay.
+void TServerSocket::acceptFailed(int error)
+{
+    if (!m_acceptFailing) {
+        m_acceptFailing = true;
+        emit AcceptFailed(QString::fromLocal8Bit(std::strerror(error)));
+    }
+    m_acceptNotifier->setEnabled(false);
+    m_acceptRetry.start(AcceptRetryMs);
+}
+
+void TServerSocket::adopt(QTcpSocket* socket)
+{
+    const TConnectionId id = ++m_lastId;
+    // Each message goes out on its own; Nagle would merge a welcome with what follows.
+    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    // The connection works without it; only a vanished peer would then go unnoticed.
+    EnableKeepAlive(socket->socketDescriptor());
+    m_connections.insert(id, socket);
+    connect(socket, &QTcpSocket::readyRead, this, [this, id, socket] {
+        if (!m_connections.contains(id))
+            return;
+        const QByteArray message = socket->readAll();
+        if (!message.isEmpty())
+            emit ClientRead(id, message);
+    });
+    connect(socket, &QTcpSocket::disconnected, this, [this, id] { connectionEnded(id); });
+    connect(socket, &QTcpSocket::errorOccurred, this,
+            [this, id](QAbstractSocket::SocketError error) { connectionError(id, error); });
+    emit ClientConnect(id);
 }
 
 void TServerSocket::connectionEnded(TConnectionId id)
@@ -181,10 +239,14 @@ void TServerSocket::connectionError(TConnectionId id, QAbstractSocket::SocketErr
 {
     if (!m_connections.contains(id))
         return;
-    // A peer that closes or resets its end is a disconnect, not an error worth a message box.
-    if (error == QAbstractSocket::RemoteHostClosedError)
-        return;
-    ReportError(QStringLiteral("Asynchronous socket error %1").arg(SocketErrorNumber(error)));
+    // A peer that closes or resets its end is a disconnect, not an error worth a message box;
+    // so is one that keep-alive or unacknowledged data found gone.
+    if (error != QAbstractSocket::RemoteHostClosedError && error != QAbstractSocket::SocketTimeoutError)
+        ReportError(asynchronousSocketErrorText(SocketErrorNumber(error)));
+    // A broken connection is over whether or not the socket says so itself.
+    QTcpSocket* socket = m_connections.value(id);
+    if (socket->state() == QAbstractSocket::UnconnectedState)
+        connectionEnded(id);
 }
 
 void TServerSocket::Send(TConnectionId id, QByteArrayView message)
@@ -215,6 +277,12 @@ void TServerSocket::Close(TConnectionId id)
         socket->abort();
         socket->deleteLater();
     });
+}
+
+qintptr TServerSocket::Descriptor(TConnectionId id) const
+{
+    const QTcpSocket* socket = m_connections.value(id);
+    return socket == nullptr ? -1 : socket->socketDescriptor();
 }
 
 QString TServerSocket::LocalAddress(TConnectionId id) const

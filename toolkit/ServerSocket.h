@@ -9,8 +9,12 @@
 #include <QPointer>
 #include <QString>
 #include <QTcpServer>
+#include <QTimer>
 
 #include <cstdint>
+#include <memory>
+
+class QSocketNotifier;
 
 class QTcpSocket;
 
@@ -54,9 +58,10 @@ private:
 // The listening TCP socket and its connections. Its events come from the one event loop:
 // ClientConnect when a connection was accepted, ClientRead with all bytes waiting on a
 // connection as one message, ClientDisconnect when a connection ended without the host
-// closing it (the peer closed it, it broke, or it was dropped for not reading). No event is
-// ever emitted from inside a call of this class, so a handler may send to all connections
-// without another handler running in between.
+// closing it (the peer closed it, it broke, its peer vanished and keep-alive found it out,
+// or it was dropped for not reading). No event is ever emitted from inside a call of this
+// class, so a handler may send to all connections without another handler running in
+// between. Every accepted connection has keep-alive on (toolkit/KeepAlive.h).
 class TServerSocket : public QObject {
     Q_OBJECT
 
@@ -65,6 +70,9 @@ public:
     // stops reading would otherwise grow the host's memory with every message sent to it;
     // past this the connection is dropped.
     static constexpr qint64 SendQueueCap = 256 * 1024;
+    // After a failed accept (out of descriptors, say) the socket tries again this much later;
+    // the connections it has stay as they are.
+    static constexpr int AcceptRetryMs = 500;
 
     explicit TServerSocket(QObject* parent = nullptr);
     ~TServerSocket() override;
@@ -90,22 +98,33 @@ public:
     void Send(TConnectionId id, QByteArrayView message);
     void Close(TConnectionId id);
     QString LocalAddress(TConnectionId id) const;
+    // The system's descriptor of the connection, -1 when it has gone.
+    qintptr Descriptor(TConnectionId id) const;
     qsizetype ConnectionCount() const { return m_connections.size(); }
 
 signals:
     void ClientConnect(krachberg::TConnectionId id);
     void ClientRead(krachberg::TConnectionId id, const QByteArray& message);
     void ClientDisconnect(krachberg::TConnectionId id);
+    // Accepting failed with the system's reason; accepting goes on AcceptRetryMs later. Sent
+    // once for a run of failures, again only after a connection was accepted in between.
+    void AcceptFailed(const QString& reason);
 
 private:
     void accept();
+    void acceptFailed(int error);
+    void adopt(QTcpSocket* socket);
     void connectionEnded(TConnectionId id);
     void connectionError(TConnectionId id, QAbstractSocket::SocketError error);
-    void release(QTcpSocket* socket);
 
+    // Listens and owns the listening descriptor; the notifier and accept4 take the
+    // connections.
     QTcpServer m_server;
+    std::unique_ptr<QSocketNotifier> m_acceptNotifier;
+    QTimer m_acceptRetry;
     QHash<TConnectionId, QTcpSocket*> m_connections;
     TConnectionId m_lastId = 0;
+    bool m_acceptFailing = false;
     QAbstractSocket::SocketError m_listenError = QAbstractSocket::UnknownSocketError;
     QString m_listenErrorString;
 };

@@ -64,4 +64,14 @@ int SocketErrorNumber(QAbstractSocket::SocketError error)
     return WsaEInvalid;
 }
 
+QString asynchronousSocketErrorText(int number)
+{
+    return QStringLiteral("Asynchronous socket error %1").arg(number);
+}
+
+QString windowsSocketErrorText(const QString& reason, int number, QLatin1StringView call)
+{
+    return QStringLiteral("Windows socket error: %1 (%2), on API '%3'").arg(reason).arg(number).arg(call);
+}
+
 } // namespace krachberg

@@ -24,6 +24,7 @@ TEST(Options, WithoutArgumentsTheLobbyOpensOnTheGamesPort)
     EXPECT_EQ(r.Options.Port, 80);
     EXPECT_FALSE(r.Options.Seed.has_value());
     EXPECT_EQ(r.Options.GameMode, 0);
+    EXPECT_EQ(r.Options.TurnTimeS, 60);
 }
 
 TEST(Options, ValuesAreTakenOver)
@@ -40,6 +41,14 @@ TEST(Options, ValuesAreTakenOver)
     EXPECT_EQ(server.Options.Mode, TRunMode::Server);
     EXPECT_EQ(server.Options.Port, 0);
     EXPECT_EQ(server.Options.GameMode, 1);
+
+    for (const char* seconds : {"0", "1", "45", "86400"}) {
+        SCOPED_TRACE(seconds);
+        const TParseResult timed = Parse({"--server", "--turn-time", seconds});
+        EXPECT_EQ(timed.Error, "");
+        EXPECT_EQ(timed.Options.TurnTimeS, std::stoi(seconds));
+        EXPECT_EQ(Parse({"--turn-time", seconds}).Options.Mode, TRunMode::Lobby) << "the lobby's host too";
+    }
 
     const TParseResult bot = Parse({"--bot", "127.0.0.1", "--nick", "Ben", "--level", "1", "--start",
                                     "--delay", "0"});
@@ -63,6 +72,7 @@ TEST(Options, FaultyCommandLinesAreRefused)
         {"--bot"},            {"--bot", ""},       {"--level", "0"},     {"--level", "4"},
         {"--delay", "-1"},    {"--nick"},          {"--frobnicate"},     {"port"},
         {"--server", "--bot", "127.0.0.1"},
+        {"--turn-time"},      {"--turn-time", "-1"}, {"--turn-time", "86401"}, {"--turn-time", "1.5"},
     };
     for (const auto& args : faulty) {
         SCOPED_TRACE(args.front() + (args.size() > 1 ? " " + args[1] : std::string()));
@@ -78,7 +88,7 @@ TEST(Options, UsageNamesEveryOptionThatIsUnderstood)
     const std::vector<std::vector<std::string>> everyOption = {
         {"--port", "1"},  {"--seed", "1"},   {"--server"},        {"--mode", "turns"},
         {"--bot", "1.2.3.4"}, {"--nick", "n"}, {"--level", "2"}, {"--start"},
-        {"--delay", "5"}, {"--version"},     {"--help"},
+        {"--delay", "5"}, {"--version"},     {"--help"},          {"--turn-time", "30"},
     };
     const std::string usage = UsageText();
     for (const auto& args : everyOption) {

@@ -67,9 +67,9 @@ TEST_F(AimTest, SparesItsOwnGunWhenTheOpponentStandsClose)
     Place(1, 100);
     Place(2, 104);
     const TShot shot = FindBestShot(spiel, 1);
-    const TShotOutcome outcome = Evaluate(spiel, shot);
-    EXPECT_EQ(outcome.SelfDamage, 0);
-    EXPECT_EQ(outcome.OpponentDamage, 16);
+    const TShotOutcome outcome = evaluate(spiel, shot);
+    EXPECT_EQ(outcome.selfDamage, 0);
+    EXPECT_EQ(outcome.opponentDamage, 16);
 
     TSpiel fired = spiel;
     fired.Fire(shot);
@@ -86,8 +86,8 @@ TEST_F(AimTest, TakesTheLeastOwnDamageWhenNoShotSparesItsGun)
     spiel.Heights[100] = 200;
     Place(1, 100);
     Place(2, 150);
-    const TShotOutcome outcome = Evaluate(spiel, FindBestShot(spiel, 1));
-    EXPECT_EQ(outcome.SelfDamage, 25);
+    const TShotOutcome outcome = evaluate(spiel, FindBestShot(spiel, 1));
+    EXPECT_EQ(outcome.selfDamage, 25);
 }
 
 TEST_F(AimTest, AimsOnlyAtLivingOpponents)
@@ -106,8 +106,8 @@ TEST_F(AimTest, AimsOnlyAtLivingOpponents)
     EXPECT_EQ(fired.Players[3].Damage, 0);
     EXPECT_EQ(fired.Players[2].Damage, 100);
 
-    const TShotOutcome outcome = Evaluate(spiel, shot);
-    EXPECT_EQ(outcome.OpponentDamage, fired.Players[4].Damage);
+    const TShotOutcome outcome = evaluate(spiel, shot);
+    EXPECT_EQ(outcome.opponentDamage, fired.Players[4].Damage);
 }
 
 TEST_F(AimTest, EvaluatingLeavesTheGameAlone)
@@ -115,14 +115,14 @@ TEST_F(AimTest, EvaluatingLeavesTheGameAlone)
     Place(1, 100);
     Place(2, 140);
     const TSpiel before = spiel;
-    const TShotOutcome outcome = Evaluate(spiel, MakeShot(1, 45, 25, 0));
+    const TShotOutcome outcome = evaluate(spiel, MakeShot(1, 45, 25, 0));
     EXPECT_EQ(spiel.Heights, before.Heights);
     EXPECT_EQ(spiel.Players[2].Damage, 0);
     EXPECT_EQ(spiel.LastShot, before.LastShot);
     // The worked flight 45 / 25 from column 100 rests at x = 167.35054: 27 columns past the
     // opponent's column centre.
-    EXPECT_EQ(outcome.OpponentDamage, 0);
-    EXPECT_EQ(outcome.Miss, 167.35054f - 140.5f);
+    EXPECT_EQ(outcome.opponentDamage, 0);
+    EXPECT_EQ(outcome.miss, 167.35054f - 140.5f);
 }
 
 TEST_F(AimTest, AimErrorStaysWithinItsLevelAndRepeatsWithTheSeed)
@@ -140,17 +140,17 @@ TEST_F(AimTest, AimErrorStaysWithinItsLevelAndRepeatsWithTheSeed)
         for (int i = 0; i < 10; ++i) {
             const TShot shot = aimer.Aim(spiel, 1);
             EXPECT_EQ(shot, again.Aim(spiel, 1));
-            EXPECT_LE(std::abs(shot.Angle - best.Angle), AimError(level));
-            EXPECT_LE(std::abs(shot.Speed - best.Speed), AimError(level));
+            EXPECT_LE(std::abs(shot.Angle - best.Angle), aimError(level));
+            EXPECT_LE(std::abs(shot.Speed - best.Speed), aimError(level));
             EXPECT_EQ(shot.Player, 1);
             EXPECT_EQ(shot.Wind, spiel.Wind);
             erred = erred || !(shot == best);
         }
         EXPECT_EQ(erred, level < 3);
     }
-    EXPECT_EQ(AimError(3), 0);
-    EXPECT_EQ(AimError(2), 2);
-    EXPECT_EQ(AimError(1), 6);
+    EXPECT_EQ(aimError(3), 0);
+    EXPECT_EQ(aimError(2), 2);
+    EXPECT_EQ(aimError(1), 6);
 }
 
 } // namespace

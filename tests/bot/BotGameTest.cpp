@@ -1,4 +1,5 @@
 #include "protocol/Messages.h"
+#include "tests/support/Wait.h"
 
 #include <QHostAddress>
 #include <QProcess>
@@ -80,7 +81,7 @@ protected:
             if (p->state() == QProcess::NotRunning)
                 continue;
             p->kill();
-            p->waitForFinished(EndMs);
+            waitUntil([p] { return p->state() == QProcess::NotRunning; }, EndMs);
         }
     }
 
@@ -92,7 +93,7 @@ protected:
 
     bool hostSaid(const QString& line)
     {
-        return QTest::qWaitFor([&] { return hostLines().contains(line); }, GameMs);
+        return waitUntil([&] { return hostLines().contains(line); }, GameMs);
     }
 
     void startBot(QProcess& bot, quint16 port, const char* nick, const char* seed)
@@ -119,7 +120,7 @@ TEST_P(BotGameTest, TwoComputerPlayersPlayAGameToItsEnd)
                                                QString::fromLatin1(GetParam())});
     const QRegularExpression listening(QStringLiteral("^listening on port (\\d+)$"));
     quint16 hostPort = 0;
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(waitUntil(
         [&] {
             for (const QString& line : hostLines())
                 if (const auto m = listening.match(line); m.hasMatch())
@@ -139,7 +140,7 @@ TEST_P(BotGameTest, TwoComputerPlayersPlayAGameToItsEnd)
     // The relay must go on passing the host's leaving to the computer players meanwhile: the
     // waiting runs the event loop.
     const auto ended = [](QProcess& p) {
-        return QTest::qWaitFor([&] { return p.state() == QProcess::NotRunning; }, EndMs);
+        return waitUntil([&] { return p.state() == QProcess::NotRunning; }, EndMs);
     };
     host.terminate();
     ASSERT_TRUE(ended(host));
@@ -206,7 +207,10 @@ TEST_P(BotGameTest, TwoComputerPlayersPlayAGameToItsEnd)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, BotGameTest, testing::Values("turns", "together"));
+INSTANTIATE_TEST_SUITE_P(Modes, BotGameTest, testing::Values("turns", "together"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param) == "turns" ? "TakingTurns" : "FiringTogether";
+                         });
 
 } // namespace
 } // namespace krachberg

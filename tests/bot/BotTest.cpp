@@ -1,11 +1,13 @@
 #include "bot/Bot.h"
 
 #include "protocol/Messages.h"
+#include "tests/support/Wait.h"
 
 #include <QHostAddress>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -16,9 +18,6 @@ namespace krachberg {
 namespace {
 
 constexpr int WaitMs = 5000;
-// Long enough for a computer player with no delay to have answered on loopback; what it has
-// not sent by then it does not send.
-constexpr int QuietMs = 300;
 
 // A host of the test's own that sends what each test needs and keeps everything the computer
 // player sends, one entry per read.
@@ -30,9 +29,11 @@ protected:
     {
         options.Address = QStringLiteral("127.0.0.1");
         options.Port = server.serverPort();
+        nick = options.Nick;
+        seen = 0;
         bot = std::make_unique<TBot>(options);
         bot->Open();
-        ASSERT_TRUE(server.waitForNewConnection(WaitMs));
+        ASSERT_TRUE(waitUntil([&] { return server.hasPendingConnections(); }, WaitMs));
         peer = server.nextPendingConnection();
         QObject::connect(peer, &QTcpSocket::readyRead, peer, [this] { reads.append(peer->readAll()); });
     }
@@ -49,7 +50,50 @@ protected:
         sendToBot(HostMessage(code, QByteArrayView(state.data(), static_cast<qsizetype>(state.size()))));
     }
 
-    bool waitForReads(qsizetype count) { return QTest::qWaitFor([&] { return reads.size() >= count; }, WaitMs); }
+    bool waitForReads(qsizetype count) { return waitUntil([&] { return reads.size() >= count; }, WaitMs); }
+
+    QByteArray received() const { return reads.join(); }
+
+    // That the computer player sends nothing more on what it has been sent so far, once it has
+    // certainly decided: the welcome it had (sent again, it changes nothing) makes it answer
+    // with its nick name at once, so everything sent before is read and every timer it set
+    // for it is running; one of ours, started then and at least as long as theirs, runs out
+    // after them; a second welcome's answer then comes after anything they sent.
+    ::testing::AssertionResult sendsNothingMore(const QByteArray& welcome, int longestDelayMs = 0)
+    {
+        const QByteArray answer =
+            PlayerMessage(WelcomePrefix(QByteArrayView(welcome).sliced(4)), PlayerCode::NickName, nick.toLatin1());
+        const qsizetype before = received().size();
+        sendToBot(welcome);
+        if (!waitUntil([&] { return received().size() > before && received().endsWith(answer); }, WaitMs))
+            return ::testing::AssertionFailure() << "no answer to the welcome";
+        QTimer theirsAreDue;
+        theirsAreDue.setSingleShot(true);
+        theirsAreDue.start(longestDelayMs);
+        if (!waitUntil([&] { return !theirsAreDue.isActive(); }, longestDelayMs + WaitMs))
+            return ::testing::AssertionFailure() << "our timer did not run out";
+        const qsizetype middle = received().size();
+        sendToBot(welcome);
+        if (!waitUntil([&] { return received().size() > middle && received().endsWith(answer); }, WaitMs))
+            return ::testing::AssertionFailure() << "no answer to the second welcome";
+        const QByteArray got = received().mid(seen);
+        seen = received().size();
+        if (got != answer + answer)
+            return ::testing::AssertionFailure() << "it sent " << got.toStdString();
+        return ::testing::AssertionSuccess();
+    }
+
+    // The next `expected.size()` bytes that the computer player sends, compared with expected.
+    ::testing::AssertionResult sendsNext(const QByteArray& expected)
+    {
+        if (!waitUntil([&] { return received().size() >= seen + expected.size(); }, WaitMs))
+            return ::testing::AssertionFailure() << "it sent only " << received().mid(seen).toStdString();
+        const QByteArray got = received().mid(seen, expected.size());
+        seen += expected.size();
+        if (got != expected)
+            return ::testing::AssertionFailure() << "it sent " << got.toStdString();
+        return ::testing::AssertionSuccess();
+    }
 
     // Slots 1 and 2 on flat ground, 80 columns apart.
     static TSpiel Game(std::int32_t turn, std::int32_t gameMode = 0)
@@ -78,6 +122,9 @@ protected:
     QTcpServer server;
     QTcpSocket* peer = nullptr;
     QList<QByteArray> reads;
+    // How much of what it sent the test has looked at.
+    qsizetype seen = 0;
+    QString nick;
     std::unique_ptr<TBot> bot;
 };
 
@@ -116,21 +163,18 @@ TEST_F(BotTest, AsksToStartOnlyWhenInvitedAndOnlyWithStart)
         options.Start = start;
         join(options);
         sendToBot("001:1,1");
-        ASSERT_TRUE(waitForReads(1));
+        ASSERT_TRUE(sendsNext("001-001:Computer"));
         // Waiting for players and a game that ended are no invitations.
         sendState(HostCode::WaitForPlayers, Game(1));
         sendState(HostCode::GameOver, Game(1));
-        QTest::qWait(QuietMs);
-        EXPECT_EQ(reads.size(), 1);
+        EXPECT_TRUE(sendsNothingMore("001:1,1"));
 
         sendState(HostCode::InviteToStart, Game(1));
         if (!start) {
-            QTest::qWait(QuietMs);
-            EXPECT_EQ(reads.size(), 1);
+            EXPECT_TRUE(sendsNothingMore("001:1,1"));
             continue;
         }
-        ASSERT_TRUE(waitForReads(2));
-        EXPECT_EQ(reads[1], "001-010:1");
+        EXPECT_TRUE(sendsNext("001-010:1"));
     }
 }
 
@@ -142,31 +186,30 @@ TEST_F(BotTest, LeavesTheStartToAnotherPlayerWhoStartsFirst)
     options.DelayMs = 200;
     join(options);
     sendToBot("001:3,3");
-    ASSERT_TRUE(waitForReads(1));
+    ASSERT_TRUE(sendsNext("003-001:Computer"));
     sendState(HostCode::InviteToStart, Game(1));
-    QTest::qWait(100);
     sendState(HostCode::NextMove, Game(1));
-    QTest::qWait(options.DelayMs + 2 * 250 + QuietMs);
-    EXPECT_EQ(reads.size(), 1);
+    EXPECT_TRUE(sendsNothingMore("001:3,3", options.DelayMs + 2 * 250));
 }
 
 TEST_F(BotTest, FiresOnlyInItsTurnAndForItsOwnSlot)
 {
     join(NoDelay());
     sendToBot("001:4,2");
-    ASSERT_TRUE(waitForReads(1));
+    ASSERT_TRUE(sendsNext("004-001:Computer"));
 
     sendState(HostCode::NextMove, Game(1));
     TSpiel ownGunOut = Game(0);
     ownGunOut.Players[2].Damage = 100;
     sendState(HostCode::NextMove, ownGunOut);
-    QTest::qWait(QuietMs);
-    EXPECT_EQ(reads.size(), 1) << "fired out of turn";
+    EXPECT_TRUE(sendsNothingMore("001:4,2")) << "fired out of turn";
 
     const TSpiel ownTurn = Game(2);
     sendState(HostCode::NextMove, ownTurn);
-    ASSERT_TRUE(waitForReads(2));
-    const TPlayerMessage shot = ParsePlayerMessage(reads[1]);
+    const qsizetype before = reads.size();
+    ASSERT_TRUE(waitForReads(before + 1));
+    seen = received().size();
+    const TPlayerMessage shot = ParsePlayerMessage(reads[before]);
     EXPECT_EQ(shot.Id, 4);
     EXPECT_EQ(shot.Code, PlayerCode::Shot);
     const TShotRequest request = ParseShotPayload(shot.Payload);
@@ -176,30 +219,30 @@ TEST_F(BotTest, FiresOnlyInItsTurnAndForItsOwnSlot)
     EXPECT_EQ(request.Angle, best.Angle);
     EXPECT_EQ(request.Speed, best.Speed);
 
-    QTest::qWait(QuietMs);
-    EXPECT_EQ(reads.size(), 2) << "fired twice in one turn";
+    EXPECT_TRUE(sendsNothingMore("001:4,2")) << "fired twice in one turn";
 }
 
 TEST_F(BotTest, FiresTogetherAgainOnlyOnceItsShotCameBack)
 {
     join(NoDelay());
     sendToBot("001:1,1");
-    ASSERT_TRUE(waitForReads(1));
+    ASSERT_TRUE(sendsNext("001-001:Computer"));
     sendState(HostCode::NextMove, Game(0, 1));
-    ASSERT_TRUE(waitForReads(2));
+    ASSERT_TRUE(waitUntil([&] { return received().size() > seen; }, WaitMs));
+    EXPECT_TRUE(received().mid(seen).startsWith("001-020:1,"));
+    seen = received().size();
 
     // Another player's shot came first: the own one is still on its way.
     TSpiel otherShot = Game(0, 1);
     otherShot.LastShot = MakeShot(2, 100, 40, -12);
     sendState(HostCode::NextMove, otherShot);
-    QTest::qWait(QuietMs);
-    EXPECT_EQ(reads.size(), 2);
+    EXPECT_TRUE(sendsNothingMore("001:1,1"));
 
     TSpiel ownShot = Game(0, 1);
     ownShot.LastShot = MakeShot(1, 45, 40, -12);
     sendState(HostCode::NextMove, ownShot);
-    ASSERT_TRUE(waitForReads(3));
-    EXPECT_EQ(ParsePlayerMessage(reads[2]).Code, PlayerCode::Shot);
+    ASSERT_TRUE(waitUntil([&] { return received().size() > seen; }, WaitMs));
+    EXPECT_EQ(ParsePlayerMessage(received().mid(seen)).Code, PlayerCode::Shot);
 }
 
 TEST_F(BotTest, EndsWhenTheHostClosesTheConnection)
@@ -209,7 +252,7 @@ TEST_F(BotTest, EndsWhenTheHostClosesTheConnection)
     sendToBot("001:1,1");
     ASSERT_TRUE(waitForReads(1));
     peer->disconnectFromHost();
-    EXPECT_TRUE(finished.wait(WaitMs));
+    EXPECT_TRUE(waitUntil([&] { return finished.count() == 1; }, WaitMs));
 }
 
 } // namespace

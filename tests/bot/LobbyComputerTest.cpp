@@ -1,7 +1,9 @@
 #include "client/FormClient.h"
 #include "client/LabeledEdit.h"
-#include "host/lobby/FormServer.h"
+#include "lobby/FormServer.h"
 #include "toolkit/ErrorReport.h"
+#include "tests/support/ReportedErrors.h"
+#include "tests/support/Wait.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -30,16 +32,14 @@ class LobbyComputerTest : public testing::Test {
 protected:
     LobbyComputerTest()
     {
-        SetErrorSink([this](const QString& text) { errors.append(text); });
         lobby.E_Address->setText(QStringLiteral("127.0.0.1"));
         lobby.E_NickName->setText(QStringLiteral("Anna"));
         computer = lobby.findChild<QPushButton*>(QStringLiteral("B_Computer"));
     }
-    ~LobbyComputerTest() override { SetErrorSink({}); }
 
+    TReportedErrors errors;
     TFormServer lobby{Loopback()};
     QPushButton* computer = nullptr;
-    QStringList errors;
 };
 
 TEST_F(LobbyComputerTest, ComputerJoinsTheGameThisLobbyHostsAndTakesItsTurn)
@@ -58,23 +58,23 @@ TEST_F(LobbyComputerTest, ComputerJoinsTheGameThisLobbyHostsAndTakesItsTurn)
 
     computer->click();
     const THost& host = *lobby.Host();
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(waitUntil(
         [&] { return lobby.LB_Connected->count() == 2 && host.Clients.Items[2].NickName == QStringLiteral("Computer"); },
         WaitMs));
     EXPECT_EQ(lobby.LB_Connected->item(1)->text(), QStringLiteral("127.0.0.1: Computer"));
-    ASSERT_TRUE(QTest::qWaitFor(
+    ASSERT_TRUE(waitUntil(
         [&] { return anna->sb->currentMessage() == QStringLiteral("Bitte starten Sie das Spiel"); }, WaitMs));
 
     // Anna starts and fires; then it is the computer's turn, and it takes it by itself.
     anna->B_Starten->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return anna->handler().State() == TPlayState::MayFire; }, WaitMs));
+    ASSERT_TRUE(waitUntil([&] { return anna->handler().State() == TPlayState::MayFire; }, WaitMs));
     anna->E_Winkel->setText(QStringLiteral("10"));
     anna->E_Speed->setText(QStringLiteral("100"));
     anna->B_Feuern->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return host.Spiel.LastShot.Player == 1; }, WaitMs))
+    ASSERT_TRUE(waitUntil([&] { return host.Spiel.LastShot.Player == 1; }, WaitMs))
         << errors.join(QStringLiteral("; ")).toStdString();
     EXPECT_EQ(host.Spiel.Turn, 2);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return host.Spiel.LastShot.Player == 2; }, WaitMs))
+    EXPECT_TRUE(waitUntil([&] { return host.Spiel.LastShot.Player == 2; }, WaitMs))
         << "the computer did not fire in its turn";
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QStringLiteral("; ")).toStdString();
 }

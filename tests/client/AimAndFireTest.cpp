@@ -183,7 +183,7 @@ TEST_F(AimAndFireTest, AConversionErrorIsShownInAMessageBoxAfterTheHandler)
                 return b;
         return static_cast<QMessageBox*>(nullptr);
     };
-    InstallMessageBoxReport();
+    installMessageBoxReport();
     form->E_Winkel->setText(QStringLiteral("6o"));
     EXPECT_EQ(shownBox(), nullptr) << "no box may open inside the handler";
     QMessageBox* box = nullptr;

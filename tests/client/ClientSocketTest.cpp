@@ -18,12 +18,10 @@ class ClientSocketTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        SetErrorSink([this](const QString& text) { errors << text; });
         ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
         socket.setAddress(QStringLiteral("127.0.0.1"));
         socket.setPort(server.serverPort());
     }
-    void TearDown() override { SetErrorSink(nullptr); }
 
     QTcpSocket* connectToServer()
     {
@@ -35,7 +33,7 @@ protected:
 
     QTcpServer server;
     TClientSocket socket;
-    QStringList errors;
+    TReportedErrors errors;
 };
 
 TEST_F(ClientSocketTest, MovesBytesUnchangedBothWays)
@@ -49,7 +47,7 @@ TEST_F(ClientSocketTest, MovesBytesUnchangedBothWays)
     const QByteArray state("005:\0\x01\xff tail", 12);
     host->write(state);
     host->flush();
-    ASSERT_TRUE(reads.wait(5000));
+    ASSERT_TRUE(waitUntil([&] { return reads.count() == 1; }));
     EXPECT_EQ(reads.takeFirst().at(0).toByteArray(), state);
 
     socket.Send(QByteArray("001-050:Anna: \xe4", 15));
@@ -63,15 +61,19 @@ TEST_F(ClientSocketTest, SendingWithoutAConnectionDoesNothingAndSaysNothing)
     socket.Send("001-050:Anna: hallo");
     QTcpSocket* host = connectToServer();
     ASSERT_NE(host, nullptr);
-    QTest::qWait(50);
-    EXPECT_EQ(host->readAll(), QByteArray());
+    // What is sent once connected arrives alone.
+    socket.Send("001-050:Anna: da");
+    ASSERT_TRUE(waitUntil([&] { return host->bytesAvailable() >= 16; }));
+    EXPECT_EQ(host->readAll(), QByteArray("001-050:Anna: da"));
 
     QSignalSpy gone(&socket, &TClientSocket::disconnected);
     host->disconnectFromHost();
-    ASSERT_TRUE(gone.wait(5000));
+    ASSERT_TRUE(waitUntil([&] { return gone.count() == 1; }));
     socket.Send("001-999:Bye");
-    QTest::qWait(50);
-    EXPECT_EQ(errors, QStringList()) << "the host closing is no error";
+    // Reports are queued in order: one made after the send shows that the send made none.
+    ReportError(QStringLiteral("after the send"));
+    ASSERT_TRUE(waitUntil([&] { return !errors.isEmpty(); }));
+    EXPECT_EQ(errors, QStringList{QStringLiteral("after the send")}) << "the host closing is no error";
 }
 
 TEST_F(ClientSocketTest, ClosingHandsOverWhatWasSentFirst)

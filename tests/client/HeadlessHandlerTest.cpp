@@ -29,8 +29,7 @@ public:
 
 TEST(HeadlessHandler, PlaysAMoveWithoutAnythingToDrawOn)
 {
-    QStringList errors;
-    SetErrorSink([&errors](const QString& text) { errors << text; });
+    TReportedErrors errors;
     TRecordingView view;
     TClientHandler handler(view, nullptr);
 
@@ -56,7 +55,6 @@ TEST(HeadlessHandler, PlaysAMoveWithoutAnythingToDrawOn)
     QCoreApplication::processEvents();
     EXPECT_EQ(errors, QStringList{QStringLiteral("'5o:' is not a valid integer value")});
     EXPECT_EQ(view.chat, QStringList{QStringLiteral("Ben: gut")});
-    SetErrorSink(nullptr);
 }
 
 } // namespace

@@ -4,9 +4,9 @@
 #include "toolkit/ClientSocket.h"
 #include "toolkit/Fonts.h"
 #include "toolkit/PaintBox.h"
+#include "tests/support/Wait.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QFrame>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -167,9 +167,7 @@ TEST_F(LayoutTest, AnEditsCaptionStandsAboveItAndShowsAndHidesWithIt)
 TEST_F(LayoutTest, TheBattlefieldTakesWhatThePanelAndTheStatusBarLeave)
 {
     form.resize(600, 500);
-    QDeadlineTimer deadline(5000);
-    while (form.Anzeige->size() != QSize(600, 329) && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    waitUntil([this] { return form.Anzeige->size() == QSize(600, 329); });
     EXPECT_EQ(form.Anzeige->geometry(), QRect(0, 0, 600, 329));
     EXPECT_EQ(form.Panel1->geometry(), QRect(0, 329, 600, 147));
     EXPECT_EQ(form.sb->geometry(), QRect(0, 476, 600, 24));

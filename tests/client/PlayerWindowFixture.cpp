@@ -8,7 +8,6 @@
 #include "toolkit/PaintBox.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QHostAddress>
 #include <QLabel>
 #include <QPushButton>
@@ -17,17 +16,6 @@
 #include <QTest>
 
 namespace krachberg::test {
-
-bool waitUntil(const std::function<bool()>& done, int timeoutMs)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
 
 TSpiel hostGame(int players, std::int32_t turn, std::int32_t gameMode)
 {
@@ -69,7 +57,6 @@ QImage shownBy(const TFormClient& form)
 
 void PlayerWindowTest::SetUp()
 {
-    SetErrorSink([this](const QString& text) { errors << text; });
     ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
     form = std::make_unique<TFormClient>();
     form->show();
@@ -91,7 +78,6 @@ void PlayerWindowTest::TearDown()
     EXPECT_EQ(fromWindow, QByteArray()) << "the window sent more than the test expected";
     EXPECT_EQ(errors, QStringList()) << "errors the test did not expect";
     form.reset();
-    SetErrorSink(nullptr);
 }
 
 void PlayerWindowTest::deliver(const QByteArray& bytes)
@@ -117,9 +103,25 @@ void PlayerWindowTest::expectFromWindow(const QByteArray& expected)
 void PlayerWindowTest::expectQuiet()
 {
     ASSERT_TRUE(peer);
-    QTest::qWait(100);
-    fromWindow += peer->readAll();
-    EXPECT_EQ(fromWindow, QByteArray());
+    // The window sends within the handler that decides to, so whatever it sent is on its way
+    // before anything sent later on the same connection: a marker written straight to its
+    // socket, or, once the window has closed it, the connection's end.
+    if (form && form->cs->isConnected()) {
+        const QByteArray marker("(marker)");
+        form->cs->Send(marker);
+        waitUntil([&] {
+            fromWindow += peer->readAll();
+            return fromWindow.endsWith(marker);
+        });
+        EXPECT_EQ(fromWindow, marker) << "the window sent something";
+    } else {
+        waitUntil([&] {
+            fromWindow += peer->readAll();
+            return peer->state() == QAbstractSocket::UnconnectedState;
+        });
+        fromWindow += peer->readAll();
+        EXPECT_EQ(fromWindow, QByteArray()) << "the window sent something";
+    }
     fromWindow.clear();
 }
 

@@ -2,6 +2,8 @@
 
 #include "client/FormClient.h"
 #include "model/Spiel.h"
+#include "tests/support/ReportedErrors.h"
+#include "tests/support/Wait.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -16,9 +18,6 @@
 #include <memory>
 
 namespace krachberg::test {
-
-// Waits, processing events, until done() holds; gives up after timeoutMs.
-bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000);
 
 // A host game of `players` guns on a landscape from a fixed seed.
 TSpiel hostGame(int players, std::int32_t turn = 1, std::int32_t gameMode = 0);
@@ -43,7 +42,7 @@ protected:
     void deliver(const QByteArray& bytes);
     // Waits for exactly `expected` from the window, then for nothing more.
     void expectFromWindow(const QByteArray& expected);
-    // The window sends nothing within a short while.
+    // The window has sent nothing since the last check.
     void expectQuiet();
     // The errors reported so far, after the queued reports have run.
     QStringList takeErrors();
@@ -58,7 +57,7 @@ protected:
     QTcpServer server;
     QPointer<QTcpSocket> peer;
     std::unique_ptr<TFormClient> form;
-    QStringList errors;
+    TReportedErrors errors;
 
 private:
     qint64 readByWindow = 0;

@@ -9,10 +9,10 @@
 #include "protocol/Messages.h"
 #include "toolkit/ClientSocket.h"
 #include "tests/support/ShotAt.h"
+#include "tests/support/Wait.h"
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QHostAddress>
 #include <QSlider>
 #include <QTcpServer>
@@ -23,21 +23,6 @@
 #include <functional>
 
 using namespace krachberg;
-
-namespace {
-
-bool waitUntil(const std::function<bool()>& done)
-{
-    QDeadlineTimer deadline(5000);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {

@@ -9,6 +9,7 @@ namespace krachberg::test {
 namespace {
 
 struct TWelcomeCase {
+    const char* name;
     const char* message;
     const char* prefix;
     std::int32_t playerNo;
@@ -40,16 +41,18 @@ TEST_P(WelcomeTest, StoresPrefixAndSlotAndAnswersWithTheNickName)
 
 INSTANTIATE_TEST_SUITE_P(
     Welcomes, WelcomeTest,
-    ::testing::Values(TWelcomeCase{"001:7,3", "007-", 3, "007-001:Anna", "", true},
-                      TWelcomeCase{"001:12,3", "012-", 3, "012-001:Anna", "", true},
-                      TWelcomeCase{"001:123,3", "123-", 3, "123-001:Anna", "", true},
-                      TWelcomeCase{"001:5", "000-", 5, "000-001:Anna", "", true},
-                      TWelcomeCase{"999:12,4", "012-", 4, "012-002:Anna",
+    ::testing::Values(TWelcomeCase{"OneDigitId", "001:7,3", "007-", 3, "007-001:Anna", "", true},
+                      TWelcomeCase{"TwoDigitId", "001:12,3", "012-", 3, "012-001:Anna", "", true},
+                      TWelcomeCase{"ThreeDigitId", "001:123,3", "123-", 3, "123-001:Anna", "", true},
+                      TWelcomeCase{"NoComma", "001:5", "000-", 5, "000-001:Anna", "", true},
+                      TWelcomeCase{"WhileAGameRuns", "999:12,4", "012-", 4, "012-002:Anna",
                                    "Spiel läuft bereits. Warten Sie bis zum nächsten Spiel.", false},
                       // No free slot: the host cannot read 0-1- back as an id, so the window
                       // tells its player and says nothing to the host.
-                      TWelcomeCase{"001:-1,-1", "0-1-", -1, "", "Das Spiel ist voll. Kein Platz mehr frei.", false},
-                      TWelcomeCase{"999:-1,-1", "0-1-", -1, "", "Das Spiel ist voll. Kein Platz mehr frei.", false}));
+                      TWelcomeCase{"GameFull", "001:-1,-1", "0-1-", -1, "", "Das Spiel ist voll. Kein Platz mehr frei.", false},
+                      TWelcomeCase{"GameFullWhileAGameRuns", "999:-1,-1", "0-1-", -1, "",
+                                   "Das Spiel ist voll. Kein Platz mehr frei.", false}),
+    [](const ::testing::TestParamInfo<TWelcomeCase>& info) { return std::string(info.param.name); });
 
 TEST_F(PlayerWindowTest, AFullGameKeepsTheWindowQuiet)
 {

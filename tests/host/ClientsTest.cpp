@@ -2,6 +2,7 @@
 
 #include "host/Clients.h"
 #include "toolkit/ServerSocket.h"
+#include "tests/support/Wait.h"
 
 #include <QHostAddress>
 #include <QSignalSpy>
@@ -145,7 +146,7 @@ TEST(Clients, RemoveClosesOnlyThatClientsConnection)
     std::vector<std::unique_ptr<TTestClient>> peers;
     for (int n = 0; n < 3; ++n)
         peers.push_back(std::make_unique<TTestClient>(ss.Port()));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return accepted.size() == 3; }, TTestClient::WaitMs));
+    ASSERT_TRUE(waitUntil([&] { return accepted.size() == 3; }, TTestClient::WaitMs));
 
     TCLients clients;
     for (const TConnectionId id : accepted)

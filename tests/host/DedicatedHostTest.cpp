@@ -1,6 +1,8 @@
+#include "HostProcess.h"
 #include "TestClient.h"
 
 #include "protocol/Messages.h"
+#include "tests/support/Wait.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -15,70 +17,6 @@
 using namespace krachberg;
 
 namespace {
-
-// build/krachberg --server as a process of its own, its stdout taken line by line.
-class THostProcess {
-public:
-    explicit THostProcess(const QStringList& options)
-    {
-        QObject::connect(&m_process, &QProcess::readyReadStandardOutput, &m_process, [this] {
-            m_out += m_process.readAllStandardOutput();
-            qsizetype end;
-            while ((end = m_out.indexOf('\n')) >= 0) {
-                Lines.append(QString::fromUtf8(m_out.first(end)));
-                m_out.remove(0, end + 1);
-            }
-        });
-        m_process.start(QStringLiteral(KRACHBERG_PROGRAM), QStringList{"--server"} + options);
-    }
-
-    ~THostProcess()
-    {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        m_process.kill();
-        m_process.waitForFinished(TTestClient::WaitMs);
-    }
-
-    // The line that matches, waiting for it; empty when none came.
-    QString WaitForLine(const QString& pattern)
-    {
-        const QRegularExpression re(pattern);
-        QString found;
-        [[maybe_unused]] const bool matched = QTest::qWaitFor(
-            [&] {
-                for (const QString& line : Lines)
-                    if (re.match(line).hasMatch()) {
-                        found = line;
-                        return true;
-                    }
-                return false;
-            },
-            TTestClient::WaitMs);
-        return found;
-    }
-
-    quint16 Port()
-    {
-        const QString line = WaitForLine(QStringLiteral("^listening on port \\d+$"));
-        return static_cast<quint16>(line.section(' ', -1).toUInt());
-    }
-
-    bool Signal(int signal) { return ::kill(static_cast<pid_t>(m_process.processId()), signal) == 0; }
-
-    bool WaitFinished()
-    {
-        return QTest::qWaitFor([this] { return m_process.state() == QProcess::NotRunning; },
-                               TTestClient::WaitMs);
-    }
-
-    QProcess& Process() { return m_process; }
-    QStringList Lines;
-
-private:
-    QProcess m_process;
-    QByteArray m_out;
-};
 
 QByteArray Payload(const QByteArray& message)
 {
@@ -107,6 +45,10 @@ TEST(DedicatedHost, ServesAGameAndLogsEachEvent)
     a.Send("001-010:1");
     EXPECT_TRUE(a.Next().startsWith("005:"));
     EXPECT_TRUE(b.Next().startsWith("005:"));
+    // Without --turn-time the host gives 60 seconds a turn and says so after the start.
+    const QByteArray announcement("050:Krachberg: Jeder Zug hat 60 Sekunden. Wer l\xE4nger braucht, wird \xFC" "bersprungen.");
+    EXPECT_EQ(a.Next(), announcement);
+    EXPECT_EQ(b.Next(), announcement);
     a.Send("001-020:1,60,75");
     EXPECT_TRUE(a.Next().startsWith("005:"));
     EXPECT_TRUE(b.Next().startsWith("005:"));

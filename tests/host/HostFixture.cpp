@@ -3,6 +3,7 @@
 #include "model/Random.h"
 #include "protocol/Messages.h"
 #include "toolkit/ErrorReport.h"
+#include "tests/support/Wait.h"
 
 #include <QHostAddress>
 #include <QTest>
@@ -14,16 +15,13 @@ using namespace krachberg;
 
 void HostTest::SetUp()
 {
-    SetErrorSink([this](const QString& text) { errors.append(text); });
+    m_sentBefore = TTestClient::SentBytes();
+    QObject::connect(&host.ss, &TServerSocket::ClientRead, &host.ss,
+                     [this](TConnectionId, const QByteArray& bytes) { m_readByHost += bytes.size(); });
     SeedRandom(4711);
     host.Spiel.NewLandscape();
     ASSERT_EQ(host.Listen(0, QHostAddress(QHostAddress::LocalHost)), QString());
     ASSERT_NE(host.Port(), 0);
-}
-
-void HostTest::TearDown()
-{
-    SetErrorSink([](const QString& text) { std::fprintf(stderr, "%s\n", qPrintable(text)); });
 }
 
 std::unique_ptr<TTestClient> HostTest::Connect()
@@ -76,7 +74,27 @@ QByteArray HostTest::StateMessage(int code) const
     return HostMessage(code, State());
 }
 
+::testing::AssertionResult HostTest::NothingBeforeChat(TTestClient& from,
+                                                      std::initializer_list<TTestClient*> clients)
+{
+    // Sent only once the host has read the rest, the line cannot share a read with it.
+    if (!waitUntil([&] { return m_readByHost >= TTestClient::SentBytes() - m_sentBefore; }))
+        return ::testing::AssertionFailure() << "the host did not read everything the clients sent";
+    const QByteArray line("probe");
+    from.Send(PlayerMessage(from.Prefix, PlayerCode::Chat, line));
+    const QByteArray echo = HostMessage(HostCode::Chat, line);
+    for (TTestClient* client : clients) {
+        const QByteArray next = client->Next();
+        if (next != echo) {
+            std::ostringstream got;
+            PrintTo(next, &got);
+            return ::testing::AssertionFailure() << "a client got " << got.str() << " before the chat line";
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
 bool HostTest::WaitForErrors(qsizetype count)
 {
-    return QTest::qWaitFor([&] { return errors.size() >= count; }, TTestClient::WaitMs);
+    return waitUntil([&] { return errors.size() >= count; }, TTestClient::WaitMs);
 }

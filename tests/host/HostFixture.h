@@ -3,6 +3,7 @@
 #include "TestClient.h"
 
 #include "host/Host.h"
+#include "tests/support/ReportedErrors.h"
 
 #include <QByteArray>
 #include <QString>
@@ -29,7 +30,6 @@ public:
 class HostTest : public ::testing::Test {
 protected:
     void SetUp() override;
-    void TearDown() override;
 
     std::unique_ptr<TTestClient> Connect();
     // Connects, takes the welcome and answers it with the nick name (code 1 after "001:",
@@ -44,8 +44,18 @@ protected:
     QByteArray State() const;
     QByteArray StateMessage(int code) const;
     bool WaitForErrors(qsizetype count);
+    // That the host answered nothing to what the clients have sent so far: once the host has
+    // read every byte they sent, `from` sends a chat line, and that line is the next message of
+    // each of `clients`, which must be all the registered ones. The host handles what one
+    // client sends in order and sends to each client in order, so an answer would have come
+    // first.
+    ::testing::AssertionResult NothingBeforeChat(TTestClient& from, std::initializer_list<TTestClient*> clients);
 
     TRecordingView view;
+    krachberg::TReportedErrors errors;
     krachberg::THost host{nullptr, &view};
-    QStringList errors;
+
+private:
+    qsizetype m_sentBefore = 0;
+    qsizetype m_readByHost = 0;
 };

@@ -78,8 +78,9 @@ TEST_F(HostTest, TypicalGameTakingTurnsByteForByte)
     EXPECT_EQ(host.GameRunning, 0);
     EXPECT_TRUE(view.NeueLandschaftEnabled);
     EXPECT_EQ(view.Clients, QStringList{"127.0.0.1: Ben"});
-    EXPECT_TRUE(a->NothingWithin(50));
-    EXPECT_TRUE(b->NothingWithin(0));
+    EXPECT_EQ(a->Pending(), 0) << "closed after the leave, with nothing after it";
+    b->Prefix = "002-";
+    EXPECT_TRUE(NothingBeforeChat(*b, {b.get()}));
     EXPECT_TRUE(errors.isEmpty());
 }
 

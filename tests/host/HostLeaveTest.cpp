@@ -1,6 +1,7 @@
 #include "HostFixture.h"
 
 #include "protocol/Messages.h"
+#include "tests/support/Wait.h"
 
 #include <QTest>
 
@@ -133,7 +134,8 @@ TEST_F(HostLeaveTest, ByeAndCloseTogetherLeaveOnce)
     b->Close();
     EXPECT_TRUE(NextIsState(*a, HostCode::NextMove));
     EXPECT_TRUE(NextIsState(*c, HostCode::NextMove));
-    EXPECT_TRUE(a->NothingWithin(100));
+    // Ben's close went out before Anna's chat line: a second leave would come first.
+    EXPECT_TRUE(NothingBeforeChat(*a, {a.get(), c.get()}));
     EXPECT_EQ(host.Clients.Count, 2);
     EXPECT_EQ(view.Log.filter("leave").size(), 1);
 }
@@ -149,7 +151,7 @@ TEST_F(HostLeaveTest, APlayerThatStopsReadingIsDroppedAndLeaves)
             host.SendStateToAll(HostCode::NewLandscape);
         QTest::qWait(1);
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return host.Clients.Count == 1; }, TTestClient::WaitMs));
+    ASSERT_TRUE(waitUntil([&] { return host.Clients.Count == 1; }, TTestClient::WaitMs));
     EXPECT_EQ(host.Clients.Items[1].NickName, QString("Ben"));
     EXPECT_FALSE(host.Spiel.Players[1].Active);
 

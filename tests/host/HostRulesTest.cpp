@@ -1,6 +1,7 @@
 #include "HostFixture.h"
 
 #include "protocol/Messages.h"
+#include "tests/support/Wait.h"
 
 #include <QTest>
 
@@ -16,8 +17,7 @@ TEST_F(HostTest, AMessageUnderAnotherClientsIdIsIgnored)
     b->Send("001-010:1");
     b->Send("001-999:Bye");
     b->Send("003-050:nobody");
-    EXPECT_TRUE(a->NothingWithin(100));
-    EXPECT_TRUE(b->NothingWithin(0));
+    EXPECT_TRUE(NothingBeforeChat(*b, {a.get(), b.get()}));
     EXPECT_EQ(host.Clients.Count, 2);
     EXPECT_EQ(host.GameRunning, 0);
     EXPECT_TRUE(a->IsConnected());
@@ -29,7 +29,7 @@ TEST_F(HostTest, AStartOrShotForAnotherSlotIsIgnored)
     std::unique_ptr<TTestClient> a, b;
     JoinTwo(a, b);
     a->Send("001-010:2");
-    EXPECT_TRUE(a->NothingWithin(100));
+    EXPECT_TRUE(NothingBeforeChat(*a, {a.get(), b.get()}));
     EXPECT_EQ(host.GameRunning, 0);
 
     a->Send("001-010:1");
@@ -38,8 +38,7 @@ TEST_F(HostTest, AStartOrShotForAnotherSlotIsIgnored)
     const QByteArray before = State();
     a->Send("001-020:2,45,50");
     b->Send("002-020:1,45,50");
-    EXPECT_TRUE(a->NothingWithin(100));
-    EXPECT_TRUE(b->NothingWithin(0));
+    EXPECT_TRUE(NothingBeforeChat(*a, {a.get(), b.get()}));
     EXPECT_EQ(State(), before);
 }
 
@@ -56,8 +55,8 @@ TEST_F(HostTest, JoiningARunningGameSitsOutUntilTheNextStart)
     EXPECT_TRUE(host.Spiel.Players[3].Active);
     EXPECT_EQ(host.Spiel.Players[3].Damage, 100);
     c->Send("003-002:Cleo");
-    EXPECT_TRUE(c->NothingWithin(100));
-    EXPECT_TRUE(a->NothingWithin(0));
+    c->Prefix = "003-";
+    EXPECT_TRUE(NothingBeforeChat(*c, {a.get(), b.get(), c.get()}));
     EXPECT_EQ(host.Clients.Items[3].NickName, QString("Cleo"));
     EXPECT_EQ(view.Clients.last(), QString("127.0.0.1: Cleo"));
 
@@ -131,8 +130,7 @@ TEST_F(HostTest, FieldsThatAreNoIntegerStopTheMessageAndNothingElse)
         a->Send(c.Message);
         ASSERT_TRUE(WaitForErrors(1));
         EXPECT_EQ(errors, QStringList{c.Error});
-        EXPECT_TRUE(a->NothingWithin(20));
-        EXPECT_TRUE(b->NothingWithin(0));
+        EXPECT_TRUE(NothingBeforeChat(*a, {a.get(), b.get()}));
         EXPECT_EQ(State(), before);
         EXPECT_EQ(host.GameRunning, 0);
     }
@@ -158,7 +156,7 @@ TEST_F(HostTest, AbsurdShotsAreAnsweredAtOnce)
         SCOPED_TRACE(shot);
         TTestClient* shooter = shot[2] == '1' ? a.get() : b.get();
         shooter->Send(shot);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return shooter->Pending() > 0; }, 1000));
+        ASSERT_TRUE(waitUntil([&] { return shooter->Pending() > 0; }, 1000));
         EXPECT_TRUE(NextIsState(*shooter, HostCode::NextMove));
         (shooter == a.get() ? b : a)->Next();
     }

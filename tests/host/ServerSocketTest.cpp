@@ -1,7 +1,10 @@
 #include "TestClient.h"
 
+#include "toolkit/KeepAlive.h"
 #include "toolkit/ServerSocket.h"
+#include "tests/support/Wait.h"
 
+#include <QCoreApplication>
 #include <QHostAddress>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -10,6 +13,10 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 
 using namespace krachberg;
 
@@ -31,7 +38,7 @@ protected:
     {
         const qsizetype before = accepted.size();
         auto peer = std::make_unique<TTestClient>(ss.Port());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return accepted.size() > before; }, TTestClient::WaitMs));
+        EXPECT_TRUE(waitUntil([&] { return accepted.size() > before; }, TTestClient::WaitMs));
         if (accepted.size() > before)
             connection = ss.Connection(accepted.back());
         return peer;
@@ -75,9 +82,11 @@ TEST_F(ServerSocketTest, AReadTakesAllWaitingBytesAsOneMessage)
     auto peer = Accept(connection);
     peer->Send("001-050:a");
     peer->Send("001-050:b");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !reads.isEmpty(); }, TTestClient::WaitMs));
-    QTest::qWait(50);
-    EXPECT_EQ(reads, QList<QByteArray>{"001-050:a001-050:b"});
+    ASSERT_TRUE(waitUntil([&] { return !reads.isEmpty(); }, TTestClient::WaitMs));
+    // A send after the first read is read on its own; nothing came between.
+    peer->Send("001-050:c");
+    ASSERT_TRUE(waitUntil([&] { return reads.size() >= 2; }, TTestClient::WaitMs));
+    EXPECT_EQ(reads, (QList<QByteArray>{"001-050:a001-050:b", "001-050:c"}));
 }
 
 TEST_F(ServerSocketTest, AGoneConnectionTakesSendsAndClosesWithoutEffect)
@@ -86,9 +95,11 @@ TEST_F(ServerSocketTest, AGoneConnectionTakesSendsAndClosesWithoutEffect)
     TServerConnection connection;
     auto peer = Accept(connection);
     peer->Close();
-    ASSERT_TRUE(disconnects.wait(TTestClient::WaitMs));
+    ASSERT_TRUE(waitUntil([&] { return disconnects.count() == 1; }, TTestClient::WaitMs));
     EXPECT_EQ(disconnects.at(0).at(0).value<TConnectionId>(), connection.Id());
-    QTest::qWait(20); // the released connection object is gone by now
+    // The connection object is released after the handler: let that happen.
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
     EXPECT_FALSE(connection.IsOpen());
     connection.Send("001:1,1");
@@ -111,7 +122,7 @@ TEST(ServerSocket, AConnectionOutlivingItsSocketDoesNothing)
         ASSERT_TRUE(ss.Listen(QHostAddress(QHostAddress::LocalHost), 0));
         QSignalSpy connects(&ss, &TServerSocket::ClientConnect);
         peer = std::make_unique<TTestClient>(ss.Port());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return connects.count() == 1; }, TTestClient::WaitMs));
+        ASSERT_TRUE(waitUntil([&] { return connects.count() == 1; }, TTestClient::WaitMs));
         connection = ss.Connection(connects.at(0).at(0).value<TConnectionId>());
         ASSERT_TRUE(connection.IsOpen());
     }
@@ -134,8 +145,13 @@ TEST_F(ServerSocketTest, CloseFromTheHostDeliversWhatWasSentAndRaisesNoDisconnec
     EXPECT_FALSE(connection.IsOpen());
     EXPECT_EQ(peer->Next(), QByteArray("001:-1,-1"));
     EXPECT_TRUE(peer->WaitClosedByHost());
-    QTest::qWait(50);
-    EXPECT_EQ(disconnects.count(), 0);
+    // A peer that closes later is heard of; the host's own close, which came first, is not.
+    TServerConnection later;
+    auto other = Accept(later);
+    other->Close();
+    ASSERT_TRUE(waitUntil([&] { return disconnects.count() >= 1; }, TTestClient::WaitMs));
+    EXPECT_EQ(disconnects.count(), 1);
+    EXPECT_EQ(disconnects.at(0).at(0).value<TConnectionId>(), later.Id());
 }
 
 // A peer that reads nothing must not make the host keep every message for it. Nobody hears of
@@ -146,7 +162,6 @@ TEST_F(ServerSocketTest, APeerThatDoesNotReadIsDroppedOnceTheQueueIsFull)
     TServerConnection connection;
     auto peer = Accept(connection);
     peer->StopReading();
-    QTest::qWait(20);
 
     const QByteArray message(251, 'x');
     const int rounds = 400;
@@ -158,8 +173,28 @@ TEST_F(ServerSocketTest, APeerThatDoesNotReadIsDroppedOnceTheQueueIsFull)
         QTest::qWait(1);
     }
     ASSERT_FALSE(connection.IsOpen()) << "still open after " << sent << " messages";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return disconnects.count() == 1; }, TTestClient::WaitMs));
+    ASSERT_TRUE(waitUntil([&] { return disconnects.count() == 1; }, TTestClient::WaitMs));
     EXPECT_EQ(disconnects.at(0).at(0).value<TConnectionId>(), connection.Id());
+}
+
+TEST_F(ServerSocketTest, EveryConnectionFindsAVanishedPeerWithinThirtySeconds)
+{
+    TServerConnection connection;
+    auto peer = Accept(connection);
+    const qintptr descriptor = ss.Descriptor(connection.Id());
+    ASSERT_GE(descriptor, 0);
+    auto option = [descriptor](int level, int name) {
+        int value = -1;
+        socklen_t length = sizeof value;
+        EXPECT_EQ(::getsockopt(static_cast<int>(descriptor), level, name, &value, &length), 0);
+        return value;
+    };
+    EXPECT_EQ(option(SOL_SOCKET, SO_KEEPALIVE), 1);
+    EXPECT_EQ(option(IPPROTO_TCP, TCP_KEEPIDLE), KeepAliveIdleS);
+    EXPECT_EQ(option(IPPROTO_TCP, TCP_KEEPINTVL), KeepAliveIntervalS);
+    EXPECT_EQ(option(IPPROTO_TCP, TCP_KEEPCNT), KeepAliveProbes);
+    EXPECT_EQ(option(IPPROTO_TCP, TCP_USER_TIMEOUT), UserTimeoutMs);
+    EXPECT_EQ(ss.Descriptor(0), -1);
 }
 
 TEST(ServerSocket, ListenOnATakenPortTellsWhy)

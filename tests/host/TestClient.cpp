@@ -1,4 +1,5 @@
 #include "TestClient.h"
+#include "tests/support/Wait.h"
 
 #include <QCryptographicHash>
 #include <QHostAddress>
@@ -17,31 +18,26 @@ TTestClient::TTestClient(quint16 port)
     m_socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
     m_socket.connectToHost(QHostAddress(QHostAddress::LocalHost), port);
     // The test sees a failed connect through IsConnected.
-    [[maybe_unused]] const bool connected = QTest::qWaitFor([this] { return IsConnected(); }, WaitMs);
+    [[maybe_unused]] const bool connected = krachberg::waitUntil([this] { return IsConnected(); }, WaitMs);
 }
 
 void TTestClient::Send(QByteArrayView bytes)
 {
+    s_sentBytes += bytes.size();
     m_socket.write(bytes.data(), bytes.size());
     m_socket.flush();
 }
 
 QByteArray TTestClient::Next()
 {
-    if (!QTest::qWaitFor([this] { return Pending() > 0; }, WaitMs))
+    if (!krachberg::waitUntil([this] { return Pending() > 0; }, WaitMs))
         return {};
     return m_received.at(m_taken++);
 }
 
-bool TTestClient::NothingWithin(int ms)
-{
-    QTest::qWait(ms);
-    return Pending() == 0;
-}
-
 bool TTestClient::WaitClosedByHost()
 {
-    return QTest::qWaitFor([this] { return m_closed; }, WaitMs);
+    return krachberg::waitUntil([this] { return m_closed; }, WaitMs);
 }
 
 void PrintTo(const QByteArray& message, std::ostream* out)

@@ -33,11 +33,11 @@ public:
 
     // The next message not yet taken, waiting up to WaitMs; empty when none came.
     QByteArray Next();
-    // True when no message arrives within the time.
-    bool NothingWithin(int ms);
     bool WaitClosedByHost();
     qsizetype Pending() const { return m_received.size() - m_taken; }
     qsizetype ReceivedBytes() const { return m_receivedBytes; }
+    // What every test client of the process has sent so far, in bytes.
+    static qsizetype SentBytes() { return s_sentBytes; }
 
     // What the host's welcome told this client to put in front of its messages.
     QByteArray Prefix;
@@ -50,4 +50,5 @@ private:
     qsizetype m_receivedBytes = 0;
     bool m_closed = false;
     bool m_reading = true;
+    static inline qsizetype s_sentBytes = 0;
 };

@@ -1,6 +1,6 @@
 #include "LobbyTestSupport.h"
 
-#include "host/lobby/LocalAddress.h"
+#include "lobby/LocalAddress.h"
 #include "toolkit/PaintBox.h"
 
 #include <QAbstractButton>
@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QNetworkInterface>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -98,7 +99,7 @@ TEST(LobbyLayout, ControlsStandWhereTheDesignPutsThem)
     EXPECT_EQ(lobby.Host()->GameRunning, 0);
     EXPECT_FALSE(lobby.Host()->ss.IsListening());
     EXPECT_EQ(lobby.ClientForm, nullptr);
-    EXPECT_TRUE(errors.Texts.isEmpty());
+    EXPECT_TRUE(errors.isEmpty());
 }
 
 TEST(LobbyLayout, GameModeGroupOffersTakingTurnsFirst)
@@ -132,8 +133,14 @@ TEST(LobbyLayout, TabOrderFollowsTheDesign)
 TEST(LobbyLayout, AddressAndNickNameComeFromThisMachine)
 {
     TFormServer lobby(LoopbackOptions());
-    EXPECT_EQ(lobby.E_Address->text(), GetLocalIP());
-    const QString reverse = HostNameOf(GetLocalIP());
-    EXPECT_EQ(lobby.E_NickName->text(), reverse.isEmpty() ? QHostInfo::localHostName() : reverse);
+    // What is known without the resolver shows at once.
+    EXPECT_EQ(lobby.E_Address->text(), firstInterfaceIP(QNetworkInterface::allAddresses()));
+    EXPECT_EQ(lobby.E_NickName->text(), QHostInfo::localHostName());
+    // The resolver's answers follow.
+    const QString ip = GetLocalIP();
+    const QString reverse = HostNameOf(ip);
+    const QString nick = reverse.isEmpty() ? QHostInfo::localHostName() : reverse;
+    EXPECT_TRUE(waitUntil([&] { return lobby.E_Address->text() == ip && lobby.E_NickName->text() == nick; }))
+        << lobby.E_Address->text().toStdString() << " " << lobby.E_NickName->text().toStdString();
     EXPECT_FALSE(lobby.E_NickName->text().isEmpty());
 }

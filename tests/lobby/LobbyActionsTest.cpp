@@ -47,8 +47,8 @@ TEST_F(LobbyActions, ClientStartenWithoutAddressSaysSoAndKeepsTheDesignCaption)
     EXPECT_FALSE(lobby->B_Server->isEnabled());
     EXPECT_FALSE(lobby->B_NeueLandschaft->isEnabled());
     EXPECT_TRUE(lobby->B_Client->isEnabled());
-    ASSERT_TRUE(WaitUntil([&] { return !errors.Texts.isEmpty(); }));
-    EXPECT_EQ(errors.Texts, QStringList{QStringLiteral("No address specified")});
+    ASSERT_TRUE(waitUntil([&] { return !errors.isEmpty(); }));
+    EXPECT_EQ(errors, QStringList{QStringLiteral("No address specified")});
 }
 
 TEST_F(LobbyActions, AnAddressIsNeverLookedUpAsAName)
@@ -61,8 +61,8 @@ TEST_F(LobbyActions, AnAddressIsNeverLookedUpAsAName)
     auto lobby = NewLobby(LoopbackOptions(host.Port()), QStringLiteral("Anna"));
     lobby->E_Address->setText(QStringLiteral("localhost"));
     lobby->B_Client->click();
-    ASSERT_TRUE(WaitUntil([&] { return !errors.Texts.isEmpty(); }));
-    const QString error = errors.Texts.front();
+    ASSERT_TRUE(waitUntil([&] { return !errors.isEmpty(); }));
+    const QString error = errors.front();
     EXPECT_TRUE(error.startsWith(QStringLiteral("Asynchronous socket error "))) << error.toStdString();
     EXPECT_EQ(lobby->ClientForm->windowTitle(), QStringLiteral("Anna")) << "the window got its nick name all the same";
     EXPECT_FALSE(lobby->ClientForm->cs->isConnected());
@@ -77,9 +77,9 @@ TEST_F(LobbyActions, ServerStartenOnATakenPortShowsTheSocketErrorAndCanBeTriedAg
     THost& host = *lobby->Host();
 
     lobby->B_Server->click();
-    ASSERT_TRUE(WaitUntil([&] { return !errors.Texts.isEmpty(); }));
-    ASSERT_EQ(errors.Texts.size(), 1);
-    const QString error = errors.Texts.front();
+    ASSERT_TRUE(waitUntil([&] { return !errors.isEmpty(); }));
+    ASSERT_EQ(errors.size(), 1);
+    const QString error = errors.front();
     EXPECT_TRUE(error.startsWith(QStringLiteral("Windows socket error: "))) << error.toStdString();
     EXPECT_TRUE(error.contains(host.ss.ErrorString())) << "the system's reason";
     EXPECT_TRUE(error.contains(QStringLiteral(", on API '"))) << error.toStdString();
@@ -93,8 +93,8 @@ TEST_F(LobbyActions, ServerStartenOnATakenPortShowsTheSocketErrorAndCanBeTriedAg
     EXPECT_TRUE(host.ss.IsListening());
     EXPECT_FALSE(lobby->B_Server->isEnabled());
     ASSERT_EQ(lobby->ClientForms().size(), 1);
-    EXPECT_TRUE(WaitUntil([&] { return host.Clients.Count == 1; }));
-    EXPECT_EQ(errors.Texts.size(), 1);
+    EXPECT_TRUE(waitUntil([&] { return host.Clients.Count == 1; }));
+    EXPECT_EQ(errors.size(), 1);
 }
 
 TEST_F(LobbyActions, TenRegisteredClientsOpenNoFurtherWindowButAJoiningLobbyGoesOn)
@@ -103,18 +103,18 @@ TEST_F(LobbyActions, TenRegisteredClientsOpenNoFurtherWindowButAJoiningLobbyGoes
     hosting->B_Server->click();
     THost& host = *hosting->Host();
     ASSERT_TRUE(host.ss.IsListening());
-    ASSERT_TRUE(WaitUntil([&] { return host.Clients.Count == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return host.Clients.Count == 1; }));
 
     auto joining = NewLobby(LoopbackOptions(host.Port()), QStringLiteral("Gast"));
     // Each window is welcomed and named before the next one comes: a welcome that arrived
     // together with the next invitation would be read as one message.
     for (int k = 2; k <= ClientCapacity; ++k) {
         joining->B_Client->click();
-        ASSERT_TRUE(WaitUntil([&] {
+        ASSERT_TRUE(waitUntil([&] {
             return host.Clients.Count == k && host.Clients.Items[k].NickName == QStringLiteral("Gast");
         })) << k;
     }
-    ASSERT_TRUE(WaitUntil([&] { return hosting->LB_Connected->count() == ClientCapacity; }));
+    ASSERT_TRUE(waitUntil([&] { return hosting->LB_Connected->count() == ClientCapacity; }));
 
     hosting->B_Client->click();
     EXPECT_EQ(hosting->ClientForms().size(), 1) << "no window beyond ten registered clients";
@@ -126,9 +126,9 @@ TEST_F(LobbyActions, TenRegisteredClientsOpenNoFurtherWindowButAJoiningLobbyGoes
     joining->B_Client->click();
     ASSERT_EQ(joining->ClientForms().size(), ClientCapacity);
     TFormClient* extra = joining->ClientForm;
-    EXPECT_TRUE(WaitUntil([&] { return extra->handler().PlayerNo() == -1; }));
+    EXPECT_TRUE(waitUntil([&] { return extra->handler().PlayerNo() == -1; }));
     EXPECT_EQ(host.Clients.Count, ClientCapacity);
-    EXPECT_TRUE(errors.Texts.isEmpty()) << errors.Texts.join(QStringLiteral("; ")).toStdString();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QStringLiteral("; ")).toStdString();
 }
 
 TEST_F(LobbyActions, NeueLandschaftBeforeHostingDrawsAndSendsNothing)
@@ -173,6 +173,16 @@ TEST_F(LobbyActions, GameModeIsTakenWhenHostingStarts)
     EXPECT_EQ(lobby->Host()->Spiel.GameMode, 1) << "a later choice changes nothing for this host";
 }
 
+TEST_F(LobbyActions, TheLobbysHostTakesItsTurnTime)
+{
+    EXPECT_EQ(NewLobby(LoopbackOptions(), QStringLiteral("Anna"))->Host()->TurnTime(), 60) << "the default";
+    TLobbyOptions options = LoopbackOptions();
+    options.TurnTimeS = 45;
+    EXPECT_EQ(NewLobby(options, QStringLiteral("Anna"))->Host()->TurnTime(), 45);
+    options.TurnTimeS = 0;
+    EXPECT_EQ(NewLobby(options, QStringLiteral("Anna"))->Host()->TurnTime(), 0);
+}
+
 TEST_F(LobbyActions, EachPlayerWindowKeepsTheNickNameItWasOpenedWith)
 {
     auto hosting = NewLobby(LoopbackOptions(), QStringLiteral("Host"));
@@ -202,8 +212,8 @@ TEST_F(LobbyActions, EachPlayerWindowKeepsTheNickNameItWasOpenedWith)
         return names;
     };
     const QStringList expected{QStringLiteral("Anna"), QStringLiteral("Ben"), QStringLiteral("Host")};
-    EXPECT_TRUE(WaitUntil([&] { return nickNames() == expected; })) << nickNames().join(QLatin1Char(',')).toStdString();
-    EXPECT_TRUE(errors.Texts.isEmpty()) << errors.Texts.join(QStringLiteral("; ")).toStdString();
+    EXPECT_TRUE(waitUntil([&] { return nickNames() == expected; })) << nickNames().join(QLatin1Char(',')).toStdString();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QStringLiteral("; ")).toStdString();
 }
 
 TEST_F(LobbyActions, ClosingTheLobbyTakesItsPlayerWindowsAlongAndTheyTakeTheirLeave)
@@ -216,14 +226,14 @@ TEST_F(LobbyActions, ClosingTheLobbyTakesItsPlayerWindowsAlongAndTheyTakeTheirLe
     auto joining = NewLobby(LoopbackOptions(host.Port()), QStringLiteral("Gast"));
     joining->B_Client->click();
     TFormClient* guest = joining->ClientForm;
-    ASSERT_TRUE(WaitUntil([&] { return StatusOf(*own) == InviteText && StatusOf(*guest) == InviteText; }));
+    ASSERT_TRUE(waitUntil([&] { return StatusOf(*own) == InviteText && StatusOf(*guest) == InviteText; }));
 
     QSignalSpy closed(joining.get(), &TFormServer::closed);
     joining->close();
     EXPECT_EQ(closed.count(), 1);
     EXPECT_EQ(joining->Host(), nullptr) << "no host event after closing";
     EXPECT_FALSE(guest->isVisible());
-    EXPECT_TRUE(WaitUntil([&] { return host.Clients.Count == 1 && StatusOf(*own) == WaitForPlayersText; }))
+    EXPECT_TRUE(waitUntil([&] { return host.Clients.Count == 1 && StatusOf(*own) == WaitForPlayersText; }))
         << "the guest said goodbye";
 
     // A hosting lobby closes its listening socket with it: nobody can join any more.
@@ -233,5 +243,5 @@ TEST_F(LobbyActions, ClosingTheLobbyTakesItsPlayerWindowsAlongAndTheyTakeTheirLe
     EXPECT_FALSE(own->isVisible());
     QTcpServer again;
     EXPECT_TRUE(again.listen(QHostAddress::LocalHost, port)) << "the port is free again";
-    EXPECT_TRUE(errors.Texts.isEmpty()) << errors.Texts.join(QStringLiteral("; ")).toStdString();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QStringLiteral("; ")).toStdString();
 }

@@ -35,7 +35,7 @@ int main(int argc, char** argv)
     lobby->B_Client->click();
     TFormClient* ben = lobby->ClientForm;
     if (ben == nullptr ||
-        !WaitUntil([&] { return StatusOf(*anna) == InviteText && StatusOf(*ben) == InviteText; })) {
+        !waitUntil([&] { return StatusOf(*anna) == InviteText && StatusOf(*ben) == InviteText; })) {
         std::fputs("lobby_picture: the players did not get together\n", stderr);
         return 1;
     }
@@ -43,13 +43,13 @@ int main(int argc, char** argv)
     // Two shots each, so that the host view shows craters and damage.
     for (int shot = 0; shot < 4; ++shot) {
         TFormClient* shooter = shot % 2 == 0 ? anna : ben;
-        if (!WaitUntil([&] { return AimingShown(*shooter) && SameStateEverywhere({anna, ben}); })) {
+        if (!waitUntil([&] { return AimingShown(*shooter) && SameStateEverywhere({anna, ben}); })) {
             std::fputs("lobby_picture: no turn came\n", stderr);
             return 1;
         }
         AimAndFire(*shooter, PickShot(shooter->handler().Spiel(), shooter->handler().PlayerNo()));
     }
-    WaitUntil([&] { return AimingShown(*anna) && SameStateEverywhere({anna, ben}); });
+    waitUntil([&] { return AimingShown(*anna) && SameStateEverywhere({anna, ben}); });
     lobby->E_NickName->setText(QStringLiteral("Cleo"));
     if (!lobby->grab().save(QString::fromLocal8Bit(argv[1]))) {
         std::fprintf(stderr, "lobby_picture: cannot write %s\n", argv[1]);

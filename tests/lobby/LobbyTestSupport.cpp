@@ -4,7 +4,6 @@
 #include "model/Spiel.h"
 #include "toolkit/ErrorReport.h"
 
-#include <QDeadlineTimer>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -15,27 +14,6 @@
 #include <cstdio>
 
 namespace krachberg {
-
-bool WaitUntil(const std::function<bool()>& condition, int timeoutMs)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QTest::qWait(5);
-    }
-    return true;
-}
-
-TReportedErrors::TReportedErrors()
-{
-    SetErrorSink([this](const QString& text) { Texts.append(text); });
-}
-
-TReportedErrors::~TReportedErrors()
-{
-    SetErrorSink([](const QString& text) { std::fprintf(stderr, "reported: %s\n", qPrintable(text)); });
-}
 
 TLobbyOptions LoopbackOptions(std::uint16_t port, std::uint32_t seed)
 {
@@ -62,7 +40,7 @@ QString StatusOf(const TFormClient& form)
 
 bool WaitTillNamed(const TFormClient& form)
 {
-    return WaitUntil([&] { return StatusOf(form) == WaitForPlayersText || StatusOf(form) == InviteText; });
+    return waitUntil([&] { return StatusOf(form) == WaitForPlayersText || StatusOf(form) == InviteText; });
 }
 
 bool AimingShown(const TFormClient& form)
@@ -156,7 +134,7 @@ TGameResult PlayToTheEnd(const QList<TFormClient*>& forms, int maxShots)
             result.Failure = QStringLiteral("the aiming controls stayed after firing");
             return result;
         }
-        const bool answered = WaitUntil([&] {
+        const bool answered = waitUntil([&] {
             if (allOver())
                 return true;
             if (!SameStateEverywhere(forms))

@@ -1,6 +1,8 @@
 #pragma once
 
-#include "host/lobby/FormServer.h"
+#include "lobby/FormServer.h"
+#include "tests/support/ReportedErrors.h"
+#include "tests/support/Wait.h"
 
 #include <QGroupBox>
 #include <QLineEdit>
@@ -22,17 +24,6 @@ class TSpiel;
 inline const QString GameOverText = QStringLiteral("Spielende ist erreicht. Starten Sie ein neues Spiel.");
 inline const QString WaitForPlayersText = QStringLiteral("Warten auf Mitspieler...");
 inline const QString InviteText = QStringLiteral("Bitte starten Sie das Spiel");
-
-// Runs the event loop until the condition holds or the time is up; true when it holds.
-bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 10000);
-
-// Collects what is reported instead of showing it.
-class TReportedErrors {
-public:
-    TReportedErrors();
-    ~TReportedErrors();
-    QStringList Texts;
-};
 
 // A lobby that hosts on a port of the system's choice on loopback, with a fixed seed.
 TLobbyOptions LoopbackOptions(std::uint16_t port = 0, std::uint32_t seed = 20240607);

@@ -1,6 +1,13 @@
-#include "host/lobby/LocalAddress.h"
+#include "lobby/LocalAddress.h"
+
+#include "tests/support/Wait.h"
 
 #include <QAbstractSocket>
+#include <QHostInfo>
+#include <QLineEdit>
+#include <QNetworkInterface>
+
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -41,7 +48,7 @@ TEST(LocalAddress, ChoosesWhereOtherPlayersCanReachThisHost)
     };
     for (const TChoice& c : cases) {
         SCOPED_TRACE(c.Case);
-        EXPECT_EQ(ChooseLocalIP(c.Resolved, c.Interfaces), QString::fromLatin1(c.Expected));
+        EXPECT_EQ(chooseLocalIP(c.Resolved, c.Interfaces), QString::fromLatin1(c.Expected));
     }
 }
 
@@ -64,4 +71,52 @@ TEST(LocalAddress, HostNameOfAnAddressOnly)
     // handed back as its own name.
     const QString loopback = HostNameOf(QStringLiteral("127.0.0.1"));
     EXPECT_NE(loopback, QStringLiteral("127.0.0.1"));
+}
+
+TEST(LocalAddress, FillsAtOnceThenWithTheResolversAnswers)
+{
+    QLineEdit address;
+    QLineEdit nickName;
+    bool done = false;
+    fillLocalAddress(&address, &nickName, [&] { done = true; });
+    EXPECT_EQ(address.text(), firstInterfaceIP(QNetworkInterface::allAddresses())) << "known without the resolver";
+    EXPECT_EQ(nickName.text(), QHostInfo::localHostName());
+    EXPECT_FALSE(done) << "the answers come as events";
+
+    ASSERT_TRUE(waitUntil([&] { return done; }));
+    const QString ip = GetLocalIP();
+    EXPECT_EQ(address.text(), ip);
+    const QString reverse = HostNameOf(ip);
+    EXPECT_EQ(nickName.text(), reverse.isEmpty() ? QHostInfo::localHostName() : reverse);
+}
+
+TEST(LocalAddress, TextSetBeforeTheAnswersStays)
+{
+    QLineEdit address;
+    QLineEdit nickName;
+    bool done = false;
+    fillLocalAddress(&address, &nickName, [&] { done = true; });
+    address.setText(QStringLiteral("127.0.0.1"));
+    nickName.setText(QStringLiteral("Ben"));
+    ASSERT_TRUE(waitUntil([&] { return done; }));
+    EXPECT_EQ(address.text(), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(nickName.text(), QStringLiteral("Ben"));
+}
+
+TEST(LocalAddress, AnswersForAFieldThatIsGoneAreDropped)
+{
+    auto address = std::make_unique<QLineEdit>();
+    auto nickName = std::make_unique<QLineEdit>();
+    bool done = false;
+    fillLocalAddress(address.get(), nickName.get(), [&] { done = true; });
+    address.reset();
+    nickName.reset();
+    // A later lookup of the same names is the sign of progress: by the time it is answered,
+    // the first one's answers have come in too and been dropped, not taken into dead fields.
+    QLineEdit laterAddress;
+    QLineEdit laterNick;
+    bool laterDone = false;
+    fillLocalAddress(&laterAddress, &laterNick, [&] { laterDone = true; });
+    ASSERT_TRUE(waitUntil([&] { return laterDone; }));
+    EXPECT_FALSE(done);
 }

@@ -29,9 +29,9 @@ public:
         if (m_process.state() == QProcess::NotRunning)
             return;
         m_process.terminate();
-        if (!m_process.waitForFinished(5000))
+        if (!waitUntil([this] { return m_process.state() == QProcess::NotRunning; }))
             m_process.kill();
-        m_process.waitForFinished(5000);
+        waitUntil([this] { return m_process.state() == QProcess::NotRunning; });
     }
 
     // The port from its line "listening on port N"; 0 when it does not say within the time.
@@ -39,7 +39,7 @@ public:
     {
         static const QRegularExpression listening(QStringLiteral("listening on port (\\d+)"));
         quint16 port = 0;
-        WaitUntil([&] {
+        waitUntil([&] {
             m_output += m_process.readAllStandardOutput();
             const QRegularExpressionMatch match = listening.match(QString::fromUtf8(m_output));
             if (match.hasMatch())
@@ -53,7 +53,7 @@ public:
     bool Stop()
     {
         m_process.terminate();
-        if (!m_process.waitForFinished(5000))
+        if (!waitUntil([this] { return m_process.state() == QProcess::NotRunning; }))
             return false;
         m_output += m_process.readAllStandardOutput();
         return m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
@@ -89,12 +89,12 @@ TEST(TwoProcesses, PlayerWindowsOfTheLobbyPlayAGameOnTheDedicatedHost)
     lobby->E_NickName->setText(QStringLiteral("Ben"));
     lobby->B_Client->click();
     TFormClient* ben = lobby->ClientForm;
-    ASSERT_TRUE(WaitUntil([&] { return StatusOf(*anna) == InviteText && StatusOf(*ben) == InviteText; }))
+    ASSERT_TRUE(waitUntil([&] { return StatusOf(*anna) == InviteText && StatusOf(*ben) == InviteText; }))
         << StatusOf(*anna).toStdString();
     EXPECT_EQ(lobby->Host()->Clients.Count, 0) << "a joining lobby hosts nobody";
 
     ben->B_Starten->click();
-    ASSERT_TRUE(WaitUntil([&] { return AimingShown(*ben) && SameStateEverywhere({anna, ben}); }));
+    ASSERT_TRUE(waitUntil([&] { return AimingShown(*ben) && SameStateEverywhere({anna, ben}); }));
     EXPECT_FALSE(AimingShown(*anna)) << "Ben started, Ben moves first";
 
     const TGameResult game = PlayToTheEnd({anna, ben});
@@ -102,14 +102,17 @@ TEST(TwoProcesses, PlayerWindowsOfTheLobbyPlayAGameOnTheDedicatedHost)
 
     anna->E_Chat->setText(QStringLiteral("noch eins?"));
     anna->BitBtn1->click();
-    EXPECT_TRUE(WaitUntil([&] {
-        const QStringList line{QStringLiteral("Anna: noch eins?")};
+    EXPECT_TRUE(waitUntil([&] {
+        // The dedicated host announced its turn time at the start.
+        const QStringList line{
+            QStringLiteral("Krachberg: Jeder Zug hat 60 Sekunden. Wer länger braucht, wird übersprungen."),
+            QStringLiteral("Anna: noch eins?")};
         return ChatLines(*anna) == line && ChatLines(*ben) == line;
     }));
 
     anna->close();
-    EXPECT_TRUE(WaitUntil([&] { return StatusOf(*ben) == WaitForPlayersText; }));
-    EXPECT_TRUE(errors.Texts.isEmpty()) << errors.Texts.join(QStringLiteral("; ")).toStdString();
+    EXPECT_TRUE(waitUntil([&] { return StatusOf(*ben) == WaitForPlayersText; }));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QStringLiteral("; ")).toStdString();
 
     lobby->close();
     EXPECT_TRUE(dedicated.Stop());

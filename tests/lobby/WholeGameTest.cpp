@@ -19,9 +19,14 @@ protected:
     TReportedErrors errors;
 };
 
-bool ChatShows(const TFormClient* form, const QString& line)
+// When taking turns, the lobby's host announces its turn time (60 s unless told otherwise) at
+// the start, in the chat.
+const QString TurnTimeLine =
+    QStringLiteral("Krachberg: Jeder Zug hat 60 Sekunden. Wer länger braucht, wird übersprungen.");
+
+bool ChatShows(const TFormClient* form, const QStringList& lines)
 {
-    return ChatLines(*form) == QStringList{line};
+    return ChatLines(*form) == lines;
 }
 
 } // namespace
@@ -34,14 +39,14 @@ TEST_P(WholeGame, TwoPlayerWindowsOfOneLobbyPlayChatTakeANewLandscapeAndPart)
 
     lobby->B_Server->click();
     THost& host = *lobby->Host();
-    ASSERT_TRUE(host.ss.IsListening()) << errors.Texts.join(QStringLiteral("; ")).toStdString();
+    ASSERT_TRUE(host.ss.IsListening()) << errors.join(QStringLiteral("; ")).toStdString();
     EXPECT_FALSE(lobby->B_Server->isEnabled());
     EXPECT_EQ(host.Spiel.GameMode, mode);
     ASSERT_EQ(lobby->ClientForms().size(), 1);
     TFormClient* anna = lobby->ClientForm;
     EXPECT_EQ(anna->windowTitle(), QStringLiteral("Anna"));
     EXPECT_EQ(anna->cs->port(), host.Port()) << "the own window joins the port the system picked";
-    ASSERT_TRUE(WaitUntil([&] { return StatusOf(*anna) == WaitForPlayersText; }));
+    ASSERT_TRUE(waitUntil([&] { return StatusOf(*anna) == WaitForPlayersText; }));
     EXPECT_EQ(anna->handler().PlayerNo(), 1);
     EXPECT_EQ(anna->handler().Spiel().Heights, host.Spiel.Heights);
     ASSERT_EQ(lobby->LB_Connected->count(), 1);
@@ -54,14 +59,14 @@ TEST_P(WholeGame, TwoPlayerWindowsOfOneLobbyPlayChatTakeANewLandscapeAndPart)
     TFormClient* ben = lobby->ClientForm;
     EXPECT_FALSE(lobby->B_NeueLandschaft->isEnabled()) << "Client starten disables it";
     EXPECT_TRUE(lobby->B_Client->isEnabled());
-    ASSERT_TRUE(WaitUntil([&] { return StatusOf(*anna) == InviteText && StatusOf(*ben) == InviteText; }));
+    ASSERT_TRUE(waitUntil([&] { return StatusOf(*anna) == InviteText && StatusOf(*ben) == InviteText; }));
     EXPECT_EQ(ben->handler().PlayerNo(), 2);
     EXPECT_TRUE(StartShown(*anna));
     EXPECT_TRUE(StartShown(*ben));
     EXPECT_EQ(lobby->LB_Connected->count(), 2);
 
     anna->B_Starten->click();
-    ASSERT_TRUE(WaitUntil([&] {
+    ASSERT_TRUE(waitUntil([&] {
         return host.GameRunning == 1 && SameStateEverywhere({anna, ben}) && AimingShown(*anna);
     }));
     EXPECT_FALSE(StartShown(*anna));
@@ -88,12 +93,13 @@ TEST_P(WholeGame, TwoPlayerWindowsOfOneLobbyPlayChatTakeANewLandscapeAndPart)
     ben->E_Chat->setText(QStringLiteral("gut gemacht"));
     ben->BitBtn1->click();
     const QString line = QStringLiteral("Ben: gut gemacht");
-    EXPECT_TRUE(WaitUntil([&] { return ChatShows(anna, line) && ChatShows(ben, line); })) << anna->M_Chat->toPlainText().toStdString();
+    const QStringList lines = mode == 0 ? QStringList{TurnTimeLine, line} : QStringList{line};
+    EXPECT_TRUE(waitUntil([&] { return ChatShows(anna, lines) && ChatShows(ben, lines); })) << anna->M_Chat->toPlainText().toStdString();
 
     const auto oldHeights = host.Spiel.Heights;
     lobby->B_NeueLandschaft->click();
     EXPECT_NE(host.Spiel.Heights, oldHeights);
-    EXPECT_TRUE(WaitUntil([&] {
+    EXPECT_TRUE(waitUntil([&] {
         return anna->handler().Spiel().Heights == host.Spiel.Heights &&
                ben->handler().Spiel().Heights == host.Spiel.Heights;
     }));
@@ -101,12 +107,12 @@ TEST_P(WholeGame, TwoPlayerWindowsOfOneLobbyPlayChatTakeANewLandscapeAndPart)
     EXPECT_TRUE(StartShown(*ben));
 
     ben->close();
-    EXPECT_TRUE(WaitUntil([&] { return host.Clients.Count == 1 && StatusOf(*anna) == WaitForPlayersText; }));
+    EXPECT_TRUE(waitUntil([&] { return host.Clients.Count == 1 && StatusOf(*anna) == WaitForPlayersText; }));
     EXPECT_FALSE(StartShown(*anna));
     EXPECT_EQ(lobby->LB_Connected->count(), 1);
     EXPECT_EQ(lobby->ClientForms().size(), 2) << "a closed player window stays the lobby's";
 
-    EXPECT_TRUE(errors.Texts.isEmpty()) << errors.Texts.join(QStringLiteral("; ")).toStdString();
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QStringLiteral("; ")).toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, WholeGame, testing::Values(0, 1), [](const testing::TestParamInfo<int>& info) {

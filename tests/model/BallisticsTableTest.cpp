@@ -1,4 +1,5 @@
 #include "ModelTestSupport.h"
+#include "tests/support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -100,7 +101,12 @@ TEST_P(ReferenceFlightTest, DrawFlightPathPlotsOnePointPerStep)
     EXPECT_EQ(view.Pixels.back().X, 199);
 }
 
-INSTANTIATE_TEST_SUITE_P(Ballistics, ReferenceFlightTest, testing::ValuesIn(ReferenceFlights));
+INSTANTIATE_TEST_SUITE_P(Ballistics, ReferenceFlightTest, testing::ValuesIn(ReferenceFlights),
+                         [](const testing::TestParamInfo<ReferenceFlight>& info) {
+                             const ReferenceFlight& f = info.param;
+                             return "Angle" + caseNumber(f.angle) + "Speed" + caseNumber(f.speed) + "Wind" +
+                                    caseNumber(f.wind);
+                         });
 
 // At 90 degrees cos(rad) is not quite 0, but the tiny vx is lost against x: the shell comes
 // down on its own gun. The slightest wind to the left moves it into the next column.

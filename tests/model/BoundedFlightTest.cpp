@@ -1,4 +1,5 @@
 #include "ModelTestSupport.h"
+#include "tests/support/CaseName.h"
 
 #include "model/Flight.h"
 
@@ -81,7 +82,12 @@ TEST_P(WildShotTest, PlottingEnds)
     EXPECT_LE(hint.Pixels.size() + hint.Outside, 30u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Fire, WildShotTest, testing::ValuesIn(WildShots));
+INSTANTIATE_TEST_SUITE_P(Fire, WildShotTest, testing::ValuesIn(WildShots),
+                         [](const testing::TestParamInfo<WildShot>& info) {
+                             const WildShot& w = info.param;
+                             return "Angle" + caseNumber(w.angle) + "Speed" + caseNumber(w.speed) + "Wind" +
+                                    caseNumber(w.wind);
+                         });
 
 TEST(Fire, NegativeSpeedFiresTheOtherWay)
 {

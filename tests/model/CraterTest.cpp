@@ -1,4 +1,5 @@
 #include "ModelTestSupport.h"
+#include "tests/support/CaseName.h"
 
 #include "model/Flight.h"
 
@@ -95,7 +96,17 @@ TEST_P(CraterDamageTest, GunsInTheCraterSinkAndTakeDamageByDistance)
 INSTANTIATE_TEST_SUITE_P(Fire, CraterDamageTest,
                          testing::Values(DamageCase{0, {36, 25, 16, 9, 4, 1, 0, 0, 0, 25}},
                                          DamageCase{1, {6, 5, 4, 3, 2, 1, 0, 0, 0, 5}},
-                                         DamageCase{7, {6, 5, 4, 3, 2, 1, 0, 0, 0, 5}}));
+                                         DamageCase{7, {6, 5, 4, 3, 2, 1, 0, 0, 0, 5}}),
+                         [](const testing::TestParamInfo<DamageCase>& info) {
+                             switch (info.param.gameMode) {
+                             case GameModes::TakeTurns:
+                                 return std::string("TakingTurns");
+                             case GameModes::FireTogether:
+                                 return std::string("FiringTogether");
+                             default:
+                                 return "Mode" + caseNumber(info.param.gameMode);
+                             }
+                         });
 
 TEST(Fire, CapsDamageAndGroundAt100And200)
 {

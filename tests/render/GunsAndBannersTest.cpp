@@ -1,5 +1,6 @@
 #include "model/Spiel.h"
 #include "tests/render/ImageSurface.h"
+#include "tests/support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -146,7 +147,12 @@ TEST_P(Banners, OwnAndTurnBannersShareTheTopRowsInTheirColours)
 
 INSTANTIATE_TEST_SUITE_P(Draw, Banners,
                          ::testing::Values(TBannerCase{458, 2, 5}, TBannerCase{289, 7, 10},
-                                           TBannerCase{400, 1, 1}));
+                                           TBannerCase{400, 1, 1}),
+                         [](const ::testing::TestParamInfo<TBannerCase>& info) {
+                             const TBannerCase& c = info.param;
+                             return "Width" + caseNumber(c.Width) + "Own" + caseNumber(c.OwnPlayer) + "Turn" +
+                                    caseNumber(c.Turn);
+                         });
 
 TEST_F(GunsAndBanners, HostViewHasNeitherNumbersNorOwnBanner)
 {

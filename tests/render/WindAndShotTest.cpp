@@ -2,6 +2,7 @@
 #include "model/Spiel.h"
 #include "model/WindCaption.h"
 #include "tests/render/ImageSurface.h"
+#include "tests/support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -52,8 +53,8 @@ TEST(WindCaption, ArrowsAndNumberFollowTheWind)
 
 class DecimalComma : public ::testing::Test {
 protected:
-    DecimalComma() { SetDecimalSeparator(","); }
-    ~DecimalComma() override { SetDecimalSeparator("."); }
+    DecimalComma() { setDecimalSeparator(","); }
+    ~DecimalComma() override { setDecimalSeparator("."); }
 };
 
 TEST_F(DecimalComma, NumberTakesTheLocalesSeparator)
@@ -117,7 +118,12 @@ TEST_P(LastShot, IsReplottedLastExactlyAsTheFlightPathPlotsIt)
 // windy one lands beside a gun.
 INSTANTIATE_TEST_SUITE_P(Draw, LastShot,
                          ::testing::Values(MakeShot(1, 90, 100, 0), MakeShot(2, 60, 90, 0),
-                                           MakeShot(2, 45, 25, 30), MakeShot(1, 135, 25, -40)));
+                                           MakeShot(2, 45, 25, 30), MakeShot(1, 135, 25, -40)),
+                         [](const ::testing::TestParamInfo<TShot>& info) {
+                             const TShot& s = info.param;
+                             return "Slot" + caseNumber(s.Player) + "Angle" + caseNumber(s.Angle) + "Speed" +
+                                    caseNumber(s.Speed) + "Wind" + caseNumber(s.Wind);
+                         });
 
 TEST(Draw, NoShotNoPath)
 {

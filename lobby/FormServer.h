@@ -1,6 +1,7 @@
 #pragma once
 
 #include "host/Host.h"
+#include "toolkit/DefaultPort.h"
 
 #include <QHostAddress>
 #include <QList>
@@ -26,11 +27,13 @@ class TPaintBox;
 struct TLobbyOptions {
     // The port for hosting and for joining. With 0 the system picks the port to listen on, and
     // this lobby's own player windows join that one.
-    std::uint16_t Port = 80;
+    std::uint16_t Port = DefaultPort;
     // Without one, the generator is seeded from the clock.
     std::optional<std::uint32_t> Seed;
     // Where "Server starten" listens: every IPv4 interface, so that other machines can join.
     QHostAddress ListenAddress = QHostAddress(QHostAddress::AnyIPv4);
+    // Seconds for a shot when taking turns, 0 for no limit.
+    std::int32_t TurnTimeS = DefaultTurnTimeS;
 };
 
 // The lobby, the program's main window "Krachberg": host a game ("Server starten") or join one

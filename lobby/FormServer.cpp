@@ -1,8 +1,8 @@
-#include "host/lobby/FormServer.h"
+#include "lobby/FormServer.h"
 
 #include "bot/Bot.h"
 #include "client/FormClient.h"
-#include "host/lobby/LocalAddress.h"
+#include "lobby/LocalAddress.h"
 #include "model/Random.h"
 #include "protocol/Messages.h"
 #include "toolkit/ClientSocket.h"
@@ -14,7 +14,6 @@
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QGroupBox>
-#include <QHostInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -157,13 +156,10 @@ void TFormServer::FormCreate()
 {
     SeedRandom(m_options.Seed ? *m_options.Seed : millisecondsSinceMidnightUtc());
     m_host = std::make_unique<THost>(Anzeige, static_cast<THostView*>(this));
-    E_Address->setText(GetLocalIP());
+    m_host->SetTurnTime(m_options.TurnTimeS);
     // An interface address taken in place of a loopback one often has no name of its own;
     // the player's nick name then is this machine's name rather than nothing.
-    QString nick = HostNameOf(GetLocalIP());
-    if (nick.isEmpty())
-        nick = QHostInfo::localHostName();
-    E_NickName->setText(nick);
+    fillLocalAddress(E_Address, E_NickName);
 }
 
 // The player windows close with the lobby: each says goodbye to its host and closes its

@@ -1,0 +1,68 @@
+#include "HostFixture.h"
+
+#include "protocol/Messages.h"
+#include "tests/support/Wait.h"
+
+#include <QElapsedTimer>
+
+#include <vector>
+
+using namespace krachberg;
+
+namespace {
+
+// Time enough for the host's limit and a loaded machine.
+constexpr int ClosedWithinMs = WelcomeAnswerMs + 10000;
+
+} // namespace
+
+// Ten connections that take their welcome and never answer would hold every slot; the host
+// closes each one once its time to answer is over, and the slots are free again.
+TEST_F(HostTest, TenSilentConnectionsAreClosedAndTheirSlotsFreed)
+{
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<std::unique_ptr<TTestClient>> silent;
+    for (int n = 1; n <= ClientCapacity; ++n) {
+        silent.push_back(Connect());
+        EXPECT_EQ(silent.back()->Next(), QByteArray("001:") + QByteArray::number(n) + ',' + QByteArray::number(n));
+    }
+    auto refused = Connect();
+    EXPECT_EQ(refused->Next(), QByteArray("001:-1,-1")) << "all ten slots are held";
+
+    const auto allClosed = [&] {
+        return std::all_of(silent.begin(), silent.end(), [](const auto& c) { return !c->IsConnected(); });
+    };
+    ASSERT_TRUE(waitUntil(allClosed, ClosedWithinMs));
+    EXPECT_GE(clock.elapsed(), WelcomeAnswerMs - 10);
+    EXPECT_EQ(host.Clients.Count, 0);
+    for (int n = 1; n <= ClientCapacity; ++n)
+        EXPECT_TRUE(view.Log.contains(
+            QStringLiteral("connection %1: no answer to the welcome within 10 s, closed").arg(n)));
+
+    auto late = Join("Lena");
+    EXPECT_TRUE(NextIsState(*late, HostCode::WaitForPlayers));
+    ASSERT_EQ(host.Clients.Count, 1);
+    const std::int32_t slot = host.Clients.Items[1].PlayerNo;
+    EXPECT_GE(slot, 1);
+    EXPECT_LE(slot, ClientCapacity);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QStringLiteral("; ")).toStdString();
+}
+
+// A player who answered stays, however long it then says nothing; one who did not is handled
+// as a leave, which the others hear of.
+TEST_F(HostTest, OnlyTheConnectionThatDidNotAnswerIsDropped)
+{
+    std::unique_ptr<TTestClient> a, b;
+    JoinTwo(a, b);
+    auto silent = Connect();
+    EXPECT_EQ(silent->Next(), QByteArray("001:3,3"));
+    ASSERT_TRUE(waitUntil([&] { return !silent->IsConnected(); }, ClosedWithinMs));
+    EXPECT_TRUE(NextIsState(*a, HostCode::InviteToStart));
+    EXPECT_TRUE(NextIsState(*b, HostCode::InviteToStart));
+    EXPECT_EQ(host.Clients.Count, 2);
+    EXPECT_FALSE(host.Spiel.Players[3].Active);
+    EXPECT_TRUE(a->IsConnected());
+    EXPECT_TRUE(b->IsConnected());
+    EXPECT_TRUE(view.Log.contains(QStringLiteral("leave 3: slot 3")));
+}

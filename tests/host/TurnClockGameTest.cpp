@@ -1,0 +1,125 @@
+#include "HostProcess.h"
+#include "TestClient.h"
+
+#include "protocol/Messages.h"
+#include "protocol/Wire.h"
+#include "tests/support/Wait.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace krachberg;
+
+namespace {
+
+constexpr int GameMs = 90000;
+constexpr int StepMs = 10000;
+
+// A computer player, build/krachberg --bot, with what it prints kept.
+class TBotProcess {
+public:
+    TBotProcess(quint16 port, const QString& nick, const QString& seed, bool start)
+    {
+        QStringList args{"--bot", "127.0.0.1", "--port", QString::number(port), "--nick", nick,
+                         "--seed", seed, "--delay", "0"};
+        if (start)
+            args.append("--start");
+        m_process.start(QStringLiteral(KRACHBERG_PROGRAM), args);
+    }
+
+    ~TBotProcess()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.kill();
+        m_process.waitForFinished(THostProcess::DefaultWaitMs);
+    }
+
+    QString Output()
+    {
+        m_out += m_process.readAllStandardOutput();
+        return QString::fromUtf8(m_out);
+    }
+
+private:
+    QProcess m_process;
+    QByteArray m_out;
+};
+
+} // namespace
+
+// Two computer players and a player who answers the welcome and then never fires: with one
+// second a turn, the silent player is warned and skipped each time, the game still comes to
+// its end, and the shots the silent player sends once skipped are not fired.
+TEST(TurnClockGame, TwoComputerPlayersAndOneWhoNeverFiresReachGameOver)
+{
+    THostProcess host({"--port", "0", "--turn-time", "1", "--seed", "5"});
+    const quint16 port = host.Port();
+    ASSERT_NE(port, 0);
+
+    TTestClient carl(port);
+    ASSERT_EQ(carl.Next(), QByteArray("001:1,1"));
+    carl.Send("001-001:Carl");
+    ASSERT_TRUE(carl.Next().startsWith("002:"));
+    // Ben does not start; Anna does, once all three are in.
+    TBotProcess ben(port, QStringLiteral("Ben"), QStringLiteral("2"), false);
+    ASSERT_FALSE(host.WaitForLine(QStringLiteral("^nick name 2: Ben$"), StepMs).isEmpty());
+    TBotProcess anna(port, QStringLiteral("Anna"), QStringLiteral("1"), true);
+    ASSERT_FALSE(host.WaitForLine(QStringLiteral("^start 3: turn 3$"), StepMs).isEmpty())
+        << host.Lines.join('\n').toStdString();
+
+    const QByteArray skipLine = ToWire(QStringLiteral("Krachberg: Carl hat zu lange gebraucht und wird übersprungen."));
+    const QByteArray warningLine = ToWire(QStringLiteral("Krachberg: Carl, noch 0,5 Sekunden für Ihren Schuss!"));
+    QByteArray seen;
+    int lateShots = 0;
+    const bool over = waitUntil(
+        [&] {
+            while (carl.Pending() > 0) {
+                const QByteArray message = carl.Next();
+                seen += message + '\n';
+                // Too late: Carl fires only once he was skipped.
+                if (message.contains(skipLine)) {
+                    carl.Send("001-020:1,45,50");
+                    ++lateShots;
+                }
+            }
+            return !host.LinesMatching(QStringLiteral("^game over$")).isEmpty();
+        },
+        GameMs);
+    ASSERT_TRUE(over) << host.Lines.join('\n').toStdString();
+
+    EXPECT_TRUE(seen.contains("050:" + ToWire(QStringLiteral("Krachberg: Jeder Zug hat 1 Sekunde. Wer länger braucht, wird übersprungen."))));
+    EXPECT_TRUE(seen.contains(warningLine));
+    EXPECT_TRUE(seen.contains(skipLine));
+    EXPECT_GT(lateShots, 0);
+    for (TBotProcess* bot : {&anna, &ben}) {
+        ASSERT_TRUE(waitUntil([&] { return bot->Output().contains(QStringLiteral("Spielende")); }, StepMs))
+            << bot->Output().toStdString();
+        const QString output = bot->Output();
+        EXPECT_TRUE(output.contains(QStringLiteral("chat: ") + FromWire(warningLine))) << output.toStdString();
+        EXPECT_TRUE(output.contains(QStringLiteral("chat: ") + FromWire(skipLine))) << output.toStdString();
+    }
+
+    // Every skip is logged, and every shot fired in the game is the shot of the slot on turn
+    // (after its end, shots fire as they come); at least one of Carl's late shots came while
+    // another slot had the turn and was not fired.
+    EXPECT_FALSE(host.LinesMatching(QStringLiteral("^skip: slot 1 \\(Carl\\), 1 s are over$")).isEmpty());
+    EXPECT_FALSE(host.LinesMatching(QStringLiteral("^shot 1: slot 1 out of turn, not fired$")).isEmpty())
+        << host.Lines.join('\n').toStdString();
+    const QRegularExpression turn(QStringLiteral("^(?:start \\d+: turn|next turn: slot) (\\d+)"));
+    const QRegularExpression shot(QStringLiteral("^shot \\d+: slot (\\d+),"));
+    int current = -1;
+    for (const QString& line : host.Lines) {
+        if (line == QStringLiteral("game over"))
+            break;
+        if (const auto m = turn.match(line); m.hasMatch())
+            current = m.captured(1).toInt();
+        if (const auto m = shot.match(line); m.hasMatch()) {
+            EXPECT_EQ(m.captured(1).toInt(), current) << "fired out of turn: " << line.toStdString();
+        }
+    }
+}

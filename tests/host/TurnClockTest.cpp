@@ -1,0 +1,200 @@
+#include "HostFixture.h"
+
+#include "host/TurnClock.h"
+#include "protocol/Messages.h"
+#include "protocol/Wire.h"
+#include "tests/support/Wait.h"
+
+#include <QElapsedTimer>
+
+using namespace krachberg;
+
+namespace {
+
+constexpr int TurnByte = 240;
+constexpr int LastShotPlayerByte = 241;
+
+std::uint8_t Byte(const QByteArray& message, int stateIndex)
+{
+    return static_cast<std::uint8_t>(message.at(4 + stateIndex));
+}
+
+QByteArray HostChat(const QString& text)
+{
+    return HostMessage(HostCode::Chat, ToWire(QStringLiteral("Krachberg: ") + text));
+}
+
+// A "005:" whose turn is that slot.
+::testing::AssertionResult IsTurnOf(const QByteArray& message, int slot)
+{
+    if (message.size() != StateMessageLength || !message.startsWith("005:"))
+        return ::testing::AssertionFailure() << "no next move: " << message.left(60).toStdString();
+    if (Byte(message, TurnByte) != slot)
+        return ::testing::AssertionFailure() << "turn " << int(Byte(message, TurnByte)) << ", not " << slot;
+    return ::testing::AssertionSuccess();
+}
+
+class TurnClockTest : public HostTest {
+protected:
+    // Both take the same message next.
+    QByteArray NextOfBoth(TTestClient& a, TTestClient& b)
+    {
+        const QByteArray message = a.Next();
+        EXPECT_EQ(b.Next(), message);
+        return message;
+    }
+
+    // Past this, a clock of one second has warned or skipped if it was going to; what it
+    // sent is then ahead of the next chat line.
+    static void LetAClockOfOneSecondRunOut()
+    {
+        QElapsedTimer elapsed;
+        elapsed.start();
+        waitUntil([&] { return elapsed.hasExpired(1500); });
+    }
+};
+
+} // namespace
+
+TEST(TurnClockTexts, AreGermanAndCountTheSecondsRight)
+{
+    EXPECT_EQ(TurnTimeAnnouncement(60), QStringLiteral("Jeder Zug hat 60 Sekunden. Wer länger braucht, wird übersprungen."));
+    EXPECT_EQ(TurnTimeAnnouncement(1), QStringLiteral("Jeder Zug hat 1 Sekunde. Wer länger braucht, wird übersprungen."));
+    EXPECT_EQ(TurnTimeWarning(QStringLiteral("Anna"), 10000), QStringLiteral("Anna, noch 10 Sekunden für Ihren Schuss!"));
+    EXPECT_EQ(TurnTimeWarning(QStringLiteral("Anna"), 1000), QStringLiteral("Anna, noch 1 Sekunde für Ihren Schuss!"));
+    EXPECT_EQ(TurnTimeWarning(QStringLiteral("Anna"), 500), QStringLiteral("Anna, noch 0,5 Sekunden für Ihren Schuss!"));
+    EXPECT_EQ(TurnTimeWarning(QStringLiteral("Anna"), 2500), QStringLiteral("Anna, noch 2,5 Sekunden für Ihren Schuss!"));
+    EXPECT_EQ(SkipNotice(QStringLiteral("Jürgen")), QStringLiteral("Jürgen hat zu lange gebraucht und wird übersprungen."));
+    // Each text fits Windows-1252 as it is.
+    for (const QString& text : {TurnTimeAnnouncement(60), TurnTimeWarning(QStringLiteral("A"), 500), SkipNotice(QStringLiteral("A"))})
+        EXPECT_EQ(FromWire(ToWire(text)), text);
+}
+
+TEST(TurnClock, WarnsTenSecondsBeforeTheEndOrAtHalfTime)
+{
+    TTurnClock clock([](std::int32_t) {}, [](std::int32_t) {});
+    const std::pair<std::int32_t, std::int32_t> cases[] = {{60, 10000}, {11, 10000}, {10, 5000}, {3, 1500}, {1, 500}};
+    for (const auto& [limit, left] : cases) {
+        SCOPED_TRACE(limit);
+        clock.SetLimit(limit);
+        EXPECT_EQ(clock.WarningLeftMs(), left);
+    }
+    clock.SetLimit(-5);
+    EXPECT_FALSE(clock.IsOn());
+    clock.Start(1);
+    EXPECT_FALSE(clock.IsRunning()) << "a clock that is off does not run";
+    clock.SetLimit(MaxTurnTimeS + 1);
+    EXPECT_EQ(clock.Limit(), MaxTurnTimeS);
+}
+
+// Anna never fires: she is warned at half time, skipped at the end, and her late shot is not
+// fired. Ben fires in time, which stops his clock; Anna's next turn has the whole time again.
+TEST_F(TurnClockTest, APlayerWhoDoesNotFireIsWarnedSkippedAndHerLateShotIsNotFired)
+{
+    constexpr int LimitMs = 2000;
+    host.SetTurnTime(LimitMs / 1000);
+    std::unique_ptr<TTestClient> a, b;
+    JoinTwo(a, b);
+
+    QElapsedTimer clock;
+    clock.start();
+    a->Send("001-010:1");
+    EXPECT_TRUE(IsTurnOf(NextOfBoth(*a, *b), 1));
+    EXPECT_EQ(NextOfBoth(*a, *b), HostChat(QStringLiteral("Jeder Zug hat 2 Sekunden. Wer länger braucht, wird übersprungen.")));
+    EXPECT_EQ(NextOfBoth(*a, *b), HostChat(QStringLiteral("Anna, noch 1 Sekunde für Ihren Schuss!")));
+    EXPECT_GE(clock.elapsed(), LimitMs / 2 - 10);
+    const QByteArray skipped = NextOfBoth(*a, *b);
+    EXPECT_GE(clock.elapsed(), LimitMs - 10);
+    EXPECT_TRUE(IsTurnOf(skipped, 2));
+    EXPECT_EQ(Byte(skipped, LastShotPlayerByte), 0) << "nobody fired";
+    EXPECT_EQ(NextOfBoth(*a, *b), HostChat(QStringLiteral("Anna hat zu lange gebraucht und wird übersprungen.")));
+    EXPECT_TRUE(view.Log.contains(QStringLiteral("skip: slot 1 (Anna), 2 s are over")));
+    EXPECT_TRUE(view.Log.contains(QStringLiteral("next turn: slot 2, wind %1").arg(host.Spiel.Wind)));
+
+    // Too late: had it been fired, a new state would come before Ben's warning.
+    a->Send("001-020:1,45,50");
+    EXPECT_EQ(NextOfBoth(*a, *b), HostChat(QStringLiteral("Ben, noch 1 Sekunde für Ihren Schuss!")));
+    EXPECT_TRUE(view.Log.contains(QStringLiteral("shot 1: slot 1 out of turn, not fired")));
+    EXPECT_EQ(host.Spiel.LastShot.Player, 0);
+
+    b->Send("002-020:2,45,50");
+    const QByteArray shot = NextOfBoth(*a, *b);
+    clock.restart();
+    EXPECT_TRUE(IsTurnOf(shot, 1));
+    EXPECT_EQ(Byte(shot, LastShotPlayerByte), 2);
+    // Anna's clock starts afresh; Ben's, stopped by his shot, skips nobody.
+    EXPECT_EQ(NextOfBoth(*a, *b), HostChat(QStringLiteral("Anna, noch 1 Sekunde für Ihren Schuss!")));
+    EXPECT_TRUE(IsTurnOf(NextOfBoth(*a, *b), 2));
+    EXPECT_GE(clock.elapsed(), LimitMs - 10);
+    EXPECT_EQ(view.Log.filter(QStringLiteral("skip: slot 2")).size(), 0);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(QStringLiteral("; ")).toStdString();
+}
+
+TEST_F(TurnClockTest, TheLeaveOfThePlayerOnTurnGivesTheNextOneTheWholeTime)
+{
+    constexpr int LimitMs = 2000;
+    host.SetTurnTime(LimitMs / 1000);
+    std::unique_ptr<TTestClient> a, b;
+    JoinTwo(a, b);
+    auto c = Join("Carl");
+    EXPECT_TRUE(NextIsState(*a, HostCode::InviteToStart));
+    EXPECT_TRUE(NextIsState(*b, HostCode::InviteToStart));
+    EXPECT_TRUE(NextIsState(*c, HostCode::InviteToStart));
+
+    b->Send("002-010:2");
+    for (TTestClient* client : {a.get(), b.get(), c.get()}) {
+        EXPECT_TRUE(IsTurnOf(client->Next(), 2));
+        EXPECT_TRUE(client->Next().startsWith("050:Krachberg: Jeder Zug"));
+    }
+    b->Send("002-999:Bye");
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_TRUE(IsTurnOf(NextOfBoth(*a, *c), 3));
+    EXPECT_EQ(NextOfBoth(*a, *c), HostChat(QStringLiteral("Carl, noch 1 Sekunde für Ihren Schuss!")));
+    EXPECT_TRUE(IsTurnOf(NextOfBoth(*a, *c), 1));
+    EXPECT_GE(clock.elapsed(), LimitMs - 10);
+    EXPECT_EQ(NextOfBoth(*a, *c), HostChat(QStringLiteral("Carl hat zu lange gebraucht und wird übersprungen.")));
+    EXPECT_TRUE(view.Log.filter(QStringLiteral("skip: slot 2")).isEmpty()) << "the leaver was not skipped";
+}
+
+TEST_F(TurnClockTest, TheEndOfAGameStopsTheClock)
+{
+    host.SetTurnTime(1);
+    std::unique_ptr<TTestClient> a, b;
+    JoinTwo(a, b);
+    a->Send("001-010:1");
+    EXPECT_TRUE(IsTurnOf(NextOfBoth(*a, *b), 1));
+    EXPECT_TRUE(NextOfBoth(*a, *b).startsWith("050:Krachberg: Jeder Zug hat 1 Sekunde."));
+    // Without wind, a shell fired straight up at no speed comes down on its own gun.
+    host.Spiel.Players[1].Damage = 95;
+    host.Spiel.Wind = 0;
+    a->Send("001-020:1,90,0");
+    EXPECT_TRUE(NextIsState(*a, HostCode::GameOver));
+    EXPECT_TRUE(NextIsState(*b, HostCode::GameOver));
+    LetAClockOfOneSecondRunOut();
+    EXPECT_TRUE(NothingBeforeChat(*a, {a.get(), b.get()})) << "no warning, no skip after the end";
+}
+
+TEST_F(TurnClockTest, OffOrFiringTogetherEveryShotFiresAndNothingIsAnnounced)
+{
+    for (const int mode : {0, 1}) {
+        SCOPED_TRACE(mode);
+        host.SetTurnTime(mode == 0 ? 0 : 1);
+        host.Spiel.GameMode = mode;
+        std::unique_ptr<TTestClient> a, b;
+        JoinTwo(a, b);
+        a->Send(PlayerMessage(a->Prefix, PlayerCode::Start, "1"));
+        EXPECT_TRUE(NextIsState(*a, HostCode::NextMove));
+        EXPECT_TRUE(NextIsState(*b, HostCode::NextMove));
+        // Ben's shot is out of turn when taking turns, and fires all the same.
+        b->Send(PlayerMessage(b->Prefix, PlayerCode::Shot, "2,45,50"));
+        EXPECT_TRUE(NextIsState(*a, HostCode::NextMove));
+        EXPECT_TRUE(NextIsState(*b, HostCode::NextMove));
+        EXPECT_EQ(host.Spiel.LastShot.Player, 2);
+        LetAClockOfOneSecondRunOut();
+        EXPECT_TRUE(NothingBeforeChat(*a, {a.get(), b.get()})) << "no announcement, no warning, no skip";
+        a->Send(PlayerMessage(a->Prefix, PlayerCode::Leave, "Bye"));
+        b->Send(PlayerMessage(b->Prefix, PlayerCode::Leave, "Bye"));
+        ASSERT_TRUE(waitUntil([&] { return host.Clients.Count == 0; }));
+    }
+}

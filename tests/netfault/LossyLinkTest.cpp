@@ -119,7 +119,9 @@ TEST_P(LossyLink, TenGamesBetweenComputerPlayersEachReachGameOver)
                           << total.elapsed() << " ms after the start\nthe host's last lines:\n"
                           << lastLines(host) << "\nthe host's errors: " << host.process().readAllStandardError().toStdString()
                           << "\nAnna's last lines:\n" << lastLines(*bots.at(0)) << "\nBen's last lines:\n"
-                          << lastLines(*bots.at(1));
+                          << lastLines(*bots.at(1)) << "\nthe host's connections:\n"
+                          << ns->connections().toStdString() << "\nthe players' connections:\n"
+                          << players->connections().toStdString();
         longest = std::max(longest, game.restart());
     }
     // After their last game both computer players leave of their own.
@@ -145,7 +147,10 @@ TEST_P(LossyLink, TenGamesBetweenComputerPlayersEachReachGameOver)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, LossyLink, testing::Values("turns", "together"));
+INSTANTIATE_TEST_SUITE_P(Modes, LossyLink, testing::Values("turns", "together"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param) == "turns" ? "TakingTurns" : "FiringTogether";
+                         });
 
 } // namespace
 } // namespace krachberg::netfault

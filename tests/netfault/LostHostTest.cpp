@@ -17,14 +17,14 @@ const QString LostHostStatus = QStringLiteral("Verbindung zum Server beendet.");
 
 // What the window was doing when its host vanished.
 struct TLostHostCase {
-    const char* Name;
+    const char* name;
     // Its player has the turn and fires: the shot is never acknowledged.
-    bool FiresMeanwhile;
+    bool firesMeanwhile;
 };
 
 void PrintTo(const TLostHostCase& c, std::ostream* out)
 {
-    *out << c.Name;
+    *out << c.name;
 }
 
 // A player window in a game of three, inside a network namespace of the test's own; its
@@ -53,7 +53,7 @@ protected:
 
 TEST_P(LostHost, ThePlayerWindowShowsItWithinFortySeconds)
 {
-    const bool fires = GetParam().FiresMeanwhile;
+    const bool fires = GetParam().firesMeanwhile;
     welcome(1, 1);
     TSpiel game = test::hostGame(3, fires ? 1 : 2);
     deliver(test::stateMessage(HostCode::NextMove, game));
@@ -70,7 +70,7 @@ TEST_P(LostHost, ThePlayerWindowShowsItWithinFortySeconds)
         ASSERT_TRUE(aimingHidden());
     }
 
-    const bool told = test::waitUntil([&] { return statusText() == LostHostStatus; }, VanishedPeerFoundMs);
+    const bool told = waitUntil([&] { return statusText() == LostHostStatus; }, VanishedPeerFoundMs);
     const qint64 foundMs = sinceVanished.elapsed();
     ASSERT_TRUE(told) << "the status still says \"" << statusText().toStdString() << "\" after " << foundMs << " ms";
     reportDuration("lost_host_shown_after_ms", foundMs);
@@ -84,7 +84,7 @@ TEST_P(LostHost, ThePlayerWindowShowsItWithinFortySeconds)
 
 INSTANTIATE_TEST_SUITE_P(, LostHost,
                          testing::Values(TLostHostCase{"WhileOthersMove", false}, TLostHostCase{"AfterFiring", true}),
-                         [](const testing::TestParamInfo<TLostHostCase>& info) { return info.param.Name; });
+                         [](const testing::TestParamInfo<TLostHostCase>& info) { return info.param.name; });
 
 } // namespace
 } // namespace krachberg::netfault

@@ -199,6 +199,16 @@ QList<std::int64_t> TNetNamespace::counters(const QString& family, const QString
     return counted;
 }
 
+QString TNetNamespace::connections() const
+{
+    QString listing;
+    const QString ss = toolPath(QStringLiteral("ss"));
+    if (ss.isEmpty())
+        return QStringLiteral("(ss is not installed)");
+    run(ss, {QStringLiteral("-tni")}, &listing);
+    return listing;
+}
+
 QString toolPath(const QString& name)
 {
     const QString onPath = QStandardPaths::findExecutable(name);

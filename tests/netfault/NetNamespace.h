@@ -42,6 +42,10 @@ public:
     // when the chain cannot be listed.
     QList<std::int64_t> counters(const QString& family, const QString& table, const QString& chain) const;
 
+    // The TCP connections in this namespace with what TCP knows of them (ss -tni: queues,
+    // retransmissions, time-outs), for the message of a test that failed.
+    QString connections() const;
+
     int descriptor() const { return m_fd; }
 
 private:

@@ -13,15 +13,15 @@ namespace {
 
 // What happens while the host has not yet found out that the player on turn is gone.
 struct TVanishCase {
-    const char* Name;
+    const char* name;
     // Another player chats meanwhile: the host has data for the vanished player that is never
     // acknowledged, which keep-alive alone would wait out for a quarter of an hour.
-    bool ChatMeanwhile;
+    bool chatMeanwhile;
 };
 
 void PrintTo(const TVanishCase& c, std::ostream* out)
 {
-    *out << c.Name;
+    *out << c.name;
 }
 
 class VanishedPlayer : public NetFaultTest, public testing::WithParamInterface<TVanishCase> {};
@@ -57,7 +57,7 @@ TEST_P(VanishedPlayer, TheHostTakesItAsALeaveAndTheGameGoesOn)
     ASSERT_TRUE(dropPort(*ns, anna.localPort(), &why)) << why.toStdString();
     QElapsedTimer sinceVanished;
     sinceVanished.start();
-    if (GetParam().ChatMeanwhile) {
+    if (GetParam().chatMeanwhile) {
         ben.send("002-050:Ben: Anna?");
         const QByteArray chat = "050:Ben: Anna?";
         ASSERT_EQ(carl.takeFirst([&](const QByteArray& m) { return m == chat; }, DefaultWaitMs), chat);
@@ -84,7 +84,7 @@ TEST_P(VanishedPlayer, TheHostTakesItAsALeaveAndTheGameGoesOn)
 
 INSTANTIATE_TEST_SUITE_P(, VanishedPlayer,
                          testing::Values(TVanishCase{"Silent", false}, TVanishCase{"WhileOthersChat", true}),
-                         [](const testing::TestParamInfo<TVanishCase>& info) { return info.param.Name; });
+                         [](const testing::TestParamInfo<TVanishCase>& info) { return info.param.name; });
 
 } // namespace
 } // namespace krachberg::netfault

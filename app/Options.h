@@ -20,6 +20,7 @@ struct TOptions {
     std::int32_t Level = 3;                    // --level 1|2|3 (bot)
     bool Start = false;                        // --start (bot asks to start when invited)
     std::int32_t DelayMs = 800;                // --delay MS (bot)
+    std::int32_t Games = 0;                    // --games N (bot leaves after N games; 0 plays on)
 };
 
 struct TParseResult {

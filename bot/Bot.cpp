@@ -139,12 +139,16 @@ void TBot::nextMove()
 
 void TBot::gameOver()
 {
-    stopTimers();
-    const bool played = m_inGame;
-    m_inGame = false;
+    m_fireTimer.stop();
+    m_shotPending = false;
     m_onTurn = false;
-    if (!played)
+    // Firing together, a shot that was on its way when the game ended is still fired and
+    // brings another game over: that one ends no game, and the next game's start that the
+    // first one planned stands.
+    if (!m_inGame)
         return;
+    stopTimers();
+    m_inGame = false;
     ++m_gamesPlayed;
     if (m_options.Games > 0 && m_gamesPlayed >= m_options.Games) {
         leaveGame();

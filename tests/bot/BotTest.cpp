@@ -352,16 +352,15 @@ TEST_F(BotTest, FiresOncePerTurnGivenWhenTakingTurns)
     EXPECT_EQ(reads.size(), 3);
 }
 
-// With --start, the game over of a game it played invites it to the next one; after --games
-// games it leaves with the farewell and ends. A game it only watched (it joined while the
-// game ran) is no game of its own.
-TEST_F(BotTest, StartsTheNextGameAndLeavesAfterItsGames)
+// With --start, the game over of a game it played invites it to the next one. A game it only
+// watched (it joined while the game ran) is no game of its own, and a second game over (firing
+// together, a shot still on its way is fired after the end) leaves the planned start alone.
+TEST_F(BotTest, StartsTheNextGameAfterAGameItPlayed)
 {
-    TBotOptions options = NoDelay();
+    TBotOptions options;
     options.Start = true;
-    options.Games = 2;
+    options.DelayMs = 100;
     join(options);
-    QSignalSpy finished(bot.get(), &TBot::finished);
     sendToBot("999:1,1");
     ASSERT_TRUE(waitForReads(1));
     EXPECT_EQ(reads[0], "001-002:Computer");
@@ -369,7 +368,7 @@ TEST_F(BotTest, StartsTheNextGameAndLeavesAfterItsGames)
     watched.Players[1].Damage = 100;
     sendState(HostCode::NextMove, watched);
     sendState(HostCode::GameOver, watched);
-    QTest::qWait(QuietMs);
+    QTest::qWait(options.DelayMs + QuietMs);
     EXPECT_EQ(reads.size(), 1) << "started after a game it did not play";
     EXPECT_EQ(bot->gamesPlayed(), 0);
 
@@ -378,19 +377,47 @@ TEST_F(BotTest, StartsTheNextGameAndLeavesAfterItsGames)
     EXPECT_EQ(reads[1], "001-010:1");
     sendState(HostCode::NextMove, Game(2));
     sendState(HostCode::GameOver, Game(2));
-    ASSERT_TRUE(waitForReads(3));
-    EXPECT_EQ(reads[2], "001-010:1") << "the next game after a game over";
-    EXPECT_EQ(bot->gamesPlayed(), 1);
-
-    sendState(HostCode::NextMove, Game(2));
     sendState(HostCode::GameOver, Game(2));
-    ASSERT_TRUE(waitForReads(4));
-    EXPECT_EQ(reads[3], "001-999:Bye");
-    EXPECT_TRUE(finished.wait(WaitMs) || finished.size() == 1);
-    EXPECT_EQ(bot->gamesPlayed(), 2);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return peer->state() == QAbstractSocket::UnconnectedState; }, WaitMs))
-        << "the connection stays open";
-    EXPECT_EQ(reads.size(), 4);
+    ASSERT_TRUE(waitForReads(3));
+    EXPECT_EQ(reads[2], "001-010:1") << "no start for the next game";
+    EXPECT_EQ(bot->gamesPlayed(), 1);
+    QTest::qWait(options.DelayMs + QuietMs);
+    EXPECT_EQ(reads.size(), 3);
+}
+
+// After --games games it leaves with the farewell, closes and ends; a computer player without
+// --games plays on.
+TEST_F(BotTest, LeavesAfterItsGames)
+{
+    for (const std::int32_t games : {0, 2}) {
+        SCOPED_TRACE(games);
+        reads.clear();
+        TBotOptions options = NoDelay();
+        options.Games = games;
+        join(options);
+        QSignalSpy finished(bot.get(), &TBot::finished);
+        sendToBot("001:1,1");
+        ASSERT_TRUE(waitForReads(1));
+        for (int game = 1; game <= 3; ++game) {
+            // Not its turn: it has nothing to send in these games.
+            sendState(HostCode::NextMove, Game(2));
+            sendState(HostCode::GameOver, Game(2));
+        }
+        if (games == 0) {
+            QTest::qWait(QuietMs);
+            EXPECT_EQ(reads.size(), 1);
+            EXPECT_EQ(bot->gamesPlayed(), 3);
+            EXPECT_EQ(finished.size(), 0);
+            continue;
+        }
+        ASSERT_TRUE(waitForReads(2));
+        EXPECT_EQ(reads[1], "001-999:Bye");
+        EXPECT_TRUE(finished.size() == 1 || finished.wait(WaitMs));
+        EXPECT_EQ(bot->gamesPlayed(), games);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return peer->state() == QAbstractSocket::UnconnectedState; }, WaitMs))
+            << "the connection stays open";
+        EXPECT_EQ(reads.size(), 2);
+    }
 }
 
 TEST_F(BotTest, EndsWhenTheHostClosesTheConnection)

@@ -41,7 +41,7 @@ std::string UsageText()
            "  --delay MS          the computer player waits MS milliseconds before it fires\n"
            "                      (default 800)\n"
            "  --games N           the computer player leaves after N games played to their end\n"
-           "                      (default: it plays on); with --start it starts each next game\n"
+           "                      (default: it plays on)\n"
            "  --version           print the name and version\n"
            "  --help              print this help\n";
     return out.str();

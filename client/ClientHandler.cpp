@@ -164,7 +164,9 @@ void TClientHandler::hostLost()
     m_state = TPlayState::Idle;
     m_view.showAiming(false);
     m_view.showStart(false);
-    m_view.setStatusText(QString::fromUtf8(HostLostNotice));
+    // A full host closes the connection right after its welcome; why it did says more.
+    if (!m_gameFull)
+        m_view.setStatusText(QString::fromUtf8(HostLostNotice));
 }
 
 void TClientHandler::draw() const

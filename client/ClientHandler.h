@@ -70,9 +70,9 @@ public:
     void chat(const QString& text);
     // The farewell; the owner closes the connection after it.
     void leave();
-    // The connection to the host ended or broke. The player is told in the status line, the
-    // aiming controls and Start go, and nothing is sent or taken any more: there is nobody to
-    // play with until a new connection.
+    // The connection to the host ended or broke. The player is told in the status line (but
+    // for a full host, whose notice stays), the aiming controls and Start go, and nothing is
+    // sent or taken any more: there is nobody to play with until a new connection.
     void hostLost();
 
     // The battlefield as this player sees it.

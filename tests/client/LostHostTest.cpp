@@ -88,6 +88,18 @@ TEST_F(PlayerWindowTest, ClosingTheWindowIsNoLostHost)
     EXPECT_NE(statusText(), LostText);
 }
 
+// A full host closes the connection right after its welcome: its notice says why and stays.
+TEST_F(PlayerWindowTest, AFullHostClosingKeepsItsNotice)
+{
+    deliver(HostMessage(HostCode::Welcome, WelcomePayload(11, -1)));
+    peer->disconnectFromHost();
+    ASSERT_TRUE(waitUntil([this] { return !form->cs->isConnected(); }));
+    QTest::qWait(50);
+    EXPECT_EQ(statusText(), QStringLiteral("Das Spiel ist voll. Kein Platz mehr frei."));
+    EXPECT_FALSE(form->B_Starten->isVisible());
+    EXPECT_TRUE(aimingHidden());
+}
+
 // What the window would send once the host is gone goes nowhere: no start, no shot, no chat,
 // no farewell, and a host message that was still on its way changes nothing.
 TEST(LostHostHandler, SendsNothingMoreAndTakesNothingMore)

@@ -87,6 +87,20 @@ private:
     std::vector<std::unique_ptr<TLink>> m_links;
 };
 
+// The messages of one player in one read: each begins with the player's prefix.
+QList<QByteArray> SplitAt(const QByteArray& read, const QByteArray& prefix)
+{
+    QList<QByteArray> parts;
+    qsizetype from = 0;
+    while (from < read.size()) {
+        const qsizetype next = read.indexOf(prefix, from + 1);
+        const qsizetype end = next < 0 ? read.size() : next;
+        parts << read.sliced(from, end - from);
+        from = end;
+    }
+    return parts;
+}
+
 // A dedicated host and two computer players with --start --delay 0, each in its own process.
 class BotGameTest : public testing::TestWithParam<const char*> {
 protected:
@@ -268,7 +282,10 @@ TEST_P(BotGameTest, ComputerPlayersPlayTheirGamesAndLeave)
 
     // The host's log: a start, then a game over, three times; then both leave. Firing
     // together, the shot that was on its way when a game ended is fired as well and tells the
-    // game over once more; that is still the same game over.
+    // game over once more; that is still the same game over. The second computer player asks
+    // to start a little later than the first and only when no game began meanwhile; on a
+    // loaded machine its start can still cross the first one's game, which restarts that game.
+    // Each computer player's own starts are checked below.
     const QStringList lines = hostLines();
     QStringList events;
     for (const QString& line : lines) {
@@ -279,7 +296,7 @@ TEST_P(BotGameTest, ComputerPlayersPlayTheirGamesAndLeave)
             event = line;
         else if (line.startsWith(QStringLiteral("leave ")))
             event = QStringLiteral("leave");
-        if (!event.isEmpty() && !(event == QStringLiteral("game over") && !events.isEmpty() && events.back() == event))
+        if (!event.isEmpty() && !(event != QStringLiteral("leave") && !events.isEmpty() && events.back() == event))
             events << event;
     }
     const QStringList expected{QStringLiteral("start"), QStringLiteral("game over"), QStringLiteral("start"),
@@ -287,13 +304,16 @@ TEST_P(BotGameTest, ComputerPlayersPlayTheirGamesAndLeave)
                                QStringLiteral("leave"), QStringLiteral("leave")};
     EXPECT_EQ(events, expected) << lines.join(QLatin1Char('\n')).toStdString();
 
-    // What each computer player sent: one message per read, never two starts without an
-    // answer from the host between them, and the farewell last.
+    // What each computer player sent: messages that read as they should, never two starts
+    // without an answer from the host between them, and the farewell last. Two messages can
+    // share a read: firing together, a shot sent just before the game over and the farewell
+    // after it may reach the relay together.
     ASSERT_EQ(relay.links().size(), 2u);
     for (const auto& link : relay.links()) {
         ASSERT_FALSE(link->ToBot.isEmpty());
         const THostMessage welcome = ParseHostMessage(link->ToBot.front());
         const QByteArray prefix = WelcomePrefix(welcome.Payload);
+        const std::int32_t slot = WelcomeSlot(welcome.Payload);
         SCOPED_TRACE(prefix.toStdString());
         bool startUnanswered = false;
         int starts = 0;
@@ -305,17 +325,23 @@ TEST_P(BotGameTest, ComputerPlayersPlayTheirGamesAndLeave)
                         startUnanswered = false;
                 continue;
             }
-            EXPECT_EQ(bytes.count(prefix), 1) << "more than one message in a read: " << bytes.toStdString();
-            const TPlayerMessage m = ParsePlayerMessage(bytes);
-            if (m.Code != PlayerCode::Start)
-                continue;
-            ++starts;
-            EXPECT_FALSE(startUnanswered) << "two starts in a row";
-            startUnanswered = true;
+            for (const QByteArray& message : SplitAt(bytes, prefix)) {
+                SCOPED_TRACE(message.toStdString());
+                const TPlayerMessage m = ParsePlayerMessage(message);
+                if (m.Code == PlayerCode::Shot) {
+                    EXPECT_EQ(ParseShotPayload(m.Payload).Slot, slot);
+                }
+                if (m.Code != PlayerCode::Start)
+                    continue;
+                EXPECT_EQ(m.Payload, QByteArray::number(slot));
+                ++starts;
+                EXPECT_FALSE(startUnanswered) << "two starts in a row";
+                startUnanswered = true;
+            }
         }
         EXPECT_LE(starts, Games);
         ASSERT_FALSE(link->FromBot.isEmpty());
-        EXPECT_EQ(link->FromBot.back(), prefix + "999:Bye");
+        EXPECT_TRUE(link->FromBot.back().endsWith(prefix + "999:Bye"));
     }
 }
 

@@ -42,9 +42,12 @@ std::string UsageText()
            "  --level 1|2|3       the computer player's skill (default 3): level 3 aims as well\n"
            "                      as its search allows, level 2 adds up to 2 degrees and\n"
            "                      2 speed of aim error, level 1 up to 6 of each\n"
-           "  --start             the computer player asks to start a game when invited\n"
+           "  --start             the computer player asks to start a game when invited, and\n"
+           "                      starts the next one after a game over\n"
            "  --delay MS          the computer player waits MS milliseconds before it fires\n"
            "                      (default 800)\n"
+           "  --games N           the computer player leaves after N games played to their end\n"
+           "                      (default: it plays on)\n"
            "  --version           print the name and version\n"
            "  --help              print this help\n";
     return out.str();
@@ -119,6 +122,11 @@ TParseResult ParseOptions(const std::vector<std::string>& args)
             if (!value(v) || !ParseNumber(v, delay) || delay < 0)
                 return fail("--delay needs a number of milliseconds");
             o.DelayMs = delay;
+        } else if (arg == "--games") {
+            std::int32_t games = 0;
+            if (!value(v) || !ParseNumber(v, games) || games < 1)
+                return fail("--games needs a number of games, 1 or more");
+            o.Games = games;
         } else {
             return fail("unknown option: " + arg);
         }

@@ -24,6 +24,7 @@ struct TOptions {
     bool Start = false;                        // --start (bot asks to start when invited)
     std::int32_t DelayMs = 800;                // --delay MS (bot)
     std::int32_t TurnTimeS = DefaultTurnTimeS; // --turn-time SECONDS (host), 0 for no limit
+    std::int32_t Games = 0;                    // --games N (bot leaves after N games; 0 plays on)
 };
 
 struct TParseResult {

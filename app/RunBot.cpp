@@ -32,6 +32,7 @@ int RunBot(int argc, char** argv, const TOptions& options)
     botOptions.Level = options.Level;
     botOptions.Start = options.Start;
     botOptions.DelayMs = options.DelayMs;
+    botOptions.Games = options.Games;
     botOptions.Seed = options.Seed ? *options.Seed : std::random_device{}();
 
     TBot bot(botOptions);

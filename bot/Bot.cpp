@@ -4,6 +4,7 @@
 #include "toolkit/ErrorReport.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace krachberg {
 
@@ -12,7 +13,19 @@ namespace {
 // Every start request restarts the game at the host, and computer players invited together
 // would all ask at once: each waits this much longer for every slot before its own, and one
 // that sees the game begin meanwhile does not ask.
-constexpr int StartStaggerMs = 250;
+constexpr std::int64_t StartStaggerMs = 250;
+
+// A timer's interval from any number of milliseconds: never below 0, never beyond what a
+// timer takes. The sums are made in 64 bits, where no option or welcome value can overflow.
+int TimerInterval(std::int64_t ms)
+{
+    return static_cast<int>(std::clamp<std::int64_t>(ms, 0, std::numeric_limits<int>::max()));
+}
+
+bool IsSlot(std::int32_t slot)
+{
+    return slot >= 1 && slot <= SlotCount;
+}
 
 } // namespace
 
@@ -29,8 +42,9 @@ TBot::TBot(const TBotOptions& options, QObject* parent)
     m_startTimer.setSingleShot(true);
     connect(cs, &TClientSocket::read, this, &TBot::csRead);
     connect(cs, &TClientSocket::disconnected, this, [this] {
-        m_fireTimer.stop();
-        m_startTimer.stop();
+        stopTimers();
+        if (!m_leaving)
+            m_handler.hostLost();
         emit finished();
     });
     connect(&m_fireTimer, &QTimer::timeout, this, [this] { RunHandler([this] { fireNow(); }); });
@@ -60,55 +74,113 @@ void TBot::csRead(const QByteArray& bytes)
 
 void TBot::handleMessage(const QByteArray& message)
 {
+    if (m_leaving)
+        return;
     const std::int32_t code = ParseHostMessage(message).Code;
+    const bool welcome = code == HostCode::Welcome || code == HostCode::WelcomeRunning;
+    if (welcome)
+        m_slot = 0;
     m_handler.handleMessage(message);
 
-    if (code == HostCode::Welcome || code == HostCode::WelcomeRunning) {
+    switch (code) {
+    case HostCode::Welcome:
+    case HostCode::WelcomeRunning:
+        m_slot = IsSlot(m_handler.PlayerNo()) ? m_handler.PlayerNo() : 0;
         emit logLine(QStringLiteral("welcome %1: slot %2")
                          .arg(QString::fromLatin1(m_handler.Prefix()))
                          .arg(m_handler.PlayerNo()));
-    }
-    if (code == HostCode::InviteToStart) {
+        if (code == HostCode::WelcomeRunning)
+            stopTimers();
+        return;
+    case HostCode::InviteToStart:
         m_fireTimer.stop();
         m_shotPending = false;
-        if (m_options.Start) {
-            const std::int32_t before = std::max(0, m_handler.PlayerNo() - 1);
-            m_startTimer.start(m_options.DelayMs + StartStaggerMs * before);
-        }
+        m_onTurn = false;
+        m_inGame = false;
+        if (!m_startSent)
+            invited();
+        return;
+    case HostCode::NextMove:
+        nextMove();
+        return;
+    case HostCode::GameOver:
+        gameOver();
+        return;
+    case HostCode::WaitForPlayers:
+        m_inGame = false;
+        [[fallthrough]];
+    case HostCode::StartedBy:
+        stopTimers();
         return;
     }
-    if (code == HostCode::NextMove) {
-        m_startTimer.stop();
-        // The own shot is back once a state shows it as the last one; a state without any
-        // last shot is a game (re)started, which no earlier shot belongs to.
-        const std::int32_t last = m_handler.Spiel().LastShot.Player;
-        if (last == m_handler.PlayerNo() || last == 0)
-            m_shotPending = false;
-        planFire();
-        return;
-    }
-    if (code == HostCode::WaitForPlayers || code == HostCode::StartedBy ||
-        code == HostCode::GameOver || code == HostCode::WelcomeRunning) {
-        m_fireTimer.stop();
-        m_startTimer.stop();
+}
+
+void TBot::nextMove()
+{
+    m_startTimer.stop();
+    m_invited = false;
+    m_startSent = false;
+    const TSpiel& spiel = m_handler.Spiel();
+    if (m_slot != 0 && spiel.Players[m_slot].Active && spiel.Players[m_slot].Damage < 100)
+        m_inGame = true;
+    // The own shot is back once a state shows it as the last one; a state without any last
+    // shot is a game (re)started, which no earlier shot belongs to.
+    const std::int32_t last = spiel.LastShot.Player;
+    if (last == m_slot || last == 0)
         m_shotPending = false;
+    // Taking turns, a turn given anew allows a shot again, even when the last one never came
+    // back (the host passed the turn on before it arrived); the same turn told twice does not.
+    const bool onTurn = spiel.GameMode == 0 && m_slot != 0 && m_handler.mayFire();
+    if (onTurn && !m_onTurn)
+        m_shotPending = false;
+    m_onTurn = onTurn;
+    planFire();
+}
+
+void TBot::gameOver()
+{
+    m_fireTimer.stop();
+    m_shotPending = false;
+    m_onTurn = false;
+    // Firing together, a shot that was on its way when the game ended is still fired and
+    // brings another game over: that one ends no game, and the next game's start that the
+    // first one planned stands.
+    if (!m_inGame)
+        return;
+    stopTimers();
+    m_inGame = false;
+    ++m_gamesPlayed;
+    if (m_options.Games > 0 && m_gamesPlayed >= m_options.Games) {
+        leaveGame();
+        return;
     }
+    // Nobody invites to the next game: a player of this one starts it. One that joined while
+    // it ran leaves that to those who played.
+    invited();
+}
+
+void TBot::invited()
+{
+    if (!m_options.Start || m_slot == 0)
+        return;
+    m_invited = true;
+    m_startTimer.start(TimerInterval(std::int64_t{m_options.DelayMs} + StartStaggerMs * (m_slot - 1)));
 }
 
 // A pending shot keeps its time: with the moves of other players coming in, putting it off
 // at each of them would keep a computer player from firing at all.
 void TBot::planFire()
 {
-    if (!m_handler.mayFire() || m_shotPending || m_fireTimer.isActive())
+    if (m_slot == 0 || !m_handler.mayFire() || m_shotPending || m_fireTimer.isActive())
         return;
-    m_fireTimer.start(m_options.DelayMs);
+    m_fireTimer.start(TimerInterval(m_options.DelayMs));
 }
 
 void TBot::fireNow()
 {
-    if (m_handler.State() != TPlayState::MayFire || !m_handler.mayFire() || m_shotPending)
+    if (m_slot == 0 || m_handler.State() != TPlayState::MayFire || !m_handler.mayFire() || m_shotPending)
         return;
-    const TShot shot = m_aimer.Aim(m_handler.Spiel(), m_handler.PlayerNo());
+    const TShot shot = m_aimer.Aim(m_handler.Spiel(), m_slot);
     emit logLine(QStringLiteral("shot: slot %1, angle %2, speed %3")
                      .arg(shot.Player)
                      .arg(shot.Angle)
@@ -119,8 +191,32 @@ void TBot::fireNow()
 
 void TBot::startNow()
 {
-    emit logLine(QStringLiteral("start: slot %1").arg(m_handler.PlayerNo()));
+    if (!m_invited || m_startSent || m_slot == 0)
+        return;
+    m_invited = false;
+    m_startSent = true;
+    emit logLine(QStringLiteral("start: slot %1").arg(m_slot));
     m_handler.start();
+}
+
+// The farewell, then the connection closes; its end ends the computer player as a host that
+// closed would.
+void TBot::leaveGame()
+{
+    m_leaving = true;
+    stopTimers();
+    emit logLine(QStringLiteral("leave after %1 games").arg(m_gamesPlayed));
+    m_handler.leave();
+    cs->Close();
+}
+
+void TBot::stopTimers()
+{
+    m_fireTimer.stop();
+    m_startTimer.stop();
+    m_invited = false;
+    m_startSent = false;
+    m_shotPending = false;
 }
 
 void TBot::setStatusText(const QString& text)

@@ -18,6 +18,8 @@ void TClientHandler::read(QByteArrayView bytes)
 
 void TClientHandler::handleMessage(QByteArrayView message)
 {
+    if (m_hostLost)
+        return;
     const THostMessage m = ParseHostMessage(message);
     switch (m.Code) {
     case HostCode::Welcome:
@@ -119,7 +121,7 @@ bool TClientHandler::mayFire() const
 
 void TClientHandler::send(std::int32_t code, const QByteArray& payload)
 {
-    if (m_gameFull)
+    if (m_gameFull || m_hostLost)
         return;
     m_view.send(PlayerMessage(m_prefix, code, payload));
 }
@@ -152,6 +154,19 @@ void TClientHandler::chat(const QString& text)
 void TClientHandler::leave()
 {
     send(PlayerCode::Leave, "Bye");
+}
+
+void TClientHandler::hostLost()
+{
+    if (m_hostLost)
+        return;
+    m_hostLost = true;
+    m_state = TPlayState::Idle;
+    m_view.showAiming(false);
+    m_view.showStart(false);
+    // A full host closes the connection right after its welcome; why it did says more.
+    if (!m_gameFull)
+        m_view.setStatusText(QString::fromUtf8(HostLostNotice));
 }
 
 void TClientHandler::draw() const

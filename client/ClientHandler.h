@@ -40,6 +40,7 @@ enum class TPlayState : std::int32_t {
 };
 
 inline constexpr const char* GameFullNotice = "Das Spiel ist voll. Kein Platz mehr frei.";
+inline constexpr const char* HostLostNotice = "Verbindung zum Server beendet.";
 
 // The player's side of the connection: its own copy of the game, the welcome's id prefix and
 // slot, the reaction to every host message and the messages the player sends. The player
@@ -69,6 +70,10 @@ public:
     void chat(const QString& text);
     // The farewell; the owner closes the connection after it.
     void leave();
+    // The connection to the host ended or broke. The player is told in the status line (but
+    // for a full host, whose notice stays), the aiming controls and Start go, and nothing is
+    // sent or taken any more: there is nobody to play with until a new connection.
+    void hostLost();
 
     // The battlefield as this player sees it.
     void draw() const;
@@ -90,6 +95,7 @@ public:
     // The host had no slot for us: nothing is sent to it any more, since it cannot tell who
     // we are.
     bool isGameFull() const { return m_gameFull; }
+    bool isHostLost() const { return m_hostLost; }
 
 private:
     void welcome(std::int32_t code, QByteArrayView payload);
@@ -106,6 +112,7 @@ private:
     TPlayState m_state = TPlayState::Idle;
     std::int32_t m_showFullPath = 0;
     bool m_gameFull = false;
+    bool m_hostLost = false;
 };
 
 } // namespace krachberg

@@ -171,6 +171,7 @@ void TFormClient::createControls()
 void TFormClient::connectHandlers()
 {
     connect(cs, &TClientSocket::read, this, &TFormClient::csRead);
+    connect(cs, &TClientSocket::disconnected, this, &TFormClient::csDisconnect);
     connect(B_Starten, &QPushButton::clicked, this, &TFormClient::B_StartenClick);
     connect(B_Feuern, &QPushButton::clicked, this, &TFormClient::B_FeuernClick);
     connect(B_Refresh, &QPushButton::clicked, this, &TFormClient::B_RefreshClick);
@@ -200,8 +201,9 @@ void TFormClient::FormCreate()
 void TFormClient::FormClose()
 {
     m_handler->leave();
-    cs->Close();
+    // The connection that ends now is the player's own doing, not a lost host.
     m_closed = true;
+    cs->Close();
 }
 
 void TFormClient::FormResize()
@@ -235,6 +237,13 @@ void TFormClient::csRead(const QByteArray& bytes)
     if (m_closed)
         return;
     m_handler->read(bytes);
+}
+
+void TFormClient::csDisconnect()
+{
+    if (m_closed)
+        return;
+    m_handler->hostLost();
 }
 
 void TFormClient::B_StartenClick()

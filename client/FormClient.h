@@ -69,6 +69,8 @@ private:
     // True when the key was taken and the focused control must not see it.
     bool FormKeyDown(QObject* target, QKeyEvent* event);
     void csRead(const QByteArray& bytes);
+    // The host closed the connection, or it broke.
+    void csDisconnect();
     void B_StartenClick();
     void B_FeuernClick();
     void B_RefreshClick();

@@ -124,11 +124,35 @@ std::int32_t HeaderCodeAt(QByteArrayView bytes, qsizetype at)
     return code;
 }
 
+// True when `rest` is empty or could be the beginning of a message header "CCC:".
+bool StartsLikeAHeader(QByteArrayView rest)
+{
+    for (qsizetype i = 0; i < qMin<qsizetype>(rest.size(), 4); ++i) {
+        const bool fits = i == 3 ? rest[i] == ':' : rest[i] >= '0' && rest[i] <= '9';
+        if (!fits)
+            return false;
+    }
+    return true;
+}
+
+// Where a whole state message begins inside the message that starts at `bytes`, or -1. Such a
+// state has its header and all its bytes in this read, and it closes the read or the next
+// message's header follows it. Chat text that merely holds a header ("um 10:005:30") is no
+// state: a state's length and the header behind it do not happen by chance.
+qsizetype WholeStateInside(QByteArrayView bytes)
+{
+    for (qsizetype at = 4; at + StateMessageLength <= bytes.size(); ++at) {
+        if (IsStateCode(HeaderCodeAt(bytes, at)) && StartsLikeAHeader(bytes.sliced(at + StateMessageLength)))
+            return at;
+    }
+    return -1;
+}
+
 // Where the message at the start of `bytes` ends, or -1 while a state message still waits for
 // bytes. A state message has its fixed length. A welcome ("id,slot" holds no colon) ends where
 // the header of the next message begins. Any other message runs to the end of the read,
-// except that a whole state message closing the read is a message of its own: otherwise a
-// chat that arrives together with the next move would swallow that move.
+// except that it ends where a whole state message begins: otherwise a chat that arrives
+// together with the next move would swallow that move, and whatever came after it.
 qsizetype MessageEnd(QByteArrayView bytes)
 {
     std::int32_t code = -1;
@@ -147,10 +171,8 @@ qsizetype MessageEnd(QByteArrayView bytes)
             return colon - 3;
         return bytes.size();
     }
-    const qsizetype tail = bytes.size() - StateMessageLength;
-    if (tail >= 4 && IsStateCode(HeaderCodeAt(bytes, tail)))
-        return tail;
-    return bytes.size();
+    const qsizetype state = WholeStateInside(bytes);
+    return state < 0 ? bytes.size() : state;
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "toolkit/ClientSocket.h"
 
 #include "toolkit/ErrorReport.h"
+#include "toolkit/KeepAlive.h"
 #include "toolkit/SocketErrors.h"
 
 #include <QHostAddress>
@@ -16,13 +17,17 @@ TClientSocket::TClientSocket(QObject* parent) : QObject(parent), m_socket(new QT
     connect(m_socket, &QTcpSocket::connected, this, [this] {
         // Messages are small and each one is a move; none may wait for the next.
         m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        // A host that vanishes without a word (power cut, sleep, cable gone) would otherwise
+        // leave the player waiting for ever.
+        enableKeepAlive(m_socket->socketDescriptor());
+        m_connected = true;
     });
     connect(m_socket, &QTcpSocket::readyRead, this, [this] {
         const QByteArray bytes = m_socket->readAll();
         if (!bytes.isEmpty())
             emit read(bytes);
     });
-    connect(m_socket, &QTcpSocket::disconnected, this, &TClientSocket::disconnected);
+    connect(m_socket, &QTcpSocket::disconnected, this, &TClientSocket::connectionEnded);
     connect(m_socket, &QTcpSocket::errorOccurred, this, &TClientSocket::onError);
 }
 
@@ -78,9 +83,29 @@ void TClientSocket::Send(const QByteArray& message)
 
 void TClientSocket::onError(QAbstractSocket::SocketError error)
 {
-    if (error == QAbstractSocket::RemoteHostClosedError)
+    if (error != QAbstractSocket::RemoteHostClosedError)
+        ReportError(asynchronousSocketErrorText(SocketErrorNumber(error)));
+    if (!m_connected)
         return;
-    ReportError(asynchronousSocketErrorText(SocketErrorNumber(error)));
+    // A connection that broke (reset, keepalive or send time-out) ends like one the host
+    // closed, once the socket has had its say.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!m_connected || m_socket->state() == QAbstractSocket::ConnectedState)
+                return;
+            m_socket->abort();
+            connectionEnded();
+        },
+        Qt::QueuedConnection);
+}
+
+void TClientSocket::connectionEnded()
+{
+    if (!m_connected)
+        return;
+    m_connected = false;
+    emit disconnected();
 }
 
 } // namespace krachberg

@@ -16,7 +16,9 @@ namespace krachberg {
 // A player's connection to the host: non-blocking, every notification an event of the event
 // loop. Its failures are reported (ReportError), never thrown: "No address specified" when it
 // is opened without an address, "Asynchronous socket error %d" when the connection cannot be
-// made or breaks. The host closing the connection is no error and shows nothing.
+// made or breaks. The host closing the connection is no error and shows nothing. Once
+// connected, the connection is watched with TCP keepalive (toolkit/KeepAlive.h): a host that
+// vanished breaks it within 30 seconds.
 class TClientSocket : public QObject {
     Q_OBJECT
 
@@ -42,14 +44,18 @@ public:
 signals:
     // Everything that was waiting at one read notification.
     void read(const QByteArray& bytes);
+    // The connection that was made has ended: closed by either side, or broken. Emitted once
+    // per connection.
     void disconnected();
 
 private:
     void onError(QAbstractSocket::SocketError error);
+    void connectionEnded();
 
     QTcpSocket* m_socket;
     QString m_address;
     std::uint16_t m_port = DefaultPort;
+    bool m_connected = false;
 };
 
 } // namespace krachberg

@@ -8,14 +8,14 @@ namespace krachberg {
 
 namespace {
 
-bool SetOption(int descriptor, int level, int name, int value)
+bool setOption(int descriptor, int level, int name, int value)
 {
     return ::setsockopt(descriptor, level, name, &value, sizeof value) == 0;
 }
 
 } // namespace
 
-bool EnableKeepAlive(qintptr descriptor)
+bool enableKeepAlive(qintptr descriptor)
 {
     if (descriptor < 0)
         return false;
@@ -23,10 +23,10 @@ bool EnableKeepAlive(qintptr descriptor)
     // With keep-alive on, Linux ends a silent connection once its last acknowledgement is
     // older than the user time-out and a probe went unanswered; the probe count only counts
     // where no user time-out is set.
-    return SetOption(fd, SOL_SOCKET, SO_KEEPALIVE, 1) && SetOption(fd, IPPROTO_TCP, TCP_KEEPIDLE, KeepAliveIdleS) &&
-           SetOption(fd, IPPROTO_TCP, TCP_KEEPINTVL, KeepAliveIntervalS) &&
-           SetOption(fd, IPPROTO_TCP, TCP_KEEPCNT, KeepAliveProbes) &&
-           SetOption(fd, IPPROTO_TCP, TCP_USER_TIMEOUT, UserTimeoutMs);
+    return setOption(fd, SOL_SOCKET, SO_KEEPALIVE, 1) && setOption(fd, IPPROTO_TCP, TCP_KEEPIDLE, KeepAliveIdleS) &&
+           setOption(fd, IPPROTO_TCP, TCP_KEEPINTVL, KeepAliveIntervalS) &&
+           setOption(fd, IPPROTO_TCP, TCP_KEEPCNT, KeepAliveProbes) &&
+           setOption(fd, IPPROTO_TCP, TCP_USER_TIMEOUT, UserTimeoutMs);
 }
 
 } // namespace krachberg

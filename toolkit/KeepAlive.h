@@ -22,6 +22,6 @@ static_assert(UserTimeoutMs < DeadPeerLimitMs);
 // Turns keep-alive on for the connected TCP socket with that descriptor and sets the
 // time-outs above. False when the system refused one of them (the socket is then left with
 // what it took).
-bool EnableKeepAlive(qintptr descriptor);
+bool enableKeepAlive(qintptr descriptor);
 
 } // namespace krachberg

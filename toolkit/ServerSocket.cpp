@@ -199,7 +199,7 @@ void TServerSocket::adopt(QTcpSocket* socket)
     // Each message goes out on its own; Nagle would merge a welcome with what follows.
     socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     // The connection works without it; only a vanished peer would then go unnoticed.
-    EnableKeepAlive(socket->socketDescriptor());
+    enableKeepAlive(socket->socketDescriptor());
     m_connections.insert(id, socket);
     connect(socket, &QTcpSocket::readyRead, this, [this, id, socket] {
         if (!m_connections.contains(id))

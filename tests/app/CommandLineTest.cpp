@@ -35,7 +35,7 @@ TEST(CommandLine, HelpAndVersionPrintAndSucceed)
     EXPECT_EQ(help.Status, 0);
     EXPECT_TRUE(help.Out.startsWith(QStringLiteral("Usage: krachberg [options]\n")));
     for (const char* option : {"--port N", "--seed N", "--server", "--mode", "--bot ADDRESS", "--nick",
-                               "--level", "--start", "--delay", "--turn-time", "--version", "--help"})
+                               "--level", "--start", "--delay", "--turn-time", "--games", "--version", "--help"})
         EXPECT_TRUE(help.Out.contains(QLatin1String(option))) << option;
     EXPECT_EQ(help.Err, QString());
 

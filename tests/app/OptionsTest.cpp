@@ -59,6 +59,12 @@ TEST(Options, ValuesAreTakenOver)
     EXPECT_EQ(bot.Options.Level, 1);
     EXPECT_TRUE(bot.Options.Start);
     EXPECT_EQ(bot.Options.DelayMs, 0);
+    EXPECT_EQ(bot.Options.Games, 0) << "plays on unless told";
+
+    const TParseResult evening = Parse({"--bot", "127.0.0.1", "--games", "2147483647", "--delay", "2147483647"});
+    EXPECT_EQ(evening.Error, "");
+    EXPECT_EQ(evening.Options.Games, 2147483647);
+    EXPECT_EQ(evening.Options.DelayMs, 2147483647);
 
     EXPECT_EQ(Parse({"--port", "1", "--help"}).Options.Mode, TRunMode::Help);
     EXPECT_EQ(Parse({"--version"}).Options.Mode, TRunMode::Version);
@@ -73,6 +79,8 @@ TEST(Options, FaultyCommandLinesAreRefused)
         {"--delay", "-1"},    {"--nick"},          {"--frobnicate"},     {"port"},
         {"--server", "--bot", "127.0.0.1"},
         {"--turn-time"},      {"--turn-time", "-1"}, {"--turn-time", "86401"}, {"--turn-time", "1.5"},
+        {"--games"},          {"--games", "0"},    {"--games", "-1"},    {"--games", "x"},
+        {"--games", "2147483648"},
     };
     for (const auto& args : faulty) {
         SCOPED_TRACE(args.front() + (args.size() > 1 ? " " + args[1] : std::string()));
@@ -89,6 +97,8 @@ TEST(Options, UsageNamesEveryOptionThatIsUnderstood)
         {"--port", "1"},  {"--seed", "1"},   {"--server"},        {"--mode", "turns"},
         {"--bot", "1.2.3.4"}, {"--nick", "n"}, {"--level", "2"}, {"--start"},
         {"--delay", "5"}, {"--version"},     {"--help"},          {"--turn-time", "30"},
+        {"--delay", "5"}, {"--version"},     {"--help"},
+        {"--games", "3"},
     };
     const std::string usage = UsageText();
     for (const auto& args : everyOption) {

@@ -30,6 +30,8 @@ public:
         QTcpSocket* Host = nullptr;
         QList<QByteArray> FromBot;
         QList<QByteArray> ToBot;
+        // Both directions in the order the relay passed them on; true: from the bot.
+        QList<std::pair<bool, QByteArray>> Both;
     };
 
     explicit TRelay(quint16 hostPort) : m_hostPort(hostPort)
@@ -39,6 +41,18 @@ public:
             while (QTcpSocket* bot = m_server.nextPendingConnection())
                 link(bot);
         });
+    }
+
+    // The sockets go first: none of their last notifications may reach a link that is gone.
+    ~TRelay() override
+    {
+        for (const auto& l : m_links) {
+            for (QTcpSocket* socket : {l->Bot, l->Host}) {
+                socket->disconnect(this);
+                socket->abort();
+                delete socket;
+            }
+        }
     }
 
     quint16 port() const { return m_server.serverPort(); }
@@ -54,11 +68,13 @@ private:
         connect(bot, &QTcpSocket::readyRead, this, [raw] {
             const QByteArray bytes = raw->Bot->readAll();
             raw->FromBot.append(bytes);
+            raw->Both.append({true, bytes});
             raw->Host->write(bytes);
         });
         connect(raw->Host, &QTcpSocket::readyRead, this, [raw] {
             const QByteArray bytes = raw->Host->readAll();
             raw->ToBot.append(bytes);
+            raw->Both.append({false, bytes});
             raw->Bot->write(bytes);
         });
         connect(raw->Host, &QTcpSocket::disconnected, this, [raw] { raw->Bot->disconnectFromHost(); });
@@ -71,6 +87,20 @@ private:
     QTcpServer m_server;
     std::vector<std::unique_ptr<TLink>> m_links;
 };
+
+// The messages of one player in one read: each begins with the player's prefix.
+QList<QByteArray> SplitAt(const QByteArray& read, const QByteArray& prefix)
+{
+    QList<QByteArray> parts;
+    qsizetype from = 0;
+    while (from < read.size()) {
+        const qsizetype next = read.indexOf(prefix, from + 1);
+        const qsizetype end = next < 0 ? read.size() : next;
+        parts << read.sliced(from, end - from);
+        from = end;
+    }
+    return parts;
+}
 
 // A dedicated host and two computer players with --start --delay 0, each in its own process.
 class BotGameTest : public testing::TestWithParam<const char*> {
@@ -96,13 +126,35 @@ protected:
         return waitUntil([&] { return hostLines().contains(line); }, GameMs);
     }
 
-    void startBot(QProcess& bot, quint16 port, const char* nick, const char* seed)
+    void startBot(QProcess& bot, quint16 port, const char* nick, const char* seed, const QStringList& more = {})
     {
         bot.start(QStringLiteral(KRACHBERG_EXE),
-                  {QStringLiteral("--bot"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
-                   QString::number(port), QStringLiteral("--nick"), QString::fromLatin1(nick),
-                   QStringLiteral("--seed"), QString::fromLatin1(seed), QStringLiteral("--start"),
-                   QStringLiteral("--delay"), QStringLiteral("0")});
+                  QStringList{QStringLiteral("--bot"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
+                              QString::number(port), QStringLiteral("--nick"), QString::fromLatin1(nick),
+                              QStringLiteral("--seed"), QString::fromLatin1(seed), QStringLiteral("--start"),
+                              QStringLiteral("--delay"), QStringLiteral("0")} +
+                      more);
+    }
+
+    // Starts the dedicated host in the test's mode and returns the port it listens on, 0 when
+    // it does not say.
+    quint16 startHost()
+    {
+        host.start(QStringLiteral(KRACHBERG_EXE), {QStringLiteral("--server"), QStringLiteral("--port"),
+                                                   QStringLiteral("0"), QStringLiteral("--seed"),
+                                                   QStringLiteral("5"), QStringLiteral("--mode"),
+                                                   QString::fromLatin1(GetParam())});
+        const QRegularExpression listening(QStringLiteral("^listening on port (\\d+)$"));
+        quint16 hostPort = 0;
+        (void)waitUntil(
+            [&] {
+                for (const QString& line : hostLines())
+                    if (const auto m = listening.match(line); m.hasMatch())
+                        hostPort = static_cast<quint16>(m.captured(1).toUInt());
+                return hostPort != 0;
+            },
+            StartMs);
+        return hostPort;
     }
 
     QProcess host;
@@ -204,6 +256,93 @@ TEST_P(BotGameTest, TwoComputerPlayersPlayAGameToItsEnd)
             continue;
         EXPECT_FALSE(over) << "a shot after the game ended";
         EXPECT_EQ(m.captured(1).toInt(), current) << "a shot out of turn";
+    }
+}
+
+// Computer players play whole evenings on their own: with --start the next game begins after
+// each game over, and with --games 3 both leave after the third, with the farewell, and end.
+TEST_P(BotGameTest, ComputerPlayersPlayTheirGamesAndLeave)
+{
+    constexpr int Games = 3;
+    const quint16 hostPort = startHost();
+    ASSERT_NE(hostPort, 0);
+    TRelay relay(hostPort);
+    const QStringList games{QStringLiteral("--games"), QString::number(Games)};
+    startBot(botA, relay.port(), "Anna", "1", games);
+    ASSERT_TRUE(hostSaid(QStringLiteral("nick name 1: Anna")));
+    startBot(botB, relay.port(), "Ben", "2", games);
+
+    // They end on their own, the host still running.
+    for (QProcess* bot : {&botA, &botB}) {
+        ASSERT_TRUE(waitUntil([&] { return bot->state() == QProcess::NotRunning; }, GameMs * Games));
+        EXPECT_EQ(bot->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(bot->exitCode(), 0);
+    }
+    ASSERT_TRUE(waitUntil([&] { return hostLines().filter(QStringLiteral("leave ")).size() == 2; }, EndMs));
+    EXPECT_EQ(host.state(), QProcess::Running);
+
+    // The host's log: a start, then a game over, three times; then both leave. Firing
+    // together, the shot that was on its way when a game ended is fired as well and tells the
+    // game over once more; that is still the same game over. The second computer player asks
+    // to start a little later than the first and only when no game began meanwhile; on a
+    // loaded machine its start can still cross the first one's game, which restarts that game.
+    // Each computer player's own starts are checked below.
+    const QStringList lines = hostLines();
+    QStringList events;
+    for (const QString& line : lines) {
+        QString event;
+        if (line.startsWith(QStringLiteral("start ")))
+            event = QStringLiteral("start");
+        else if (line == QStringLiteral("game over"))
+            event = line;
+        else if (line.startsWith(QStringLiteral("leave ")))
+            event = QStringLiteral("leave");
+        if (!event.isEmpty() && !(event != QStringLiteral("leave") && !events.isEmpty() && events.back() == event))
+            events << event;
+    }
+    const QStringList expected{QStringLiteral("start"), QStringLiteral("game over"), QStringLiteral("start"),
+                               QStringLiteral("game over"), QStringLiteral("start"), QStringLiteral("game over"),
+                               QStringLiteral("leave"), QStringLiteral("leave")};
+    EXPECT_EQ(events, expected) << lines.join(QLatin1Char('\n')).toStdString();
+
+    // What each computer player sent: messages that read as they should, never two starts
+    // without an answer from the host between them, and the farewell last. Two messages can
+    // share a read: firing together, a shot sent just before the game over and the farewell
+    // after it may reach the relay together.
+    ASSERT_EQ(relay.links().size(), 2u);
+    for (const auto& link : relay.links()) {
+        ASSERT_FALSE(link->ToBot.isEmpty());
+        const THostMessage welcome = ParseHostMessage(link->ToBot.front());
+        const QByteArray prefix = WelcomePrefix(welcome.Payload);
+        const std::int32_t slot = WelcomeSlot(welcome.Payload);
+        SCOPED_TRACE(prefix.toStdString());
+        bool startUnanswered = false;
+        int starts = 0;
+        THostMessageFramer framer;
+        for (const auto& [fromBot, bytes] : link->Both) {
+            if (!fromBot) {
+                for (const QByteArray& message : framer.Take(bytes))
+                    if (IsStateCode(ParseHostMessage(message).Code) && !message.startsWith("003:"))
+                        startUnanswered = false;
+                continue;
+            }
+            for (const QByteArray& message : SplitAt(bytes, prefix)) {
+                SCOPED_TRACE(message.toStdString());
+                const TPlayerMessage m = ParsePlayerMessage(message);
+                if (m.Code == PlayerCode::Shot) {
+                    EXPECT_EQ(ParseShotPayload(m.Payload).Slot, slot);
+                }
+                if (m.Code != PlayerCode::Start)
+                    continue;
+                EXPECT_EQ(m.Payload, QByteArray::number(slot));
+                ++starts;
+                EXPECT_FALSE(startUnanswered) << "two starts in a row";
+                startUnanswered = true;
+            }
+        }
+        EXPECT_LE(starts, Games);
+        ASSERT_FALSE(link->FromBot.isEmpty());
+        EXPECT_TRUE(link->FromBot.back().endsWith(prefix + "999:Bye"));
     }
 }
 

@@ -83,6 +83,34 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
+    // That the computer player has handled everything sent to it so far, and that every wait
+    // of at most longestDelayMs it started for it is over, without an answer of its own to
+    // wait for (it may hold no slot): a chat line it prints after the rest, a timer of ours as
+    // long as its own, then a second chat line; what it sent before that is read here.
+    ::testing::AssertionResult handledAll(int longestDelayMs = 0)
+    {
+        QStringList lines;
+        const QMetaObject::Connection logged =
+            QObject::connect(bot.get(), &TBot::logLine, bot.get(), [&](const QString& line) { lines << line; });
+        auto printed = [&](const QByteArray& text) {
+            sendToBot(HostMessage(HostCode::Chat, text));
+            return waitUntil([&] { return lines.contains(QStringLiteral("chat: ") + QString::fromLatin1(text)); }, WaitMs);
+        };
+        const bool first = printed("probe");
+        QTimer theirsAreDue;
+        theirsAreDue.setSingleShot(true);
+        theirsAreDue.start(longestDelayMs);
+        const bool due = waitUntil([&] { return !theirsAreDue.isActive(); }, longestDelayMs + WaitMs);
+        const bool second = printed("probe again");
+        QObject::disconnect(logged);
+        if (!first || !due || !second)
+            return ::testing::AssertionFailure() << "the computer player did not print the chat lines";
+        // Its sends went out before it printed the second line.
+        if (peer->waitForReadyRead(0) || peer->bytesAvailable() > 0)
+            reads.append(peer->readAll());
+        return ::testing::AssertionSuccess();
+    }
+
     // The next `expected.size()` bytes that the computer player sends, compared with expected.
     ::testing::AssertionResult sendsNext(const QByteArray& expected)
     {
@@ -243,6 +271,223 @@ TEST_F(BotTest, FiresTogetherAgainOnlyOnceItsShotCameBack)
     sendState(HostCode::NextMove, ownShot);
     ASSERT_TRUE(waitUntil([&] { return received().size() > seen; }, WaitMs));
     EXPECT_EQ(ParsePlayerMessage(received().mid(seen)).Code, PlayerCode::Shot);
+}
+
+// Messages that Qt prints, collected while a test runs: a timer given a negative interval
+// says so here and never fires.
+QStringList& QtWarnings()
+{
+    static QStringList warnings;
+    return warnings;
+}
+
+class TCollectQtWarnings {
+public:
+    TCollectQtWarnings()
+    {
+        QtWarnings().clear();
+        m_previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+            QtWarnings() << text;
+        });
+    }
+    ~TCollectQtWarnings() { qInstallMessageHandler(m_previous); }
+
+private:
+    QtMessageHandler m_previous = nullptr;
+};
+
+bool IsStartOrShot(const QByteArray& read)
+{
+    const qsizetype colon = read.indexOf(':');
+    return colon >= 3 && (read.sliced(colon - 3, 3) == "010" || read.sliced(colon - 3, 3) == "020");
+}
+
+// Welcomes that give no slot of 1..10, and delays at the ends of their range: whatever the
+// computer player is told, it computes its waits without overflow, and it neither asks to
+// start nor fires for a slot it does not hold.
+TEST_F(BotTest, OddWelcomesAndOptionValuesGiveNoOverflowAndNoStartForASlotNotHeld)
+{
+    struct TCase {
+        const char* Name;
+        std::int32_t DelayMs;
+        QList<QByteArray> Welcomes;
+        bool HoldsSlot;
+    };
+    const TCase cases[] = {
+        {"slot 0", 0, {"001:5,0"}, false},
+        {"slot no number", 0, {"001:5,abc"}, false},
+        {"empty welcome", 0, {"001:"}, false},
+        {"slot 11", 0, {"001:5,11"}, false},
+        {"host full", 0, {"001:5,-1"}, false},
+        {"largest slot", 0, {"001:5,2147483647"}, false},
+        {"smallest slot", 0, {"001:5,-2147483648"}, false},
+        {"running game, smallest slot", 0, {"999:5,-2147483648"}, false},
+        {"a slot, then a welcome without one", 0, {"001:5,2", "001:5,abc"}, false},
+        {"largest delay, last slot", 2147483647, {"001:5,10"}, true},
+        {"negative delay counts as none", -2147483647 - 1, {"001:5,1"}, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TCollectQtWarnings warnings;
+        reads.clear();
+        TBotOptions options;
+        options.Start = true;
+        options.DelayMs = c.DelayMs;
+        join(options);
+        for (const QByteArray& welcome : c.Welcomes)
+            sendToBot(welcome);
+        ASSERT_TRUE(handledAll());
+        sendState(HostCode::InviteToStart, Game(1));
+        if (c.DelayMs < 0) {
+            ASSERT_TRUE(waitUntil([&] { return reads.contains("005-010:1"); }, WaitMs));
+        } else {
+            ASSERT_TRUE(handledAll());
+        }
+        // Every gun in, fire together: a player with a slot may fire now.
+        TSpiel together = Game(0, 1);
+        for (std::int32_t slot = 3; slot <= SlotCount; ++slot)
+            together.Players[slot] = together.Players[1];
+        sendState(HostCode::NextMove, together);
+        ASSERT_TRUE(handledAll());
+        if (!c.HoldsSlot) {
+            for (const QByteArray& read : reads)
+                EXPECT_FALSE(IsStartOrShot(read)) << read.toStdString();
+        }
+        if (c.DelayMs == 2147483647) {
+            EXPECT_EQ(reads, QList<QByteArray>{"005-001:Computer"}) << "a wait of 24 days is not over yet";
+        }
+        EXPECT_EQ(QtWarnings(), QStringList());
+        bot.reset();
+    }
+}
+
+// One start answers one invitation, and an invitation that crossed the own start on its way
+// (the host invited again before it saw the start) is the same one: a second start right
+// behind the first would restart the game or arrive glued to it.
+TEST_F(BotTest, SendsOneStartPerInvitation)
+{
+    TBotOptions options = NoDelay();
+    options.Start = true;
+    join(options);
+    sendToBot("001:1,1");
+    ASSERT_TRUE(waitForReads(1));
+
+    const std::string state = Game(1).StateToString();
+    const QByteArray invite = HostMessage(HostCode::InviteToStart, QByteArrayView(state.data(), qsizetype(state.size())));
+    sendToBot(invite + invite);
+    ASSERT_TRUE(waitForReads(2));
+    EXPECT_EQ(reads[1], "001-010:1");
+    sendState(HostCode::InviteToStart, Game(1));
+    sendState(HostCode::InviteToStart, Game(1));
+    ASSERT_TRUE(handledAll());
+    EXPECT_EQ(reads.size(), 2) << "a second start for the same invitation";
+
+    // The game began; a later invitation (the game ended by a leave) is a new one.
+    sendState(HostCode::NextMove, Game(2));
+    sendState(HostCode::InviteToStart, Game(1));
+    ASSERT_TRUE(waitForReads(3));
+    EXPECT_EQ(reads[2], "001-010:1");
+    ASSERT_TRUE(handledAll());
+    EXPECT_EQ(reads.size(), 3);
+}
+
+// Taking turns, each turn given allows one shot: the same turn told again allows none, and a
+// turn given anew allows one even when the host passed the last one on before the shot came.
+TEST_F(BotTest, FiresOncePerTurnGivenWhenTakingTurns)
+{
+    join(NoDelay());
+    sendToBot("001:2,2");
+    ASSERT_TRUE(waitForReads(1));
+    TSpiel turn = Game(2);
+    turn.LastShot = MakeShot(1, 120, 40, -12);
+    sendState(HostCode::NextMove, turn);
+    ASSERT_TRUE(waitForReads(2));
+    EXPECT_EQ(ParsePlayerMessage(reads[1]).Code, PlayerCode::Shot);
+
+    // Told again (another player left meanwhile): still the same turn.
+    sendState(HostCode::NextMove, turn);
+    ASSERT_TRUE(handledAll());
+    EXPECT_EQ(reads.size(), 2) << "two shots in one turn";
+
+    // The turn went on without the shot, and comes back.
+    TSpiel other = Game(1);
+    other.LastShot = MakeShot(1, 100, 40, -12);
+    sendState(HostCode::NextMove, other);
+    TSpiel again = Game(2);
+    again.LastShot = MakeShot(1, 80, 40, -12);
+    sendState(HostCode::NextMove, again);
+    ASSERT_TRUE(waitForReads(3));
+    EXPECT_EQ(ParsePlayerMessage(reads[2]).Code, PlayerCode::Shot);
+    ASSERT_TRUE(handledAll());
+    EXPECT_EQ(reads.size(), 3);
+}
+
+// With --start, the game over of a game it played invites it to the next one. A game it only
+// watched (it joined while the game ran) is no game of its own, and a second game over (firing
+// together, a shot still on its way is fired after the end) leaves the planned start alone.
+TEST_F(BotTest, StartsTheNextGameAfterAGameItPlayed)
+{
+    TBotOptions options;
+    options.Start = true;
+    options.DelayMs = 100;
+    join(options);
+    sendToBot("999:1,1");
+    ASSERT_TRUE(waitForReads(1));
+    EXPECT_EQ(reads[0], "001-002:Computer");
+    TSpiel watched = Game(2);
+    watched.Players[1].Damage = 100;
+    sendState(HostCode::NextMove, watched);
+    sendState(HostCode::GameOver, watched);
+    ASSERT_TRUE(handledAll(options.DelayMs));
+    EXPECT_EQ(reads.size(), 1) << "started after a game it did not play";
+    EXPECT_EQ(bot->gamesPlayed(), 0);
+
+    sendState(HostCode::InviteToStart, Game(1));
+    ASSERT_TRUE(waitForReads(2));
+    EXPECT_EQ(reads[1], "001-010:1");
+    sendState(HostCode::NextMove, Game(2));
+    sendState(HostCode::GameOver, Game(2));
+    sendState(HostCode::GameOver, Game(2));
+    ASSERT_TRUE(waitForReads(3));
+    EXPECT_EQ(reads[2], "001-010:1") << "no start for the next game";
+    EXPECT_EQ(bot->gamesPlayed(), 1);
+    ASSERT_TRUE(handledAll(options.DelayMs));
+    EXPECT_EQ(reads.size(), 3);
+}
+
+// After --games games it leaves with the farewell, closes and ends; a computer player without
+// --games plays on.
+TEST_F(BotTest, LeavesAfterItsGames)
+{
+    for (const std::int32_t games : {0, 2}) {
+        SCOPED_TRACE(games);
+        reads.clear();
+        TBotOptions options = NoDelay();
+        options.Games = games;
+        join(options);
+        QSignalSpy finished(bot.get(), &TBot::finished);
+        sendToBot("001:1,1");
+        ASSERT_TRUE(waitForReads(1));
+        for (int game = 1; game <= 3; ++game) {
+            // Not its turn: it has nothing to send in these games.
+            sendState(HostCode::NextMove, Game(2));
+            sendState(HostCode::GameOver, Game(2));
+        }
+        if (games == 0) {
+            ASSERT_TRUE(handledAll());
+            EXPECT_EQ(reads.size(), 1);
+            EXPECT_EQ(bot->gamesPlayed(), 3);
+            EXPECT_EQ(finished.size(), 0);
+            continue;
+        }
+        ASSERT_TRUE(waitForReads(2));
+        EXPECT_EQ(reads[1], "001-999:Bye");
+        EXPECT_TRUE(finished.size() == 1 || finished.wait(WaitMs));
+        EXPECT_EQ(bot->gamesPlayed(), games);
+        EXPECT_TRUE(waitUntil([&] { return peer->state() == QAbstractSocket::UnconnectedState; }, WaitMs))
+            << "the connection stays open";
+        EXPECT_EQ(reads.size(), 2);
+    }
 }
 
 TEST_F(BotTest, EndsWhenTheHostClosesTheConnection)

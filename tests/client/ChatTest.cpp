@@ -106,6 +106,25 @@ TEST_F(ChatTest, TwoChatsInOneReadMakeOneLine)
     EXPECT_EQ(form->M_Chat->toPlainText(), QStringLiteral("Ben: hallo050:Cem: hi\n"));
 }
 
+// A chat and the next move in one read, maybe with more behind: the line is shown, and then
+// the player learns that it may fire.
+TEST_F(ChatTest, AChatAndTheNextMoveInOneReadAreBoth)
+{
+    const QByteArray move = stateMessage(HostCode::NextMove, hostGame(2, 1));
+    deliver("050:Ben: hallo" + move);
+    EXPECT_EQ(form->M_Chat->toPlainText(), QStringLiteral("Ben: hallo\n"));
+    EXPECT_EQ(statusText(), QStringLiteral("Machen Sie Ihren Zug..."));
+    EXPECT_TRUE(aimingVisible());
+    EXPECT_EQ(form->handler().State(), TPlayState::MayFire);
+
+    const QByteArray otherMove = stateMessage(HostCode::NextMove, hostGame(2, 2));
+    deliver("050:Cem: los" + otherMove + "050:Ben: gut" + move);
+    EXPECT_EQ(form->M_Chat->toPlainText(), QStringLiteral("Ben: hallo\nCem: los\nBen: gut\n"));
+    EXPECT_EQ(statusText(), QStringLiteral("Machen Sie Ihren Zug..."));
+    EXPECT_TRUE(aimingVisible());
+    EXPECT_EQ(form->handler().Spiel().StateToString(), hostGame(2, 1).StateToString());
+}
+
 // Each relayed line ends with a line break, as the memo's lines always do; what the player
 // typed into the memo stays a line of its own.
 TEST_F(ChatTest, EveryRelayedLineIsALineOfItsOwn)

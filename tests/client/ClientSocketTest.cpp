@@ -11,6 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
 namespace krachberg::test {
 namespace {
 
@@ -85,6 +89,59 @@ TEST_F(ClientSocketTest, ClosingHandsOverWhatWasSentFirst)
     EXPECT_FALSE(socket.isConnected());
     ASSERT_TRUE(waitUntil([&] { return host->state() == QAbstractSocket::UnconnectedState || host->bytesAvailable() >= 11; }));
     EXPECT_EQ(host->readAll(), QByteArray("001-999:Bye"));
+}
+
+int socketOption(QTcpSocket* socket, int level, int name)
+{
+    int value = -1;
+    socklen_t size = sizeof value;
+    if (::getsockopt(static_cast<int>(socket->socketDescriptor()), level, name, &value, &size) != 0)
+        return -1;
+    return value;
+}
+
+// A host that vanished must be found within 30 seconds: 10 idle seconds, then three probes
+// 5 seconds apart, and no more than 25 seconds for data the host never acknowledges.
+TEST_F(ClientSocketTest, WatchesTheConnectionWithKeepAlive)
+{
+    QTcpSocket* host = connectToServer();
+    ASSERT_NE(host, nullptr);
+    QTcpSocket* own = socket.findChild<QTcpSocket*>();
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(socketOption(own, SOL_SOCKET, SO_KEEPALIVE), 1);
+    EXPECT_EQ(socketOption(own, IPPROTO_TCP, TCP_KEEPIDLE), 10);
+    EXPECT_EQ(socketOption(own, IPPROTO_TCP, TCP_KEEPINTVL), 5);
+    EXPECT_EQ(socketOption(own, IPPROTO_TCP, TCP_KEEPCNT), 3);
+    EXPECT_EQ(socketOption(own, IPPROTO_TCP, TCP_USER_TIMEOUT), 25000);
+    const int idle = socketOption(own, IPPROTO_TCP, TCP_KEEPIDLE);
+    const int found = idle + socketOption(own, IPPROTO_TCP, TCP_KEEPINTVL) * socketOption(own, IPPROTO_TCP, TCP_KEEPCNT);
+    EXPECT_LE(found, 30);
+}
+
+// Whether the host closes its end or the connection is torn down with a reset, the player
+// learns once that it is gone; a reset is no error either.
+TEST_F(ClientSocketTest, TellsOnceThatTheConnectionEnded)
+{
+    for (const bool reset : {false, true}) {
+        SCOPED_TRACE(reset ? "reset" : "closed");
+        QTcpSocket* host = connectToServer();
+        ASSERT_NE(host, nullptr);
+        QSignalSpy gone(&socket, &TClientSocket::disconnected);
+        if (reset) {
+            const linger abortive{1, 0};
+            ASSERT_EQ(::setsockopt(static_cast<int>(host->socketDescriptor()), SOL_SOCKET, SO_LINGER, &abortive,
+                                   sizeof abortive),
+                      0);
+        }
+        // With a zero linger time, closing sends a reset in place of the orderly end.
+        host->abort();
+        ASSERT_TRUE(gone.wait(5000));
+        QTest::qWait(50);
+        EXPECT_EQ(gone.size(), 1);
+        EXPECT_FALSE(socket.isConnected());
+        EXPECT_EQ(errors, QStringList());
+        errors.clear();
+    }
 }
 
 TEST_F(ClientSocketTest, ReportsWhyAConnectionCannotBeMade)

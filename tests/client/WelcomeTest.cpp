@@ -99,7 +99,9 @@ TEST_F(PlayerWindowTest, AWindowClosedBeforeItsWelcomeSaysByeWithoutAnId)
     expectFromWindow("999:Bye");
 }
 
-TEST_F(PlayerWindowTest, TheHostLeavingShowsNothingAndLaterMessagesGoNowhere)
+// The host leaving is no error; the player is told in the status line (tests/client/
+// LostHostTest.cpp has the details), and what the window would still send goes nowhere.
+TEST_F(PlayerWindowTest, TheHostLeavingIsToldAndLaterMessagesGoNowhere)
 {
     welcome(1, 1);
     peer->disconnectFromHost();
@@ -109,7 +111,7 @@ TEST_F(PlayerWindowTest, TheHostLeavingShowsNothingAndLaterMessagesGoNowhere)
     form->B_Starten->click();
     form->close();
     EXPECT_EQ(takeErrors(), QStringList());
-    EXPECT_EQ(statusText(), QString());
+    EXPECT_EQ(statusText(), QStringLiteral("Verbindung zum Server beendet."));
 }
 
 } // namespace

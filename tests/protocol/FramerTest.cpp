@@ -113,3 +113,43 @@ TEST(HostMessageFramer, StateClosingAReadIsAMessageOfItsOwn)
     EXPECT_EQ(framer.Take("050:hi" + state.first(200)), TMessages{"050:hi" + state.first(200)});
     EXPECT_FALSE(framer.HasPartial());
 }
+
+// A chat followed at once by the next move and whatever the host sent after it: the chat line
+// ends where the whole state begins, and everything after it comes apart as usual.
+TEST(HostMessageFramer, ChatEndsWhereAWholeStateBegins)
+{
+    const QByteArray move = StateMessage(HostCode::NextMove, 7);
+    const QByteArray over = StateMessage(HostCode::GameOver, 8);
+    const QByteArray invite = StateMessage(HostCode::InviteToStart, 9);
+    struct {
+        const char* name;
+        QByteArray read;
+        TMessages messages;
+    } cases[] = {
+        {"chat, move, chat", "050:Ben: hallo" + move + "050:Cem: na", {"050:Ben: hallo", move, "050:Cem: na"}},
+        {"chat, two states", "050:Ben: hallo" + over + invite, {"050:Ben: hallo", over, invite}},
+        {"chat, move, chat, move", "050:a" + move + "050:b" + over, {"050:a", move, "050:b", over}},
+        {"empty chat, move, chat", "050:" + move + "050:x", {"050:", move, "050:x"}},
+        {"another code, move", "004:Anna" + move + "050:x", {"004:Anna", move, "050:x"}},
+        {"chat quoting a header", "050:Ben: um 10:005:30 Uhr", {"050:Ben: um 10:005:30 Uhr"}},
+        {"long chat quoting a header", "050:Ben: 005:" + QByteArray(300, 'x'), {"050:Ben: 005:" + QByteArray(300, 'x')}},
+        {"header not followed by a message", "050:Ben: " + move + "Uhr", {"050:Ben: " + move + "Uhr"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        THostMessageFramer framer;
+        EXPECT_EQ(framer.Take(c.read), c.messages);
+        EXPECT_FALSE(framer.HasPartial());
+    }
+
+    // What follows the state may have come only in part: it waits for the rest of its header,
+    // or, as a state, for the rest of its bytes.
+    THostMessageFramer framer;
+    EXPECT_EQ(framer.Take("050:hi" + move + "05"), (TMessages{"050:hi", move}));
+    EXPECT_TRUE(framer.HasPartial());
+    EXPECT_EQ(framer.Take("0:da"), TMessages{"050:da"});
+    EXPECT_EQ(framer.Take("050:hi" + move + over.first(30)), (TMessages{"050:hi", move}));
+    EXPECT_TRUE(framer.HasPartial());
+    EXPECT_EQ(framer.Take(over.sliced(30)), TMessages{over});
+    EXPECT_FALSE(framer.HasPartial());
+}

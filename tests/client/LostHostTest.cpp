@@ -1,0 +1,147 @@
+#include "tests/client/PlayerWindowFixture.h"
+
+#include "client/ClientHandler.h"
+#include "toolkit/ClientSocket.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+
+namespace krachberg::test {
+namespace {
+
+const QString LostText = QStringLiteral("Verbindung zum Server beendet.");
+
+enum class TEnd { Closed, Reset };
+
+struct TLostCase {
+    const char* name;
+    // What the host last sent: an invitation (Start shown), the own turn (aiming shown) or
+    // another player's move.
+    std::int32_t code;
+    std::int32_t turn;
+    TEnd end;
+};
+
+void PrintTo(const TLostCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class LostHostTest : public PlayerWindowTest, public ::testing::WithParamInterface<TLostCase> {};
+
+// However the host goes, in whatever the window was showing, the player is told and can do
+// nothing that would wait for an answer: no aiming, no Start.
+TEST_P(LostHostTest, TheWindowSaysSoAndOffersNothingToPlay)
+{
+    const TLostCase& c = GetParam();
+    welcome(1, 1);
+    deliver(stateMessage(c.code, hostGame(2, c.turn)));
+    ASSERT_TRUE(form->B_Starten->isVisible() || aimingVisible() || c.turn == 2);
+
+    QSignalSpy gone(form->cs, &TClientSocket::disconnected);
+    if (c.end == TEnd::Reset) {
+        // With a zero linger time, closing sends a reset in place of the orderly end.
+        const linger abortive{1, 0};
+        ASSERT_EQ(::setsockopt(static_cast<int>(peer->socketDescriptor()), SOL_SOCKET, SO_LINGER, &abortive,
+                               sizeof abortive),
+                  0);
+        peer->abort();
+    } else {
+        peer->disconnectFromHost();
+    }
+    ASSERT_TRUE(waitUntil([&] { return statusText() == LostText; })) << statusText().toStdString();
+    EXPECT_TRUE(aimingHidden());
+    EXPECT_FALSE(form->B_Starten->isVisible());
+    EXPECT_FALSE(form->cs->isConnected());
+    EXPECT_EQ(gone.size(), 1);
+
+    // The chat still takes Enter, but there is nobody to send to and nothing is reported.
+    form->E_Chat->setText(QStringLiteral("hallo?"));
+    form->BitBtn1->click();
+    QTest::qWait(50);
+    EXPECT_EQ(statusText(), LostText);
+    EXPECT_EQ(takeErrors(), QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WhatWasShown, LostHostTest,
+    ::testing::Values(TLostCase{"InvitedClosed", HostCode::InviteToStart, 0, TEnd::Closed},
+                      TLostCase{"OwnTurnClosed", HostCode::NextMove, 1, TEnd::Closed},
+                      TLostCase{"OtherTurnClosed", HostCode::NextMove, 2, TEnd::Closed},
+                      TLostCase{"OwnTurnReset", HostCode::NextMove, 1, TEnd::Reset},
+                      TLostCase{"InvitedReset", HostCode::InviteToStart, 0, TEnd::Reset}),
+    [](const ::testing::TestParamInfo<TLostCase>& info) { return std::string(info.param.name); });
+
+// A window that its player closes leaves with the farewell; that end is no lost host.
+TEST_F(PlayerWindowTest, ClosingTheWindowIsNoLostHost)
+{
+    welcome(1, 1);
+    form->close();
+    expectFromWindow("001-999:Bye");
+    EXPECT_NE(statusText(), LostText);
+}
+
+// A full host closes the connection right after its welcome: its notice says why and stays.
+TEST_F(PlayerWindowTest, AFullHostClosingKeepsItsNotice)
+{
+    deliver(HostMessage(HostCode::Welcome, WelcomePayload(11, -1)));
+    peer->disconnectFromHost();
+    ASSERT_TRUE(waitUntil([this] { return !form->cs->isConnected(); }));
+    QTest::qWait(50);
+    EXPECT_EQ(statusText(), QStringLiteral("Das Spiel ist voll. Kein Platz mehr frei."));
+    EXPECT_FALSE(form->B_Starten->isVisible());
+    EXPECT_TRUE(aimingHidden());
+}
+
+// What the window would send once the host is gone goes nowhere: no start, no shot, no chat,
+// no farewell, and a host message that was still on its way changes nothing.
+TEST(LostHostHandler, SendsNothingMoreAndTakesNothingMore)
+{
+    class TView : public TClientView {
+    public:
+        void showStart(bool visible) override { start = visible; }
+        void showAiming(bool visible) override { aiming = visible; }
+        void setStatusText(const QString& text) override { status = text; }
+        void appendChatLine(const QString& line) override { chat << line; }
+        QString nickName() const override { return QStringLiteral("Robo"); }
+        void send(const QByteArray& message) override { sent << message; }
+        bool start = false;
+        bool aiming = false;
+        QString status;
+        QStringList chat;
+        QList<QByteArray> sent;
+    } view;
+    TClientHandler handler(view, nullptr);
+    handler.read("001:4,1");
+    handler.read(stateMessage(HostCode::NextMove, hostGame(2, 1)));
+    ASSERT_TRUE(view.aiming);
+    view.sent.clear();
+
+    handler.hostLost();
+    EXPECT_TRUE(handler.isHostLost());
+    EXPECT_FALSE(view.aiming);
+    EXPECT_FALSE(view.start);
+    EXPECT_EQ(view.status, LostText);
+    EXPECT_EQ(handler.State(), TPlayState::Idle);
+
+    handler.start();
+    handler.fire(QStringLiteral("45"), QStringLiteral("70"));
+    handler.chat(QStringLiteral("hallo?"));
+    handler.leave();
+    EXPECT_EQ(view.sent, QList<QByteArray>());
+
+    handler.read("050:Ben: hallo" + stateMessage(HostCode::InviteToStart, hostGame(2, 0)));
+    EXPECT_FALSE(view.start);
+    EXPECT_EQ(view.status, LostText);
+    EXPECT_EQ(view.chat, QStringList());
+}
+
+} // namespace
+} // namespace krachberg::test

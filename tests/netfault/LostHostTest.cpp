@@ -1,6 +1,7 @@
 #include "tests/client/PlayerWindowFixture.h"
 #include "tests/netfault/NetFaultTest.h"
 
+#include "client/ClientHandler.h"
 #include "client/LabeledEdit.h"
 
 #include <QElapsedTimer>
@@ -12,8 +13,6 @@
 
 namespace krachberg::netfault {
 namespace {
-
-const QString LostHostStatus = QStringLiteral("Verbindung zum Server beendet.");
 
 // What the window was doing when its host vanished.
 struct TLostHostCase {
@@ -70,7 +69,7 @@ TEST_P(LostHost, ThePlayerWindowShowsItWithinFortySeconds)
         ASSERT_TRUE(aimingHidden());
     }
 
-    const bool told = waitUntil([&] { return statusText() == LostHostStatus; }, VanishedPeerFoundMs);
+    const bool told = waitUntil([&] { return statusText() == QString::fromUtf8(HostLostNotice); }, VanishedPeerFoundMs);
     const qint64 foundMs = sinceVanished.elapsed();
     ASSERT_TRUE(told) << "the status still says \"" << statusText().toStdString() << "\" after " << foundMs << " ms";
     reportDuration("lost_host_shown_after_ms", foundMs);

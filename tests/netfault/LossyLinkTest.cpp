@@ -50,6 +50,14 @@ int finishedGames(const QStringList& lines)
     return finished;
 }
 
+// The host's lines about connections that ended, from the whole log: over a lossy link the
+// host's limits for a silent or vanished peer may cut a connection that still lives.
+std::string connectionEnds(const TProgram& host)
+{
+    static const QRegularExpression ended(QStringLiteral("^disconnect \\d+$|no answer to the welcome"));
+    return host.lines().filter(ended).join('\n').toStdString();
+}
+
 std::string lastLines(const TProgram& program)
 {
     constexpr qsizetype Shown = 30;
@@ -116,7 +124,8 @@ TEST_P(LossyLink, TenGamesBetweenComputerPlayersEachReachGameOver)
         const int left = static_cast<int>(std::max<qint64>(0, GamesMs - total.elapsed()));
         const bool over = waitUntil([&] { return finishedGames(host.lines()) >= g; }, std::min(GameMs, left));
         ASSERT_TRUE(over) << "game " << g << " did not end after " << game.elapsed() << " ms, "
-                          << total.elapsed() << " ms after the start\nthe host's last lines:\n"
+                          << total.elapsed() << " ms after the start\nconnections that ended:\n"
+                          << connectionEnds(host) << "\nthe host's last lines:\n"
                           << lastLines(host) << "\nthe host's errors: " << host.process().readAllStandardError().toStdString()
                           << "\nAnna's last lines:\n" << lastLines(*bots.at(0)) << "\nBen's last lines:\n"
                           << lastLines(*bots.at(1)) << "\nthe host's connections:\n"

@@ -45,6 +45,7 @@ QString THost::Listen(quint16 port, const QHostAddress& address)
     if (!ss.Listen(address, port))
         return ss.ListenErrorText();
     log(QStringLiteral("listening on port %1").arg(ss.Port()));
+    showClients();
     return {};
 }
 
@@ -180,6 +181,9 @@ void THost::shot(std::int32_t id, const QByteArray& payload)
         Spiel.Draw(0);
         log(QStringLiteral("game over"));
         SendStateToAll(HostCode::GameOver);
+        // Late shots of a fire-together game end it again; it counts once.
+        if (GameRunning == 1)
+            relayHostLine(Score.gameOver(Spiel, Clients));
         setNeueLandschaftEnabled(true);
         GameRunning = 0;
         return;
@@ -227,6 +231,14 @@ void THost::showClients()
     TLineList list;
     Clients.ShowIn(list);
     m_view->ShowClients(list.Lines);
+    m_view->setSlotFree(ss.IsListening() && Clients.Count < ClientCapacity);
+}
+
+// A chat line of the host's own, to every player and into the log.
+void THost::relayHostLine(const QString& line)
+{
+    log(line);
+    SendToAll(HostMessage(HostCode::Chat, ToWire(line)));
 }
 
 void THost::setNeueLandschaftEnabled(bool enabled)

@@ -102,10 +102,15 @@ TEST(TwoProcesses, PlayerWindowsOfTheLobbyPlayAGameOnTheDedicatedHost)
 
     anna->E_Chat->setText(QStringLiteral("noch eins?"));
     anna->BitBtn1->click();
+    // The dedicated host names the winner with the score before the players' chat.
     EXPECT_TRUE(WaitUntil([&] {
-        const QStringList line{QStringLiteral("Anna: noch eins?")};
-        return ChatLines(*anna) == line && ChatLines(*ben) == line;
-    }));
+        const auto shows = [](const QStringList& lines) {
+            return lines.size() == 2 && lines[0].startsWith(QStringLiteral("Krachberg: ")) &&
+                   lines[0].contains(QStringLiteral(" hat gewonnen. Siege: ")) &&
+                   lines[1] == QStringLiteral("Anna: noch eins?");
+        };
+        return shows(ChatLines(*anna)) && shows(ChatLines(*ben));
+    })) << ChatLines(*anna).join(QLatin1Char('|')).toStdString();
 
     anna->close();
     EXPECT_TRUE(WaitUntil([&] { return StatusOf(*ben) == WaitForPlayersText; }));

@@ -19,9 +19,9 @@ protected:
     TReportedErrors errors;
 };
 
-bool ChatShows(const TFormClient* form, const QString& line)
+bool ChatShows(const TFormClient* form, const QStringList& lines)
 {
-    return ChatLines(*form) == QStringList{line};
+    return ChatLines(*form) == lines;
 }
 
 } // namespace
@@ -85,10 +85,16 @@ TEST_P(WholeGame, TwoPlayerWindowsOfOneLobbyPlayChatTakeANewLandscapeAndPart)
         EXPECT_EQ(form->handler().Spiel().StateToString(), host.Spiel.StateToString());
     }
 
+    // The host names the winner and keeps the score; then the players chat.
+    const bool annaWon = host.Spiel.Players[host.Clients.Items[1].PlayerNo].Damage < 100;
+    const QString winner = annaWon ? QStringLiteral("Anna") : QStringLiteral("Ben");
+    const QString loser = annaWon ? QStringLiteral("Ben") : QStringLiteral("Anna");
     ben->E_Chat->setText(QStringLiteral("gut gemacht"));
     ben->BitBtn1->click();
-    const QString line = QStringLiteral("Ben: gut gemacht");
-    EXPECT_TRUE(WaitUntil([&] { return ChatShows(anna, line) && ChatShows(ben, line); })) << anna->M_Chat->toPlainText().toStdString();
+    const QStringList lines{QStringLiteral("Krachberg: %1 hat gewonnen. Siege: %1 1, %2 0").arg(winner, loser),
+                            QStringLiteral("Ben: gut gemacht")};
+    EXPECT_TRUE(WaitUntil([&] { return ChatShows(anna, lines) && ChatShows(ben, lines); }))
+        << anna->M_Chat->toPlainText().toStdString();
 
     const auto oldHeights = host.Spiel.Heights;
     lobby->B_NeueLandschaft->click();

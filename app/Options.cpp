@@ -78,7 +78,8 @@ std::string UsageText()
            "                      (default 800)\n"
            "  --version           print the name and version\n"
            "  --help              print this help\n"
-           "--nick, --level, --start and --delay go with --bot; --mode does not.\n";
+           "\n"
+           "--nick, --level, --start and --delay need --bot; --mode cannot go with --bot.\n";
     return out.str();
 }
 

@@ -119,4 +119,8 @@ TEST(TwoProcesses, PlayerWindowsOfTheLobbyPlayAGameOnTheDedicatedHost)
     lobby->close();
     EXPECT_TRUE(dedicated.Stop());
     EXPECT_TRUE(dedicated.Output().contains(QStringLiteral("\nstopped\n"))) << dedicated.Output().toStdString();
+    // Its log has the winner line that the players saw.
+    const QString winnerLine = ChatLines(*ben).value(0);
+    EXPECT_TRUE(dedicated.Output().contains(QLatin1Char('\n') + winnerLine + QLatin1Char('\n')))
+        << winnerLine.toStdString() << "\n" << dedicated.Output().toStdString();
 }

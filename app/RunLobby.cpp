@@ -6,9 +6,11 @@
 
 #include <QApplication>
 #include <QLocale>
+#include <QStringList>
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace krachberg {
 
@@ -28,6 +30,31 @@ bool HasDisplay()
     return IsSet("QT_QPA_PLATFORM") || IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY");
 }
 
+// A display that is named but cannot be opened (a stale DISPLAY, a platform that is not
+// there) also ends Qt with a fatal message and an abort. While QApplication opens the display,
+// Qt's messages wait in openingMessages; a fatal one is replaced by the lobby's own line and
+// status 1. Once the display is open the waiting messages go out.
+QStringList* openingMessages = nullptr;
+std::string cannotOpenText;
+
+void OnOpeningMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtFatalMsg) {
+        std::fputs(cannotOpenText.c_str(), stderr);
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    openingMessages->append(qFormatLogMessage(type, context, message));
+}
+
+std::string DisplayName()
+{
+    for (const char* name : {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "DISPLAY"})
+        if (IsSet(name))
+            return std::string(name) + "=" + std::getenv(name);
+    return {};
+}
+
 } // namespace
 
 int RunLobby(int argc, char** argv, const TOptions& options)
@@ -38,7 +65,16 @@ int RunLobby(int argc, char** argv, const TOptions& options)
                    stderr);
         return 1;
     }
+    cannotOpenText = "krachberg: cannot open the display for the lobby window (" + DisplayName() +
+                     "); --server and --bot need none\n";
+    QStringList waiting;
+    openingMessages = &waiting;
+    const QtMessageHandler previousHandler = qInstallMessageHandler(OnOpeningMessage);
     QApplication app(argc, argv);
+    qInstallMessageHandler(previousHandler);
+    openingMessages = nullptr;
+    for (const QString& line : waiting)
+        std::fputs(line.toLocal8Bit().append('\n').constData(), stderr);
     QApplication::setApplicationName(QStringLiteral("Krachberg"));
     InstallMessageBoxReport();
     SetDecimalSeparator(QLocale::system().decimalPoint().toStdString());

@@ -1,3 +1,4 @@
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
@@ -85,5 +86,30 @@ TEST(CommandLine, TheLobbyWithoutADisplaySaysSoAndEndsWithStatusOne)
         EXPECT_EQ(run.Err.count(QLatin1Char('\n')), 1) << run.Err.toStdString();
         EXPECT_TRUE(run.Err.startsWith(QStringLiteral("krachberg: no display")));
         EXPECT_TRUE(run.Err.contains(QStringLiteral("--server and --bot need none")));
+    }
+}
+
+// A display that is named but cannot be opened ends the same way, with what was tried.
+TEST(CommandLine, ADisplayThatCannotBeOpenedIsToldInOneLineWithStatusOne)
+{
+    struct TCase {
+        const char* name;
+        const char* value;
+    };
+    // No X server is expected on display 4242; its socket would be /tmp/.X11-unix/X4242.
+    const TCase cases[] = {{"DISPLAY", ":4242"}, {"QT_QPA_PLATFORM", "nonesuch"}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X4242")) && QLatin1String(c.name) == QLatin1String("DISPLAY"))
+            continue;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            environment.remove(QLatin1String(name));
+        environment.insert(QLatin1String(c.name), QLatin1String(c.value));
+        const TRun run = RunProgram({}, environment);
+        EXPECT_EQ(run.Status, 1) << "no abort";
+        EXPECT_EQ(run.Err, QStringLiteral("krachberg: cannot open the display for the lobby window (%1=%2); "
+                                          "--server and --bot need none\n")
+                               .arg(QLatin1String(c.name), QLatin1String(c.value)));
     }
 }

@@ -31,6 +31,9 @@ constexpr int ClientWidth = 458;
 constexpr int ClientHeight = 443;
 constexpr int PanelHeight = 147;
 constexpr int StatusBarHeight = 24;
+// The chat memo's margin around its text: with Qt's 4 pixels only three lines fit into the
+// design's 57 pixels, with 1 there are four.
+constexpr int ChatTextMargin = 1;
 
 QColor toQColor(TColor colour)
 {
@@ -139,6 +142,7 @@ void TFormClient::createControls()
     M_Chat = named(new QPlainTextEdit(Panel1), "M_Chat");
     M_Chat->setGeometry(8, 83, 441, 57);
     M_Chat->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    M_Chat->document()->setDocumentMargin(ChatTextMargin);
 
     BitBtn1 = named(pictureButton(QStringLiteral("Send"), sendPicture(), Panel1), "BitBtn1");
     BitBtn1->setGeometry(0, 49, 73, 32);
@@ -340,16 +344,17 @@ void TFormClient::setStatusText(const QString& text)
     sb->showMessage(text);
 }
 
-// Like every line of the memo, a chat line ends with a line break; text the player typed
-// after the last one is ended first, so that the new line stands on its own.
+// Each chat line is a line of its own, the newest last, with no line break after it: the memo
+// then shows as many of the latest lines as fit, the newest at the bottom. Text the player
+// typed into the memo stays on its own line above the new one.
 void TFormClient::appendChatLine(const QString& line)
 {
-    const QString text = M_Chat->toPlainText();
     QTextCursor end(M_Chat->document());
     end.movePosition(QTextCursor::End);
-    if (!text.isEmpty() && !text.endsWith(QLatin1Char('\n')))
-        end.insertText(QStringLiteral("\n"));
-    end.insertText(line + QLatin1Char('\n'));
+    if (m_chatLines > 0 || !M_Chat->document()->isEmpty())
+        end.insertBlock();
+    end.insertText(line);
+    ++m_chatLines;
     M_Chat->verticalScrollBar()->setValue(M_Chat->verticalScrollBar()->maximum());
 }
 

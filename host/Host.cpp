@@ -61,6 +61,7 @@ QString THost::Listen(quint16 port, const QHostAddress& address)
     if (!ss.Listen(address, port))
         return ss.ListenErrorText();
     log(QStringLiteral("listening on port %1").arg(ss.Port()));
+    showClients();
     return {};
 }
 
@@ -215,6 +216,9 @@ void THost::shot(std::int32_t id, const QByteArray& payload)
         Spiel.Draw(0);
         log(QStringLiteral("game over"));
         SendStateToAll(HostCode::GameOver);
+        // Late shots of a fire-together game end it again; it counts once.
+        if (GameRunning == 1)
+            sendHostChat(Score.gameOver(Spiel, Clients));
         setNeueLandschaftEnabled(true);
         GameRunning = 0;
         planTurnClock(true);
@@ -333,6 +337,7 @@ void THost::showClients()
     TLineList list;
     Clients.ShowIn(list);
     m_view->ShowClients(list.Lines);
+    m_view->setSlotFree(ss.IsListening() && Clients.Count < ClientCapacity);
 }
 
 void THost::setNeueLandschaftEnabled(bool enabled)

@@ -2,6 +2,7 @@
 
 #include "host/Clients.h"
 #include "host/TurnClock.h"
+#include "host/Score.h"
 #include "model/Spiel.h"
 #include "toolkit/ServerSocket.h"
 
@@ -32,6 +33,9 @@ public:
     virtual void ShowClients(const QStringList& lines) = 0;
     virtual void SetNeueLandschaftEnabled(bool enabled) = 0;
     virtual void LogEvent(const QString& line) { (void)line; }
+    // True while the host listens and has room for one more client; told whenever that may
+    // have changed, so a lobby can offer its "Computer" button only then.
+    virtual void setSlotFree(bool free) { (void)free; }
 };
 
 // The host of one run: the registry, the authoritative game and the listening socket, and its
@@ -75,6 +79,8 @@ public:
     // 1 from a start until the game ends, otherwise 0.
     std::int32_t GameRunning = 0;
     TServerSocket ss;
+    // The wins of every nick name since this host was made.
+    TScore Score;
 
 private:
     void handleMessage(const TServerConnection& Socket, const QByteArray& message);

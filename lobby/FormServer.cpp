@@ -13,6 +13,7 @@
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QDateTime>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -32,6 +33,8 @@ namespace {
 constexpr int ClientWidth = 306;
 constexpr int ClientHeight = 443;
 constexpr int ListLineHeight = 13;
+// Room beside an entry's text in the list, so that its last letter is not at the edge.
+constexpr int ListTextMargin = 6;
 
 template <typename Widget>
 Widget* named(Widget* widget, const char* name)
@@ -90,13 +93,17 @@ void TFormServer::createControls()
         item->setGeometry(8, 14 + index * 23, 135, 23);
         m_spielart->addButton(item, index);
     }
-    m_spielart->button(0)->setChecked(true);
+    m_spielart->button(m_options.GameMode == 1 ? 1 : 0)->setChecked(true);
 
     Label1 = label("Label1", QStringLiteral("connected:"), 200, 24, this);
 
     LB_Connected = named(new QListWidget(this), "LB_Connected");
     LB_Connected->setGeometry(200, 40, 97, 97);
-    LB_Connected->setUniformItemSizes(true);
+    // An entry wider than the list is not cut: the list scrolls sideways, and hovering shows
+    // the whole entry.
+    LB_Connected->setTextElideMode(Qt::ElideNone);
+    LB_Connected->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    LB_Connected->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 
     B_Client = named(new QPushButton(QStringLiteral("Client starten"), this), "B_Client");
     B_Client->setGeometry(48, 152, 75, 25);
@@ -186,7 +193,6 @@ void TFormServer::B_ServerClick()
         return;
     }
     B_Server->setEnabled(false);
-    B_Computer->setEnabled(true);
     OpenClientWindow();
 }
 
@@ -253,15 +259,22 @@ void TFormServer::closeEvent(QCloseEvent* event)
 void TFormServer::ShowClients(const QStringList& lines)
 {
     LB_Connected->clear();
+    const QFontMetrics metrics(LB_Connected->font());
     for (const QString& line : lines) {
         auto* item = new QListWidgetItem(line, LB_Connected);
-        item->setSizeHint(QSize(0, ListLineHeight));
+        item->setToolTip(line);
+        item->setSizeHint(QSize(metrics.horizontalAdvance(line) + ListTextMargin, ListLineHeight));
     }
 }
 
 void TFormServer::SetNeueLandschaftEnabled(bool enabled)
 {
     B_NeueLandschaft->setEnabled(enabled);
+}
+
+void TFormServer::setSlotFree(bool free)
+{
+    B_Computer->setEnabled(free);
 }
 
 } // namespace krachberg

@@ -145,6 +145,9 @@ TEST_F(HostTest, TheShotThatEndsAGamePassesNoTurn)
     EXPECT_EQ(host.Spiel.Wind, wind);
     EXPECT_EQ(host.GameRunning, 0);
     EXPECT_TRUE(view.NeueLandschaftEnabled);
+    // The host names the winner after the end.
+    EXPECT_TRUE(a->Next().startsWith("050:Krachberg: "));
+    EXPECT_TRUE(b->Next().startsWith("050:Krachberg: "));
 
     // A shot after the end is fired all the same.
     a->Send("001-020:1,30,40");

@@ -171,6 +171,7 @@ TEST_F(TurnClockTest, TheEndOfAGameStopsTheClock)
     a->Send("001-020:1,90,0");
     EXPECT_TRUE(NextIsState(*a, HostCode::GameOver));
     EXPECT_TRUE(NextIsState(*b, HostCode::GameOver));
+    EXPECT_TRUE(NextOfBoth(*a, *b).startsWith("050:Krachberg: Ben hat gewonnen."));
     LetAClockOfOneSecondRunOut();
     EXPECT_TRUE(NothingBeforeChat(*a, {a.get(), b.get()})) << "no warning, no skip after the end";
 }

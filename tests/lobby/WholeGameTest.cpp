@@ -90,11 +90,18 @@ TEST_P(WholeGame, TwoPlayerWindowsOfOneLobbyPlayChatTakeANewLandscapeAndPart)
         EXPECT_EQ(form->handler().Spiel().StateToString(), host.Spiel.StateToString());
     }
 
+    // The host names the winner and keeps the score; then the players chat.
+    const bool annaWon = host.Spiel.Players[host.Clients.Items[1].PlayerNo].Damage < 100;
+    const QString winner = annaWon ? QStringLiteral("Anna") : QStringLiteral("Ben");
+    const QString loser = annaWon ? QStringLiteral("Ben") : QStringLiteral("Anna");
     ben->E_Chat->setText(QStringLiteral("gut gemacht"));
     ben->BitBtn1->click();
-    const QString line = QStringLiteral("Ben: gut gemacht");
-    const QStringList lines = mode == 0 ? QStringList{TurnTimeLine, line} : QStringList{line};
-    EXPECT_TRUE(waitUntil([&] { return ChatShows(anna, lines) && ChatShows(ben, lines); })) << anna->M_Chat->toPlainText().toStdString();
+    QStringList lines{QStringLiteral("Krachberg: %1 hat gewonnen. Siege: %1 1, %2 0").arg(winner, loser),
+                      QStringLiteral("Ben: gut gemacht")};
+    if (mode == 0)
+        lines.prepend(TurnTimeLine);
+    EXPECT_TRUE(waitUntil([&] { return ChatShows(anna, lines) && ChatShows(ben, lines); }))
+        << anna->M_Chat->toPlainText().toStdString();
 
     const auto oldHeights = host.Spiel.Heights;
     lobby->B_NeueLandschaft->click();

@@ -126,6 +126,9 @@ void TClientHandler::send(std::int32_t code, const QByteArray& payload)
 
 void TClientHandler::start()
 {
+    // Before the welcome there is no slot to name, nor an id the host could match.
+    if (m_prefix.isEmpty())
+        return;
     send(PlayerCode::Start, QByteArray::number(m_playerNo));
 }
 

@@ -59,5 +59,25 @@ TEST(HeadlessHandler, PlaysAMoveWithoutAnythingToDrawOn)
     SetErrorSink(nullptr);
 }
 
+// Found by fuzzing: a host that invites to start before it welcomed shows "Start", but the
+// player has no slot yet and no id the host could match, so pressing it sends nothing. After
+// the welcome it names the slot the welcome gave.
+TEST(HeadlessHandler, StartBeforeTheWelcomeSendsNothing)
+{
+    SetErrorSink([](const QString&) {});
+    TRecordingView view;
+    TClientHandler handler(view, nullptr);
+
+    handler.read(stateMessage(HostCode::InviteToStart, hostGame(2, 1)));
+    ASSERT_TRUE(view.start);
+    handler.start();
+    EXPECT_EQ(view.sent, QList<QByteArray>());
+
+    handler.read("001:5,0");
+    handler.start();
+    EXPECT_EQ(view.sent, (QList<QByteArray>{"005-001:Robo", "005-010:0"}));
+    SetErrorSink(nullptr);
+}
+
 } // namespace
 } // namespace krachberg::test

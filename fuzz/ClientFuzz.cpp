@@ -38,11 +38,12 @@ public:
     void setStatusText(const QString&) override {}
     void appendChatLine(const QString&) override {}
     QString nickName() const override { return QStringLiteral("Fuzz"); }
-    void send(const QByteArray& message) override { Sent.append(message); }
+    // Each message is looked at as it is sent, with the handler as it is then.
+    void send(const QByteArray& message) override;
 
     bool StartShown = false;
     bool AimingShown = false;
-    QList<QByteArray> Sent;
+    const TClientHandler* Handler = nullptr;
 };
 
 bool HasOwnGun(const TClientHandler& handler)
@@ -50,29 +51,31 @@ bool HasOwnGun(const TClientHandler& handler)
     return handler.PlayerNo() >= 1 && handler.PlayerNo() <= SlotCount;
 }
 
-// What the player sent since the last look: each message carries the welcome's prefix, and a
-// start or a shot names the slot the welcome gave.
-void CheckSent(TFuzzView& view, const TClientHandler& handler)
+// What the player sends carries the welcome's prefix, and a start or a shot names the slot
+// the welcome gave.
+void CheckSent(QByteArrayView message, const TClientHandler& handler)
 {
-    for (const QByteArray& message : view.Sent) {
-        FUZZ_CHECK(!handler.isGameFull());
-        FUZZ_CHECK(message.startsWith(handler.Prefix()));
-        const QByteArray rest = message.sliced(handler.Prefix().size());
-        FUZZ_CHECK(rest.size() >= 4 && rest[3] == ':');
-        const std::int32_t code = StrToInt(rest.first(3));
-        const QByteArray payload = rest.sliced(4);
-        const QByteArray slot = QByteArray::number(handler.PlayerNo());
-        if (code == PlayerCode::Start) {
-            // A welcome sets the prefix, whatever its slot.
-            FUZZ_CHECK(!handler.Prefix().isEmpty());
-            FUZZ_CHECK(payload == slot);
-        }
-        if (code == PlayerCode::Shot) {
-            FUZZ_CHECK(HasOwnGun(handler));
-            FUZZ_CHECK(payload.startsWith(slot + ','));
-        }
+    FUZZ_CHECK(!handler.isGameFull());
+    FUZZ_CHECK(message.startsWith(handler.Prefix()));
+    const QByteArrayView rest = message.sliced(handler.Prefix().size());
+    FUZZ_CHECK(rest.size() >= 4 && rest[3] == ':');
+    const std::int32_t code = StrToInt(rest.first(3));
+    const QByteArrayView payload = rest.sliced(4);
+    const QByteArray slot = QByteArray::number(handler.PlayerNo());
+    if (code == PlayerCode::Start) {
+        // A welcome sets the prefix, whatever its slot.
+        FUZZ_CHECK(!handler.Prefix().isEmpty());
+        FUZZ_CHECK(payload == slot);
     }
-    view.Sent.clear();
+    if (code == PlayerCode::Shot) {
+        FUZZ_CHECK(HasOwnGun(handler));
+        FUZZ_CHECK(payload.startsWith(slot + ','));
+    }
+}
+
+void TFuzzView::send(const QByteArray& message)
+{
+    CheckSent(message, *Handler);
 }
 
 } // namespace
@@ -87,6 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     TFuzzView view;
     TClientHandler handler(view, nullptr);
+    view.Handler = &handler;
     std::size_t at = 0;
     while (at < size) {
         const std::uint8_t step = data[at++];
@@ -108,7 +112,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             FUZZ_CHECK(HasOwnGun(handler));
             FUZZ_CHECK(handler.mayFire());
         }
-        CheckSent(view, handler);
     }
     return 0;
 }

@@ -57,6 +57,7 @@ void TClientHandler::handleMessage(QByteArrayView message)
         return;
     case HostCode::NewLandscape:
         takeState(m.Payload);
+        withdrawAimingUnlessMayFire();
         return;
     }
 }
@@ -65,6 +66,7 @@ void TClientHandler::welcome(std::int32_t code, QByteArrayView payload)
 {
     m_prefix = WelcomePrefix(payload);
     m_playerNo = WelcomeSlot(payload);
+    withdrawAimingUnlessMayFire();
     // A host without a free slot registers nothing for us and could not read our id back:
     // anything we sent would only raise errors there.
     m_gameFull = m_playerNo == -1;
@@ -101,6 +103,16 @@ void TClientHandler::nextMove(QByteArrayView payload)
     }
     m_state = TPlayState::Waiting;
     m_view.setStatusText(QStringLiteral("Mitspieler macht seinen Zug..."));
+    m_view.showAiming(false);
+}
+
+void TClientHandler::withdrawAimingUnlessMayFire()
+{
+    // Only a next move gives the turn; what else changes the slot or the state may take it
+    // away, and then the aiming controls must not stay offered.
+    if (m_state != TPlayState::MayFire || mayFire())
+        return;
+    m_state = TPlayState::Waiting;
     m_view.showAiming(false);
 }
 

@@ -98,6 +98,8 @@ private:
     void nextMove(QByteArrayView payload);
     void send(std::int32_t code, const QByteArray& payload);
     bool hasOwnSlot() const;
+    // Hides the aiming controls that a next move showed once this player may fire no more.
+    void withdrawAimingUnlessMayFire();
 
     TClientView& m_view;
     TSpiel m_spiel;

@@ -4,8 +4,9 @@
 // shots without guessing ids). After every event the registry and the game must hold
 // together, and every message the host sends must be one a player can read.
 //
-// Script, byte by byte: the first byte picks the game mode and the seed; then each event is
-// one byte e and what it needs:
+// Script, byte by byte: the first byte picks the game mode (bit 0), whether the host has
+// already given nearly all ids (bit 1, so that ids wrap) and the seed; then each event is one
+// byte e and what it needs:
 //   e % 8 == 0      a new connection
 //   e % 8 == 1      the open connection e / 8 (modulo their number) ends
 //   e % 8 == 2..4   a read on connection e / 8: a length byte, then that many bytes
@@ -34,6 +35,8 @@ namespace {
 
 // More connections than the host has room for, so that a full host is reached.
 constexpr int MaxConnections = 14;
+// A host that starts with this few ids left runs out of them within one input.
+constexpr std::int32_t IdsLeftBeforeWrap = 3;
 
 struct TRun {
     THost* host = nullptr;
@@ -146,11 +149,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     std::size_t at = 0;
     const std::uint8_t setup = data[at++];
-    SeedRandom(setup >> 1);
+    SeedRandom(setup >> 2);
 
     THost host;
     Run().host = &host;
     host.Spiel.GameMode = setup & 1;
+    if (setup & 2)
+        host.Clients.LastId = MaxClientId - IdsLeftBeforeWrap;
     host.Spiel.NewLandscape();
 
     QList<TConnectionId> made;

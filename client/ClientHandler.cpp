@@ -59,6 +59,7 @@ void TClientHandler::handleMessage(QByteArrayView message)
         return;
     case HostCode::NewLandscape:
         takeState(m.Payload);
+        withdrawAimingUnlessMayFire();
         return;
     }
 }
@@ -67,6 +68,7 @@ void TClientHandler::welcome(std::int32_t code, QByteArrayView payload)
 {
     m_prefix = WelcomePrefix(payload);
     m_playerNo = WelcomeSlot(payload);
+    withdrawAimingUnlessMayFire();
     // A host without a free slot registers nothing for us and could not read our id back:
     // anything we sent would only raise errors there.
     m_gameFull = m_playerNo == -1;
@@ -106,6 +108,16 @@ void TClientHandler::nextMove(QByteArrayView payload)
     m_view.showAiming(false);
 }
 
+void TClientHandler::withdrawAimingUnlessMayFire()
+{
+    // Only a next move gives the turn; what else changes the slot or the state may take it
+    // away, and then the aiming controls must not stay offered.
+    if (m_state != TPlayState::MayFire || mayFire())
+        return;
+    m_state = TPlayState::Waiting;
+    m_view.showAiming(false);
+}
+
 bool TClientHandler::hasOwnSlot() const
 {
     return IsSlotNumber(m_playerNo);
@@ -128,6 +140,9 @@ void TClientHandler::send(std::int32_t code, const QByteArray& payload)
 
 void TClientHandler::start()
 {
+    // Before the welcome there is no slot to name, nor an id the host could match.
+    if (m_prefix.isEmpty())
+        return;
     send(PlayerCode::Start, QByteArray::number(m_playerNo));
 }
 

@@ -61,7 +61,8 @@ public:
     // One complete host message.
     void handleMessage(QByteArrayView message);
 
-    // "Start": asks the host to start a game with this player moving first.
+    // "Start": asks the host to start a game with this player moving first; before the
+    // welcome it sends nothing.
     void start();
     // "Feuer": hides the aiming controls, sends the shot with angle and speed as typed, then
     // flies it on the own copy and draws. A player without a slot of 1..10 flies nothing.
@@ -103,6 +104,8 @@ private:
     void nextMove(QByteArrayView payload);
     void send(std::int32_t code, const QByteArray& payload);
     bool hasOwnSlot() const;
+    // Hides the aiming controls that a next move showed once this player may fire no more.
+    void withdrawAimingUnlessMayFire();
 
     TClientView& m_view;
     TSpiel m_spiel;

@@ -1,6 +1,7 @@
 // The host's sockets without a network, for the fuzz targets: see FakeWire.h.
 #include "fuzz/FakeWire.h"
 
+#include <QSocketNotifier>
 #include <QTcpSocket>
 
 namespace krachberg {

@@ -88,7 +88,7 @@ TEST_F(HostLeaveTest, LeavesDownToTwoOneAndNoClient)
 }
 
 // With two left and fewer than two guns in play the game is over, but the two are invited to
-// a new one rather than told of its end, and the button stays as it was.
+// a new one rather than sent the game over state, and the button stays as it was.
 TEST_F(HostLeaveTest, ALeaveThatEndsTheGameInvitesTheTwoLeft)
 {
     StartThree();
@@ -98,6 +98,30 @@ TEST_F(HostLeaveTest, ALeaveThatEndsTheGameInvitesTheTwoLeft)
     EXPECT_TRUE(NextIsState(*b, HostCode::InviteToStart));
     EXPECT_FALSE(host.gameRunning());
     EXPECT_FALSE(view.NeueLandschaftEnabled);
+}
+
+// That game over still counts: the two left learn who won, as after a shot that ends a
+// game, and once only.
+TEST_F(HostLeaveTest, ALeaveThatEndsTheGameNamesTheWinnerOnce)
+{
+    StartThree();
+    Game().Players[2].Damage = 100;
+    c->Send("003-999:Bye");
+    ASSERT_TRUE(NextIsState(*a, HostCode::InviteToStart));
+    ASSERT_TRUE(NextIsState(*b, HostCode::InviteToStart));
+    const QByteArray line("050:Krachberg: Anna hat gewonnen. Siege: Anna 1, Ben 0");
+    EXPECT_EQ(a->Next(), line);
+    EXPECT_EQ(b->Next(), line);
+    EXPECT_EQ(host.score().winsOf(QStringLiteral("Anna")), 1);
+    EXPECT_TRUE(view.Log.contains(QStringLiteral("chat host: Krachberg: Anna hat gewonnen. Siege: Anna 1, Ben 0")));
+
+    // A late shot finds the game over again; it counted already.
+    a->Send("001-020:1,45,50");
+    EXPECT_TRUE(NextIsState(*a, HostCode::GameOver));
+    EXPECT_TRUE(NextIsState(*b, HostCode::GameOver));
+    EXPECT_TRUE(NothingBeforeChat(*a, {a.get(), b.get()}));
+    EXPECT_EQ(host.score().winsOf(QStringLiteral("Anna")), 1);
+    EXPECT_TRUE(errors.isEmpty()) << qPrintable(errors.join('\n'));
 }
 
 // A player whose connection ends without "999:" leaves all the same: otherwise its slot

@@ -4,7 +4,6 @@
 #include "client/FormClient.h"
 #include "lobby/LocalAddress.h"
 #include "model/Random.h"
-#include "protocol/Messages.h"
 #include "toolkit/ClientSocket.h"
 #include "toolkit/ErrorReport.h"
 #include "toolkit/Fonts.h"
@@ -154,8 +153,8 @@ int TFormServer::SpielartIndex() const
 
 std::uint16_t TFormServer::JoinPort() const
 {
-    if (m_options.Port == 0 && m_host && m_host->ss.IsListening())
-        return m_host->Port();
+    if (m_options.Port == 0 && m_host && m_host->isListening())
+        return m_host->port();
     return m_options.Port;
 }
 
@@ -163,7 +162,7 @@ void TFormServer::FormCreate()
 {
     SeedRandom(m_options.Seed ? *m_options.Seed : millisecondsSinceMidnightUtc());
     m_host = std::make_unique<THost>(Anzeige, static_cast<THostView*>(this));
-    m_host->SetTurnTime(m_options.TurnTimeS);
+    m_host->setTurnTime(m_options.TurnTimeS);
     // An interface address taken in place of a loopback one often has no name of its own;
     // the player's nick name then is this machine's name rather than nothing.
     fillLocalAddress(E_Address, E_NickName);
@@ -182,12 +181,8 @@ void TFormServer::B_ServerClick()
 {
     if (!m_host)
         return;
-    TSpiel& spiel = m_host->Spiel;
-    spiel.NewLandscape();
     // The mode is read here only: a choice made later changes nothing for this host.
-    spiel.GameMode = SpielartIndex();
-    spiel.Draw(0);
-    const QString error = m_host->Listen(m_options.Port, m_options.ListenAddress);
+    const QString error = m_host->startHosting(m_options.Port, m_options.ListenAddress, SpielartIndex());
     if (!error.isEmpty()) {
         ReportError(error);
         return;
@@ -207,11 +202,11 @@ void TFormServer::B_ClientClick()
 // lobby listens on; it lives as long as that connection.
 void TFormServer::B_ComputerClick()
 {
-    if (!m_host || !m_host->ss.IsListening() || m_host->Clients.Count >= ClientCapacity)
+    if (!m_host || !m_host->slotFree())
         return;
     TBotOptions options;
     options.Address = QStringLiteral("127.0.0.1");
-    options.Port = m_host->Port();
+    options.Port = m_host->port();
     options.Seed = std::random_device{}();
     auto* bot = new TBot(options, this);
     connect(bot, &TBot::finished, bot, &QObject::deleteLater);
@@ -220,7 +215,7 @@ void TFormServer::B_ComputerClick()
 
 void TFormServer::OpenClientWindow()
 {
-    if (m_host && m_host->Clients.Count >= ClientCapacity)
+    if (m_host && !m_host->mayOpenPlayerWindow())
         return;
     auto* form = new TFormClient(this);
     m_clientForms.append(form);
@@ -243,9 +238,7 @@ void TFormServer::B_NeueLandschaftClick()
 {
     if (!m_host)
         return;
-    m_host->Spiel.NewLandscape();
-    m_host->Spiel.Draw(0);
-    m_host->SendStateToAll(HostCode::NewLandscape);
+    m_host->newLandscape();
 }
 
 void TFormServer::closeEvent(QCloseEvent* event)
@@ -256,7 +249,7 @@ void TFormServer::closeEvent(QCloseEvent* event)
     emit closed();
 }
 
-void TFormServer::ShowClients(const QStringList& lines)
+void TFormServer::showClients(const QStringList& lines)
 {
     LB_Connected->clear();
     const QFontMetrics metrics(LB_Connected->font());
@@ -267,7 +260,7 @@ void TFormServer::ShowClients(const QStringList& lines)
     }
 }
 
-void TFormServer::SetNeueLandschaftEnabled(bool enabled)
+void TFormServer::setNeueLandschaftEnabled(bool enabled)
 {
     B_NeueLandschaft->setEnabled(enabled);
 }

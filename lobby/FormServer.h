@@ -64,7 +64,7 @@ public:
     TPaintBox* Anzeige;
     QGroupBox* RG_Spielart;
 
-    // Clients, Spiel, GameRunning and the listening socket ss; null once the lobby has closed.
+    // The host of this run, whether it hosts or not; null once the lobby has closed.
     THost* Host() const { return m_host.get(); }
     // The player window opened last, and all of them in the order they were opened.
     TFormClient* ClientForm = nullptr;
@@ -94,8 +94,8 @@ private:
     void B_NeueLandschaftClick();
     void OpenClientWindow();
 
-    void ShowClients(const QStringList& lines) override;
-    void SetNeueLandschaftEnabled(bool enabled) override;
+    void showClients(const QStringList& lines) override;
+    void setNeueLandschaftEnabled(bool enabled) override;
     void setSlotFree(bool free) override;
 
     TLobbyOptions m_options;

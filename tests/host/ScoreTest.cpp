@@ -17,8 +17,8 @@ QByteArray HostLine(const QByteArray& text)
 // comes down on it and destroys it.
 void DestroyOwnGun(krachberg::THost& host, TTestClient& client, int slot)
 {
-    host.Spiel.Players[slot].Damage = 95;
-    host.Spiel.Wind = 0;
+    THostTestAccess::spiel(host).Players[slot].Damage = 95;
+    THostTestAccess::spiel(host).Wind = 0;
     client.Send(client.Prefix + "020:" + QByteArray::number(slot) + ",90,0");
 }
 
@@ -61,14 +61,14 @@ TEST_F(HostTest, EachGameOverNamesTheWinnerAndTheWinsSoFar)
 // game counts once. With no gun left standing nobody wins.
 TEST_F(HostTest, AFireTogetherGameCountsOnceAndMayLeaveNobody)
 {
-    host.Spiel.GameMode = 1;
+    Game().GameMode = 1;
     std::unique_ptr<TTestClient> a, b;
     JoinTwo(a, b);
     a->Send("001-010:0");
     ASSERT_TRUE(NextIsState(*a, HostCode::NextMove));
     ASSERT_TRUE(NextIsState(*b, HostCode::NextMove));
 
-    host.Spiel.Players[2].Damage = 100;
+    Game().Players[2].Damage = 100;
     DestroyOwnGun(host, *a, 1);
     ASSERT_TRUE(NextIsState(*a, HostCode::GameOver));
     ASSERT_TRUE(NextIsState(*b, HostCode::GameOver));

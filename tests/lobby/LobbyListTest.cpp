@@ -31,7 +31,7 @@ TEST_F(LobbyList, AWideEntryShowsWholeOnHoverAndScrollsSideways)
     auto lobby = NewLobby(LoopbackOptions(), nick);
     lobby->B_Server->click();
     THost& host = *lobby->Host();
-    ASSERT_TRUE(waitUntil([&] { return host.Clients.Count == 1 && host.Clients.Items[1].NickName == nick; }));
+    ASSERT_TRUE(waitUntil([&] { return host.clients().Count == 1 && host.clients().Items[1].NickName == nick; }));
     ASSERT_TRUE(waitUntil([&] { return lobby->LB_Connected->count() == 1; }));
 
     QListWidget* list = lobby->LB_Connected;
@@ -68,27 +68,27 @@ TEST_F(LobbyList, ComputerIsEnabledOnlyWhileHostingWithAFreeSlot)
     EXPECT_FALSE(hosting->B_Computer->isEnabled()) << "before hosting";
     hosting->B_Server->click();
     THost& host = *hosting->Host();
-    ASSERT_TRUE(host.ss.IsListening());
+    ASSERT_TRUE(host.isListening());
     EXPECT_TRUE(hosting->B_Computer->isEnabled()) << "hosting, nine slots free";
 
-    auto joining = NewLobby(LoopbackOptions(host.Port()), QStringLiteral("Gast"));
+    auto joining = NewLobby(LoopbackOptions(host.port()), QStringLiteral("Gast"));
     EXPECT_FALSE(joining->B_Computer->isEnabled()) << "a lobby that only joins";
-    ASSERT_TRUE(waitUntil([&] { return host.Clients.Count == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return host.clients().Count == 1; }));
     for (int k = 2; k <= ClientCapacity; ++k) {
         joining->B_Client->click();
         ASSERT_TRUE(waitUntil([&] {
-            return host.Clients.Count == k && host.Clients.Items[k].NickName == QStringLiteral("Gast");
+            return host.clients().Count == k && host.clients().Items[k].NickName == QStringLiteral("Gast");
         })) << k;
         if (k < ClientCapacity)
             EXPECT_TRUE(hosting->B_Computer->isEnabled()) << k;
     }
     EXPECT_FALSE(hosting->B_Computer->isEnabled()) << "ten slots taken";
     hosting->B_Computer->click();
-    EXPECT_EQ(host.Clients.Count, ClientCapacity);
+    EXPECT_EQ(host.clients().Count, ClientCapacity);
     EXPECT_FALSE(joining->B_Computer->isEnabled());
 
     joining->ClientForms().front()->close();
-    ASSERT_TRUE(waitUntil([&] { return host.Clients.Count == ClientCapacity - 1; }));
+    ASSERT_TRUE(waitUntil([&] { return host.clients().Count == ClientCapacity - 1; }));
     EXPECT_TRUE(hosting->B_Computer->isEnabled()) << "a slot is free again after a leave";
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QStringLiteral("; ")).toStdString();
 }
@@ -101,8 +101,8 @@ TEST_F(LobbyList, TheGameModeOfTheCommandLineIsSelectedWhenTheLobbyOpens)
         auto lobby = NewLobby(options, QStringLiteral("Anna"));
         EXPECT_EQ(lobby->SpielartIndex(), mode);
         lobby->B_Server->click();
-        ASSERT_TRUE(lobby->Host()->ss.IsListening());
-        EXPECT_EQ(lobby->Host()->Spiel.GameMode, mode);
+        ASSERT_TRUE(lobby->Host()->isListening());
+        EXPECT_EQ(lobby->Host()->spiel().GameMode, mode);
     }
     EXPECT_EQ(TLobbyOptions().GameMode, 0) << "taking turns unless told otherwise";
 }

@@ -19,6 +19,7 @@
 #include "model/Random.h"
 #include "protocol/Convert.h"
 #include "protocol/Messages.h"
+#include "tests/host/HostTestAccess.h"
 #include "toolkit/ErrorReport.h"
 
 #include <QByteArray>
@@ -65,11 +66,11 @@ void CheckSent(TConnectionId connection, QByteArrayView message)
     FUZZ_CHECK(message[3] == ':');
     const std::int32_t code = StrToInt(message.first(3));
     const QByteArrayView payload = message.sliced(4);
-    const std::int32_t id = host.Clients.IdOf(host.ss.Connection(connection));
+    const std::int32_t id = THostTestAccess::clients(host).IdOf(THostTestAccess::socket(host).Connection(connection));
     switch (code) {
     case HostCode::Welcome:
     case HostCode::WelcomeRunning: {
-        FUZZ_CHECK((code == HostCode::Welcome) == (host.GameRunning == 0));
+        FUZZ_CHECK((code == HostCode::Welcome) == !host.gameRunning());
         const qsizetype comma = payload.indexOf(',');
         FUZZ_CHECK(comma > 0);
         const std::int32_t welcomeId = StrToInt(payload.first(comma));
@@ -83,7 +84,7 @@ void CheckSent(TConnectionId connection, QByteArrayView message)
         }
         FUZZ_CHECK(welcomeId == id);
         FUZZ_CHECK(slot >= 1 && slot <= SlotCount);
-        FUZZ_CHECK(host.Clients.PlayerOf(id) == slot);
+        FUZZ_CHECK(THostTestAccess::clients(host).PlayerOf(id) == slot);
         return;
     }
     case HostCode::WaitForPlayers:
@@ -92,7 +93,7 @@ void CheckSent(TConnectionId connection, QByteArrayView message)
     case HostCode::GameOver: {
         FUZZ_CHECK(id > 0);
         FUZZ_CHECK(message.size() == StateMessageLength);
-        const std::string state = host.Spiel.StateToString();
+        const std::string state = THostTestAccess::spiel(host).StateToString();
         FUZZ_CHECK(payload == QByteArrayView(state.data(), static_cast<qsizetype>(state.size())));
         return;
     }
@@ -104,9 +105,10 @@ void CheckSent(TConnectionId connection, QByteArrayView message)
     FUZZ_CHECK(false);
 }
 
-void CheckInvariants(const THost& host)
+void CheckInvariants(THost& host)
 {
-    const TCLients& clients = host.Clients;
+    const TCLients& clients = host.clients();
+    const TSpiel& spiel = host.spiel();
     FUZZ_CHECK(clients.Count >= 0 && clients.Count <= ClientCapacity);
     QSet<std::int32_t> ids;
     QSet<std::int32_t> takenSlots;
@@ -123,15 +125,14 @@ void CheckInvariants(const THost& host)
         sockets.insert(client.Socket.Id());
     }
     for (std::int32_t n = 1; n <= SlotCount; ++n)
-        FUZZ_CHECK(host.Spiel.Players[n].Active == takenSlots.contains(n));
+        FUZZ_CHECK(spiel.Players[n].Active == takenSlots.contains(n));
     // An open connection the registry does not hold would be one nobody answers.
-    for (const TConnectionId open : fuzz::OpenConnections(host.ss))
+    for (const TConnectionId open : fuzz::OpenConnections(THostTestAccess::socket(host)))
         FUZZ_CHECK(sockets.contains(open));
-    FUZZ_CHECK(host.Spiel.StateToString().size() == StateStringLength);
-    FUZZ_CHECK(host.GameRunning == 0 || host.GameRunning == 1);
-    FUZZ_CHECK(host.Spiel.GameMode == 0 || host.Spiel.GameMode == 1);
-    FUZZ_CHECK(host.Spiel.Turn >= 0 && host.Spiel.Turn <= SlotCount);
-    FUZZ_CHECK(host.Spiel.Wind >= -50 && host.Spiel.Wind <= 50);
+    FUZZ_CHECK(spiel.StateToString().size() == StateStringLength);
+    FUZZ_CHECK(spiel.GameMode == 0 || spiel.GameMode == 1);
+    FUZZ_CHECK(spiel.Turn >= 0 && spiel.Turn <= SlotCount);
+    FUZZ_CHECK(spiel.Wind >= -50 && spiel.Wind <= 50);
 }
 
 } // namespace
@@ -153,20 +154,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     THost host;
     Run().host = &host;
-    host.Spiel.GameMode = setup & 1;
+    THostTestAccess::spiel(host).GameMode = setup & 1;
     if (setup & 2)
-        host.Clients.LastId = MaxClientId - IdsLeftBeforeWrap;
-    host.Spiel.NewLandscape();
+        THostTestAccess::clients(host).LastId = MaxClientId - IdsLeftBeforeWrap;
+    THostTestAccess::spiel(host).NewLandscape();
 
     QList<TConnectionId> made;
     TConnectionId lastId = 0;
     while (at < size) {
         const std::uint8_t event = data[at++];
-        const QList<TConnectionId> open = fuzz::OpenConnections(host.ss);
+        const QList<TConnectionId> open = fuzz::OpenConnections(THostTestAccess::socket(host));
         const int kind = event % 8;
         if (kind == 0) {
             if (made.size() < MaxConnections) {
-                const TServerConnection connection = host.ss.Connection(++lastId);
+                const TServerConnection connection = THostTestAccess::socket(host).Connection(++lastId);
                 made.append(lastId);
                 host.ssClientConnect(connection);
             }
@@ -175,7 +176,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (kind >= 2 && at < size)
                 at += 1 + std::min<std::size_t>(data[at], size - at - 1);
         } else {
-            const TServerConnection connection = host.ss.Connection(open[(event / 8) % open.size()]);
+            const TServerConnection connection = THostTestAccess::socket(host).Connection(open[(event / 8) % open.size()]);
             if (kind == 1) {
                 host.ssClientDisconnect(connection);
             } else {
@@ -184,7 +185,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 const std::size_t wanted = data[at++];
                 const std::size_t length = std::min<std::size_t>(wanted, size - at);
                 QByteArray read;
-                const std::int32_t id = host.Clients.IdOf(connection);
+                const std::int32_t id = THostTestAccess::clients(host).IdOf(connection);
                 if (kind >= 5 && id > 0)
                     read = CodeText(id) + '-';
                 read.append(reinterpret_cast<const char*>(data + at), static_cast<qsizetype>(length));

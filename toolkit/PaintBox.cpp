@@ -17,9 +17,19 @@ QRgb toRgb(TColor colour)
     return qRgb(colour.R, colour.G, colour.B);
 }
 
+// So many different texts are never written by the game; a cache this full starts again.
+constexpr std::size_t MaxCachedAdvances = 1024;
+
+void setUpTextPainter(QPainter& painter, const QFont& font)
+{
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setRenderHint(QPainter::TextAntialiasing, false);
+    painter.setFont(font);
+}
+
 } // namespace
 
-TPaintBox::TPaintBox(QWidget* parent) : QWidget(parent)
+TPaintBox::TPaintBox(QWidget* parent) : QWidget(parent), textMetrics(font())
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     fontColour = ownFontColour();
@@ -44,6 +54,37 @@ void TPaintBox::SetPixel(int x, int y, TColor colour)
         return;
     reinterpret_cast<QRgb*>(canvas.scanLine(y))[x] = toRgb(colour);
     changed();
+}
+
+void TPaintBox::SetPixels(std::span<const TPixelPos> pixels, TColor colour)
+{
+    followSize();
+    const QRgb rgb = toRgb(colour);
+    const int w = canvas.width();
+    const int h = canvas.height();
+    uchar* const bits = canvas.bits();
+    const qsizetype stride = canvas.bytesPerLine();
+    for (const TPixelPos& p : pixels)
+        if (p.X >= 0 && p.Y >= 0 && p.X < w && p.Y < h)
+            reinterpret_cast<QRgb*>(bits + p.Y * stride)[p.X] = rgb;
+    changed();
+}
+
+// The image is made the painter's own before the painter starts: nothing may detach it while
+// the painter is open, so image() hands it out only by reference.
+void TPaintBox::BeginDrawing()
+{
+    followSize();
+    if (drawingPainter || canvas.isNull())
+        return;
+    canvas.bits();
+    drawingPainter.emplace(&canvas);
+    setUpTextPainter(*drawingPainter, textFont);
+}
+
+void TPaintBox::EndDrawing()
+{
+    drawingPainter.reset();
 }
 
 void TPaintBox::Clear()
@@ -87,26 +128,41 @@ void TPaintBox::FrameRect(int left, int top, int right, int bottom, TColor colou
 void TPaintBox::TextOut(int x, int y, const std::string& text)
 {
     followSize();
-    const QString s = QString::fromUtf8(text);
-    const QFontMetrics metrics(textFont, &canvas);
-    fillClipped(x, y, x + metrics.horizontalAdvance(s), y + metrics.height(), fillColour);
+    fillClipped(x, y, x + advance(text), y + textMetrics.height(), fillColour);
 
+    const QString s = QString::fromUtf8(text);
+    const QPoint baseline(x, y + textMetrics.ascent());
+    if (drawingPainter) {
+        drawingPainter->setPen(QColor(toRgb(fontColour)));
+        drawingPainter->drawText(baseline, s);
+        return;
+    }
     QPainter painter(&canvas);
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.setRenderHint(QPainter::TextAntialiasing, false);
-    painter.setFont(textFont);
+    setUpTextPainter(painter, textFont);
     painter.setPen(QColor(toRgb(fontColour)));
-    painter.drawText(x, y + metrics.ascent(), s);
+    painter.drawText(baseline, s);
 }
 
 int TPaintBox::TextWidth(const std::string& text)
 {
-    return QFontMetrics(textFont, &canvas).horizontalAdvance(QString::fromUtf8(text));
+    return advance(text);
 }
 
 int TPaintBox::TextHeight(const std::string&)
 {
-    return QFontMetrics(textFont, &canvas).height();
+    return textMetrics.height();
+}
+
+int TPaintBox::advance(const std::string& text)
+{
+    const auto known = advances.find(text);
+    if (known != advances.end())
+        return known->second;
+    if (advances.size() >= MaxCachedAdvances)
+        advances.clear();
+    const int width = textMetrics.horizontalAdvance(QString::fromUtf8(text));
+    advances.emplace(text, width);
+    return width;
 }
 
 const QImage& TPaintBox::image()
@@ -140,8 +196,11 @@ void TPaintBox::followSize()
 {
     if (canvas.size() == size())
         return;
+    drawingPainter.reset();
     canvas = QImage(size(), QImage::Format_RGB32);
     canvas.fill(toRgb(background));
+    textMetrics = QFontMetrics(textFont, &canvas);
+    advances.clear();
     changed();
 }
 
@@ -184,6 +243,10 @@ void TPaintBox::followFont()
 {
     textFont = font();
     textFont.setStyleStrategy(QFont::StyleStrategy(textFont.styleStrategy() | QFont::NoAntialias));
+    textMetrics = QFontMetrics(textFont, &canvas);
+    advances.clear();
+    if (drawingPainter)
+        drawingPainter->setFont(textFont);
 }
 
 TColor TPaintBox::ownFontColour() const

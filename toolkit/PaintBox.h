@@ -2,8 +2,14 @@
 
 #include "model/Surface.h"
 
+#include <QFontMetrics>
 #include <QImage>
+#include <QPainter>
 #include <QWidget>
+
+#include <optional>
+#include <string>
+#include <unordered_map>
 
 namespace krachberg {
 
@@ -20,6 +26,9 @@ public:
     int Width() const override;
     int Height() const override;
     void SetPixel(int x, int y, TColor colour) override;
+    void SetPixels(std::span<const TPixelPos> pixels, TColor colour) override;
+    void BeginDrawing() override;
+    void EndDrawing() override;
     void Clear() override;
     void SetFillColour(TColor colour) override;
     void SetFontColour(TColor colour) override;
@@ -46,10 +55,17 @@ private:
     void changed();
     void fillClipped(int left, int top, int right, int bottom, TColor colour);
     TColor ownFontColour() const;
+    int advance(const std::string& text);
 
     QImage canvas;
     // The widget's font without antialiasing: every glyph pixel is the font colour.
     QFont textFont;
+    // The font's metrics and the widths of the texts written so far, kept from drawing to
+    // drawing until the font changes.
+    QFontMetrics textMetrics;
+    std::unordered_map<std::string, int> advances;
+    // Open from the beginning of a drawing to its end, for all of its texts.
+    std::optional<QPainter> drawingPainter;
     bool repaintRequested = false;
     TColor background = clSkyBlue;
     TColor fillColour = clSkyBlue;

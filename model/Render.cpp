@@ -44,18 +44,6 @@ void drawColumn(TSurface& surface, std::int32_t left, std::int32_t right, std::i
     surface.FillRect(left, deepTop, right, height);
 }
 
-// Tells the view where one drawing begins and ends.
-class TDrawingScope {
-public:
-    explicit TDrawingScope(TSurface& surface) : m_surface(surface) { m_surface.BeginDrawing(); }
-    ~TDrawingScope() { m_surface.EndDrawing(); }
-    TDrawingScope(const TDrawingScope&) = delete;
-    TDrawingScope& operator=(const TDrawingScope&) = delete;
-
-private:
-    TSurface& m_surface;
-};
-
 void fillFramed(TSurface& surface, std::int32_t left, std::int32_t top, std::int32_t right,
                 std::int32_t bottom, TColor colour)
 {
@@ -92,7 +80,6 @@ void TSpiel::Draw(std::int32_t OwnPlayer) const
     if (PaintBox == nullptr)
         return;
     TSurface& surface = *PaintBox;
-    const TDrawingScope drawing(surface);
     surface.Clear();
     const std::int32_t w = surface.Width();
 

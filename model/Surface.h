@@ -35,11 +35,6 @@ public:
             SetPixel(p.X, p.Y, colour);
     }
 
-    // Around one whole drawing of the battlefield: a view may keep what its texts need (a
-    // painter, say) from the first to the last. Every call in between is as valid as outside.
-    virtual void BeginDrawing() {}
-    virtual void EndDrawing() {}
-
     // Paints the whole view in its background colour and resets the fill and font colours
     // to the view's own.
     virtual void Clear() = 0;

@@ -18,7 +18,7 @@ QRgb toRgb(TColor colour)
 }
 
 // So many different texts are never written by the game; a cache this full starts again.
-constexpr std::size_t MaxCachedAdvances = 1024;
+constexpr std::size_t MaxCachedTexts = 512;
 
 void setUpTextPainter(QPainter& painter, const QFont& font)
 {
@@ -70,23 +70,6 @@ void TPaintBox::SetPixels(std::span<const TPixelPos> pixels, TColor colour)
     changed();
 }
 
-// The image is made the painter's own before the painter starts: nothing may detach it while
-// the painter is open, so image() hands it out only by reference.
-void TPaintBox::BeginDrawing()
-{
-    followSize();
-    if (drawingPainter || canvas.isNull())
-        return;
-    canvas.bits();
-    drawingPainter.emplace(&canvas);
-    setUpTextPainter(*drawingPainter, textFont);
-}
-
-void TPaintBox::EndDrawing()
-{
-    drawingPainter.reset();
-}
-
 void TPaintBox::Clear()
 {
     followSize();
@@ -128,24 +111,25 @@ void TPaintBox::FrameRect(int left, int top, int right, int bottom, TColor colou
 void TPaintBox::TextOut(int x, int y, const std::string& text)
 {
     followSize();
-    fillClipped(x, y, x + advance(text), y + textMetrics.height(), fillColour);
+    const TTextPicture& picture = textPicture(text);
+    fillClipped(x, y, x + picture.Advance, y + textMetrics.height(), fillColour);
 
-    const QString s = QString::fromUtf8(text);
-    const QPoint baseline(x, y + textMetrics.ascent());
-    if (drawingPainter) {
-        drawingPainter->setPen(QColor(toRgb(fontColour)));
-        drawingPainter->drawText(baseline, s);
-        return;
+    const QRgb rgb = toRgb(fontColour);
+    const int w = canvas.width();
+    const int h = canvas.height();
+    uchar* const bits = canvas.bits();
+    const qsizetype stride = canvas.bytesPerLine();
+    for (const QPoint& glyph : picture.Glyphs) {
+        const int px = x + glyph.x();
+        const int py = y + glyph.y();
+        if (px >= 0 && py >= 0 && px < w && py < h)
+            reinterpret_cast<QRgb*>(bits + py * stride)[px] = rgb;
     }
-    QPainter painter(&canvas);
-    setUpTextPainter(painter, textFont);
-    painter.setPen(QColor(toRgb(fontColour)));
-    painter.drawText(baseline, s);
 }
 
 int TPaintBox::TextWidth(const std::string& text)
 {
-    return advance(text);
+    return textPicture(text).Advance;
 }
 
 int TPaintBox::TextHeight(const std::string&)
@@ -153,16 +137,43 @@ int TPaintBox::TextHeight(const std::string&)
     return textMetrics.height();
 }
 
-int TPaintBox::advance(const std::string& text)
+// The glyphs are drawn once, with a margin of a line height all round for overhangs, into a
+// transparent image; every pixel the painter set belongs to them.
+const TPaintBox::TTextPicture& TPaintBox::textPicture(const std::string& text)
 {
-    const auto known = advances.find(text);
-    if (known != advances.end())
+    const auto known = textPictures.find(text);
+    if (known != textPictures.end())
         return known->second;
-    if (advances.size() >= MaxCachedAdvances)
-        advances.clear();
-    const int width = textMetrics.horizontalAdvance(QString::fromUtf8(text));
-    advances.emplace(text, width);
-    return width;
+    if (textPictures.size() >= MaxCachedTexts)
+        textPictures.clear();
+
+    const QString s = QString::fromUtf8(text);
+    TTextPicture picture;
+    picture.Advance = textMetrics.horizontalAdvance(s);
+    const int margin = std::max(textMetrics.height(), 1);
+    const int maxWidth = std::max(textMetrics.boundingRect(s).width(), picture.Advance);
+    QImage glyphs(maxWidth + 2 * margin, textMetrics.height() + 2 * margin,
+                  QImage::Format_ARGB32_Premultiplied);
+    glyphs.fill(Qt::transparent);
+    {
+        QPainter painter(&glyphs);
+        setUpTextPainter(painter, textFont);
+        painter.setPen(Qt::black);
+        painter.drawText(QPoint(margin, margin + textMetrics.ascent()), s);
+    }
+    for (int gy = 0; gy < glyphs.height(); ++gy) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(glyphs.constScanLine(gy));
+        for (int gx = 0; gx < glyphs.width(); ++gx)
+            if (qAlpha(line[gx]) != 0)
+                picture.Glyphs.emplace_back(gx - margin, gy - margin);
+    }
+    return textPictures.emplace(text, std::move(picture)).first->second;
+}
+
+void TPaintBox::forgetTexts()
+{
+    textMetrics = QFontMetrics(textFont, &canvas);
+    textPictures.clear();
 }
 
 const QImage& TPaintBox::image()
@@ -196,11 +207,9 @@ void TPaintBox::followSize()
 {
     if (canvas.size() == size())
         return;
-    drawingPainter.reset();
     canvas = QImage(size(), QImage::Format_RGB32);
     canvas.fill(toRgb(background));
-    textMetrics = QFontMetrics(textFont, &canvas);
-    advances.clear();
+    forgetTexts();
     changed();
 }
 
@@ -223,11 +232,14 @@ void TPaintBox::fillClipped(int left, int top, int right, int bottom, TColor col
         return;
     const QRgb rgb = toRgb(colour);
     // One detach for the whole rectangle; scanLine would check for one on every row.
-    uchar* const bits = canvas.bits();
+    uchar* row = canvas.bits() + top * canvas.bytesPerLine() + left * sizeof(QRgb);
     const qsizetype stride = canvas.bytesPerLine();
-    for (int y = top; y < bottom; ++y) {
-        QRgb* line = reinterpret_cast<QRgb*>(bits + y * stride);
-        std::fill(line + left, line + right, rgb);
+    const int n = right - left;
+    // The ground's columns are a few pixels wide and many rows high.
+    for (int y = top; y < bottom; ++y, row += stride) {
+        QRgb* const line = reinterpret_cast<QRgb*>(row);
+        for (int x = 0; x < n; ++x)
+            line[x] = rgb;
     }
     changed();
 }
@@ -243,10 +255,7 @@ void TPaintBox::followFont()
 {
     textFont = font();
     textFont.setStyleStrategy(QFont::StyleStrategy(textFont.styleStrategy() | QFont::NoAntialias));
-    textMetrics = QFontMetrics(textFont, &canvas);
-    advances.clear();
-    if (drawingPainter)
-        drawingPainter->setFont(textFont);
+    forgetTexts();
 }
 
 TColor TPaintBox::ownFontColour() const

@@ -4,19 +4,21 @@
 
 #include <QFontMetrics>
 #include <QImage>
-#include <QPainter>
+#include <QPoint>
 #include <QWidget>
 
-#include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace krachberg {
 
 // The battlefield view (the windows' Anzeige). The model draws into an image of the widget's
 // size; the widget shows the last drawing whenever Qt repaints it, so an uncovered window shows
 // the battlefield again. A resize starts a new image of the new size in the background colour.
-// Texts are written in the widget's font, without antialiasing.
+// Texts are written in the widget's font, without antialiasing; each text is laid out and
+// rasterised once and then only copied, as the glyphs fall the same at every whole-pixel
+// position.
 class TPaintBox : public QWidget, public TSurface {
     Q_OBJECT
 
@@ -27,8 +29,6 @@ public:
     int Height() const override;
     void SetPixel(int x, int y, TColor colour) override;
     void SetPixels(std::span<const TPixelPos> pixels, TColor colour) override;
-    void BeginDrawing() override;
-    void EndDrawing() override;
     void Clear() override;
     void SetFillColour(TColor colour) override;
     void SetFontColour(TColor colour) override;
@@ -55,17 +55,22 @@ private:
     void changed();
     void fillClipped(int left, int top, int right, int bottom, TColor colour);
     TColor ownFontColour() const;
-    int advance(const std::string& text);
+    // A text as this font writes it: its advance and the pixels of its glyphs, relative to the
+    // text's top-left corner.
+    struct TTextPicture {
+        int Advance = 0;
+        std::vector<QPoint> Glyphs;
+    };
+    const TTextPicture& textPicture(const std::string& text);
+    void forgetTexts();
 
     QImage canvas;
     // The widget's font without antialiasing: every glyph pixel is the font colour.
     QFont textFont;
-    // The font's metrics and the widths of the texts written so far, kept from drawing to
-    // drawing until the font changes.
+    // The font's metrics and the texts written so far, kept from drawing to drawing until the
+    // font changes.
     QFontMetrics textMetrics;
-    std::unordered_map<std::string, int> advances;
-    // Open from the beginning of a drawing to its end, for all of its texts.
-    std::optional<QPainter> drawingPainter;
+    std::unordered_map<std::string, TTextPicture> textPictures;
     bool repaintRequested = false;
     TColor background = clSkyBlue;
     TColor fillColour = clSkyBlue;

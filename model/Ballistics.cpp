@@ -23,7 +23,7 @@ constexpr long double GamePi = 3.1415927L;
 class TPathPlotter {
 public:
     TPathPlotter(TSurface& surface, TColor colour)
-        : m_surface(surface), m_colour(colour), m_width(surface.Width()), m_height(surface.Height())
+        : m_surface(surface), m_colour(colour), m_x(surface.Width()), m_y(surface.Height())
     {
     }
     ~TPathPlotter() { flush(); }
@@ -32,8 +32,8 @@ public:
 
     void plot(float x, float y)
     {
-        const std::int32_t px = ViewPixel(m_width, x);
-        const std::int32_t py = ViewPixel(m_height, y);
+        const std::int32_t px = m_x.pixel(x);
+        const std::int32_t py = m_y.pixel(y);
         if (px < 0 || py < 0)
             return;
         m_batch[m_count++] = {px, py};
@@ -53,8 +53,8 @@ private:
 
     TSurface& m_surface;
     const TColor m_colour;
-    const std::int32_t m_width;
-    const std::int32_t m_height;
+    const TViewAxis m_x;
+    const TViewAxis m_y;
     std::array<TPixelPos, BatchSize> m_batch;
     std::size_t m_count = 0;
 };

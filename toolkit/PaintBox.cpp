@@ -7,6 +7,8 @@
 #include <QPalette>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 namespace krachberg {
 
@@ -235,11 +237,15 @@ void TPaintBox::fillClipped(int left, int top, int right, int bottom, TColor col
     uchar* row = canvas.bits() + top * canvas.bytesPerLine() + left * sizeof(QRgb);
     const qsizetype stride = canvas.bytesPerLine();
     const int n = right - left;
-    // The ground's columns are a few pixels wide and many rows high.
+    // The ground's columns are a few pixels wide and many rows high: two pixels go in one
+    // 64-bit store.
+    const std::uint64_t pair = (std::uint64_t{rgb} << 32) | rgb;
     for (int y = top; y < bottom; ++y, row += stride) {
-        QRgb* const line = reinterpret_cast<QRgb*>(row);
-        for (int x = 0; x < n; ++x)
-            line[x] = rgb;
+        int x = 0;
+        for (; x + 2 <= n; x += 2)
+            std::memcpy(row + x * sizeof(QRgb), &pair, sizeof pair);
+        if (x < n)
+            std::memcpy(row + x * sizeof(QRgb), &rgb, sizeof rgb);
     }
     changed();
 }

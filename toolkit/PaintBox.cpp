@@ -237,15 +237,26 @@ void TPaintBox::fillClipped(int left, int top, int right, int bottom, TColor col
     uchar* row = canvas.bits() + top * canvas.bytesPerLine() + left * sizeof(QRgb);
     const qsizetype stride = canvas.bytesPerLine();
     const int n = right - left;
-    // The ground's columns are a few pixels wide and many rows high: two pixels go in one
-    // 64-bit store.
+    const int rows = bottom - top;
+    // The ground's columns are two to three pixels wide in a window of the usual size and many
+    // rows high; two pixels go in one 64-bit store.
     const std::uint64_t pair = (std::uint64_t{rgb} << 32) | rgb;
-    for (int y = top; y < bottom; ++y, row += stride) {
-        int x = 0;
-        for (; x + 2 <= n; x += 2)
-            std::memcpy(row + x * sizeof(QRgb), &pair, sizeof pair);
-        if (x < n)
-            std::memcpy(row + x * sizeof(QRgb), &rgb, sizeof rgb);
+    auto store = [](uchar* at, auto value) { std::memcpy(at, &value, sizeof value); };
+    if (n == 2 || n == 3) {
+        const bool third = n == 3;
+        for (int y = 0; y < rows; ++y, row += stride) {
+            store(row, pair);
+            if (third)
+                store(row + 2 * sizeof(QRgb), rgb);
+        }
+    } else {
+        for (int y = 0; y < rows; ++y, row += stride) {
+            int x = 0;
+            for (; x + 2 <= n; x += 2)
+                store(row + x * sizeof(QRgb), pair);
+            if (x < n)
+                store(row + x * sizeof(QRgb), rgb);
+        }
     }
     changed();
 }

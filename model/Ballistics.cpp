@@ -6,8 +6,8 @@
 
 #include <array>
 #include <cmath>
-#include <span>
 #include <cstdlib>
+#include <span>
 
 namespace krachberg {
 
@@ -136,7 +136,8 @@ void PlotPath(const TSpiel& spiel, const TShot& shot, bool toRest, std::int32_t 
     const long double push = TFlight::WindPush(shot.Wind);
     const float highestRest = toRest ? HighestRestRow(spiel) : 0;
     TPathPlotter plotter(*spiel.PaintBox, colour);
-    for (std::int32_t step = 0; step < steps && !(toRest && f.y >= highestRest && AtRest(spiel, f.x, f.y)); ++step) {
+    auto atRest = [&] { return toRest && f.y >= highestRest && AtRest(spiel, f.x, f.y); };
+    for (std::int32_t step = 0; step < steps && !atRest(); ++step) {
         f.PushBy(push);
         plotter.plot(f.x, f.y);
         f.Move();

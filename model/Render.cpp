@@ -33,7 +33,8 @@ void drawColumn(TSurface& surface, const TViewAxis& rows, std::int32_t left, std
     // Snow covers the rows from the top down to its edge that the deep band leaves.
     std::int32_t snowEnd = top;
     if (h < 150)
-        snowEnd = std::max(top, std::min(deepTop, rows.edge(static_cast<long double>((200 - h) * 10) / 100 + h)));
+        snowEnd = std::max(
+            top, std::min(deepTop, rows.edge(static_cast<long double>((200 - h) * 10) / 100 + h)));
 
     surface.SetFillColour(clWhite);
     surface.FillRect(left, top, right, snowEnd);

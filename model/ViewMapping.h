@@ -19,7 +19,10 @@ inline long double ViewScaled(std::int32_t pixels, long double v)
 // One axis of a view, its quotient pixels / 200 worked out once for many points. pixel(v) is
 // ViewPixel(pixels, v) to the bit.
 struct TViewAxis {
-    explicit TViewAxis(std::int32_t pixels) : Pixels(pixels), PerUnit(static_cast<long double>(pixels) / 200) {}
+    explicit TViewAxis(std::int32_t pixels)
+        : Pixels(pixels), PerUnit(static_cast<long double>(pixels) / 200)
+    {
+    }
 
     // The pixel that a world value falls on, or -1 when it lies outside 0..pixels-1. Values
     // less than one pixel before the view truncate toward zero onto pixel 0.

@@ -24,7 +24,8 @@ TSpiel GameOf(std::int32_t guns, std::uint32_t seed)
 // more guns there are more targets to try and more guns in the way.
 void BM_FindBestShot(benchmark::State& state)
 {
-    const TSpiel spiel = GameOf(static_cast<std::int32_t>(state.range(0)), static_cast<std::uint32_t>(state.range(1)));
+    const TSpiel spiel =
+        GameOf(static_cast<std::int32_t>(state.range(0)), static_cast<std::uint32_t>(state.range(1)));
     for (auto _ : state)
         benchmark::DoNotOptimize(FindBestShot(spiel, 1));
 }

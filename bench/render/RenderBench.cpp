@@ -108,8 +108,10 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     std::vector<char*> args(argv, argv + argc);
     static char interleaving[] = "--benchmark_enable_random_interleaving=true";
-    if (std::none_of(args.begin(), args.end(),
-                     [](const char* a) { return std::strstr(a, "--benchmark_enable_random_interleaving") != nullptr; }))
+    const auto setsInterleaving = [](const char* a) {
+        return std::strstr(a, "--benchmark_enable_random_interleaving") != nullptr;
+    };
+    if (std::none_of(args.begin(), args.end(), setsInterleaving))
         args.insert(args.begin() + 1, interleaving);
     int count = static_cast<int>(args.size());
     args.push_back(nullptr);

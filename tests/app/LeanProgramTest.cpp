@@ -99,7 +99,10 @@ TEST_F(LeanProgram, TheLobbyRunsInTheStartedProcessWithTheWidgets)
 {
     TRunningProgram lobby({QStringLiteral("--port"), QStringLiteral("0")});
     const QString exe = QStringLiteral("/proc/%1/exe").arg(lobby.pid());
-    EXPECT_TRUE(waitUntil([&] { return QFileInfo(exe).symLinkTarget().endsWith(QLatin1String("/krachberg-lobby")); }))
+    const auto isTheLobby = [&] {
+        return QFileInfo(exe).symLinkTarget().endsWith(QLatin1String("/krachberg-lobby"));
+    };
+    EXPECT_TRUE(waitUntil(isTheLobby))
         << lobby.output().toStdString();
     EXPECT_TRUE(waitUntil([&] { return mappedFiles(lobby.pid()).contains(QLatin1String("libQt6Widgets")); }));
 }

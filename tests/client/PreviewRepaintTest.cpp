@@ -86,8 +86,8 @@ TEST_F(PreviewRepaint, AChangeOfAngleRepaintsTheBattlefieldAndTheAngleControlsOn
 // Single steps and jumps, to the ends too: no handle or groove highlight is left behind.
 TEST_F(PreviewRepaint, TheTrackBarShowsWhatAFullRepaintShowsAfterEveryChange)
 {
-    for (const auto& [value, via] : {std::pair{91, 90}, std::pair{150, 10}, std::pair{0, 180}, std::pair{180, 179},
-                                     std::pair{10, 11}, std::pair{90, 0}}) {
+    const std::pair<int, int> moves[] = {{91, 90}, {150, 10}, {0, 180}, {180, 179}, {10, 11}, {90, 0}};
+    for (const auto& [value, via] : moves) {
         SCOPED_TRACE(testing::Message() << value << " by way of " << via);
         moveAngleTo(value);
         form->tb_winkel->repaint();

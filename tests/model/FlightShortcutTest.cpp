@@ -49,8 +49,9 @@ TPlainFlight plainFlight(const TSpiel& spiel, const TShot& shot)
     return {f.x, f.y, steps};
 }
 
-std::vector<TRecordingSurface::TPixel> plainPath(const TSpiel& spiel, const TShot& shot, bool toRest,
-                                                 std::int32_t steps, TRecordingSurface& view)
+std::vector<TRecordingSurface::TPixel> plainPath(const TSpiel& spiel, const TShot& shot,
+                                                 bool toRest, std::int32_t steps,
+                                                 TRecordingSurface& view)
 {
     const TPlayerSlot& gun = spiel.Players[shot.Player];
     TFlight f = TFlight::Launch(shot, gun.X, gun.Y);
@@ -65,7 +66,9 @@ std::vector<TRecordingSurface::TPixel> plainPath(const TSpiel& spiel, const TSho
     return view.Pixels;
 }
 
-bool samePixels(const std::vector<TRecordingSurface::TPixel>& a, const std::vector<TRecordingSurface::TPixel>& b)
+using TPixels = std::vector<TRecordingSurface::TPixel>;
+
+bool samePixels(const TPixels& a, const TPixels& b)
 {
     if (a.size() != b.size())
         return false;
@@ -101,7 +104,8 @@ TShot randomShot(std::mt19937& random, const TSpiel& spiel)
         std::uniform_int_distribution<std::int32_t> any(-1000000, 1000000);
         return MakeShot(player, any(random), any(random) / 100, any(random) / 1000);
     }
-    return MakeShot(player, static_cast<std::int32_t>(random() % 181), static_cast<std::int32_t>(random() % 101),
+    return MakeShot(player, static_cast<std::int32_t>(random() % 181),
+                    static_cast<std::int32_t>(random() % 101),
                     static_cast<std::int32_t>(random() % 101) - 50);
 }
 

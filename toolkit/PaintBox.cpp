@@ -9,6 +9,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace krachberg {
 
@@ -22,6 +25,25 @@ QRgb toRgb(TColor colour)
 // So many different texts are never written by the game; a cache this full starts again.
 constexpr std::size_t MaxCachedTexts = 512;
 
+// Images from this size on are mapped pages of their own.
+constexpr int LargeAllocationBytes = 256 * 1024;
+
+// Once a large block is freed, glibc raises its threshold for mapping blocks and serves the
+// next images from the heap, at alignments that make copying them to the screen several times
+// slower on some processors (measured: 3.4 instead of 0.6 ms for a 1920x1080 repaint). A fixed
+// threshold keeps every battlefield image and backing store on its own pages.
+void keepLargeImagesMapped()
+{
+    static const bool kept = [] {
+#ifdef __GLIBC__
+        return mallopt(M_MMAP_THRESHOLD, LargeAllocationBytes) == 1;
+#else
+        return false;
+#endif
+    }();
+    (void)kept;
+}
+
 void setUpTextPainter(QPainter& painter, const QFont& font)
 {
     painter.setRenderHint(QPainter::Antialiasing, false);
@@ -33,6 +55,7 @@ void setUpTextPainter(QPainter& painter, const QFont& font)
 
 TPaintBox::TPaintBox(QWidget* parent) : QWidget(parent), textMetrics(font())
 {
+    keepLargeImagesMapped();
     setAttribute(Qt::WA_OpaquePaintEvent);
     fontColour = ownFontColour();
     followFont();

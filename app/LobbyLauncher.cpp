@@ -14,14 +14,14 @@ namespace {
 // The program with the lobby window, built beside this one.
 constexpr const char* LobbyProgramName = "krachberg-lobby";
 
-// The folder of this program's own file, with its closing slash; empty when unknown.
-std::string OwnFolder()
+// The folder of this program's own file, with its closing slash: from /proc, or else from the
+// name it was started by; empty when neither tells.
+std::string OwnFolder(const char* startedAs)
 {
     char path[PATH_MAX];
     const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
-    if (length <= 0)
-        return {};
-    const std::string self(path, static_cast<std::size_t>(length));
+    const std::string self = length > 0 ? std::string(path, static_cast<std::size_t>(length))
+                                        : std::string(startedAs != nullptr ? startedAs : "");
     return self.substr(0, self.rfind('/') + 1);
 }
 
@@ -33,7 +33,7 @@ std::string OwnFolder()
 // lobby's.
 int RunLobby(int, char** argv, const TOptions&)
 {
-    const std::string lobby = OwnFolder() + LobbyProgramName;
+    const std::string lobby = OwnFolder(argv[0]) + LobbyProgramName;
     ::execv(lobby.c_str(), argv);
     std::fprintf(stderr, "krachberg: cannot start the lobby window %s: %s\n", lobby.c_str(),
                  std::strerror(errno));

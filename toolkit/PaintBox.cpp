@@ -230,9 +230,11 @@ void TPaintBox::resizeEvent(QResizeEvent* event)
 // without one), so every drawing first makes the image follow it.
 void TPaintBox::followSize()
 {
-    if (canvas.size() == size())
+    if (canvasSize == size())
         return;
     canvas = QImage(size(), QImage::Format_RGB32);
+    canvasSize = canvas.size();
+    canvasStride = canvas.bytesPerLine();
     canvas.fill(toRgb(background));
     forgetTexts();
     changed();
@@ -251,14 +253,14 @@ void TPaintBox::fillClipped(int left, int top, int right, int bottom, TColor col
 {
     left = std::max(left, 0);
     top = std::max(top, 0);
-    right = std::min(right, canvas.width());
-    bottom = std::min(bottom, canvas.height());
+    right = std::min(right, canvasSize.width());
+    bottom = std::min(bottom, canvasSize.height());
     if (right <= left || bottom <= top)
         return;
     const QRgb rgb = toRgb(colour);
     // One detach for the whole rectangle; scanLine would check for one on every row.
-    uchar* row = canvas.bits() + top * canvas.bytesPerLine() + left * sizeof(QRgb);
-    const qsizetype stride = canvas.bytesPerLine();
+    const qsizetype stride = canvasStride;
+    uchar* row = canvas.bits() + top * stride + left * sizeof(QRgb);
     const int n = right - left;
     const int rows = bottom - top;
     // The ground's columns are two to three pixels wide in a window of the usual size and many

@@ -65,6 +65,9 @@ private:
     void forgetTexts();
 
     QImage canvas;
+    // The canvas's size and line length, asked for by every fill.
+    QSize canvasSize;
+    qsizetype canvasStride = 0;
     // The widget's font without antialiasing: every glyph pixel is the font colour.
     QFont textFont;
     // The font's metrics and the texts written so far, kept from drawing to drawing until the

@@ -19,6 +19,7 @@
 #include <QSlider>
 #include <QStatusBar>
 #include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTextCursor>
 
 #include <algorithm>
@@ -55,9 +56,50 @@ QPushButton* pictureButton(const QString& caption, const QPixmap& picture, QWidg
     return button;
 }
 
+// A track bar that repaints, when its value changes, only the stretch between the old and the
+// new handle (the handle and the groove's highlight change there) instead of all its ticks and
+// the controls it overlaps.
+class TTrackBar : public QSlider {
+public:
+    TTrackBar(QWidget* parent) : QSlider(Qt::Horizontal, parent) {}
+
+protected:
+    void sliderChange(SliderChange change) override
+    {
+        if (change != SliderValueChange) {
+            m_handle = handleRect();
+            QSlider::sliderChange(change);
+            return;
+        }
+        const QRect handle = handleRect();
+        // A margin for the handle's frame and shadow.
+        constexpr int HandleMargin = 2;
+        const QRect changed = (m_handle | handle).adjusted(-HandleMargin, 0, HandleMargin, 0);
+        update(QRect(changed.left(), 0, changed.width(), height()));
+        m_handle = handle;
+    }
+
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QSlider::resizeEvent(event);
+        m_handle = handleRect();
+    }
+
+private:
+    QRect handleRect() const
+    {
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        return style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, this);
+    }
+
+    // Where the handle was last painted.
+    QRect m_handle;
+};
+
 QSlider* trackBar(int maximum, int position, QWidget* parent)
 {
-    auto* bar = new QSlider(Qt::Horizontal, parent);
+    auto* bar = new TTrackBar(parent);
     bar->setRange(0, maximum);
     bar->setValue(position);
     bar->setSingleStep(1);

@@ -125,10 +125,14 @@ void THost::ssClientConnect(const TServerConnection& Socket)
         return;
     }
     log(QStringLiteral("connection %1: slot %2, address %3").arg(id).arg(slot).arg(address));
-    m_unanswered.insert(id, Socket.Id());
-    QTimer::singleShot(WelcomeAnswerMs, Qt::PreciseTimer, &m_ss, [this, id, connection = Socket.Id()] {
+    auto timer = std::make_unique<QTimer>();
+    timer->setSingleShot(true);
+    timer->setTimerType(Qt::PreciseTimer);
+    QObject::connect(timer.get(), &QTimer::timeout, timer.get(), [this, id, connection = Socket.Id()] {
         RunHandler([&] { silentConnection(id, connection); });
     });
+    timer->start(WelcomeAnswerMs);
+    m_unanswered[id] = std::move(timer);
 }
 
 void THost::ssClientRead(const TServerConnection& Socket, const QByteArray& message)
@@ -182,7 +186,7 @@ void THost::handleMessage(const TServerConnection& Socket, const QByteArray& mes
 
 void THost::nickName(std::int32_t id, const QByteArray& payload, bool running)
 {
-    m_unanswered.remove(id);
+    m_unanswered.erase(id);
     m_clients.SetNickName(id, FromWire(payload));
     log(QStringLiteral("nick name %1: %2").arg(id).arg(FromWire(payload)));
     showClients();
@@ -255,7 +259,7 @@ void THost::leave(std::int32_t id)
 {
     const std::int32_t slot = m_clients.PlayerOf(id);
     log(QStringLiteral("leave %1: slot %2").arg(id).arg(slot));
-    m_unanswered.remove(id);
+    m_unanswered.erase(id);
     if (m_turnClock.Slot() == slot)
         m_turnClock.Stop();
     if (slot == m_spiel.Turn) {
@@ -302,7 +306,11 @@ void THost::endGame(TGameEnd end)
 
 void THost::silentConnection(std::int32_t id, TConnectionId connection)
 {
-    if (m_unanswered.value(id, 0) != connection || m_clients.SocketOf(id).Id() != connection)
+    auto late = m_unanswered.extract(id);
+    // The timer is the one whose time-out runs this: it goes once this has returned.
+    if (!late.empty())
+        late.mapped().release()->deleteLater();
+    if (late.empty() || m_clients.SocketOf(id).Id() != connection)
         return;
     log(QStringLiteral("connection %1: no answer to the welcome within %2 s, closed")
             .arg(id)

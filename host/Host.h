@@ -8,12 +8,14 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
-#include <QHash>
 #include <QHostAddress>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 #include <cstdint>
+#include <map>
+#include <memory>
 
 namespace krachberg {
 
@@ -145,8 +147,9 @@ private:
     TScore m_score;
     THostView* m_view = nullptr;
     TTurnClock m_turnClock;
-    // The registered clients that have not answered their welcome yet, with their connection.
-    QHash<std::int32_t, TConnectionId> m_unanswered;
+    // The registered clients that have not answered their welcome yet, by id, each with the
+    // timer that closes its connection when the answer is late. An answer or a leave stops it.
+    std::map<std::int32_t, std::unique_ptr<QTimer>> m_unanswered;
 };
 
 } // namespace krachberg

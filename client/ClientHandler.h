@@ -50,8 +50,9 @@ public:
     virtual void gameOver() {}
 };
 
-// The player's play state: the aiming controls are shown exactly while it is MayFire, and
-// the computer player fires only then.
+// The player's play state, as the last next move, own shot, game over or lost host set it.
+// The computer player fires only while it is MayFire (and the turn test lets it); the window
+// goes by what it is shown.
 enum class TPlayState : std::int32_t {
     Idle = 0,    // no game for this player: at the start and after a game ended
     Waiting = 1, // another player's move, own gun out, or own shot sent

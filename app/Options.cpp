@@ -5,10 +5,46 @@
 #include <charconv>
 #include <string>
 #include <sstream>
+#include <utility>
 
 namespace krachberg {
 
 namespace {
+
+// The modes that an option belongs to; one given outside them is an error, not ignored.
+enum TModeMask : unsigned {
+    ForLobby = 1u << 0,
+    ForServer = 1u << 1,
+    ForBot = 1u << 2,
+    ForHosting = ForLobby | ForServer,
+    ForAll = ForLobby | ForServer | ForBot,
+};
+
+unsigned maskOf(TRunMode mode)
+{
+    switch (mode) {
+    case TRunMode::Server:
+        return ForServer;
+    case TRunMode::Bot:
+        return ForBot;
+    default:
+        return ForLobby;
+    }
+}
+
+// "--nick works only with --bot", and so on: what the option needs, in one line.
+std::string misplacedText(const std::string& option, unsigned modes)
+{
+    if (modes == ForBot)
+        return option + " works only with --bot";
+    if (modes == ForServer)
+        return option + " works only with --server";
+    if (modes == ForHosting)
+        return option + " does not work with --bot";
+    if (modes == ForLobby)
+        return option + " works only for the lobby, not with --server or --bot";
+    return option + " does not work here";
+}
 
 template <typename T>
 bool ParseNumber(const std::string& text, T& value)
@@ -33,7 +69,8 @@ std::string UsageText()
            "                      and winds (default: the clock)\n"
            "  --server            run a dedicated host without windows or display\n"
            "  --mode turns|together\n"
-           "                      game mode of the dedicated host (default turns)\n"
+           "                      game mode of the dedicated host, or the lobby's first choice\n"
+           "                      of \"Spielart\" (default turns)\n"
            "  --turn-time SECONDS when taking turns, the host skips a player who has not fired\n"
            "                      within SECONDS (default 60; 0: no limit); for the lobby's\n"
            "                      host and the dedicated host\n"
@@ -49,8 +86,16 @@ std::string UsageText()
            "  --games N           the computer player leaves after N games played to their end\n"
            "                      (default: it plays on)\n"
            "  --version           print the name and version\n"
-           "  --help              print this help\n";
+           "  --help              print this help\n"
+           "\n"
+           "--nick, --level, --start, --delay and --games need --bot; --mode and --turn-time\n"
+           "cannot go with --bot.\n";
     return out.str();
+}
+
+std::string HelpHint()
+{
+    return "Try 'krachberg --help' for more information.";
 }
 
 TParseResult ParseOptions(const std::vector<std::string>& args)
@@ -59,6 +104,9 @@ TParseResult ParseOptions(const std::vector<std::string>& args)
     TOptions& o = result.Options;
     bool server = false;
     bool bot = false;
+    // The options given that belong to some modes only, checked once the mode is known.
+    std::vector<std::pair<std::string, unsigned>> limited;
+    auto onlyFor = [&](const std::string& option, unsigned modes) { limited.emplace_back(option, modes); };
     auto fail = [&](std::string message) {
         result.Error = std::move(message);
         return result;
@@ -83,6 +131,7 @@ TParseResult ParseOptions(const std::vector<std::string>& args)
         if (arg == "--server") {
             server = true;
         } else if (arg == "--start") {
+            onlyFor(arg, ForBot);
             o.Start = true;
         } else if (arg == "--port") {
             std::uint16_t port = 0;
@@ -97,11 +146,13 @@ TParseResult ParseOptions(const std::vector<std::string>& args)
         } else if (arg == "--mode") {
             if (!value(v) || (v != "turns" && v != "together"))
                 return fail("--mode needs turns or together");
+            onlyFor(arg, ForHosting);
             o.GameMode = v == "turns" ? GameModes::TakeTurns : GameModes::FireTogether;
         } else if (arg == "--turn-time") {
             std::int32_t seconds = 0;
             if (!value(v) || !ParseNumber(v, seconds) || seconds < 0 || seconds > MaxTurnTimeS)
                 return fail("--turn-time needs a number of seconds 0.." + std::to_string(MaxTurnTimeS));
+            onlyFor(arg, ForHosting);
             o.TurnTimeS = seconds;
         } else if (arg == "--bot") {
             if (!value(v) || v.empty())
@@ -111,24 +162,30 @@ TParseResult ParseOptions(const std::vector<std::string>& args)
         } else if (arg == "--nick") {
             if (!value(v))
                 return fail("--nick needs a name");
+            onlyFor(arg, ForBot);
             o.Nick = v;
         } else if (arg == "--level") {
             std::int32_t level = 0;
             if (!value(v) || !ParseNumber(v, level) || level < 1 || level > 3)
                 return fail("--level needs 1, 2 or 3");
+            onlyFor(arg, ForBot);
             o.Level = level;
         } else if (arg == "--delay") {
             std::int32_t delay = 0;
             if (!value(v) || !ParseNumber(v, delay) || delay < 0)
                 return fail("--delay needs a number of milliseconds");
+            onlyFor(arg, ForBot);
             o.DelayMs = delay;
         } else if (arg == "--games") {
             std::int32_t games = 0;
             if (!value(v) || !ParseNumber(v, games) || games < 1)
                 return fail("--games needs a number of games, 1 or more");
+            onlyFor(arg, ForBot);
             o.Games = games;
-        } else {
+        } else if (arg.rfind("-", 0) == 0) {
             return fail("unknown option: " + arg);
+        } else {
+            return fail("unexpected argument: " + arg + " (options start with --)");
         }
     }
     if (server && bot)
@@ -137,6 +194,9 @@ TParseResult ParseOptions(const std::vector<std::string>& args)
         o.Mode = TRunMode::Server;
     else if (bot)
         o.Mode = TRunMode::Bot;
+    for (const auto& [option, modes] : limited)
+        if ((modes & maskOf(o.Mode)) == 0)
+            return fail(misplacedText(option, modes));
     return result;
 }
 

@@ -17,7 +17,7 @@ struct TOptions {
     TRunMode Mode = TRunMode::Lobby;
     std::uint16_t Port = DefaultPort;          // --port: hosting and joining
     std::optional<std::uint32_t> Seed;         // --seed: reproducible landscapes and winds
-    std::int32_t GameMode = 0;                 // --mode turns|together (dedicated host)
+    std::int32_t GameMode = 0;                 // --mode turns|together (dedicated host, lobby)
     std::string BotAddress;                    // --bot ADDRESS
     std::string Nick = "Computer";             // --nick (bot)
     std::int32_t Level = 3;                    // --level 1|2|3 (bot)
@@ -32,7 +32,11 @@ struct TParseResult {
     std::string Error; // empty when the command line was understood
 };
 
+// An option that belongs to another mode (--nick without --bot, --mode with --bot) is an
+// error, as is anything not understood; the error is one line.
 TParseResult ParseOptions(const std::vector<std::string>& args);
 std::string UsageText();
+// The line printed after an error, pointing to --help.
+std::string HelpHint();
 
 } // namespace krachberg

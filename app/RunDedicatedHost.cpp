@@ -57,9 +57,9 @@ QString OneLine(QString line)
 // line on stdout instead.
 class TConsoleView : public THostView {
 public:
-    void ShowClients(const QStringList&) override {}
-    void SetNeueLandschaftEnabled(bool) override {}
-    void LogEvent(const QString& line) override { PrintLine(OneLine(line)); }
+    void showClients(const QStringList&) override {}
+    void setNeueLandschaftEnabled(bool) override {}
+    void logEvent(const QString& line) override { PrintLine(OneLine(line)); }
 };
 
 } // namespace
@@ -86,17 +86,15 @@ int RunDedicatedHost(int argc, char** argv, const TOptions& options)
 
     TConsoleView view;
     THost host(nullptr, &view);
-    host.Spiel.NewLandscape();
-    host.Spiel.GameMode = options.GameMode;
-    host.SetTurnTime(options.TurnTimeS);
-    if (!host.Listen(options.Port).isEmpty()) {
+    host.setTurnTime(options.TurnTimeS);
+    if (!host.startHosting(options.Port, QHostAddress(QHostAddress::AnyIPv4), options.GameMode).isEmpty()) {
         std::fprintf(stderr, "krachberg: cannot listen on port %u: %s\n",
-                     static_cast<unsigned>(options.Port), host.ss.ErrorString().toUtf8().constData());
+                     static_cast<unsigned>(options.Port), host.listenErrorReason().toUtf8().constData());
         return 1;
     }
 
     const int status = QCoreApplication::exec();
-    host.ss.Stop();
+    host.stopHosting();
     PrintLine(QStringLiteral("stopped"));
     return status;
 }

@@ -12,7 +12,7 @@ int main(int argc, char** argv)
     const std::vector<std::string> args(argv + 1, argv + argc);
     const TParseResult parsed = ParseOptions(args);
     if (!parsed.Error.empty()) {
-        std::fprintf(stderr, "krachberg: %s\n%s", parsed.Error.c_str(), UsageText().c_str());
+        std::fprintf(stderr, "krachberg: %s\n%s\n", parsed.Error.c_str(), HelpHint().c_str());
         return 2;
     }
     const TOptions& options = parsed.Options;

@@ -22,11 +22,6 @@ int TimerInterval(std::int64_t ms)
     return static_cast<int>(std::clamp<std::int64_t>(ms, 0, std::numeric_limits<int>::max()));
 }
 
-bool IsSlot(std::int32_t slot)
-{
-    return slot >= 1 && slot <= SlotCount;
-}
-
 } // namespace
 
 TBot::TBot(const TBotOptions& options, QObject* parent)
@@ -40,11 +35,11 @@ TBot::TBot(const TBotOptions& options, QObject* parent)
     cs->setPort(options.Port);
     m_fireTimer.setSingleShot(true);
     m_startTimer.setSingleShot(true);
-    connect(cs, &TClientSocket::read, this, &TBot::csRead);
+    connect(cs, &TClientSocket::read, this, [this](const QByteArray& bytes) { m_handler.read(bytes); });
     connect(cs, &TClientSocket::disconnected, this, [this] {
         stopTimers();
-        if (!m_leaving)
-            m_handler.hostLost();
+        // After its farewell the end is its own doing, which the handler takes for no lost host.
+        m_handler.hostLost();
         emit finished();
     });
     connect(&m_fireTimer, &QTimer::timeout, this, [this] { RunHandler([this] { fireNow(); }); });
@@ -66,53 +61,34 @@ bool TBot::isConnected() const
     return cs->isConnected();
 }
 
-void TBot::csRead(const QByteArray& bytes)
+void TBot::welcomed(bool gameRunning)
 {
-    for (const QByteArray& message : m_framer.Take(bytes))
-        RunHandler([&] { handleMessage(message); });
+    emit logLine(QStringLiteral("welcome %1: slot %2")
+                     .arg(QString::fromLatin1(m_handler.Prefix()))
+                     .arg(m_handler.PlayerNo()));
+    if (gameRunning)
+        stopTimers();
 }
 
-void TBot::handleMessage(const QByteArray& message)
+void TBot::waitingForPlayers()
 {
-    if (m_leaving)
-        return;
-    const std::int32_t code = ParseHostMessage(message).Code;
-    const bool welcome = code == HostCode::Welcome || code == HostCode::WelcomeRunning;
-    if (welcome)
-        m_slot = 0;
-    m_handler.handleMessage(message);
+    m_inGame = false;
+    stopTimers();
+}
 
-    switch (code) {
-    case HostCode::Welcome:
-    case HostCode::WelcomeRunning:
-        m_slot = IsSlot(m_handler.PlayerNo()) ? m_handler.PlayerNo() : 0;
-        emit logLine(QStringLiteral("welcome %1: slot %2")
-                         .arg(QString::fromLatin1(m_handler.Prefix()))
-                         .arg(m_handler.PlayerNo()));
-        if (code == HostCode::WelcomeRunning)
-            stopTimers();
-        return;
-    case HostCode::InviteToStart:
-        m_fireTimer.stop();
-        m_shotPending = false;
-        m_onTurn = false;
-        m_inGame = false;
-        if (!m_startSent)
-            invited();
-        return;
-    case HostCode::NextMove:
-        nextMove();
-        return;
-    case HostCode::GameOver:
-        gameOver();
-        return;
-    case HostCode::WaitForPlayers:
-        m_inGame = false;
-        [[fallthrough]];
-    case HostCode::StartedBy:
-        stopTimers();
-        return;
-    }
+void TBot::invitedToStart()
+{
+    m_fireTimer.stop();
+    m_shotPending = false;
+    m_onTurn = false;
+    m_inGame = false;
+    if (!m_startSent)
+        invited();
+}
+
+void TBot::gameStarted()
+{
+    stopTimers();
 }
 
 void TBot::nextMove()
@@ -121,16 +97,17 @@ void TBot::nextMove()
     m_invited = false;
     m_startSent = false;
     const TSpiel& spiel = m_handler.Spiel();
-    if (m_slot != 0 && spiel.Players[m_slot].Active && spiel.Players[m_slot].Damage < 100)
+    const std::int32_t slot = m_handler.ownSlot();
+    if (slot != 0 && isInPlay(spiel.Players[slot]))
         m_inGame = true;
     // The own shot is back once a state shows it as the last one; a state without any last
     // shot is a game (re)started, which no earlier shot belongs to.
     const std::int32_t last = spiel.LastShot.Player;
-    if (last == m_slot || last == 0)
+    if (last == slot || last == 0)
         m_shotPending = false;
     // Taking turns, a turn given anew allows a shot again, even when the last one never came
     // back (the host passed the turn on before it arrived); the same turn told twice does not.
-    const bool onTurn = spiel.GameMode == 0 && m_slot != 0 && m_handler.mayFire();
+    const bool onTurn = spiel.GameMode == GameModes::TakeTurns && slot != 0 && m_handler.mayFire();
     if (onTurn && !m_onTurn)
         m_shotPending = false;
     m_onTurn = onTurn;
@@ -161,26 +138,28 @@ void TBot::gameOver()
 
 void TBot::invited()
 {
-    if (!m_options.Start || m_slot == 0)
+    const std::int32_t slot = m_handler.ownSlot();
+    if (!m_options.Start || slot == 0)
         return;
     m_invited = true;
-    m_startTimer.start(TimerInterval(std::int64_t{m_options.DelayMs} + StartStaggerMs * (m_slot - 1)));
+    m_startTimer.start(TimerInterval(std::int64_t{m_options.DelayMs} + StartStaggerMs * (slot - 1)));
 }
 
 // A pending shot keeps its time: with the moves of other players coming in, putting it off
 // at each of them would keep a computer player from firing at all.
 void TBot::planFire()
 {
-    if (m_slot == 0 || !m_handler.mayFire() || m_shotPending || m_fireTimer.isActive())
+    if (m_handler.ownSlot() == 0 || !m_handler.mayFire() || m_shotPending || m_fireTimer.isActive())
         return;
     m_fireTimer.start(TimerInterval(m_options.DelayMs));
 }
 
 void TBot::fireNow()
 {
-    if (m_slot == 0 || m_handler.State() != TPlayState::MayFire || !m_handler.mayFire() || m_shotPending)
+    const std::int32_t slot = m_handler.ownSlot();
+    if (slot == 0 || m_handler.State() != TPlayState::MayFire || !m_handler.mayFire() || m_shotPending)
         return;
-    const TShot shot = m_aimer.Aim(m_handler.Spiel(), m_slot);
+    const TShot shot = m_aimer.Aim(m_handler.Spiel(), slot);
     emit logLine(QStringLiteral("shot: slot %1, angle %2, speed %3")
                      .arg(shot.Player)
                      .arg(shot.Angle)
@@ -191,11 +170,12 @@ void TBot::fireNow()
 
 void TBot::startNow()
 {
-    if (!m_invited || m_startSent || m_slot == 0)
+    const std::int32_t slot = m_handler.ownSlot();
+    if (!m_invited || m_startSent || slot == 0)
         return;
     m_invited = false;
     m_startSent = true;
-    emit logLine(QStringLiteral("start: slot %1").arg(m_slot));
+    emit logLine(QStringLiteral("start: slot %1").arg(slot));
     m_handler.start();
 }
 
@@ -203,7 +183,6 @@ void TBot::startNow()
 // closed would.
 void TBot::leaveGame()
 {
-    m_leaving = true;
     stopTimers();
     emit logLine(QStringLiteral("leave after %1 games").arg(m_gamesPlayed));
     m_handler.leave();

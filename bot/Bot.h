@@ -2,7 +2,6 @@
 
 #include "bot/Aim.h"
 #include "client/ClientHandler.h"
-#include "protocol/Messages.h"
 #include "toolkit/DefaultPort.h"
 
 #include <QObject>
@@ -32,10 +31,14 @@ struct TBotOptions {
     std::uint32_t Seed = 0;
 };
 
-// A computer player: a client of the host like any player window, with the window's own
-// message handling and its own copy of the game, and without any window. It aims by searching
-// shots on that copy (bot/Aim.h) and fires through the handler, so its shots always name its
-// own slot, and only while the turn test lets it fire.
+// A computer player: a client of the host like any player window, and like it one view of the
+// player's message handling (client/ClientHandler.h), without any window. The handler reads
+// what the host sends, keeps the copy of the game and decides the player's slot and turn; the
+// computer player learns what it handled through the view's notifications and only chooses
+// when to act. It aims by searching shots on the handler's copy (bot/Aim.h) and starts and
+// fires through the handler, so its shots always name its own slot, and only while the turn
+// test lets it fire. Without a slot of 1..10 from the last welcome it neither starts nor
+// fires.
 class TBot : public QObject, private TClientView {
     Q_OBJECT
 
@@ -61,10 +64,6 @@ signals:
     void finished();
 
 private:
-    void csRead(const QByteArray& bytes);
-    void handleMessage(const QByteArray& message);
-    void nextMove();
-    void gameOver();
     // An invitation to start, or a game over with --start: one start after the delay.
     void invited();
     void planFire();
@@ -79,17 +78,18 @@ private:
     void appendChatLine(const QString& line) override;
     QString nickName() const override { return m_options.Nick; }
     void send(const QByteArray& message) override;
+    void welcomed(bool gameRunning) override;
+    void waitingForPlayers() override;
+    void invitedToStart() override;
+    void gameStarted() override;
+    void nextMove() override;
+    void gameOver() override;
 
     TBotOptions m_options;
     TClientHandler m_handler;
-    THostMessageFramer m_framer;
     TAimer m_aimer;
     QTimer m_fireTimer;
     QTimer m_startTimer;
-    // The slot 1..10 that the last welcome gave, or 0: a welcome without a slot in 1..10
-    // ("001:5,0", "001:5,abc", "001:", a full host's -1) gives none, and without one the
-    // computer player neither starts nor fires.
-    std::int32_t m_slot = 0;
     // An invitation (or a game over with --start) that no start has answered yet.
     bool m_invited = false;
     // A start sent that the host has not answered with a state yet. A further invitation
@@ -106,8 +106,6 @@ private:
     // The running game has the own gun in it (a player that joined a running game has not).
     bool m_inGame = false;
     std::int32_t m_gamesPlayed = 0;
-    // It left on its own after its games: the end of the connection is no lost host.
-    bool m_leaving = false;
 };
 
 } // namespace krachberg

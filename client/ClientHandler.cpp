@@ -18,34 +18,39 @@ void TClientHandler::read(QByteArrayView bytes)
 
 void TClientHandler::handleMessage(QByteArrayView message)
 {
-    if (m_hostLost)
+    if (m_hostLost || m_left)
         return;
     const THostMessage m = ParseHostMessage(message);
     switch (m.Code) {
     case HostCode::Welcome:
     case HostCode::WelcomeRunning:
         welcome(m.Code, m.Payload);
+        m_view.welcomed(m.Code == HostCode::WelcomeRunning);
         return;
     case HostCode::WaitForPlayers:
         m_view.showStart(false);
         m_view.showAiming(false);
         m_view.setStatusText(QStringLiteral("Warten auf Mitspieler..."));
         takeState(m.Payload);
+        m_view.waitingForPlayers();
         return;
     case HostCode::InviteToStart:
         m_view.setStatusText(QStringLiteral("Bitte starten Sie das Spiel"));
         m_view.showStart(true);
         m_view.showAiming(false);
         takeState(m.Payload);
+        m_view.invitedToStart();
         return;
     case HostCode::StartedBy:
         m_state = TPlayState::Waiting;
         m_view.showStart(false);
         m_view.showAiming(false);
         m_view.setStatusText(QStringLiteral("Spiel wurde gestartet von ") + FromWire(m.Payload));
+        m_view.gameStarted();
         return;
     case HostCode::NextMove:
         nextMove(m.Payload);
+        m_view.nextMove();
         return;
     case HostCode::GameOver:
         m_state = TPlayState::Idle;
@@ -53,12 +58,14 @@ void TClientHandler::handleMessage(QByteArrayView message)
         m_view.showStart(true);
         m_view.showAiming(false);
         m_view.setStatusText(QStringLiteral("Spielende ist erreicht. Starten Sie ein neues Spiel."));
+        m_view.gameOver();
         return;
     case HostCode::Chat:
         m_view.appendChatLine(FromWire(m.Payload));
         return;
     case HostCode::NewLandscape:
         takeState(m.Payload);
+        withdrawAimingUnlessMayFire();
         return;
     }
 }
@@ -66,7 +73,10 @@ void TClientHandler::handleMessage(QByteArrayView message)
 void TClientHandler::welcome(std::int32_t code, QByteArrayView payload)
 {
     m_prefix = WelcomePrefix(payload);
+    m_slotRead = false;
     m_playerNo = WelcomeSlot(payload);
+    m_slotRead = true;
+    withdrawAimingUnlessMayFire();
     // A host without a free slot registers nothing for us and could not read our id back:
     // anything we sent would only raise errors there.
     m_gameFull = m_playerNo == -1;
@@ -106,9 +116,24 @@ void TClientHandler::nextMove(QByteArrayView payload)
     m_view.showAiming(false);
 }
 
+void TClientHandler::withdrawAimingUnlessMayFire()
+{
+    // Only a next move gives the turn; what else changes the slot or the state may take it
+    // away, and then the aiming controls must not stay offered.
+    if (m_state != TPlayState::MayFire || mayFire())
+        return;
+    m_state = TPlayState::Waiting;
+    m_view.showAiming(false);
+}
+
 bool TClientHandler::hasOwnSlot() const
 {
     return IsSlotNumber(m_playerNo);
+}
+
+std::int32_t TClientHandler::ownSlot() const
+{
+    return m_slotRead && hasOwnSlot() ? m_playerNo : 0;
 }
 
 bool TClientHandler::mayFire() const
@@ -121,13 +146,16 @@ bool TClientHandler::mayFire() const
 
 void TClientHandler::send(std::int32_t code, const QByteArray& payload)
 {
-    if (m_gameFull || m_hostLost)
+    if (m_gameFull || m_hostLost || m_left)
         return;
     m_view.send(PlayerMessage(m_prefix, code, payload));
 }
 
 void TClientHandler::start()
 {
+    // Before the welcome there is no slot to name, nor an id the host could match.
+    if (m_prefix.isEmpty())
+        return;
     send(PlayerCode::Start, QByteArray::number(m_playerNo));
 }
 
@@ -154,11 +182,12 @@ void TClientHandler::chat(const QString& text)
 void TClientHandler::leave()
 {
     send(PlayerCode::Leave, "Bye");
+    m_left = true;
 }
 
 void TClientHandler::hostLost()
 {
-    if (m_hostLost)
+    if (m_hostLost || m_left)
         return;
     m_hostLost = true;
     m_state = TPlayState::Idle;

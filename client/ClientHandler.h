@@ -30,9 +30,29 @@ public:
     virtual QString nickName() const = 0;
     // One complete message for the host, to be written in one send.
     virtual void send(const QByteArray& message) = 0;
+
+    // What the handler has just handled, for a view that plays by itself (the computer
+    // player). Each comes after the handler's whole reaction to the message, so the handler's
+    // state already tells the rest; a message that failed tells nothing. The player window
+    // shows what it is told above and needs none of these.
+
+    // A welcome, also one that gave no slot of 1..10: Prefix(), PlayerNo() and ownSlot() say
+    // what it gave. gameRunning for the welcome into a game that runs already.
+    virtual void welcomed(bool gameRunning) { static_cast<void>(gameRunning); }
+    // The host waits for more players; no game runs.
+    virtual void waitingForPlayers() {}
+    // The host invites to start a game.
+    virtual void invitedToStart() {}
+    // Another player started a game.
+    virtual void gameStarted() {}
+    // The state of the next move is taken: mayFire() and State() say whether it is ours.
+    virtual void nextMove() {}
+    virtual void gameOver() {}
 };
 
-// The player's play state. Nothing depends on it; what the player may do is what is shown.
+// The player's play state, as the last next move, own shot, game over or lost host set it.
+// The computer player fires only while it is MayFire (and the turn test lets it); the window
+// goes by what it is shown.
 enum class TPlayState : std::int32_t {
     Idle = 0,    // no game for this player: at the start and after a game ended
     Waiting = 1, // another player's move, own gun out, or own shot sent
@@ -61,14 +81,16 @@ public:
     // One complete host message.
     void handleMessage(QByteArrayView message);
 
-    // "Start": asks the host to start a game with this player moving first.
+    // "Start": asks the host to start a game with this player moving first; before the
+    // welcome it sends nothing.
     void start();
     // "Feuer": hides the aiming controls, sends the shot with angle and speed as typed, then
     // flies it on the own copy and draws. A player without a slot of 1..10 flies nothing.
     void fire(const QString& angleText, const QString& speedText);
     // The chat line "nick: text", relayed back by the host to everyone.
     void chat(const QString& text);
-    // The farewell; the owner closes the connection after it.
+    // The farewell; the owner closes the connection after it. Nothing is sent or taken any
+    // more, and the end of the connection that follows is no lost host.
     void leave();
     // The connection to the host ended or broke. The player is told in the status line (but
     // for a full host, whose notice stays), the aiming controls and Start go, and nothing is
@@ -87,8 +109,13 @@ public:
     bool mayFire() const;
 
     const QByteArray& Prefix() const { return m_prefix; }
-    // 0 until the welcome; -1 when the host had no free slot.
+    // 0 until the welcome; -1 when the host had no free slot. A welcome whose slot cannot be
+    // read leaves the one before.
     std::int32_t PlayerNo() const { return m_playerNo; }
+    // The slot of 1..10 that the last welcome gave, or 0: also 0 after a welcome whose slot
+    // could not be read, where PlayerNo() and the turn test keep the earlier one (the player
+    // window plays on with it). The slot that the computer player plays for.
+    std::int32_t ownSlot() const;
     TPlayState State() const { return m_state; }
     std::int32_t ShowFullPath() const { return m_showFullPath; }
     const TSpiel& Spiel() const { return m_spiel; }
@@ -103,6 +130,8 @@ private:
     void nextMove(QByteArrayView payload);
     void send(std::int32_t code, const QByteArray& payload);
     bool hasOwnSlot() const;
+    // Hides the aiming controls that a next move showed once this player may fire no more.
+    void withdrawAimingUnlessMayFire();
 
     TClientView& m_view;
     TSpiel m_spiel;
@@ -112,7 +141,11 @@ private:
     TPlayState m_state = TPlayState::Idle;
     std::int32_t m_showFullPath = 0;
     bool m_gameFull = false;
+    // The last welcome's slot was read.
+    bool m_slotRead = false;
     bool m_hostLost = false;
+    // The farewell was sent.
+    bool m_left = false;
 };
 
 } // namespace krachberg

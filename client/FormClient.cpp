@@ -19,6 +19,7 @@
 #include <QSlider>
 #include <QStatusBar>
 #include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTextCursor>
 
 #include <algorithm>
@@ -31,6 +32,9 @@ constexpr int ClientWidth = 458;
 constexpr int ClientHeight = 443;
 constexpr int PanelHeight = 147;
 constexpr int StatusBarHeight = 24;
+// The chat memo's margin around its text: with Qt's 4 pixels only three lines fit into the
+// design's 57 pixels, with 1 there are four.
+constexpr int ChatTextMargin = 1;
 
 QColor toQColor(TColor colour)
 {
@@ -52,9 +56,50 @@ QPushButton* pictureButton(const QString& caption, const QPixmap& picture, QWidg
     return button;
 }
 
+// A track bar that repaints, when its value changes, only the stretch between the old and the
+// new handle (the handle and the groove's highlight change there) instead of all its ticks and
+// the controls it overlaps.
+class TTrackBar : public QSlider {
+public:
+    TTrackBar(QWidget* parent) : QSlider(Qt::Horizontal, parent) {}
+
+protected:
+    void sliderChange(SliderChange change) override
+    {
+        if (change != SliderValueChange) {
+            m_handle = handleRect();
+            QSlider::sliderChange(change);
+            return;
+        }
+        const QRect handle = handleRect();
+        // A margin for the handle's frame and shadow.
+        constexpr int HandleMargin = 2;
+        const QRect changed = (m_handle | handle).adjusted(-HandleMargin, 0, HandleMargin, 0);
+        update(QRect(changed.left(), 0, changed.width(), height()));
+        m_handle = handle;
+    }
+
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QSlider::resizeEvent(event);
+        m_handle = handleRect();
+    }
+
+private:
+    QRect handleRect() const
+    {
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        return style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, this);
+    }
+
+    // Where the handle was last painted.
+    QRect m_handle;
+};
+
 QSlider* trackBar(int maximum, int position, QWidget* parent)
 {
-    auto* bar = new QSlider(Qt::Horizontal, parent);
+    auto* bar = new TTrackBar(parent);
     bar->setRange(0, maximum);
     bar->setValue(position);
     bar->setSingleStep(1);
@@ -139,6 +184,7 @@ void TFormClient::createControls()
     M_Chat = named(new QPlainTextEdit(Panel1), "M_Chat");
     M_Chat->setGeometry(8, 83, 441, 57);
     M_Chat->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    M_Chat->document()->setDocumentMargin(ChatTextMargin);
 
     BitBtn1 = named(pictureButton(QStringLiteral("Send"), sendPicture(), Panel1), "BitBtn1");
     BitBtn1->setGeometry(0, 49, 73, 32);
@@ -340,16 +386,17 @@ void TFormClient::setStatusText(const QString& text)
     sb->showMessage(text);
 }
 
-// Like every line of the memo, a chat line ends with a line break; text the player typed
-// after the last one is ended first, so that the new line stands on its own.
+// Each chat line is a line of its own, the newest last, with no line break after it: the memo
+// then shows as many of the latest lines as fit, the newest at the bottom. Text the player
+// typed into the memo stays on its own line above the new one.
 void TFormClient::appendChatLine(const QString& line)
 {
-    const QString text = M_Chat->toPlainText();
     QTextCursor end(M_Chat->document());
     end.movePosition(QTextCursor::End);
-    if (!text.isEmpty() && !text.endsWith(QLatin1Char('\n')))
-        end.insertText(QStringLiteral("\n"));
-    end.insertText(line + QLatin1Char('\n'));
+    if (m_chatLines > 0 || !M_Chat->document()->isEmpty())
+        end.insertBlock();
+    end.insertText(line);
+    ++m_chatLines;
     M_Chat->verticalScrollBar()->setValue(M_Chat->verticalScrollBar()->maximum());
 }
 

@@ -90,6 +90,8 @@ private:
 
     std::unique_ptr<TClientHandler> m_handler;
     bool m_closed = false;
+    // The chat lines relayed so far; the first may be empty and still be a line.
+    int m_chatLines = 0;
 };
 
 } // namespace krachberg

@@ -32,60 +32,86 @@ QString RestText(const TImpact& impact)
 } // namespace
 
 THost::THost(TSurface* paintBox, THostView* view)
-    : Spiel(paintBox), m_view(view),
+    : m_spiel(paintBox), m_view(view),
       m_turnClock([this](std::int32_t slot) { RunHandler([&] { turnWarning(slot); }); },
                   [this](std::int32_t slot) { RunHandler([&] { turnTimeOut(slot); }); })
 {
-    QObject::connect(&ss, &TServerSocket::ClientConnect, &ss,
-                     [this](TConnectionId id) { ssClientConnect(ss.Connection(id)); });
-    QObject::connect(&ss, &TServerSocket::ClientRead, &ss,
+    QObject::connect(&m_ss, &TServerSocket::ClientConnect, &m_ss,
+                     [this](TConnectionId id) { ssClientConnect(m_ss.Connection(id)); });
+    QObject::connect(&m_ss, &TServerSocket::ClientRead, &m_ss,
                      [this](TConnectionId id, const QByteArray& message) {
-                         ssClientRead(ss.Connection(id), message);
+                         ssClientRead(m_ss.Connection(id), message);
                      });
-    QObject::connect(&ss, &TServerSocket::ClientDisconnect, &ss,
-                     [this](TConnectionId id) { ssClientDisconnect(ss.Connection(id)); });
-    QObject::connect(&ss, &TServerSocket::AcceptFailed, &ss, [this](const QString& reason) {
+    QObject::connect(&m_ss, &TServerSocket::ClientDisconnect, &m_ss,
+                     [this](TConnectionId id) { ssClientDisconnect(m_ss.Connection(id)); });
+    QObject::connect(&m_ss, &TServerSocket::AcceptFailed, &m_ss, [this](const QString& reason) {
         log(QStringLiteral("accept failed: %1; accepting again as soon as it works").arg(reason));
     });
 }
 
-void THost::SetTurnTime(std::int32_t seconds)
+void THost::setTurnTime(std::int32_t seconds)
 {
     m_turnClock.SetLimit(seconds);
     if (!m_turnClock.IsOn())
         m_turnClock.Stop();
 }
 
-QString THost::Listen(quint16 port, const QHostAddress& address)
+QString THost::startHosting(quint16 port, const QHostAddress& address, std::int32_t gameMode)
 {
-    if (!ss.Listen(address, port))
-        return ss.ListenErrorText();
-    log(QStringLiteral("listening on port %1").arg(ss.Port()));
+    m_spiel.NewLandscape();
+    m_spiel.GameMode = gameMode;
+    m_spiel.Draw(0);
+    return listen(port, address);
+}
+
+void THost::newLandscape()
+{
+    m_spiel.NewLandscape();
+    m_spiel.Draw(0);
+    sendStateToAll(HostCode::NewLandscape);
+}
+
+bool THost::slotFree() const
+{
+    return m_ss.IsListening() && mayOpenPlayerWindow();
+}
+
+bool THost::mayOpenPlayerWindow() const
+{
+    return m_clients.Count < ClientCapacity;
+}
+
+QString THost::listen(quint16 port, const QHostAddress& address)
+{
+    if (!m_ss.Listen(address, port))
+        return m_ss.ListenErrorText();
+    log(QStringLiteral("listening on port %1").arg(m_ss.Port()));
+    showClients();
     return {};
 }
 
-void THost::SendToAll(QByteArrayView message)
+void THost::sendToAll(QByteArrayView message)
 {
-    const std::int32_t count = Clients.Count;
+    const std::int32_t count = m_clients.Count;
     for (std::int32_t k = 1; k <= count; ++k)
-        Clients.Items[k].Socket.Send(message);
+        m_clients.Items[k].Socket.Send(message);
 }
 
-void THost::SendStateToAll(std::int32_t code)
+void THost::sendStateToAll(std::int32_t code)
 {
-    const std::int32_t count = Clients.Count;
+    const std::int32_t count = m_clients.Count;
     for (std::int32_t k = 1; k <= count; ++k)
-        Clients.Items[k].Socket.Send(StateMessage(code, Spiel));
+        m_clients.Items[k].Socket.Send(StateMessage(code, m_spiel));
 }
 
 void THost::ssClientConnect(const TServerConnection& Socket)
 {
-    const std::int32_t slot = Spiel.AddPlayer();
-    if (GameRunning == 1 && slot != -1)
-        Spiel.Players[slot].Damage = OutDamage;
+    const std::int32_t slot = m_spiel.AddPlayer();
+    if (m_gameRunning && slot != -1)
+        m_spiel.Players[slot].Damage = OutDamage;
     const QString address = Socket.LocalAddress();
-    const std::int32_t id = Clients.Add(address, QString(), Socket, slot);
-    const std::int32_t welcome = GameRunning == 0 ? HostCode::Welcome : HostCode::WelcomeRunning;
+    const std::int32_t id = m_clients.Add(address, QString(), Socket, slot);
+    const std::int32_t welcome = !m_gameRunning ? HostCode::Welcome : HostCode::WelcomeRunning;
     Socket.Send(HostMessage(welcome, WelcomePayload(id, slot)));
     showClients();
     if (id == -1) {
@@ -99,23 +125,27 @@ void THost::ssClientConnect(const TServerConnection& Socket)
         return;
     }
     log(QStringLiteral("connection %1: slot %2, address %3").arg(id).arg(slot).arg(address));
-    m_unanswered.insert(id, Socket.Id());
-    QTimer::singleShot(WelcomeAnswerMs, Qt::PreciseTimer, &ss, [this, id, connection = Socket.Id()] {
+    auto timer = std::make_unique<QTimer>();
+    timer->setSingleShot(true);
+    timer->setTimerType(Qt::PreciseTimer);
+    QObject::connect(timer.get(), &QTimer::timeout, timer.get(), [this, id, connection = Socket.Id()] {
         RunHandler([&] { silentConnection(id, connection); });
     });
+    timer->start(WelcomeAnswerMs);
+    m_unanswered[id] = std::move(timer);
 }
 
 void THost::ssClientRead(const TServerConnection& Socket, const QByteArray& message)
 {
     // Each message is a handling of its own: one that fails leaves the next one be.
-    const QList<QByteArray> messages = SplitPlayerMessages(message, Clients.IdOf(Socket));
+    const QList<QByteArray> messages = SplitPlayerMessages(message, m_clients.IdOf(Socket));
     for (const QByteArray& m : messages)
         RunHandler([&] { handleMessage(Socket, m); });
 }
 
 void THost::ssClientDisconnect(const TServerConnection& Socket)
 {
-    const std::int32_t id = Clients.IdOf(Socket);
+    const std::int32_t id = m_clients.IdOf(Socket);
     log(QStringLiteral("disconnect %1").arg(id));
     if (id < 0) {
         showClients();
@@ -129,7 +159,7 @@ void THost::ssClientDisconnect(const TServerConnection& Socket)
 void THost::handleMessage(const TServerConnection& Socket, const QByteArray& message)
 {
     const TPlayerMessage m = ParsePlayerMessage(message);
-    if (!(Clients.SocketOf(m.Id) == Socket))
+    if (!(m_clients.SocketOf(m.Id) == Socket))
         return;
     switch (m.Code) {
     case PlayerCode::NickName:
@@ -146,7 +176,7 @@ void THost::handleMessage(const TServerConnection& Socket, const QByteArray& mes
         return;
     case PlayerCode::Chat:
         log(QStringLiteral("chat %1: %2").arg(m.Id).arg(FromWire(m.Payload)));
-        SendToAll(HostMessage(HostCode::Chat, m.Payload));
+        sendToAll(HostMessage(HostCode::Chat, m.Payload));
         return;
     case PlayerCode::Leave:
         leave(m.Id);
@@ -156,33 +186,33 @@ void THost::handleMessage(const TServerConnection& Socket, const QByteArray& mes
 
 void THost::nickName(std::int32_t id, const QByteArray& payload, bool running)
 {
-    m_unanswered.remove(id);
-    Clients.SetNickName(id, FromWire(payload));
+    m_unanswered.erase(id);
+    m_clients.SetNickName(id, FromWire(payload));
     log(QStringLiteral("nick name %1: %2").arg(id).arg(FromWire(payload)));
     showClients();
     if (running)
         return;
-    if (Clients.Count >= 2) {
-        SendStateToAll(HostCode::InviteToStart);
+    if (m_clients.Count >= 2) {
+        sendStateToAll(HostCode::InviteToStart);
         return;
     }
-    Clients.SocketOf(id).Send(StateMessage(HostCode::WaitForPlayers, Spiel));
+    m_clients.SocketOf(id).Send(StateMessage(HostCode::WaitForPlayers, m_spiel));
 }
 
 void THost::start(std::int32_t id, const QByteArray& payload)
 {
     std::int32_t slot = 0;
-    if (Spiel.GameMode == GameModes::TakeTurns) {
+    if (m_spiel.GameMode == GameModes::TakeTurns) {
         slot = StrToInt(payload);
-        if (slot != Clients.PlayerOf(id))
+        if (slot != m_clients.PlayerOf(id))
             return;
     }
-    GameRunning = 1;
+    m_gameRunning = true;
     setNeueLandschaftEnabled(false);
-    Spiel.Turn = slot;
-    Spiel.ResetRound();
-    log(QStringLiteral("start %1: turn %2").arg(id).arg(Spiel.Turn));
-    SendStateToAll(HostCode::NextMove);
+    m_spiel.Turn = slot;
+    m_spiel.ResetRound();
+    log(QStringLiteral("start %1: turn %2").arg(id).arg(m_spiel.Turn));
+    sendStateToAll(HostCode::NextMove);
     // After the state: a player side that takes one read as one message and gets both in one
     // read still sees the start.
     if (turnClockRules())
@@ -193,17 +223,17 @@ void THost::start(std::int32_t id, const QByteArray& payload)
 void THost::shot(std::int32_t id, const QByteArray& payload)
 {
     const TShotRequest request = ParseShotPayload(payload);
-    if (request.Slot != Clients.PlayerOf(id))
+    if (request.Slot != m_clients.PlayerOf(id))
         return;
     // A shot that comes after its player was skipped would take the next player's turn.
-    if (turnClockRules() && request.Slot != Spiel.Turn) {
+    if (turnClockRules() && request.Slot != m_spiel.Turn) {
         log(QStringLiteral("shot %1: slot %2 out of turn, not fired").arg(id).arg(request.Slot));
         return;
     }
     if (m_turnClock.Slot() == request.Slot)
         m_turnClock.Stop();
-    const TShot shot = MakeShot(request.Slot, request.Angle, request.Speed, Spiel.Wind);
-    const TImpact impact = Spiel.Fire(shot);
+    const TShot shot = MakeShot(request.Slot, request.Angle, request.Speed, m_spiel.Wind);
+    const TImpact impact = m_spiel.Fire(shot);
     log(QStringLiteral("shot %1: slot %2, angle %3, speed %4, wind %5: %6")
             .arg(id)
             .arg(shot.Player)
@@ -211,61 +241,76 @@ void THost::shot(std::int32_t id, const QByteArray& payload)
             .arg(shot.Speed)
             .arg(shot.Wind)
             .arg(RestText(impact)));
-    if (Spiel.IsGameOver()) {
-        Spiel.Draw(0);
+    if (m_spiel.IsGameOver()) {
+        m_spiel.Draw(0);
         log(QStringLiteral("game over"));
-        SendStateToAll(HostCode::GameOver);
-        setNeueLandschaftEnabled(true);
-        GameRunning = 0;
-        planTurnClock(true);
+        sendStateToAll(HostCode::GameOver);
+        endGame(TGameEnd::Shot);
         return;
     }
-    Spiel.NextTurn();
-    log(QStringLiteral("next turn: slot %1, wind %2").arg(Spiel.Turn).arg(Spiel.Wind));
-    Spiel.Draw(0);
-    SendStateToAll(HostCode::NextMove);
+    m_spiel.NextTurn();
+    log(QStringLiteral("next turn: slot %1, wind %2").arg(m_spiel.Turn).arg(m_spiel.Wind));
+    m_spiel.Draw(0);
+    sendStateToAll(HostCode::NextMove);
     planTurnClock(true);
 }
 
 void THost::leave(std::int32_t id)
 {
-    const std::int32_t slot = Clients.PlayerOf(id);
+    const std::int32_t slot = m_clients.PlayerOf(id);
     log(QStringLiteral("leave %1: slot %2").arg(id).arg(slot));
-    m_unanswered.remove(id);
+    m_unanswered.erase(id);
     if (m_turnClock.Slot() == slot)
         m_turnClock.Stop();
-    if (slot == Spiel.Turn) {
-        Spiel.NextTurn();
-        log(QStringLiteral("next turn: slot %1, wind %2").arg(Spiel.Turn).arg(Spiel.Wind));
+    if (slot == m_spiel.Turn) {
+        m_spiel.NextTurn();
+        log(QStringLiteral("next turn: slot %1, wind %2").arg(m_spiel.Turn).arg(m_spiel.Wind));
     }
-    Spiel.Players[slot].Active = false;
-    Clients.Remove(id);
+    m_spiel.Players[slot].Active = false;
+    m_clients.Remove(id);
     showClients();
 
-    if (Clients.Count == 0) {
-        setNeueLandschaftEnabled(true);
-        GameRunning = 0;
-        Spiel.LastShot = MakeShot(0, 0, 0, 0);
-        planTurnClock(false);
+    if (m_clients.Count == 0) {
+        endGame(TGameEnd::TooFewPlayers);
         return;
     }
-    if (Clients.Count == 1) {
-        Clients.Items[1].Socket.Send(StateMessage(HostCode::WaitForPlayers, Spiel));
-        GameRunning = 0;
-        setNeueLandschaftEnabled(true);
-        Spiel.LastShot = MakeShot(0, 0, 0, 0);
-        planTurnClock(false);
+    if (m_clients.Count == 1) {
+        // The state still carries the last shot; it is cleared right after.
+        m_clients.Items[1].Socket.Send(StateMessage(HostCode::WaitForPlayers, m_spiel));
+        endGame(TGameEnd::TooFewPlayers);
         return;
     }
-    if (Spiel.IsGameOver())
-        GameRunning = 0;
-    SendStateToAll(GameRunning == 1 ? HostCode::NextMove : HostCode::InviteToStart);
+    // The two or more left are invited to a new game rather than told of the end.
+    if (m_spiel.IsGameOver()) {
+        sendStateToAll(HostCode::InviteToStart);
+        endGame(TGameEnd::TooFewGuns);
+        return;
+    }
+    sendStateToAll(m_gameRunning ? HostCode::NextMove : HostCode::InviteToStart);
     planTurnClock(false);
+}
+
+void THost::endGame(TGameEnd end)
+{
+    // Late shots of a fire-together game end it again, and a game may end while none runs
+    // (a leave before any start): each game counts once.
+    if (m_gameRunning && end != TGameEnd::TooFewPlayers)
+        sendHostChat(m_score.gameOver(m_spiel, m_clients));
+    m_gameRunning = false;
+    if (end != TGameEnd::TooFewGuns)
+        setNeueLandschaftEnabled(true);
+    if (end == TGameEnd::TooFewPlayers)
+        m_spiel.LastShot = MakeShot(0, 0, 0, 0);
+    m_turnClock.Stop();
 }
 
 void THost::silentConnection(std::int32_t id, TConnectionId connection)
 {
-    if (m_unanswered.value(id, 0) != connection || Clients.SocketOf(id).Id() != connection)
+    auto late = m_unanswered.extract(id);
+    // The timer is the one whose time-out runs this: it goes once this has returned.
+    if (!late.empty())
+        late.mapped().release()->deleteLater();
+    if (late.empty() || m_clients.SocketOf(id).Id() != connection)
         return;
     log(QStringLiteral("connection %1: no answer to the welcome within %2 s, closed")
             .arg(id)
@@ -275,22 +320,22 @@ void THost::silentConnection(std::int32_t id, TConnectionId connection)
 
 bool THost::turnClockRules() const
 {
-    return m_turnClock.IsOn() && GameRunning == 1 && Spiel.GameMode == 0;
+    return m_turnClock.IsOn() && m_gameRunning && m_spiel.GameMode == GameModes::TakeTurns;
 }
 
 void THost::planTurnClock(bool turnPassed)
 {
-    if (!turnClockRules() || Spiel.Turn < 1 || Spiel.Turn > SlotCount) {
+    if (!turnClockRules() || m_spiel.Turn < 1 || m_spiel.Turn > SlotCount) {
         m_turnClock.Stop();
         return;
     }
-    if (turnPassed || m_turnClock.Slot() != Spiel.Turn)
-        m_turnClock.Start(Spiel.Turn);
+    if (turnPassed || m_turnClock.Slot() != m_spiel.Turn)
+        m_turnClock.Start(m_spiel.Turn);
 }
 
 void THost::turnWarning(std::int32_t slot)
 {
-    if (!turnClockRules() || Spiel.Turn != slot)
+    if (!turnClockRules() || m_spiel.Turn != slot)
         return;
     sendHostChat(TurnTimeWarning(nickOfSlot(slot), m_turnClock.WarningLeftMs()));
 }
@@ -299,23 +344,23 @@ void THost::turnWarning(std::int32_t slot)
 // then the new state to all.
 void THost::turnTimeOut(std::int32_t slot)
 {
-    if (!turnClockRules() || Spiel.Turn != slot)
+    if (!turnClockRules() || m_spiel.Turn != slot)
         return;
     const QString nick = nickOfSlot(slot);
     log(QStringLiteral("skip: slot %1 (%2), %3 s are over").arg(slot).arg(nick).arg(m_turnClock.Limit()));
-    Spiel.NextTurn();
-    log(QStringLiteral("next turn: slot %1, wind %2").arg(Spiel.Turn).arg(Spiel.Wind));
-    Spiel.Draw(0);
-    SendStateToAll(HostCode::NextMove);
+    m_spiel.NextTurn();
+    log(QStringLiteral("next turn: slot %1, wind %2").arg(m_spiel.Turn).arg(m_spiel.Wind));
+    m_spiel.Draw(0);
+    sendStateToAll(HostCode::NextMove);
     sendHostChat(SkipNotice(nick));
     planTurnClock(true);
 }
 
 QString THost::nickOfSlot(std::int32_t slot) const
 {
-    for (std::int32_t k = 1; k <= Clients.Count; ++k)
-        if (Clients.Items[k].PlayerNo == slot && !Clients.Items[k].NickName.isEmpty())
-            return Clients.Items[k].NickName;
+    for (std::int32_t k = 1; k <= m_clients.Count; ++k)
+        if (m_clients.Items[k].PlayerNo == slot && !m_clients.Items[k].NickName.isEmpty())
+            return m_clients.Items[k].NickName;
     return QStringLiteral("Spieler %1").arg(slot);
 }
 
@@ -323,7 +368,7 @@ void THost::sendHostChat(const QString& text)
 {
     const QString line = QLatin1String(HostNick) + QStringLiteral(": ") + text;
     log(QStringLiteral("chat host: %1").arg(line));
-    SendToAll(HostMessage(HostCode::Chat, ToWire(line)));
+    sendToAll(HostMessage(HostCode::Chat, ToWire(line)));
 }
 
 void THost::showClients()
@@ -331,20 +376,21 @@ void THost::showClients()
     if (m_view == nullptr)
         return;
     TLineList list;
-    Clients.ShowIn(list);
-    m_view->ShowClients(list.Lines);
+    m_clients.ShowIn(list);
+    m_view->showClients(list.Lines);
+    m_view->setSlotFree(slotFree());
 }
 
 void THost::setNeueLandschaftEnabled(bool enabled)
 {
     if (m_view != nullptr)
-        m_view->SetNeueLandschaftEnabled(enabled);
+        m_view->setNeueLandschaftEnabled(enabled);
 }
 
 void THost::log(const QString& line)
 {
     if (m_view != nullptr)
-        m_view->LogEvent(line);
+        m_view->logEvent(line);
 }
 
 } // namespace krachberg

@@ -2,17 +2,20 @@
 
 #include "host/Clients.h"
 #include "host/TurnClock.h"
+#include "host/Score.h"
 #include "model/Spiel.h"
 #include "toolkit/ServerSocket.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
-#include <QHash>
 #include <QHostAddress>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 #include <cstdint>
+#include <map>
+#include <memory>
 
 namespace krachberg {
 
@@ -24,14 +27,18 @@ inline constexpr char HostNick[] = "Krachberg";
 // handled as a leave: silent connections would otherwise hold the slots for good.
 inline constexpr int WelcomeAnswerMs = 10000;
 
-// What the host changes outside itself: the lobby's list of connected clients and its
-// "Neue Landschaft" button, and a log with one line per event for the dedicated host.
+// What the host changes outside itself: the lobby's list of connected clients, its
+// "Neue Landschaft" and "Computer" buttons, and a log with one line per event for the
+// dedicated host. The host tells; the view only shows.
 class THostView {
 public:
     virtual ~THostView() = default;
-    virtual void ShowClients(const QStringList& lines) = 0;
-    virtual void SetNeueLandschaftEnabled(bool enabled) = 0;
-    virtual void LogEvent(const QString& line) { (void)line; }
+    virtual void showClients(const QStringList& lines) = 0;
+    virtual void setNeueLandschaftEnabled(bool enabled) = 0;
+    virtual void logEvent(const QString& line) { (void)line; }
+    // True while the host listens and has room for one more client; told whenever that may
+    // have changed, so a lobby can offer its "Computer" button only then.
+    virtual void setSlotFree(bool free) { (void)free; }
 };
 
 // The host of one run: the registry, the authoritative game and the listening socket, and its
@@ -53,35 +60,71 @@ public:
 
     // Seconds the player on turn has to fire in a take-turns game, 0 (the default) for no
     // limit; it holds from the next turn on.
-    void SetTurnTime(std::int32_t seconds);
-    std::int32_t TurnTime() const { return m_turnClock.Limit(); }
+    void setTurnTime(std::int32_t seconds);
+    std::int32_t turnTime() const { return m_turnClock.Limit(); }
 
-    // Opens the listening socket. Empty on success, otherwise the error text for the message
-    // box ("Windows socket error: ..."); ss.ErrorString() has the system's reason alone.
-    QString Listen(quint16 port, const QHostAddress& address = QHostAddress(QHostAddress::AnyIPv4));
-    quint16 Port() const { return ss.Port(); }
+    // "Server starten": a new landscape, the game mode (GameModes; a later choice changes
+    // nothing for this host), the host's view drawn, then listening on port (0: the system
+    // picks one) at address. Empty on success, otherwise the error text for the message box
+    // ("Windows socket error: ..."); the steps before listening stay done then, and it may be
+    // called again.
+    QString startHosting(quint16 port, const QHostAddress& address, std::int32_t gameMode);
+    // "Neue Landschaft": a new landscape, drawn, and sent with HostCode::NewLandscape to every
+    // registered client (to nobody before hosting).
+    void newLandscape();
 
-    // "CCC:" and a state string made afresh for each receiver, to every registered client in
-    // registry order; the lobby's "Neue Landschaft" sends HostCode::NewLandscape with it.
-    void SendStateToAll(std::int32_t code);
-    void SendToAll(QByteArrayView message);
+    bool isListening() const { return m_ss.IsListening(); }
+    // The port listened on; meaningful while listening.
+    quint16 port() const { return m_ss.Port(); }
+    // The system's reason alone for the last failed start, e.g. "The address is protected".
+    QString listenErrorReason() const { return m_ss.ErrorString(); }
+    // Stops listening and closes every connection.
+    void stopHosting() { m_ss.Stop(); }
+
+    // True while one more client can register: the host listens and the registry has room.
+    bool slotFree() const;
+    // True while this host's own lobby may open one more player window: the registry has room.
+    bool mayOpenPlayerWindow() const;
+
+    const TCLients& clients() const { return m_clients; }
+    const TSpiel& spiel() const { return m_spiel; }
+    // From a start until the game ends.
+    bool gameRunning() const { return m_gameRunning; }
+    // The wins of every nick name since this host was made.
+    const TScore& score() const { return m_score; }
 
     void ssClientConnect(const TServerConnection& Socket);
     void ssClientRead(const TServerConnection& Socket, const QByteArray& message);
     void ssClientDisconnect(const TServerConnection& Socket);
 
-    TCLients Clients;
-    TSpiel Spiel;
-    // 1 from a start until the game ends, otherwise 0.
-    std::int32_t GameRunning = 0;
-    TServerSocket ss;
-
 private:
+    // Sets up game states in the host's tests (damage, wind, mode); defined there only.
+    friend struct THostTestAccess;
+
+    // How a game comes to its end; each end resets a little differently.
+    enum class TGameEnd {
+        // A shot left fewer than two guns in play: the winner is named.
+        Shot,
+        // A leave left two or more clients but fewer than two guns in play: the winner is
+        // named, "Neue Landschaft" stays as it was.
+        TooFewGuns,
+        // A leave left one client or none: nobody is named, the last shot is cleared.
+        TooFewPlayers,
+    };
+
+    QString listen(quint16 port, const QHostAddress& address);
+    // "CCC:" and a state string made afresh for each receiver, to every registered client in
+    // registry order.
+    void sendStateToAll(std::int32_t code);
+    void sendToAll(QByteArrayView message);
     void handleMessage(const TServerConnection& Socket, const QByteArray& message);
     void nickName(std::int32_t id, const QByteArray& payload, bool running);
     void start(std::int32_t id, const QByteArray& payload);
     void shot(std::int32_t id, const QByteArray& payload);
     void leave(std::int32_t id);
+    // After the state that tells the players of the end has gone out: no game runs, the turn
+    // clock stops, and a game that ran until now counts for its winner once.
+    void endGame(TGameEnd end);
     void silentConnection(std::int32_t id, TConnectionId connection);
     // True while the clock decides whose shot counts: on, a take-turns game running.
     bool turnClockRules() const;
@@ -96,10 +139,17 @@ private:
     void setNeueLandschaftEnabled(bool enabled);
     void log(const QString& line);
 
+    TCLients m_clients;
+    // The authoritative game.
+    TSpiel m_spiel;
+    bool m_gameRunning = false;
+    TServerSocket m_ss;
+    TScore m_score;
     THostView* m_view = nullptr;
     TTurnClock m_turnClock;
-    // The registered clients that have not answered their welcome yet, with their connection.
-    QHash<std::int32_t, TConnectionId> m_unanswered;
+    // The registered clients that have not answered their welcome yet, by id, each with the
+    // timer that closes its connection when the answer is late. An answer or a leave stops it.
+    std::map<std::int32_t, std::unique_ptr<QTimer>> m_unanswered;
 };
 
 } // namespace krachberg

@@ -4,7 +4,6 @@
 #include "client/FormClient.h"
 #include "lobby/LocalAddress.h"
 #include "model/Random.h"
-#include "protocol/Messages.h"
 #include "toolkit/ClientSocket.h"
 #include "toolkit/ErrorReport.h"
 #include "toolkit/Fonts.h"
@@ -13,6 +12,7 @@
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QDateTime>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -32,6 +32,8 @@ namespace {
 constexpr int ClientWidth = 306;
 constexpr int ClientHeight = 443;
 constexpr int ListLineHeight = 13;
+// Room beside an entry's text in the list, so that its last letter is not at the edge.
+constexpr int ListTextMargin = 6;
 
 template <typename Widget>
 Widget* named(Widget* widget, const char* name)
@@ -90,13 +92,17 @@ void TFormServer::createControls()
         item->setGeometry(8, 14 + index * 23, 135, 23);
         m_spielart->addButton(item, index);
     }
-    m_spielart->button(0)->setChecked(true);
+    m_spielart->button(m_options.GameMode == 1 ? 1 : 0)->setChecked(true);
 
     Label1 = label("Label1", QStringLiteral("connected:"), 200, 24, this);
 
     LB_Connected = named(new QListWidget(this), "LB_Connected");
     LB_Connected->setGeometry(200, 40, 97, 97);
-    LB_Connected->setUniformItemSizes(true);
+    // An entry wider than the list is not cut: the list scrolls sideways, and hovering shows
+    // the whole entry.
+    LB_Connected->setTextElideMode(Qt::ElideNone);
+    LB_Connected->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    LB_Connected->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 
     B_Client = named(new QPushButton(QStringLiteral("Client starten"), this), "B_Client");
     B_Client->setGeometry(48, 152, 75, 25);
@@ -147,8 +153,8 @@ int TFormServer::SpielartIndex() const
 
 std::uint16_t TFormServer::JoinPort() const
 {
-    if (m_options.Port == 0 && m_host && m_host->ss.IsListening())
-        return m_host->Port();
+    if (m_options.Port == 0 && m_host && m_host->isListening())
+        return m_host->port();
     return m_options.Port;
 }
 
@@ -156,7 +162,7 @@ void TFormServer::FormCreate()
 {
     SeedRandom(m_options.Seed ? *m_options.Seed : millisecondsSinceMidnightUtc());
     m_host = std::make_unique<THost>(Anzeige, static_cast<THostView*>(this));
-    m_host->SetTurnTime(m_options.TurnTimeS);
+    m_host->setTurnTime(m_options.TurnTimeS);
     // An interface address taken in place of a loopback one often has no name of its own;
     // the player's nick name then is this machine's name rather than nothing.
     fillLocalAddress(E_Address, E_NickName);
@@ -175,18 +181,13 @@ void TFormServer::B_ServerClick()
 {
     if (!m_host)
         return;
-    TSpiel& spiel = m_host->Spiel;
-    spiel.NewLandscape();
     // The mode is read here only: a choice made later changes nothing for this host.
-    spiel.GameMode = SpielartIndex();
-    spiel.Draw(0);
-    const QString error = m_host->Listen(m_options.Port, m_options.ListenAddress);
+    const QString error = m_host->startHosting(m_options.Port, m_options.ListenAddress, SpielartIndex());
     if (!error.isEmpty()) {
         ReportError(error);
         return;
     }
     B_Server->setEnabled(false);
-    B_Computer->setEnabled(true);
     OpenClientWindow();
 }
 
@@ -201,11 +202,11 @@ void TFormServer::B_ClientClick()
 // lobby listens on; it lives as long as that connection.
 void TFormServer::B_ComputerClick()
 {
-    if (!m_host || !m_host->ss.IsListening() || m_host->Clients.Count >= ClientCapacity)
+    if (!m_host || !m_host->slotFree())
         return;
     TBotOptions options;
     options.Address = QStringLiteral("127.0.0.1");
-    options.Port = m_host->Port();
+    options.Port = m_host->port();
     options.Seed = std::random_device{}();
     auto* bot = new TBot(options, this);
     connect(bot, &TBot::finished, bot, &QObject::deleteLater);
@@ -214,7 +215,7 @@ void TFormServer::B_ComputerClick()
 
 void TFormServer::OpenClientWindow()
 {
-    if (m_host && m_host->Clients.Count >= ClientCapacity)
+    if (m_host && !m_host->mayOpenPlayerWindow())
         return;
     auto* form = new TFormClient(this);
     m_clientForms.append(form);
@@ -237,9 +238,7 @@ void TFormServer::B_NeueLandschaftClick()
 {
     if (!m_host)
         return;
-    m_host->Spiel.NewLandscape();
-    m_host->Spiel.Draw(0);
-    m_host->SendStateToAll(HostCode::NewLandscape);
+    m_host->newLandscape();
 }
 
 void TFormServer::closeEvent(QCloseEvent* event)
@@ -250,18 +249,25 @@ void TFormServer::closeEvent(QCloseEvent* event)
     emit closed();
 }
 
-void TFormServer::ShowClients(const QStringList& lines)
+void TFormServer::showClients(const QStringList& lines)
 {
     LB_Connected->clear();
+    const QFontMetrics metrics(LB_Connected->font());
     for (const QString& line : lines) {
         auto* item = new QListWidgetItem(line, LB_Connected);
-        item->setSizeHint(QSize(0, ListLineHeight));
+        item->setToolTip(line);
+        item->setSizeHint(QSize(metrics.horizontalAdvance(line) + ListTextMargin, ListLineHeight));
     }
 }
 
-void TFormServer::SetNeueLandschaftEnabled(bool enabled)
+void TFormServer::setNeueLandschaftEnabled(bool enabled)
 {
     B_NeueLandschaft->setEnabled(enabled);
+}
+
+void TFormServer::setSlotFree(bool free)
+{
+    B_Computer->setEnabled(free);
 }
 
 } // namespace krachberg

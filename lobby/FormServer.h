@@ -30,6 +30,8 @@ struct TLobbyOptions {
     std::uint16_t Port = DefaultPort;
     // Without one, the generator is seeded from the clock.
     std::optional<std::uint32_t> Seed;
+    // The game mode selected in "Spielart" when the lobby opens: 0 take turns, 1 fire together.
+    int GameMode = 0;
     // Where "Server starten" listens: every IPv4 interface, so that other machines can join.
     QHostAddress ListenAddress = QHostAddress(QHostAddress::AnyIPv4);
     // Seconds for a shot when taking turns, 0 for no limit.
@@ -56,12 +58,13 @@ public:
     QLabel* Label3;
     QLineEdit* E_NickName;
     QPushButton* B_NeueLandschaft;
-    // Adds a computer player to the game that this lobby hosts; disabled while it hosts none.
+    // Adds a computer player to the game that this lobby hosts; enabled only while it hosts
+    // and a slot is free.
     QPushButton* B_Computer;
     TPaintBox* Anzeige;
     QGroupBox* RG_Spielart;
 
-    // Clients, Spiel, GameRunning and the listening socket ss; null once the lobby has closed.
+    // The host of this run, whether it hosts or not; null once the lobby has closed.
     THost* Host() const { return m_host.get(); }
     // The player window opened last, and all of them in the order they were opened.
     TFormClient* ClientForm = nullptr;
@@ -91,8 +94,9 @@ private:
     void B_NeueLandschaftClick();
     void OpenClientWindow();
 
-    void ShowClients(const QStringList& lines) override;
-    void SetNeueLandschaftEnabled(bool enabled) override;
+    void showClients(const QStringList& lines) override;
+    void setNeueLandschaftEnabled(bool enabled) override;
+    void setSlotFree(bool free) override;
 
     TLobbyOptions m_options;
     QButtonGroup* m_spielart = nullptr;

@@ -5,8 +5,10 @@
 #include "model/Surface.h"
 #include "model/ViewMapping.h"
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
+#include <span>
 
 namespace krachberg {
 
@@ -15,14 +17,45 @@ namespace {
 // This game's pi, as the extended number nearest to 3.1415927.
 constexpr long double GamePi = 3.1415927L;
 
-void Plot(TSurface& surface, float x, float y, TColor colour)
-{
-    const std::int32_t px = ViewPixel(surface.Width(), x);
-    const std::int32_t py = ViewPixel(surface.Height(), y);
-    if (px < 0 || py < 0)
-        return;
-    surface.SetPixel(px, py, colour);
-}
+// The points of a path on their way to the view, handed over a batch at a time.
+class TPathPlotter {
+public:
+    TPathPlotter(TSurface& surface, TColor colour)
+        : m_surface(surface), m_colour(colour), m_x(surface.Width()), m_y(surface.Height())
+    {
+    }
+    ~TPathPlotter() { flush(); }
+    TPathPlotter(const TPathPlotter&) = delete;
+    TPathPlotter& operator=(const TPathPlotter&) = delete;
+
+    void plot(float x, float y)
+    {
+        const std::int32_t px = m_x.pixel(x);
+        const std::int32_t py = m_y.pixel(y);
+        if (px < 0 || py < 0)
+            return;
+        m_batch[m_count++] = {px, py};
+        if (m_count == BatchSize)
+            flush();
+    }
+
+private:
+    static constexpr std::size_t BatchSize = 512;
+
+    void flush()
+    {
+        if (m_count > 0)
+            m_surface.SetPixels(std::span<const TPixelPos>(m_batch.data(), m_count), m_colour);
+        m_count = 0;
+    }
+
+    TSurface& m_surface;
+    const TColor m_colour;
+    const TViewAxis m_x;
+    const TViewAxis m_y;
+    std::array<TPixelPos, BatchSize> m_batch;
+    std::size_t m_count = 0;
+};
 
 } // namespace
 
@@ -48,9 +81,11 @@ TImpact TSpiel::Fire(TShot Shot)
 
     const TPlayerSlot& gun = Players[Shot.Player];
     TFlight f = TFlight::Launch(Shot, gun.X, gun.Y);
+    const long double push = TFlight::WindPush(Shot.Wind);
+    const float highestRest = HighestRestRow(*this);
     std::int32_t steps = 0;
-    while (steps < MaxFlightSteps && !AtRest(*this, f.x, f.y)) {
-        f.Push(Shot.Wind);
+    while (steps < MaxFlightSteps && !(f.y >= highestRest && AtRest(*this, f.x, f.y))) {
+        f.PushBy(push);
         f.Move();
         ++steps;
     }
@@ -78,9 +113,13 @@ void PlotPath(const TSpiel& spiel, const TShot& shot, bool toRest, std::int32_t 
     const TPlayerSlot& gun = spiel.Players[shot.Player];
     const TColor colour = SlotColours[shot.Player];
     TFlight f = TFlight::Launch(shot, gun.X, gun.Y);
-    for (std::int32_t step = 0; step < steps && !(toRest && AtRest(spiel, f.x, f.y)); ++step) {
-        f.Push(shot.Wind);
-        Plot(*spiel.PaintBox, f.x, f.y, colour);
+    const long double push = TFlight::WindPush(shot.Wind);
+    const float highestRest = toRest ? HighestRestRow(spiel) : 0;
+    TPathPlotter plotter(*spiel.PaintBox, colour);
+    auto atRest = [&] { return toRest && f.y >= highestRest && AtRest(spiel, f.x, f.y); };
+    for (std::int32_t step = 0; step < steps && !atRest(); ++step) {
+        f.PushBy(push);
+        plotter.plot(f.x, f.y);
         f.Move();
     }
 }

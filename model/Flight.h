@@ -2,6 +2,8 @@
 
 #include "model/Spiel.h"
 
+#include <algorithm>
+
 namespace krachberg {
 
 // The flight state of one shell. Every quantity is a single-precision float; every assignment
@@ -18,11 +20,13 @@ struct TFlight {
     // The shell leaves from five rows above the gun's ground point (gunX, gunY).
     static TFlight Launch(const TShot& shot, std::int32_t gunX, std::int32_t gunY);
 
+    // The wind's sideways push per step, the same for every step of a flight.
+    static long double WindPush(std::int32_t wind) { return static_cast<long double>(wind) / 300000; }
+
     // The first half of a step: the wind's sideways push.
-    void Push(std::int32_t wind)
-    {
-        vx = static_cast<float>(static_cast<long double>(wind) / 300000 + vx);
-    }
+    void Push(std::int32_t wind) { PushBy(WindPush(wind)); }
+    // The same with the push worked out once for the whole flight.
+    void PushBy(long double windPush) { vx = static_cast<float>(windPush + vx); }
 
     // The second half of a step: move, then gravity.
     void Move()
@@ -44,6 +48,17 @@ inline bool AtRest(const TSpiel& spiel, float x, float y)
             return y >= spiel.Heights[column];
     }
     return y >= BottomRow;
+}
+
+// No shell rests above this row: AtRest is false wherever y is less. The flights test the
+// ground only below it.
+inline float HighestRestRow(const TSpiel& spiel)
+{
+    std::int32_t lowest = BottomRow;
+    for (std::int32_t column = 1; column < FieldColumns; ++column)
+        lowest = std::min(lowest, spiel.Heights[column]);
+    // AtRest compares y with the height as a float; the conversion keeps the order.
+    return static_cast<float>(lowest);
 }
 
 } // namespace krachberg

@@ -4,6 +4,7 @@
 #include "model/ViewMapping.h"
 #include "model/WindCaption.h"
 
+#include <algorithm>
 #include <string>
 
 namespace krachberg {
@@ -14,34 +15,35 @@ namespace {
 // the surface clips the rectangle.
 std::int32_t edge(std::int32_t pixels, long double v)
 {
-    return static_cast<std::int32_t>(ViewScaled(pixels, v));
+    return TViewAxis(pixels).edge(v);
 }
 
-// Soil, rock, snow and the deep band of one column, each painted over the one before.
-void drawColumn(TSurface& surface, std::int32_t k, std::int32_t h)
+// Soil, rock, snow and the deep band of one column. The bands are laid out as if each were
+// painted over the one before (soil from the ground down to the bottom, then rock, snow and the
+// deep band on top of it), but every pixel is filled only once, in the colour it ends up with.
+// The fill colour is left at the deep band's.
+void drawColumn(TSurface& surface, const TViewAxis& rows, std::int32_t left, std::int32_t right,
+                std::int32_t h)
 {
-    const std::int32_t w = surface.Width();
-    const std::int32_t height = surface.Height();
-    const std::int32_t left = edge(w, k);
-    const std::int32_t right = edge(w, k + 1);
-    const std::int32_t top = edge(height, h);
+    const std::int32_t height = rows.Pixels;
+    const std::int32_t top = rows.edge(h);
+    const std::int32_t rockEnd = rows.edge(static_cast<long double>((BottomRow - h) * 40) / 100 + h);
+    // The deep band runs to the bottom from its own edge, wherever the ground's top is.
+    const std::int32_t deepTop = rows.edge(h + static_cast<long double>(BottomRow - h) * 0.9L);
+    // Snow covers the rows from the top down to its edge that the deep band leaves.
+    std::int32_t snowEnd = top;
+    if (h < 150)
+        snowEnd = std::max(
+            top, std::min(deepTop, rows.edge(static_cast<long double>((BottomRow - h) * 10) / 100 + h)));
 
-    surface.SetFillColour(clMaroon);
-    surface.FillRect(left, top, right, height);
-
+    surface.SetFillColour(clWhite);
+    surface.FillRect(left, top, right, snowEnd);
     surface.SetFillColour(clGray);
-    surface.FillRect(left, top, right,
-                     edge(height, static_cast<long double>((BottomRow - h) * 40) / 100 + h));
-
-    if (h < 150) {
-        surface.SetFillColour(clWhite);
-        surface.FillRect(left, top, right,
-                         edge(height, static_cast<long double>((BottomRow - h) * 10) / 100 + h));
-    }
-
+    surface.FillRect(left, snowEnd, right, std::min(rockEnd, deepTop));
+    surface.SetFillColour(clMaroon);
+    surface.FillRect(left, std::max(snowEnd, rockEnd), right, deepTop);
     surface.SetFillColour(clGreen);
-    surface.FillRect(left, edge(height, h + static_cast<long double>(BottomRow - h) * 0.9L), right,
-                     height);
+    surface.FillRect(left, deepTop, right, height);
 }
 
 void fillFramed(TSurface& surface, std::int32_t left, std::int32_t top, std::int32_t right,
@@ -83,8 +85,15 @@ void TSpiel::Draw(std::int32_t OwnPlayer) const
     surface.Clear();
     const std::int32_t w = surface.Width();
 
-    for (std::int32_t k = 1; k <= FieldColumns; ++k)
-        drawColumn(surface, k, Heights[k]);
+    // Each column's right edge is the next one's left edge.
+    const TViewAxis columns(w);
+    const TViewAxis rows(surface.Height());
+    std::int32_t left = columns.edge(1);
+    for (std::int32_t k = 1; k <= FieldColumns; ++k) {
+        const std::int32_t right = columns.edge(k + 1);
+        drawColumn(surface, rows, left, right, Heights[k]);
+        left = right;
+    }
 
     surface.SetFillColour(clSkyBlue);
     surface.TextOut(5, 25, WindCaption(Wind));

@@ -2,9 +2,17 @@
 
 #include "Colours.h"
 
+#include <cstddef>
+#include <span>
 #include <string>
 
 namespace krachberg {
+
+// A pixel position in a view.
+struct TPixelPos {
+    int X = 0;
+    int Y = 0;
+};
 
 // What the battlefield drawing needs of a view: its size in pixels and a few canvas operations.
 // Rectangles are given by their left, top, right and bottom pixel edges; right and bottom are
@@ -19,6 +27,13 @@ public:
 
     // Pixels outside the view are ignored.
     virtual void SetPixel(int x, int y, TColor colour) = 0;
+    // Several pixels of one colour, in order, each as SetPixel sets it. A view that can plot a
+    // batch faster overrides it.
+    virtual void SetPixels(std::span<const TPixelPos> pixels, TColor colour)
+    {
+        for (const TPixelPos& p : pixels)
+            SetPixel(p.X, p.Y, colour);
+    }
 
     // Paints the whole view in its background colour and resets the fill and font colours
     // to the view's own.

@@ -16,14 +16,37 @@ inline long double ViewScaled(std::int32_t pixels, long double v)
     return static_cast<long double>(pixels) / 200 * v;
 }
 
+// One axis of a view, its quotient pixels / 200 worked out once for many points. pixel(v) is
+// ViewPixel(pixels, v) to the bit.
+struct TViewAxis {
+    explicit TViewAxis(std::int32_t pixels)
+        : Pixels(pixels), PerUnit(static_cast<long double>(pixels) / 200)
+    {
+    }
+
+    // The pixel that a world value falls on, or -1 when it lies outside 0..pixels-1. Values
+    // less than one pixel before the view truncate toward zero onto pixel 0.
+    std::int32_t pixel(long double v) const
+    {
+        const long double scaled = PerUnit * v;
+        if (!(scaled > -1 && scaled < Pixels))
+            return -1;
+        return static_cast<std::int32_t>(scaled);
+    }
+
+    // The pixel edge at a world value, trunc(ViewScaled(pixels, v)); unlike a pixel it may lie
+    // outside the view.
+    std::int32_t edge(long double v) const { return static_cast<std::int32_t>(PerUnit * v); }
+
+    std::int32_t Pixels;
+    long double PerUnit;
+};
+
 // The pixel that a world value falls on, or -1 when it lies outside 0..pixels-1. Values less
 // than one pixel before the view truncate toward zero onto pixel 0.
 inline std::int32_t ViewPixel(std::int32_t pixels, long double v)
 {
-    const long double scaled = ViewScaled(pixels, v);
-    if (!(scaled > -1 && scaled < pixels))
-        return -1;
-    return static_cast<std::int32_t>(scaled);
+    return TViewAxis(pixels).pixel(v);
 }
 
 } // namespace krachberg

@@ -7,6 +7,11 @@
 #include <QPalette>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace krachberg {
 
@@ -17,10 +22,40 @@ QRgb toRgb(TColor colour)
     return qRgb(colour.R, colour.G, colour.B);
 }
 
+// So many different texts are never written by the game; a cache this full starts again.
+constexpr std::size_t MaxCachedTexts = 512;
+
+// Images from this size on are mapped pages of their own.
+constexpr int LargeAllocationBytes = 256 * 1024;
+
+// Once a large block is freed, glibc raises its threshold for mapping blocks and serves the
+// next images from the heap, at alignments that make copying them to the screen several times
+// slower on some processors (measured: 3.4 instead of 0.6 ms for a 1920x1080 repaint). A fixed
+// threshold keeps every battlefield image and backing store on its own pages.
+void keepLargeImagesMapped()
+{
+    static const bool kept = [] {
+#ifdef __GLIBC__
+        return mallopt(M_MMAP_THRESHOLD, LargeAllocationBytes) == 1;
+#else
+        return false;
+#endif
+    }();
+    (void)kept;
+}
+
+void setUpTextPainter(QPainter& painter, const QFont& font)
+{
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setRenderHint(QPainter::TextAntialiasing, false);
+    painter.setFont(font);
+}
+
 } // namespace
 
-TPaintBox::TPaintBox(QWidget* parent) : QWidget(parent)
+TPaintBox::TPaintBox(QWidget* parent) : QWidget(parent), textMetrics(font())
 {
+    keepLargeImagesMapped();
     setAttribute(Qt::WA_OpaquePaintEvent);
     fontColour = ownFontColour();
     followFont();
@@ -43,6 +78,20 @@ void TPaintBox::SetPixel(int x, int y, TColor colour)
     if (x < 0 || y < 0 || x >= canvas.width() || y >= canvas.height())
         return;
     reinterpret_cast<QRgb*>(canvas.scanLine(y))[x] = toRgb(colour);
+    changed();
+}
+
+void TPaintBox::SetPixels(std::span<const TPixelPos> pixels, TColor colour)
+{
+    followSize();
+    const QRgb rgb = toRgb(colour);
+    const int w = canvas.width();
+    const int h = canvas.height();
+    uchar* const bits = canvas.bits();
+    const qsizetype stride = canvas.bytesPerLine();
+    for (const TPixelPos& p : pixels)
+        if (p.X >= 0 && p.Y >= 0 && p.X < w && p.Y < h)
+            reinterpret_cast<QRgb*>(bits + p.Y * stride)[p.X] = rgb;
     changed();
 }
 
@@ -87,26 +136,69 @@ void TPaintBox::FrameRect(int left, int top, int right, int bottom, TColor colou
 void TPaintBox::TextOut(int x, int y, const std::string& text)
 {
     followSize();
-    const QString s = QString::fromUtf8(text);
-    const QFontMetrics metrics(textFont, &canvas);
-    fillClipped(x, y, x + metrics.horizontalAdvance(s), y + metrics.height(), fillColour);
+    const TTextPicture& picture = textPicture(text);
+    fillClipped(x, y, x + picture.Advance, y + textMetrics.height(), fillColour);
 
-    QPainter painter(&canvas);
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.setRenderHint(QPainter::TextAntialiasing, false);
-    painter.setFont(textFont);
-    painter.setPen(QColor(toRgb(fontColour)));
-    painter.drawText(x, y + metrics.ascent(), s);
+    const QRgb rgb = toRgb(fontColour);
+    const int w = canvas.width();
+    const int h = canvas.height();
+    uchar* const bits = canvas.bits();
+    const qsizetype stride = canvas.bytesPerLine();
+    for (const QPoint& glyph : picture.Glyphs) {
+        const int px = x + glyph.x();
+        const int py = y + glyph.y();
+        if (px >= 0 && py >= 0 && px < w && py < h)
+            reinterpret_cast<QRgb*>(bits + py * stride)[px] = rgb;
+    }
 }
 
 int TPaintBox::TextWidth(const std::string& text)
 {
-    return QFontMetrics(textFont, &canvas).horizontalAdvance(QString::fromUtf8(text));
+    return textPicture(text).Advance;
 }
 
 int TPaintBox::TextHeight(const std::string&)
 {
-    return QFontMetrics(textFont, &canvas).height();
+    return textMetrics.height();
+}
+
+// The glyphs are drawn once, with a margin of a line height all round for overhangs, into a
+// transparent image; every pixel the painter set belongs to them.
+const TPaintBox::TTextPicture& TPaintBox::textPicture(const std::string& text)
+{
+    const auto known = textPictures.find(text);
+    if (known != textPictures.end())
+        return known->second;
+    if (textPictures.size() >= MaxCachedTexts)
+        textPictures.clear();
+
+    const QString s = QString::fromUtf8(text);
+    TTextPicture picture;
+    picture.Advance = textMetrics.horizontalAdvance(s);
+    const int margin = std::max(textMetrics.height(), 1);
+    const int maxWidth = std::max(textMetrics.boundingRect(s).width(), picture.Advance);
+    QImage glyphs(maxWidth + 2 * margin, textMetrics.height() + 2 * margin,
+                  QImage::Format_ARGB32_Premultiplied);
+    glyphs.fill(Qt::transparent);
+    {
+        QPainter painter(&glyphs);
+        setUpTextPainter(painter, textFont);
+        painter.setPen(Qt::black);
+        painter.drawText(QPoint(margin, margin + textMetrics.ascent()), s);
+    }
+    for (int gy = 0; gy < glyphs.height(); ++gy) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(glyphs.constScanLine(gy));
+        for (int gx = 0; gx < glyphs.width(); ++gx)
+            if (qAlpha(line[gx]) != 0)
+                picture.Glyphs.emplace_back(gx - margin, gy - margin);
+    }
+    return textPictures.emplace(text, std::move(picture)).first->second;
+}
+
+void TPaintBox::forgetTexts()
+{
+    textMetrics = QFontMetrics(textFont, &canvas);
+    textPictures.clear();
 }
 
 const QImage& TPaintBox::image()
@@ -138,10 +230,13 @@ void TPaintBox::resizeEvent(QResizeEvent* event)
 // without one), so every drawing first makes the image follow it.
 void TPaintBox::followSize()
 {
-    if (canvas.size() == size())
+    if (canvasSize == size())
         return;
     canvas = QImage(size(), QImage::Format_RGB32);
+    canvasSize = canvas.size();
+    canvasStride = canvas.bytesPerLine();
     canvas.fill(toRgb(background));
+    forgetTexts();
     changed();
 }
 
@@ -158,17 +253,35 @@ void TPaintBox::fillClipped(int left, int top, int right, int bottom, TColor col
 {
     left = std::max(left, 0);
     top = std::max(top, 0);
-    right = std::min(right, canvas.width());
-    bottom = std::min(bottom, canvas.height());
+    right = std::min(right, canvasSize.width());
+    bottom = std::min(bottom, canvasSize.height());
     if (right <= left || bottom <= top)
         return;
     const QRgb rgb = toRgb(colour);
     // One detach for the whole rectangle; scanLine would check for one on every row.
-    uchar* const bits = canvas.bits();
-    const qsizetype stride = canvas.bytesPerLine();
-    for (int y = top; y < bottom; ++y) {
-        QRgb* line = reinterpret_cast<QRgb*>(bits + y * stride);
-        std::fill(line + left, line + right, rgb);
+    const qsizetype stride = canvasStride;
+    uchar* row = canvas.bits() + top * stride + left * sizeof(QRgb);
+    const int n = right - left;
+    const int rows = bottom - top;
+    // The ground's columns are two to three pixels wide in a window of the usual size and many
+    // rows high; two pixels go in one 64-bit store.
+    const std::uint64_t pair = (std::uint64_t{rgb} << 32) | rgb;
+    auto store = [](uchar* at, auto value) { std::memcpy(at, &value, sizeof value); };
+    if (n == 2 || n == 3) {
+        const bool third = n == 3;
+        for (int y = 0; y < rows; ++y, row += stride) {
+            store(row, pair);
+            if (third)
+                store(row + 2 * sizeof(QRgb), rgb);
+        }
+    } else {
+        for (int y = 0; y < rows; ++y, row += stride) {
+            int x = 0;
+            for (; x + 2 <= n; x += 2)
+                store(row + x * sizeof(QRgb), pair);
+            if (x < n)
+                store(row + x * sizeof(QRgb), rgb);
+        }
     }
     changed();
 }
@@ -184,6 +297,7 @@ void TPaintBox::followFont()
 {
     textFont = font();
     textFont.setStyleStrategy(QFont::StyleStrategy(textFont.styleStrategy() | QFont::NoAntialias));
+    forgetTexts();
 }
 
 TColor TPaintBox::ownFontColour() const

@@ -2,15 +2,23 @@
 
 #include "model/Surface.h"
 
+#include <QFontMetrics>
 #include <QImage>
+#include <QPoint>
 #include <QWidget>
+
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace krachberg {
 
 // The battlefield view (the windows' Anzeige). The model draws into an image of the widget's
 // size; the widget shows the last drawing whenever Qt repaints it, so an uncovered window shows
 // the battlefield again. A resize starts a new image of the new size in the background colour.
-// Texts are written in the widget's font, without antialiasing.
+// Texts are written in the widget's font, without antialiasing; each text is laid out and
+// rasterised once and then only copied, as the glyphs fall the same at every whole-pixel
+// position.
 class TPaintBox : public QWidget, public TSurface {
     Q_OBJECT
 
@@ -20,6 +28,7 @@ public:
     int Width() const override;
     int Height() const override;
     void SetPixel(int x, int y, TColor colour) override;
+    void SetPixels(std::span<const TPixelPos> pixels, TColor colour) override;
     void Clear() override;
     void SetFillColour(TColor colour) override;
     void SetFontColour(TColor colour) override;
@@ -45,10 +54,25 @@ private:
     void changed();
     void fillClipped(int left, int top, int right, int bottom, TColor colour);
     TColor ownFontColour() const;
+    // A text as this font writes it: its advance and the pixels of its glyphs, relative to the
+    // text's top-left corner.
+    struct TTextPicture {
+        int Advance = 0;
+        std::vector<QPoint> Glyphs;
+    };
+    const TTextPicture& textPicture(const std::string& text);
+    void forgetTexts();
 
     QImage canvas;
+    // The canvas's size and line length, asked for by every fill.
+    QSize canvasSize;
+    qsizetype canvasStride = 0;
     // The widget's font without antialiasing: every glyph pixel is the font colour.
     QFont textFont;
+    // The font's metrics and the texts written so far, kept from drawing to drawing until the
+    // font changes.
+    QFontMetrics textMetrics;
+    std::unordered_map<std::string, TTextPicture> textPictures;
     bool repaintRequested = false;
     TColor background = clSkyBlue;
     TColor fillColour = clSkyBlue;

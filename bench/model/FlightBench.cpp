@@ -98,6 +98,28 @@ void BM_BareAdditions(benchmark::State& state)
 }
 BENCHMARK(BM_BareAdditions);
 
+// What no flight can go below while it rounds as it must: the step's four assignments alone,
+// each in extended precision and stored as a float, without the stop test. The two velocity
+// chains go through memory for their rounding on every step.
+void BM_BareRoundedSteps(benchmark::State& state)
+{
+    const TSpiel spiel = VerticalField();
+    const TPlayerSlot& gun = spiel.Players[Shooter];
+    for (auto _ : state) {
+        TFlight f = TFlight::Launch(VerticalShot, gun.X, gun.Y);
+        long double push = TFlight::WindPush(VerticalShot.Wind);
+        benchmark::DoNotOptimize(f);
+        benchmark::DoNotOptimize(push);
+        for (std::int32_t i = 0; i < VerticalSteps; ++i) {
+            f.PushBy(push);
+            f.Move();
+        }
+        benchmark::DoNotOptimize(f);
+    }
+    state.counters["per_step"] = PerStep(VerticalSteps);
+}
+BENCHMARK(BM_BareRoundedSteps);
+
 // A speed far beyond the aiming range: the shell rises for ever and the step bound ends it.
 void BM_FireAtTheStepBound(benchmark::State& state)
 {

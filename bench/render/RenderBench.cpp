@@ -1,6 +1,9 @@
 // One full battlefield drawing on the widget against one clear of the same widget: the player
 // window redraws on every change of the aiming fields, so a drawing should cost a small
 // multiple of a clear. The aim preview is a drawing plus the first 30 points of the path.
+//
+// The cases run in random interleaving unless the command line says otherwise: a drawing and
+// its clear then take turns, so a busy spell of the machine falls on both alike.
 
 #include "model/Random.h"
 #include "model/Spiel.h"
@@ -11,7 +14,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 #include <memory>
 
 using namespace krachberg;
@@ -100,8 +106,17 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    std::vector<char*> args(argv, argv + argc);
+    static char interleaving[] = "--benchmark_enable_random_interleaving=true";
+    const auto setsInterleaving = [](const char* a) {
+        return std::strstr(a, "--benchmark_enable_random_interleaving") != nullptr;
+    };
+    if (std::none_of(args.begin(), args.end(), setsInterleaving))
+        args.insert(args.begin() + 1, interleaving);
+    int count = static_cast<int>(args.size());
+    args.push_back(nullptr);
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

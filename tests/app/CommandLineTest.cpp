@@ -1,4 +1,6 @@
+#include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -11,9 +13,10 @@ struct TRun {
     QString Err;
 };
 
-TRun RunProgram(const QStringList& args)
+TRun RunProgram(const QStringList& args, const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
 {
     QProcess process;
+    process.setProcessEnvironment(environment);
     process.start(QStringLiteral(KRACHBERG_EXE), args);
     TRun run;
     if (!process.waitForFinished(20000)) {
@@ -45,17 +48,68 @@ TEST(CommandLine, HelpAndVersionPrintAndSucceed)
     EXPECT_EQ(version.Out.count(QLatin1Char('\n')), 1);
 }
 
-TEST(CommandLine, UnknownOptionGivesOneErrorLineTheUsageAndStatusTwo)
+// A mistyped or misplaced option gives one line that says what is wrong and one that points to
+// --help, and status 2.
+TEST(CommandLine, AFaultyOptionGivesOneErrorLineAPointerToHelpAndStatusTwo)
 {
-    for (const QStringList& args : {QStringList{QStringLiteral("--frobnicate")},
-                                    QStringList{QStringLiteral("--port"), QStringLiteral("x")}}) {
+    const QStringList cases[] = {
+        {QStringLiteral("--frobnicate")},
+        {QStringLiteral("--port"), QStringLiteral("x")},
+        {QStringLiteral("--nick"), QStringLiteral("Ben")},
+        {QStringLiteral("--bot"), QStringLiteral("127.0.0.1"), QStringLiteral("--mode"), QStringLiteral("together")},
+    };
+    for (const QStringList& args : cases) {
         SCOPED_TRACE(args.join(QLatin1Char(' ')).toStdString());
         const TRun run = RunProgram(args);
         EXPECT_EQ(run.Status, 2);
         EXPECT_EQ(run.Out, QString());
-        const qsizetype firstLineEnd = run.Err.indexOf(QLatin1Char('\n'));
-        ASSERT_GT(firstLineEnd, 0);
-        EXPECT_TRUE(run.Err.startsWith(QStringLiteral("krachberg: ")));
-        EXPECT_EQ(run.Err.mid(firstLineEnd + 1), RunProgram({QStringLiteral("--help")}).Out);
+        const QStringList lines = run.Err.split(QLatin1Char('\n'));
+        ASSERT_EQ(lines.size(), 3) << run.Err.toStdString() << "two lines, each ended";
+        EXPECT_TRUE(lines[0].startsWith(QStringLiteral("krachberg: "))) << lines[0].toStdString();
+        EXPECT_EQ(lines[1], QStringLiteral("Try 'krachberg --help' for more information."));
+        EXPECT_EQ(lines[2], QString());
+    }
+}
+
+// Over ssh or in a service there is no display: the lobby says so in one line and ends with
+// status 1 instead of Qt's abort.
+TEST(CommandLine, TheLobbyWithoutADisplaySaysSoAndEndsWithStatusOne)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(QLatin1String(name));
+    for (const QStringList& args : {QStringList{}, QStringList{QStringLiteral("--mode"), QStringLiteral("together")}}) {
+        SCOPED_TRACE(args.join(QLatin1Char(' ')).toStdString());
+        const TRun run = RunProgram(args, environment);
+        EXPECT_EQ(run.Status, 1);
+        EXPECT_EQ(run.Out, QString());
+        EXPECT_EQ(run.Err.count(QLatin1Char('\n')), 1) << run.Err.toStdString();
+        EXPECT_TRUE(run.Err.startsWith(QStringLiteral("krachberg: no display")));
+        EXPECT_TRUE(run.Err.contains(QStringLiteral("--server and --bot need none")));
+    }
+}
+
+// A display that is named but cannot be opened ends the same way, with what was tried.
+TEST(CommandLine, ADisplayThatCannotBeOpenedIsToldInOneLineWithStatusOne)
+{
+    struct TCase {
+        const char* name;
+        const char* value;
+    };
+    // No X server is expected on display 4242; its socket would be /tmp/.X11-unix/X4242.
+    const TCase cases[] = {{"DISPLAY", ":4242"}, {"QT_QPA_PLATFORM", "nonesuch"}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X4242")) && QLatin1String(c.name) == QLatin1String("DISPLAY"))
+            continue;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            environment.remove(QLatin1String(name));
+        environment.insert(QLatin1String(c.name), QLatin1String(c.value));
+        const TRun run = RunProgram({}, environment);
+        EXPECT_EQ(run.Status, 1) << "no abort";
+        EXPECT_EQ(run.Err, QStringLiteral("krachberg: cannot open the display for the lobby window (%1=%2); "
+                                          "--server and --bot need none\n")
+                               .arg(QLatin1String(c.name), QLatin1String(c.value)));
     }
 }

@@ -88,17 +88,68 @@ TEST(Options, FaultyCommandLinesAreRefused)
         EXPECT_NE(r.Error, "");
         EXPECT_EQ(r.Error.find('\n'), std::string::npos) << "the error is one line";
     }
-    EXPECT_EQ(Parse({"--frobnicate"}).Error, "unknown option: --frobnicate");
+}
+
+// Each error says in one line what is wrong; an option of another mode is one of them.
+TEST(Options, EachErrorSaysWhatIsWrong)
+{
+    struct TCase {
+        std::vector<std::string> args;
+        std::string error;
+    };
+    const std::vector<TCase> cases = {
+        {{"--frobnicate"}, "unknown option: --frobnicate"},
+        {{"-x"}, "unknown option: -x"},
+        {{"together"}, "unexpected argument: together (options start with --)"},
+        {{"--port", "80", "81"}, "unexpected argument: 81 (options start with --)"},
+        {{"--port", "x"}, "--port needs a port number 0..65535"},
+        {{"--mode", "both"}, "--mode needs turns or together"},
+        {{"--nick", "Ben"}, "--nick works only with --bot"},
+        {{"--server", "--nick", "Ben"}, "--nick works only with --bot"},
+        {{"--level", "2"}, "--level works only with --bot"},
+        {{"--start", "--server"}, "--start works only with --bot"},
+        {{"--delay", "5"}, "--delay works only with --bot"},
+        {{"--bot", "127.0.0.1", "--mode", "together"}, "--mode does not work with --bot"},
+        {{"--mode", "turns", "--bot", "127.0.0.1"}, "--mode does not work with --bot"},
+        {{"--bot", "127.0.0.1", "--server"}, "--server and --bot cannot be combined"},
+    };
+    for (const TCase& c : cases) {
+        std::string shown;
+        for (const std::string& arg : c.args)
+            shown += arg + " ";
+        SCOPED_TRACE(shown);
+        EXPECT_EQ(Parse(c.args).Error, c.error);
+    }
+}
+
+// The options that belong to several modes work in each of them.
+TEST(Options, SharedOptionsWorkInEveryModeTheyBelongTo)
+{
+    const TParseResult lobby = Parse({"--mode", "together", "--seed", "3", "--port", "0"});
+    EXPECT_EQ(lobby.Error, "");
+    EXPECT_EQ(lobby.Options.Mode, TRunMode::Lobby);
+    EXPECT_EQ(lobby.Options.GameMode, 1) << "the lobby's Spielart";
+
+    const TParseResult server = Parse({"--mode", "together", "--server", "--seed", "3"});
+    EXPECT_EQ(server.Error, "");
+    EXPECT_EQ(server.Options.GameMode, 1);
+
+    const TParseResult bot = Parse({"--seed", "3", "--port", "5000", "--bot", "127.0.0.1"});
+    EXPECT_EQ(bot.Error, "");
+    EXPECT_EQ(bot.Options.Mode, TRunMode::Bot);
+    ASSERT_TRUE(bot.Options.Seed.has_value());
+    EXPECT_EQ(*bot.Options.Seed, 3u);
+    EXPECT_EQ(bot.Options.Port, 5000);
 }
 
 TEST(Options, UsageNamesEveryOptionThatIsUnderstood)
 {
+    // Each option with the mode it needs, if any.
     const std::vector<std::vector<std::string>> everyOption = {
         {"--port", "1"},  {"--seed", "1"},   {"--server"},        {"--mode", "turns"},
-        {"--bot", "1.2.3.4"}, {"--nick", "n"}, {"--level", "2"}, {"--start"},
-        {"--delay", "5"}, {"--version"},     {"--help"},          {"--turn-time", "30"},
-        {"--delay", "5"}, {"--version"},     {"--help"},
-        {"--games", "3"},
+        {"--bot", "1.2.3.4"}, {"--nick", "n", "--bot", "1.2.3.4"}, {"--level", "2", "--bot", "1.2.3.4"},
+        {"--start", "--bot", "1.2.3.4"}, {"--delay", "5", "--bot", "1.2.3.4"}, {"--version"}, {"--help"},
+        {"--turn-time", "30"}, {"--games", "3", "--bot", "1.2.3.4"},
     };
     const std::string usage = UsageText();
     for (const auto& args : everyOption) {

@@ -51,7 +51,7 @@ TEST_F(LobbyComputerTest, ComputerJoinsTheGameThisLobbyHostsAndTakesItsTurn)
     EXPECT_FALSE(computer->isEnabled()) << "enabled before the lobby hosts";
 
     lobby.B_Server->click();
-    ASSERT_TRUE(lobby.Host()->ss.IsListening()) << errors.join(QStringLiteral("; ")).toStdString();
+    ASSERT_TRUE(lobby.Host()->isListening()) << errors.join(QStringLiteral("; ")).toStdString();
     EXPECT_TRUE(computer->isEnabled());
     TFormClient* anna = lobby.ClientForm;
     ASSERT_NE(anna, nullptr);
@@ -59,7 +59,7 @@ TEST_F(LobbyComputerTest, ComputerJoinsTheGameThisLobbyHostsAndTakesItsTurn)
     computer->click();
     const THost& host = *lobby.Host();
     ASSERT_TRUE(waitUntil(
-        [&] { return lobby.LB_Connected->count() == 2 && host.Clients.Items[2].NickName == QStringLiteral("Computer"); },
+        [&] { return lobby.LB_Connected->count() == 2 && host.clients().Items[2].NickName == QStringLiteral("Computer"); },
         WaitMs));
     EXPECT_EQ(lobby.LB_Connected->item(1)->text(), QStringLiteral("127.0.0.1: Computer"));
     ASSERT_TRUE(waitUntil(
@@ -71,10 +71,10 @@ TEST_F(LobbyComputerTest, ComputerJoinsTheGameThisLobbyHostsAndTakesItsTurn)
     anna->E_Winkel->setText(QStringLiteral("10"));
     anna->E_Speed->setText(QStringLiteral("100"));
     anna->B_Feuern->click();
-    ASSERT_TRUE(waitUntil([&] { return host.Spiel.LastShot.Player == 1; }, WaitMs))
+    ASSERT_TRUE(waitUntil([&] { return host.spiel().LastShot.Player == 1; }, WaitMs))
         << errors.join(QStringLiteral("; ")).toStdString();
-    EXPECT_EQ(host.Spiel.Turn, 2);
-    EXPECT_TRUE(waitUntil([&] { return host.Spiel.LastShot.Player == 2; }, WaitMs))
+    EXPECT_EQ(host.spiel().Turn, 2);
+    EXPECT_TRUE(waitUntil([&] { return host.spiel().LastShot.Player == 2; }, WaitMs))
         << "the computer did not fire in its turn";
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QStringLiteral("; ")).toStdString();
 }
@@ -84,7 +84,7 @@ TEST_F(LobbyComputerTest, StaysDisabledInALobbyThatOnlyJoins)
     lobby.B_Client->click();
     EXPECT_FALSE(computer->isEnabled());
     computer->click();
-    EXPECT_EQ(lobby.Host()->Clients.Count, 0);
+    EXPECT_EQ(lobby.Host()->clients().Count, 0);
 }
 
 } // namespace

@@ -7,6 +7,9 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
+#include <QAbstractTextDocumentLayout>
+#include <QTextBlock>
+#include <QCoreApplication>
 
 namespace krachberg::test {
 namespace {
@@ -92,18 +95,18 @@ TEST_F(ChatTest, EnterOnTheFocusedStartButtonAsksForAStart)
 TEST_F(ChatTest, RelayedLinesAreAppendedToTheMemo)
 {
     deliver("050:Ben: hallo");
-    EXPECT_EQ(form->M_Chat->toPlainText(), QStringLiteral("Ben: hallo\n"));
+    EXPECT_EQ(form->M_Chat->toPlainText(), QStringLiteral("Ben: hallo"));
     deliver("050:");
     deliver("050");
     deliver("050:J\xfcrgen: sch\xf6n");
-    EXPECT_EQ(form->M_Chat->toPlainText(), QStringLiteral("Ben: hallo\n\n\nJürgen: schön\n"));
+    EXPECT_EQ(form->M_Chat->toPlainText(), QStringLiteral("Ben: hallo\n\n\nJürgen: schön"));
 }
 
 // Without a frame around chat lines, one read is one line, whatever it holds.
 TEST_F(ChatTest, TwoChatsInOneReadMakeOneLine)
 {
     deliver("050:Ben: hallo050:Cem: hi");
-    EXPECT_EQ(form->M_Chat->toPlainText(), QStringLiteral("Ben: hallo050:Cem: hi\n"));
+    EXPECT_EQ(form->M_Chat->toPlainText(), QStringLiteral("Ben: hallo050:Cem: hi"));
 }
 
 // A chat and the next move in one read, maybe with more behind: the line is shown, and then
@@ -112,30 +115,56 @@ TEST_F(ChatTest, AChatAndTheNextMoveInOneReadAreBoth)
 {
     const QByteArray move = stateMessage(HostCode::NextMove, hostGame(2, 1));
     deliver("050:Ben: hallo" + move);
-    EXPECT_EQ(form->M_Chat->toPlainText(), QStringLiteral("Ben: hallo\n"));
+    EXPECT_EQ(form->M_Chat->toPlainText(), QStringLiteral("Ben: hallo"));
     EXPECT_EQ(statusText(), QStringLiteral("Machen Sie Ihren Zug..."));
     EXPECT_TRUE(aimingVisible());
     EXPECT_EQ(form->handler().State(), TPlayState::MayFire);
 
     const QByteArray otherMove = stateMessage(HostCode::NextMove, hostGame(2, 2));
     deliver("050:Cem: los" + otherMove + "050:Ben: gut" + move);
-    EXPECT_EQ(form->M_Chat->toPlainText(), QStringLiteral("Ben: hallo\nCem: los\nBen: gut\n"));
+    EXPECT_EQ(form->M_Chat->toPlainText(), QStringLiteral("Ben: hallo\nCem: los\nBen: gut"));
     EXPECT_EQ(statusText(), QStringLiteral("Machen Sie Ihren Zug..."));
     EXPECT_TRUE(aimingVisible());
     EXPECT_EQ(form->handler().Spiel().StateToString(), hostGame(2, 1).StateToString());
 }
 
-// Each relayed line ends with a line break, as the memo's lines always do; what the player
-// typed into the memo stays a line of its own.
+// Each relayed line is a line of its own, an empty one too, with no line break after the newest;
+// what the player typed into the memo stays a line of its own.
 TEST_F(ChatTest, EveryRelayedLineIsALineOfItsOwn)
 {
     deliver("050:");
     deliver("050:Ben: da");
-    EXPECT_EQ(form->M_Chat->toPlainText(), QStringLiteral("\nBen: da\n"));
+    EXPECT_EQ(form->M_Chat->toPlainText(), QStringLiteral("\nBen: da"));
     form->M_Chat->moveCursor(QTextCursor::End);
-    form->M_Chat->insertPlainText(QStringLiteral("notiz"));
+    form->M_Chat->insertPlainText(QStringLiteral("\nnotiz"));
     deliver("050:Cem: hi");
-    EXPECT_EQ(form->M_Chat->toPlainText(), QStringLiteral("\nBen: da\nnotiz\nCem: hi\n"));
+    EXPECT_EQ(form->M_Chat->toPlainText(), QStringLiteral("\nBen: da\nnotiz\nCem: hi"));
+}
+
+// The memo shows as many of the latest lines as fit, the newest at its bottom edge, with no
+// empty line below it; older lines stay above as long as there is room.
+TEST_F(ChatTest, TheMemoShowsTheLatestLinesThatFitNewestAtTheBottom)
+{
+    form->show();
+    const int lineCount = 8;
+    for (int n = 1; n <= lineCount; ++n)
+        deliver("050:Ben: Zeile " + QByteArray::number(n));
+    QCoreApplication::processEvents();
+
+    QWidget* viewport = form->M_Chat->viewport();
+    QTextDocument* document = form->M_Chat->document();
+    const qreal lineHeight = document->documentLayout()->blockBoundingRect(document->firstBlock()).height();
+    const int fitting = static_cast<int>((viewport->height() - 2 * document->documentMargin()) / lineHeight);
+    ASSERT_GT(fitting, 2) << "the memo's design has room for more than two lines";
+
+    const QTextBlock bottom = form->M_Chat->cursorForPosition(QPoint(4, viewport->height() - 2)).block();
+    EXPECT_EQ(bottom.text(), QStringLiteral("Ben: Zeile %1").arg(lineCount));
+    const QRect newest = form->M_Chat->cursorRect(QTextCursor(bottom));
+    EXPECT_LE(newest.bottom(), viewport->height()) << "the newest line is wholly visible";
+
+    const QTextBlock top = form->M_Chat->cursorForPosition(QPoint(4, 1)).block();
+    EXPECT_LE(top.blockNumber(), lineCount - fitting) << "every line that fits is shown";
+    EXPECT_GE(lineCount - top.blockNumber(), 3) << "more than two lines show";
 }
 
 } // namespace

@@ -191,7 +191,7 @@ TEST_F(PlayerWindowTest, TwoStatesInOneReadAreHandledOneAfterTheOther)
     EXPECT_EQ(form->handler().State(), TPlayState::MayFire);
     EXPECT_FALSE(form->B_Starten->isVisible());
     EXPECT_TRUE(aimingVisible());
-    EXPECT_EQ(form->M_Chat->toPlainText(), QStringLiteral("Ben: los\n"));
+    EXPECT_EQ(form->M_Chat->toPlainText(), QStringLiteral("Ben: los"));
 }
 
 TEST_F(PlayerWindowTest, AStateCarriesTheByteZeroUnchanged)

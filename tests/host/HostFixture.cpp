@@ -16,17 +16,17 @@ using namespace krachberg;
 void HostTest::SetUp()
 {
     m_sentBefore = TTestClient::SentBytes();
-    QObject::connect(&host.ss, &TServerSocket::ClientRead, &host.ss,
+    TServerSocket& socket = THostTestAccess::socket(host);
+    QObject::connect(&socket, &TServerSocket::ClientRead, &socket,
                      [this](TConnectionId, const QByteArray& bytes) { m_readByHost += bytes.size(); });
     SeedRandom(4711);
-    host.Spiel.NewLandscape();
-    ASSERT_EQ(host.Listen(0, QHostAddress(QHostAddress::LocalHost)), QString());
-    ASSERT_NE(host.Port(), 0);
+    ASSERT_EQ(host.startHosting(0, QHostAddress(QHostAddress::LocalHost), GameModes::TakeTurns), QString());
+    ASSERT_NE(host.port(), 0);
 }
 
 std::unique_ptr<TTestClient> HostTest::Connect()
 {
-    auto client = std::make_unique<TTestClient>(host.Port());
+    auto client = std::make_unique<TTestClient>(host.port());
     EXPECT_TRUE(client->IsConnected());
     return client;
 }
@@ -66,7 +66,7 @@ void HostTest::JoinTwo(std::unique_ptr<TTestClient>& a, std::unique_ptr<TTestCli
 
 QByteArray HostTest::State() const
 {
-    return QByteArray::fromStdString(host.Spiel.StateToString());
+    return QByteArray::fromStdString(host.spiel().StateToString());
 }
 
 QByteArray HostTest::StateMessage(int code) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "HostTestAccess.h"
 #include "TestClient.h"
 
 #include "host/Host.h"
@@ -16,9 +17,9 @@
 // Stands in for the lobby: remembers the list, the button and the log lines.
 class TRecordingView : public krachberg::THostView {
 public:
-    void ShowClients(const QStringList& lines) override { Clients = lines; }
-    void SetNeueLandschaftEnabled(bool enabled) override { NeueLandschaftEnabled = enabled; }
-    void LogEvent(const QString& line) override { Log.append(line); }
+    void showClients(const QStringList& lines) override { Clients = lines; }
+    void setNeueLandschaftEnabled(bool enabled) override { NeueLandschaftEnabled = enabled; }
+    void logEvent(const QString& line) override { Log.append(line); }
 
     QStringList Clients;
     bool NeueLandschaftEnabled = true;
@@ -44,6 +45,8 @@ protected:
     QByteArray State() const;
     QByteArray StateMessage(int code) const;
     bool WaitForErrors(qsizetype count);
+    // The host's game, to set up a case that play would reach only by chance.
+    krachberg::TSpiel& Game() { return krachberg::THostTestAccess::spiel(host); }
     // That the host answered nothing to what the clients have sent so far: once the host has
     // read every byte they sent, `from` sends a chat line, and that line is the next message of
     // each of `clients`, which must be all the registered ones. The host handles what one

@@ -14,8 +14,8 @@ TEST_F(HostTest, AStartAndAChatInOneSendStartTheGameAndRelayTheChat)
     a->Send("001-010:1001-050:Anna: hi");
     EXPECT_TRUE(NextIsState(*a, HostCode::NextMove));
     EXPECT_TRUE(NextIsState(*b, HostCode::NextMove));
-    EXPECT_EQ(host.GameRunning, 1);
-    EXPECT_EQ(host.Spiel.Turn, 1);
+    EXPECT_TRUE(host.gameRunning());
+    EXPECT_EQ(host.spiel().Turn, 1);
     EXPECT_EQ(a->Next(), QByteArray("050:Anna: hi"));
     EXPECT_EQ(b->Next(), QByteArray("050:Anna: hi"));
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QStringLiteral("; ")).toStdString();
@@ -23,7 +23,7 @@ TEST_F(HostTest, AStartAndAChatInOneSendStartTheGameAndRelayTheChat)
 
 TEST_F(HostTest, TwoShotsInOneSendBothFireWhenFiringTogether)
 {
-    host.Spiel.GameMode = 1;
+    Game().GameMode = 1;
     std::unique_ptr<TTestClient> a, b;
     JoinTwo(a, b);
     a->Send("001-010:1");
@@ -38,7 +38,7 @@ TEST_F(HostTest, TwoShotsInOneSendBothFireWhenFiringTogether)
     EXPECT_NE(first, StateMessage(HostCode::NextMove)) << "the second shot changed the state again";
     EXPECT_EQ(view.Log.filter(QStringLiteral("shot 1: slot 1, angle 45, speed 50,")).size(), 1);
     EXPECT_EQ(view.Log.filter(QStringLiteral("shot 1: slot 1, angle 135, speed 60,")).size(), 1);
-    EXPECT_EQ(host.Spiel.LastShot.Angle, 135);
+    EXPECT_EQ(host.spiel().LastShot.Angle, 135);
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QStringLiteral("; ")).toStdString();
 }
 
@@ -53,12 +53,12 @@ TEST_F(HostTest, AGluedMessageThatFailsLeavesTheNextOneBe)
     EXPECT_EQ(b->Next(), QByteArray("050:Anna: hallo"));
     ASSERT_TRUE(WaitForErrors(1));
     EXPECT_EQ(errors, QStringList{QStringLiteral("'x' is not a valid integer value")});
-    EXPECT_EQ(host.GameRunning, 0);
+    EXPECT_FALSE(host.gameRunning());
 
     b->Send("002-050:Ben: tsch\xFC" "ss002-999:Bye");
     EXPECT_EQ(a->Next(), QByteArray("050:Ben: tsch\xFC" "ss"));
     EXPECT_TRUE(NextIsState(*a, HostCode::WaitForPlayers));
-    EXPECT_EQ(host.Clients.Count, 1);
+    EXPECT_EQ(host.clients().Count, 1);
 }
 
 // A header-like text in a chat: the sender's own header with a player code starts a message
@@ -76,5 +76,5 @@ TEST_F(HostTest, ChatTextWithAHeaderOfItsOwnSenderIsCutThere)
     EXPECT_TRUE(waitUntil([&] { return view.Log.filter(QStringLiteral("chat 1: ")).size() == 3; }));
     EXPECT_EQ(view.Log.filter(QStringLiteral("chat 1: ")).mid(1),
               (QStringList{QStringLiteral("chat 1: Anna: so: "), QStringLiteral("chat 1: Anna: zwei")}));
-    EXPECT_EQ(host.Spiel.LastShot.Player, 0);
+    EXPECT_EQ(host.spiel().LastShot.Player, 0);
 }

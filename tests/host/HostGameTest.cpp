@@ -47,11 +47,11 @@ TEST_F(HostTest, TypicalGameTakingTurnsByteForByte)
     EXPECT_EQ(b->Next(), started);
     EXPECT_EQ(Byte(started, TurnByte), 1);
     EXPECT_EQ(Byte(started, LastShotPlayerByte), 0);
-    EXPECT_EQ(host.GameRunning, 1);
+    EXPECT_TRUE(host.gameRunning());
     EXPECT_FALSE(view.NeueLandschaftEnabled);
 
     // 9-10: one shot cannot end a fresh game, so Ben moves next.
-    const std::int32_t windBefore = host.Spiel.Wind;
+    const std::int32_t windBefore = host.spiel().Wind;
     a->Send("001-020:1,60,75");
     const QByteArray moved = a->Next();
     EXPECT_EQ(moved, StateMessage(HostCode::NextMove));
@@ -60,7 +60,7 @@ TEST_F(HostTest, TypicalGameTakingTurnsByteForByte)
     EXPECT_EQ(Byte(moved, LastShotPlayerByte), 1);
     EXPECT_EQ(Byte(moved, LastShotAngleByte), 60);
     EXPECT_EQ(Byte(moved, LastShotSpeedByte), 75);
-    EXPECT_EQ(host.Spiel.LastShot, MakeShot(1, 60, 75, windBefore));
+    EXPECT_EQ(host.spiel().LastShot, MakeShot(1, 60, 75, windBefore));
 
     // 11-12: chat reaches both, the sender too.
     b->Send("002-050:Ben: hallo");
@@ -68,14 +68,14 @@ TEST_F(HostTest, TypicalGameTakingTurnsByteForByte)
     EXPECT_EQ(b->Next(), QByteArray("050:Ben: hallo"));
 
     // 13-14: Anna leaves; Ben waits alone, told of the last shot before it is cleared.
-    TSpiel expected = host.Spiel;
+    TSpiel expected = host.spiel();
     expected.Players[1].Active = false;
     a->Send("001-999:Bye");
     EXPECT_TRUE(a->WaitClosedByHost());
     EXPECT_EQ(b->Next(), HostMessage(HostCode::WaitForPlayers,
                                      QByteArray::fromStdString(expected.StateToString())));
-    EXPECT_EQ(host.Spiel.LastShot, MakeShot(0, 0, 0, 0));
-    EXPECT_EQ(host.GameRunning, 0);
+    EXPECT_EQ(host.spiel().LastShot, MakeShot(0, 0, 0, 0));
+    EXPECT_FALSE(host.gameRunning());
     EXPECT_TRUE(view.NeueLandschaftEnabled);
     EXPECT_EQ(view.Clients, QStringList{"127.0.0.1: Ben"});
     EXPECT_EQ(a->Pending(), 0) << "closed after the leave, with nothing after it";
@@ -86,7 +86,7 @@ TEST_F(HostTest, TypicalGameTakingTurnsByteForByte)
 
 TEST_F(HostTest, FireTogetherGame)
 {
-    host.Spiel.GameMode = 1;
+    Game().GameMode = 1;
     std::unique_ptr<TTestClient> a, b;
     JoinTwo(a, b);
 
@@ -96,7 +96,7 @@ TEST_F(HostTest, FireTogetherGame)
     EXPECT_EQ(started, StateMessage(HostCode::NextMove));
     EXPECT_EQ(b->Next(), started);
     EXPECT_EQ(Byte(started, TurnByte), 0);
-    EXPECT_EQ(host.GameRunning, 1);
+    EXPECT_TRUE(host.gameRunning());
 
     // Both fire for the same round; each shot is answered to all.
     b->Send("002-020:2,120,60");
@@ -112,16 +112,16 @@ TEST_F(HostTest, FireTogetherGame)
     EXPECT_EQ(Byte(answer, LastShotPlayerByte), 1);
 
     // Without wind, a shell fired straight up at no speed comes down on its own gun.
-    host.Spiel.Players[1].Damage = 95;
-    host.Spiel.Wind = 0;
-    const std::int32_t wind = host.Spiel.Wind;
+    Game().Players[1].Damage = 95;
+    Game().Wind = 0;
+    const std::int32_t wind = host.spiel().Wind;
     a->Send("001-020:1,90,0");
     const QByteArray over = a->Next();
     EXPECT_EQ(over, StateMessage(HostCode::GameOver));
     EXPECT_EQ(b->Next(), over);
-    EXPECT_EQ(host.Spiel.Players[1].Damage, 100);
-    EXPECT_EQ(host.Spiel.Wind, wind);
-    EXPECT_EQ(host.GameRunning, 0);
+    EXPECT_EQ(host.spiel().Players[1].Damage, 100);
+    EXPECT_EQ(host.spiel().Wind, wind);
+    EXPECT_FALSE(host.gameRunning());
     EXPECT_TRUE(view.NeueLandschaftEnabled);
 }
 
@@ -132,32 +132,36 @@ TEST_F(HostTest, TheShotThatEndsAGamePassesNoTurn)
     b->Send("002-010:2");
     EXPECT_TRUE(NextIsState(*a, HostCode::NextMove));
     EXPECT_TRUE(NextIsState(*b, HostCode::NextMove));
-    EXPECT_EQ(host.Spiel.Turn, 2);
+    EXPECT_EQ(host.spiel().Turn, 2);
 
-    host.Spiel.Players[2].Damage = 70;
-    host.Spiel.Wind = 0;
-    const std::int32_t wind = host.Spiel.Wind;
+    Game().Players[2].Damage = 70;
+    Game().Wind = 0;
+    const std::int32_t wind = host.spiel().Wind;
     b->Send("002-020:2,90,0");
     const QByteArray over = a->Next();
     EXPECT_EQ(over, StateMessage(HostCode::GameOver));
     EXPECT_EQ(b->Next(), over);
     EXPECT_EQ(Byte(over, TurnByte), 2);
-    EXPECT_EQ(host.Spiel.Wind, wind);
-    EXPECT_EQ(host.GameRunning, 0);
+    EXPECT_EQ(host.spiel().Wind, wind);
+    EXPECT_FALSE(host.gameRunning());
     EXPECT_TRUE(view.NeueLandschaftEnabled);
+    // The host names the winner after the end.
+    EXPECT_TRUE(a->Next().startsWith("050:Krachberg: "));
+    EXPECT_TRUE(b->Next().startsWith("050:Krachberg: "));
 
     // A shot after the end is fired all the same.
     a->Send("001-020:1,30,40");
     EXPECT_TRUE(NextIsState(*a, HostCode::GameOver));
-    EXPECT_EQ(host.Spiel.LastShot.Player, 1);
+    EXPECT_EQ(host.spiel().LastShot.Player, 1);
 }
 
 TEST_F(HostTest, NewLandscapeGoesToAllInRegistryOrder)
 {
     std::unique_ptr<TTestClient> a, b;
     JoinTwo(a, b);
-    host.Spiel.NewLandscape();
-    host.SendStateToAll(HostCode::NewLandscape);
+    const auto heights = host.spiel().Heights;
+    host.newLandscape();
+    EXPECT_NE(host.spiel().Heights, heights);
     const QByteArray landscape = StateMessage(HostCode::NewLandscape);
     EXPECT_EQ(a->Next(), landscape);
     EXPECT_EQ(b->Next(), landscape);

@@ -21,7 +21,7 @@ protected:
         a->Send("001-010:1");
         for (TTestClient* client : {a.get(), b.get(), c.get()})
             ASSERT_TRUE(NextIsState(*client, HostCode::NextMove));
-        ASSERT_EQ(host.Spiel.Turn, 1);
+        ASSERT_EQ(host.spiel().Turn, 1);
     }
 
     std::unique_ptr<TTestClient> a, b, c;
@@ -36,9 +36,9 @@ TEST_F(HostLeaveTest, TheTurnHolderLeavingPassesTheTurnFirst)
     const QByteArray next = b->Next();
     EXPECT_EQ(next, StateMessage(HostCode::NextMove));
     EXPECT_EQ(c->Next(), next);
-    EXPECT_EQ(host.Spiel.Turn, 2);
-    EXPECT_FALSE(host.Spiel.Players[1].Active);
-    EXPECT_EQ(host.GameRunning, 1);
+    EXPECT_EQ(host.spiel().Turn, 2);
+    EXPECT_FALSE(host.spiel().Players[1].Active);
+    EXPECT_TRUE(host.gameRunning());
     EXPECT_FALSE(view.NeueLandschaftEnabled);
     EXPECT_TRUE(a->WaitClosedByHost());
     const qsizetype leave = view.Log.indexOf("leave 1: slot 1");
@@ -52,52 +52,76 @@ TEST_F(HostLeaveTest, LeavesDownToTwoOneAndNoClient)
     a->Send("001-020:1,60,75");
     for (TTestClient* client : {a.get(), b.get(), c.get()})
         ASSERT_TRUE(NextIsState(*client, HostCode::NextMove));
-    const TShot lastShot = host.Spiel.LastShot;
+    const TShot lastShot = host.spiel().LastShot;
     ASSERT_EQ(lastShot.Player, 1);
 
     // Two left and both guns in play: the game goes on.
     c->Send("003-999:Bye");
     EXPECT_TRUE(NextIsState(*a, HostCode::NextMove));
     EXPECT_TRUE(NextIsState(*b, HostCode::NextMove));
-    EXPECT_EQ(host.GameRunning, 1);
+    EXPECT_TRUE(host.gameRunning());
     EXPECT_FALSE(view.NeueLandschaftEnabled);
-    EXPECT_EQ(host.Spiel.LastShot, lastShot);
+    EXPECT_EQ(host.spiel().LastShot, lastShot);
 
     // One left: it waits, still shown the last shot, which the host clears afterwards. Ben
     // has the turn, so Anna's leave passes none.
-    ASSERT_EQ(host.Spiel.Turn, 2);
-    TSpiel expected = host.Spiel;
+    ASSERT_EQ(host.spiel().Turn, 2);
+    TSpiel expected = host.spiel();
     expected.Players[1].Active = false;
     a->Send("001-999:Bye");
     EXPECT_EQ(b->Next(),
               HostMessage(HostCode::WaitForPlayers, QByteArray::fromStdString(expected.StateToString())));
-    EXPECT_EQ(host.GameRunning, 0);
+    EXPECT_FALSE(host.gameRunning());
     EXPECT_TRUE(view.NeueLandschaftEnabled);
-    EXPECT_EQ(host.Spiel.LastShot, MakeShot(0, 0, 0, 0));
+    EXPECT_EQ(host.spiel().LastShot, MakeShot(0, 0, 0, 0));
 
     // None left: nothing to send to.
     view.NeueLandschaftEnabled = false;
     b->Send("002-999:Bye");
     EXPECT_TRUE(b->WaitClosedByHost());
-    EXPECT_EQ(host.Clients.Count, 0);
+    EXPECT_EQ(host.clients().Count, 0);
     EXPECT_TRUE(view.Clients.isEmpty());
     EXPECT_TRUE(view.NeueLandschaftEnabled);
-    EXPECT_EQ(host.GameRunning, 0);
+    EXPECT_FALSE(host.gameRunning());
     for (std::int32_t slot = 1; slot <= SlotCount; ++slot)
-        EXPECT_FALSE(host.Spiel.Players[slot].Active) << slot;
+        EXPECT_FALSE(host.spiel().Players[slot].Active) << slot;
 }
 
 // With two left and fewer than two guns in play the game is over, but the two are invited to
-// a new one rather than told of its end, and the button stays as it was.
+// a new one rather than sent the game over state, and the button stays as it was.
 TEST_F(HostLeaveTest, ALeaveThatEndsTheGameInvitesTheTwoLeft)
 {
     StartThree();
-    host.Spiel.Players[2].Damage = 100;
+    Game().Players[2].Damage = 100;
     c->Send("003-999:Bye");
     EXPECT_TRUE(NextIsState(*a, HostCode::InviteToStart));
     EXPECT_TRUE(NextIsState(*b, HostCode::InviteToStart));
-    EXPECT_EQ(host.GameRunning, 0);
+    EXPECT_FALSE(host.gameRunning());
     EXPECT_FALSE(view.NeueLandschaftEnabled);
+}
+
+// That game over still counts: the two left learn who won, as after a shot that ends a
+// game, and once only.
+TEST_F(HostLeaveTest, ALeaveThatEndsTheGameNamesTheWinnerOnce)
+{
+    StartThree();
+    Game().Players[2].Damage = 100;
+    c->Send("003-999:Bye");
+    ASSERT_TRUE(NextIsState(*a, HostCode::InviteToStart));
+    ASSERT_TRUE(NextIsState(*b, HostCode::InviteToStart));
+    const QByteArray line("050:Krachberg: Anna hat gewonnen. Siege: Anna 1, Ben 0");
+    EXPECT_EQ(a->Next(), line);
+    EXPECT_EQ(b->Next(), line);
+    EXPECT_EQ(host.score().winsOf(QStringLiteral("Anna")), 1);
+    EXPECT_TRUE(view.Log.contains(QStringLiteral("chat host: Krachberg: Anna hat gewonnen. Siege: Anna 1, Ben 0")));
+
+    // A late shot finds the game over again; it counted already.
+    a->Send("001-020:1,45,50");
+    EXPECT_TRUE(NextIsState(*a, HostCode::GameOver));
+    EXPECT_TRUE(NextIsState(*b, HostCode::GameOver));
+    EXPECT_TRUE(NothingBeforeChat(*a, {a.get(), b.get()}));
+    EXPECT_EQ(host.score().winsOf(QStringLiteral("Anna")), 1);
+    EXPECT_TRUE(errors.isEmpty()) << qPrintable(errors.join('\n'));
 }
 
 // A player whose connection ends without "999:" leaves all the same: otherwise its slot
@@ -109,16 +133,16 @@ TEST_F(HostLeaveTest, APeerThatClosesOrBreaksWithoutByeLeaves)
     const QByteArray next = b->Next();
     EXPECT_EQ(next, StateMessage(HostCode::NextMove));
     EXPECT_EQ(c->Next(), next);
-    EXPECT_EQ(host.Spiel.Turn, 2);
-    EXPECT_FALSE(host.Spiel.Players[1].Active);
-    EXPECT_EQ(host.Clients.Count, 2);
+    EXPECT_EQ(host.spiel().Turn, 2);
+    EXPECT_FALSE(host.spiel().Players[1].Active);
+    EXPECT_EQ(host.clients().Count, 2);
     EXPECT_EQ(view.Clients, (QStringList{"127.0.0.1: Ben", "127.0.0.1: Cleo"}));
     EXPECT_TRUE(view.Log.contains("disconnect 1"));
 
     c->Close();
     EXPECT_TRUE(NextIsState(*b, HostCode::WaitForPlayers));
-    EXPECT_EQ(host.Clients.Count, 1);
-    EXPECT_EQ(host.GameRunning, 0);
+    EXPECT_EQ(host.clients().Count, 1);
+    EXPECT_FALSE(host.gameRunning());
     EXPECT_TRUE(view.NeueLandschaftEnabled);
 
     // The freed slots go to the next players.
@@ -136,7 +160,7 @@ TEST_F(HostLeaveTest, ByeAndCloseTogetherLeaveOnce)
     EXPECT_TRUE(NextIsState(*c, HostCode::NextMove));
     // Ben's close went out before Anna's chat line: a second leave would come first.
     EXPECT_TRUE(NothingBeforeChat(*a, {a.get(), c.get()}));
-    EXPECT_EQ(host.Clients.Count, 2);
+    EXPECT_EQ(host.clients().Count, 2);
     EXPECT_EQ(view.Log.filter("leave").size(), 1);
 }
 
@@ -146,14 +170,14 @@ TEST_F(HostLeaveTest, APlayerThatStopsReadingIsDroppedAndLeaves)
 {
     JoinTwo(a, b);
     a->StopReading();
-    for (int round = 0; round < 1000 && host.Clients.Count == 2; ++round) {
+    for (int round = 0; round < 1000 && host.clients().Count == 2; ++round) {
         for (int n = 0; n < 100; ++n)
-            host.SendStateToAll(HostCode::NewLandscape);
+            host.newLandscape();
         QTest::qWait(1);
     }
-    ASSERT_TRUE(waitUntil([&] { return host.Clients.Count == 1; }, TTestClient::WaitMs));
-    EXPECT_EQ(host.Clients.Items[1].NickName, QString("Ben"));
-    EXPECT_FALSE(host.Spiel.Players[1].Active);
+    ASSERT_TRUE(waitUntil([&] { return host.clients().Count == 1; }, TTestClient::WaitMs));
+    EXPECT_EQ(host.clients().Items[1].NickName, QString("Ben"));
+    EXPECT_FALSE(host.spiel().Players[1].Active);
 
     QByteArray message;
     for (int skipped = 0; skipped < 200000; ++skipped) {

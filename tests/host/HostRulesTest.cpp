@@ -18,8 +18,8 @@ TEST_F(HostTest, AMessageUnderAnotherClientsIdIsIgnored)
     b->Send("001-999:Bye");
     b->Send("003-050:nobody");
     EXPECT_TRUE(NothingBeforeChat(*b, {a.get(), b.get()}));
-    EXPECT_EQ(host.Clients.Count, 2);
-    EXPECT_EQ(host.GameRunning, 0);
+    EXPECT_EQ(host.clients().Count, 2);
+    EXPECT_FALSE(host.gameRunning());
     EXPECT_TRUE(a->IsConnected());
     EXPECT_TRUE(errors.isEmpty());
 }
@@ -30,7 +30,7 @@ TEST_F(HostTest, AStartOrShotForAnotherSlotIsIgnored)
     JoinTwo(a, b);
     a->Send("001-010:2");
     EXPECT_TRUE(NothingBeforeChat(*a, {a.get(), b.get()}));
-    EXPECT_EQ(host.GameRunning, 0);
+    EXPECT_FALSE(host.gameRunning());
 
     a->Send("001-010:1");
     ASSERT_TRUE(NextIsState(*a, HostCode::NextMove));
@@ -52,12 +52,12 @@ TEST_F(HostTest, JoiningARunningGameSitsOutUntilTheNextStart)
 
     auto c = Connect();
     EXPECT_EQ(c->Next(), QByteArray("999:3,3"));
-    EXPECT_TRUE(host.Spiel.Players[3].Active);
-    EXPECT_EQ(host.Spiel.Players[3].Damage, 100);
+    EXPECT_TRUE(host.spiel().Players[3].Active);
+    EXPECT_EQ(host.spiel().Players[3].Damage, 100);
     c->Send("003-002:Cleo");
     c->Prefix = "003-";
     EXPECT_TRUE(NothingBeforeChat(*c, {a.get(), b.get(), c.get()}));
-    EXPECT_EQ(host.Clients.Items[3].NickName, QString("Cleo"));
+    EXPECT_EQ(host.clients().Items[3].NickName, QString("Cleo"));
     EXPECT_EQ(view.Clients.last(), QString("127.0.0.1: Cleo"));
 
     // The next sending to all reaches the newcomer; its gun is out, so the turn skips it.
@@ -66,16 +66,16 @@ TEST_F(HostTest, JoiningARunningGameSitsOutUntilTheNextStart)
     EXPECT_EQ(moved, StateMessage(HostCode::NextMove));
     EXPECT_EQ(a->Next(), moved);
     EXPECT_EQ(b->Next(), moved);
-    EXPECT_EQ(host.Spiel.Turn, 2);
+    EXPECT_EQ(host.spiel().Turn, 2);
     b->Send("002-020:2,60,75");
     for (TTestClient* client : {a.get(), b.get(), c.get()})
         EXPECT_TRUE(NextIsState(*client, HostCode::NextMove));
-    EXPECT_EQ(host.Spiel.Turn, 1);
+    EXPECT_EQ(host.spiel().Turn, 1);
 
     c->Send("003-010:3");
     EXPECT_TRUE(NextIsState(*c, HostCode::NextMove));
-    EXPECT_EQ(host.Spiel.Players[3].Damage, 0);
-    EXPECT_EQ(host.Spiel.Turn, 3);
+    EXPECT_EQ(host.spiel().Players[3].Damage, 0);
+    EXPECT_EQ(host.spiel().Turn, 3);
 }
 
 TEST_F(HostTest, TheEleventhConnectionIsWelcomedWithoutSlotAndClosed)
@@ -90,8 +90,8 @@ TEST_F(HostTest, TheEleventhConnectionIsWelcomedWithoutSlotAndClosed)
     auto eleventh = Connect();
     EXPECT_EQ(eleventh->Next(), QByteArray("001:-1,-1"));
     EXPECT_TRUE(eleventh->WaitClosedByHost());
-    EXPECT_EQ(host.Clients.Count, 10);
-    EXPECT_EQ(host.Clients.LastId, 10);
+    EXPECT_EQ(host.clients().Count, 10);
+    EXPECT_EQ(host.clients().LastId, 10);
     EXPECT_EQ(State(), before);
     EXPECT_EQ(view.Clients.size(), 10);
 
@@ -101,8 +101,8 @@ TEST_F(HostTest, TheEleventhConnectionIsWelcomedWithoutSlotAndClosed)
     auto twelfth = Connect();
     EXPECT_EQ(twelfth->Next(), QByteArray("999:-1,-1"));
     EXPECT_TRUE(twelfth->WaitClosedByHost());
-    EXPECT_EQ(host.Clients.Count, 10);
-    EXPECT_EQ(host.Clients.LastId, 10);
+    EXPECT_EQ(host.clients().Count, 10);
+    EXPECT_EQ(host.clients().LastId, 10);
     EXPECT_TRUE(errors.isEmpty());
 }
 
@@ -132,7 +132,7 @@ TEST_F(HostTest, FieldsThatAreNoIntegerStopTheMessageAndNothingElse)
         EXPECT_EQ(errors, QStringList{c.Error});
         EXPECT_TRUE(NothingBeforeChat(*a, {a.get(), b.get()}));
         EXPECT_EQ(State(), before);
-        EXPECT_EQ(host.GameRunning, 0);
+        EXPECT_FALSE(host.gameRunning());
     }
     a->Send("001-050:still here");
     EXPECT_EQ(b->Next(), QByteArray("050:still here"));
@@ -160,12 +160,12 @@ TEST_F(HostTest, AbsurdShotsAreAnsweredAtOnce)
         EXPECT_TRUE(NextIsState(*shooter, HostCode::NextMove));
         (shooter == a.get() ? b : a)->Next();
     }
-    EXPECT_EQ(host.Spiel.LastShot.Speed, -100000000);
+    EXPECT_EQ(host.spiel().LastShot.Speed, -100000000);
 }
 
 TEST_F(HostTest, IdsBeyond999StayThreeDigits)
 {
-    host.Clients.LastId = 998;
+    THostTestAccess::clients(host).LastId = 998;
     auto a = Join("Anna");
     EXPECT_EQ(a->Prefix, QByteArray("999-"));
     ASSERT_TRUE(NextIsState(*a, HostCode::WaitForPlayers));
@@ -181,5 +181,5 @@ TEST_F(HostTest, IdsBeyond999StayThreeDigits)
     EXPECT_TRUE(NextIsState(*b, HostCode::WaitForPlayers));
     auto c = Join("Cleo");
     EXPECT_EQ(c->Prefix, QByteArray("002-"));
-    EXPECT_EQ(host.Clients.LastId, 999);
+    EXPECT_EQ(host.clients().LastId, 999);
 }

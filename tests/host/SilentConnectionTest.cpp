@@ -35,15 +35,15 @@ TEST_F(HostTest, TenSilentConnectionsAreClosedAndTheirSlotsFreed)
     };
     ASSERT_TRUE(waitUntil(allClosed, ClosedWithinMs));
     EXPECT_GE(clock.elapsed(), WelcomeAnswerMs - 10);
-    EXPECT_EQ(host.Clients.Count, 0);
+    EXPECT_EQ(host.clients().Count, 0);
     for (int n = 1; n <= ClientCapacity; ++n)
         EXPECT_TRUE(view.Log.contains(
             QStringLiteral("connection %1: no answer to the welcome within 10 s, closed").arg(n)));
 
     auto late = Join("Lena");
     EXPECT_TRUE(NextIsState(*late, HostCode::WaitForPlayers));
-    ASSERT_EQ(host.Clients.Count, 1);
-    const std::int32_t slot = host.Clients.Items[1].PlayerNo;
+    ASSERT_EQ(host.clients().Count, 1);
+    const std::int32_t slot = host.clients().Items[1].PlayerNo;
     EXPECT_GE(slot, 1);
     EXPECT_LE(slot, ClientCapacity);
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QStringLiteral("; ")).toStdString();
@@ -60,8 +60,8 @@ TEST_F(HostTest, OnlyTheConnectionThatDidNotAnswerIsDropped)
     ASSERT_TRUE(waitUntil([&] { return !silent->IsConnected(); }, ClosedWithinMs));
     EXPECT_TRUE(NextIsState(*a, HostCode::InviteToStart));
     EXPECT_TRUE(NextIsState(*b, HostCode::InviteToStart));
-    EXPECT_EQ(host.Clients.Count, 2);
-    EXPECT_FALSE(host.Spiel.Players[3].Active);
+    EXPECT_EQ(host.clients().Count, 2);
+    EXPECT_FALSE(host.spiel().Players[3].Active);
     EXPECT_TRUE(a->IsConnected());
     EXPECT_TRUE(b->IsConnected());
     EXPECT_TRUE(view.Log.contains(QStringLiteral("leave 3: slot 3")));

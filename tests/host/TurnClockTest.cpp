@@ -92,7 +92,7 @@ TEST(TurnClock, WarnsTenSecondsBeforeTheEndOrAtHalfTime)
 TEST_F(TurnClockTest, APlayerWhoDoesNotFireIsWarnedSkippedAndHerLateShotIsNotFired)
 {
     constexpr int LimitMs = 2000;
-    host.SetTurnTime(LimitMs / 1000);
+    host.setTurnTime(LimitMs / 1000);
     std::unique_ptr<TTestClient> a, b;
     JoinTwo(a, b);
 
@@ -109,13 +109,13 @@ TEST_F(TurnClockTest, APlayerWhoDoesNotFireIsWarnedSkippedAndHerLateShotIsNotFir
     EXPECT_EQ(Byte(skipped, LastShotPlayerByte), 0) << "nobody fired";
     EXPECT_EQ(NextOfBoth(*a, *b), HostChat(QStringLiteral("Anna hat zu lange gebraucht und wird übersprungen.")));
     EXPECT_TRUE(view.Log.contains(QStringLiteral("skip: slot 1 (Anna), 2 s are over")));
-    EXPECT_TRUE(view.Log.contains(QStringLiteral("next turn: slot 2, wind %1").arg(host.Spiel.Wind)));
+    EXPECT_TRUE(view.Log.contains(QStringLiteral("next turn: slot 2, wind %1").arg(host.spiel().Wind)));
 
     // Too late: had it been fired, a new state would come before Ben's warning.
     a->Send("001-020:1,45,50");
     EXPECT_EQ(NextOfBoth(*a, *b), HostChat(QStringLiteral("Ben, noch 1 Sekunde für Ihren Schuss!")));
     EXPECT_TRUE(view.Log.contains(QStringLiteral("shot 1: slot 1 out of turn, not fired")));
-    EXPECT_EQ(host.Spiel.LastShot.Player, 0);
+    EXPECT_EQ(host.spiel().LastShot.Player, 0);
 
     b->Send("002-020:2,45,50");
     const QByteArray shot = NextOfBoth(*a, *b);
@@ -133,7 +133,7 @@ TEST_F(TurnClockTest, APlayerWhoDoesNotFireIsWarnedSkippedAndHerLateShotIsNotFir
 TEST_F(TurnClockTest, TheLeaveOfThePlayerOnTurnGivesTheNextOneTheWholeTime)
 {
     constexpr int LimitMs = 2000;
-    host.SetTurnTime(LimitMs / 1000);
+    host.setTurnTime(LimitMs / 1000);
     std::unique_ptr<TTestClient> a, b;
     JoinTwo(a, b);
     auto c = Join("Carl");
@@ -159,18 +159,19 @@ TEST_F(TurnClockTest, TheLeaveOfThePlayerOnTurnGivesTheNextOneTheWholeTime)
 
 TEST_F(TurnClockTest, TheEndOfAGameStopsTheClock)
 {
-    host.SetTurnTime(1);
+    host.setTurnTime(1);
     std::unique_ptr<TTestClient> a, b;
     JoinTwo(a, b);
     a->Send("001-010:1");
     EXPECT_TRUE(IsTurnOf(NextOfBoth(*a, *b), 1));
     EXPECT_TRUE(NextOfBoth(*a, *b).startsWith("050:Krachberg: Jeder Zug hat 1 Sekunde."));
     // Without wind, a shell fired straight up at no speed comes down on its own gun.
-    host.Spiel.Players[1].Damage = 95;
-    host.Spiel.Wind = 0;
+    Game().Players[1].Damage = 95;
+    Game().Wind = 0;
     a->Send("001-020:1,90,0");
     EXPECT_TRUE(NextIsState(*a, HostCode::GameOver));
     EXPECT_TRUE(NextIsState(*b, HostCode::GameOver));
+    EXPECT_TRUE(NextOfBoth(*a, *b).startsWith("050:Krachberg: Ben hat gewonnen."));
     LetAClockOfOneSecondRunOut();
     EXPECT_TRUE(NothingBeforeChat(*a, {a.get(), b.get()})) << "no warning, no skip after the end";
 }
@@ -179,8 +180,8 @@ TEST_F(TurnClockTest, OffOrFiringTogetherEveryShotFiresAndNothingIsAnnounced)
 {
     for (const int mode : {0, 1}) {
         SCOPED_TRACE(mode);
-        host.SetTurnTime(mode == 0 ? 0 : 1);
-        host.Spiel.GameMode = mode;
+        host.setTurnTime(mode == 0 ? 0 : 1);
+        Game().GameMode = mode;
         std::unique_ptr<TTestClient> a, b;
         JoinTwo(a, b);
         a->Send(PlayerMessage(a->Prefix, PlayerCode::Start, "1"));
@@ -190,11 +191,11 @@ TEST_F(TurnClockTest, OffOrFiringTogetherEveryShotFiresAndNothingIsAnnounced)
         b->Send(PlayerMessage(b->Prefix, PlayerCode::Shot, "2,45,50"));
         EXPECT_TRUE(NextIsState(*a, HostCode::NextMove));
         EXPECT_TRUE(NextIsState(*b, HostCode::NextMove));
-        EXPECT_EQ(host.Spiel.LastShot.Player, 2);
+        EXPECT_EQ(host.spiel().LastShot.Player, 2);
         LetAClockOfOneSecondRunOut();
         EXPECT_TRUE(NothingBeforeChat(*a, {a.get(), b.get()})) << "no announcement, no warning, no skip";
         a->Send(PlayerMessage(a->Prefix, PlayerCode::Leave, "Bye"));
         b->Send(PlayerMessage(b->Prefix, PlayerCode::Leave, "Bye"));
-        ASSERT_TRUE(waitUntil([&] { return host.Clients.Count == 0; }));
+        ASSERT_TRUE(waitUntil([&] { return host.clients().Count == 0; }));
     }
 }

@@ -95,9 +95,9 @@ TEST(LobbyLayout, ControlsStandWhereTheDesignPutsThem)
     EXPECT_EQ(lobby.B_Server, lobby.findChild<QPushButton*>(QStringLiteral("B_Server")));
     EXPECT_EQ(lobby.Anzeige, lobby.findChild<TPaintBox*>(QStringLiteral("Anzeige")));
     EXPECT_EQ(lobby.LB_Connected->count(), 0);
-    EXPECT_EQ(lobby.Host()->Clients.Count, 0);
-    EXPECT_EQ(lobby.Host()->GameRunning, 0);
-    EXPECT_FALSE(lobby.Host()->ss.IsListening());
+    EXPECT_EQ(lobby.Host()->clients().Count, 0);
+    EXPECT_FALSE(lobby.Host()->gameRunning());
+    EXPECT_FALSE(lobby.Host()->isListening());
     EXPECT_EQ(lobby.ClientForm, nullptr);
     EXPECT_TRUE(errors.isEmpty());
 }

@@ -58,7 +58,7 @@ TEST_F(LobbyActions, AnAddressIsNeverLookedUpAsAName)
     THost& host = *hosting->Host();
     ASSERT_TRUE(WaitTillNamed(*hosting->ClientForm));
 
-    auto lobby = NewLobby(LoopbackOptions(host.Port()), QStringLiteral("Anna"));
+    auto lobby = NewLobby(LoopbackOptions(host.port()), QStringLiteral("Anna"));
     lobby->E_Address->setText(QStringLiteral("localhost"));
     lobby->B_Client->click();
     ASSERT_TRUE(waitUntil([&] { return !errors.isEmpty(); }));
@@ -66,7 +66,7 @@ TEST_F(LobbyActions, AnAddressIsNeverLookedUpAsAName)
     EXPECT_TRUE(error.startsWith(QStringLiteral("Asynchronous socket error "))) << error.toStdString();
     EXPECT_EQ(lobby->ClientForm->windowTitle(), QStringLiteral("Anna")) << "the window got its nick name all the same";
     EXPECT_FALSE(lobby->ClientForm->cs->isConnected());
-    EXPECT_EQ(host.Clients.Count, 1);
+    EXPECT_EQ(host.clients().Count, 1);
 }
 
 TEST_F(LobbyActions, ServerStartenOnATakenPortShowsTheSocketErrorAndCanBeTriedAgain)
@@ -81,19 +81,19 @@ TEST_F(LobbyActions, ServerStartenOnATakenPortShowsTheSocketErrorAndCanBeTriedAg
     ASSERT_EQ(errors.size(), 1);
     const QString error = errors.front();
     EXPECT_TRUE(error.startsWith(QStringLiteral("Windows socket error: "))) << error.toStdString();
-    EXPECT_TRUE(error.contains(host.ss.ErrorString())) << "the system's reason";
+    EXPECT_TRUE(error.contains(host.listenErrorReason())) << "the system's reason";
     EXPECT_TRUE(error.contains(QStringLiteral(", on API '"))) << error.toStdString();
     EXPECT_TRUE(lobby->B_Server->isEnabled());
-    EXPECT_FALSE(host.ss.IsListening());
+    EXPECT_FALSE(host.isListening());
     EXPECT_TRUE(lobby->ClientForms().isEmpty());
-    EXPECT_TRUE(HasLandscape(host.Spiel)) << "the steps before listening stay done";
+    EXPECT_TRUE(HasLandscape(host.spiel())) << "the steps before listening stay done";
 
     blocker.close();
     lobby->B_Server->click();
-    EXPECT_TRUE(host.ss.IsListening());
+    EXPECT_TRUE(host.isListening());
     EXPECT_FALSE(lobby->B_Server->isEnabled());
     ASSERT_EQ(lobby->ClientForms().size(), 1);
-    EXPECT_TRUE(waitUntil([&] { return host.Clients.Count == 1; }));
+    EXPECT_TRUE(waitUntil([&] { return host.clients().Count == 1; }));
     EXPECT_EQ(errors.size(), 1);
 }
 
@@ -102,16 +102,16 @@ TEST_F(LobbyActions, TenRegisteredClientsOpenNoFurtherWindowButAJoiningLobbyGoes
     auto hosting = NewLobby(LoopbackOptions(), QStringLiteral("Host"));
     hosting->B_Server->click();
     THost& host = *hosting->Host();
-    ASSERT_TRUE(host.ss.IsListening());
-    ASSERT_TRUE(waitUntil([&] { return host.Clients.Count == 1; }));
+    ASSERT_TRUE(host.isListening());
+    ASSERT_TRUE(waitUntil([&] { return host.clients().Count == 1; }));
 
-    auto joining = NewLobby(LoopbackOptions(host.Port()), QStringLiteral("Gast"));
+    auto joining = NewLobby(LoopbackOptions(host.port()), QStringLiteral("Gast"));
     // Each window is welcomed and named before the next one comes: a welcome that arrived
     // together with the next invitation would be read as one message.
     for (int k = 2; k <= ClientCapacity; ++k) {
         joining->B_Client->click();
         ASSERT_TRUE(waitUntil([&] {
-            return host.Clients.Count == k && host.Clients.Items[k].NickName == QStringLiteral("Gast");
+            return host.clients().Count == k && host.clients().Items[k].NickName == QStringLiteral("Gast");
         })) << k;
     }
     ASSERT_TRUE(waitUntil([&] { return hosting->LB_Connected->count() == ClientCapacity; }));
@@ -127,7 +127,7 @@ TEST_F(LobbyActions, TenRegisteredClientsOpenNoFurtherWindowButAJoiningLobbyGoes
     ASSERT_EQ(joining->ClientForms().size(), ClientCapacity);
     TFormClient* extra = joining->ClientForm;
     EXPECT_TRUE(waitUntil([&] { return extra->handler().PlayerNo() == -1; }));
-    EXPECT_EQ(host.Clients.Count, ClientCapacity);
+    EXPECT_EQ(host.clients().Count, ClientCapacity);
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QStringLiteral("; ")).toStdString();
 }
 
@@ -137,12 +137,12 @@ TEST_F(LobbyActions, NeueLandschaftBeforeHostingDrawsAndSendsNothing)
     THost& host = *lobby->Host();
     const QImage empty = lobby->Anzeige->image().copy();
     lobby->B_NeueLandschaft->click();
-    EXPECT_TRUE(HasLandscape(host.Spiel));
+    EXPECT_TRUE(HasLandscape(host.spiel()));
     EXPECT_NE(lobby->Anzeige->image(), empty) << "the host view shows the landscape";
-    const auto first = host.Spiel.Heights;
+    const auto first = host.spiel().Heights;
     lobby->B_NeueLandschaft->click();
-    EXPECT_NE(host.Spiel.Heights, first);
-    EXPECT_EQ(host.Clients.Count, 0);
+    EXPECT_NE(host.spiel().Heights, first);
+    EXPECT_EQ(host.clients().Count, 0);
     EXPECT_TRUE(lobby->B_Server->isEnabled());
     EXPECT_TRUE(lobby->B_NeueLandschaft->isEnabled());
 }
@@ -151,13 +151,13 @@ TEST_F(LobbyActions, TheSameSeedGivesTheSameLandscapes)
 {
     auto first = NewLobby(LoopbackOptions(0, 4711), QStringLiteral("Anna"));
     first->B_NeueLandschaft->click();
-    const auto heights = first->Host()->Spiel.Heights;
+    const auto heights = first->Host()->spiel().Heights;
     auto second = NewLobby(LoopbackOptions(0, 4711), QStringLiteral("Ben"));
     second->B_NeueLandschaft->click();
-    EXPECT_EQ(second->Host()->Spiel.Heights, heights);
+    EXPECT_EQ(second->Host()->spiel().Heights, heights);
     auto third = NewLobby(LoopbackOptions(0, 4712), QStringLiteral("Cleo"));
     third->B_NeueLandschaft->click();
-    EXPECT_NE(third->Host()->Spiel.Heights, heights);
+    EXPECT_NE(third->Host()->spiel().Heights, heights);
 }
 
 TEST_F(LobbyActions, GameModeIsTakenWhenHostingStarts)
@@ -166,21 +166,21 @@ TEST_F(LobbyActions, GameModeIsTakenWhenHostingStarts)
     const QList<QRadioButton*> items = lobby->RG_Spielart->findChildren<QRadioButton*>();
     items[1]->setChecked(true);
     lobby->B_Server->click();
-    ASSERT_TRUE(lobby->Host()->ss.IsListening());
-    EXPECT_EQ(lobby->Host()->Spiel.GameMode, 1);
+    ASSERT_TRUE(lobby->Host()->isListening());
+    EXPECT_EQ(lobby->Host()->spiel().GameMode, 1);
     items[0]->setChecked(true);
     lobby->B_NeueLandschaft->click();
-    EXPECT_EQ(lobby->Host()->Spiel.GameMode, 1) << "a later choice changes nothing for this host";
+    EXPECT_EQ(lobby->Host()->spiel().GameMode, 1) << "a later choice changes nothing for this host";
 }
 
 TEST_F(LobbyActions, TheLobbysHostTakesItsTurnTime)
 {
-    EXPECT_EQ(NewLobby(LoopbackOptions(), QStringLiteral("Anna"))->Host()->TurnTime(), 60) << "the default";
+    EXPECT_EQ(NewLobby(LoopbackOptions(), QStringLiteral("Anna"))->Host()->turnTime(), 60) << "the default";
     TLobbyOptions options = LoopbackOptions();
     options.TurnTimeS = 45;
-    EXPECT_EQ(NewLobby(options, QStringLiteral("Anna"))->Host()->TurnTime(), 45);
+    EXPECT_EQ(NewLobby(options, QStringLiteral("Anna"))->Host()->turnTime(), 45);
     options.TurnTimeS = 0;
-    EXPECT_EQ(NewLobby(options, QStringLiteral("Anna"))->Host()->TurnTime(), 0);
+    EXPECT_EQ(NewLobby(options, QStringLiteral("Anna"))->Host()->turnTime(), 0);
 }
 
 TEST_F(LobbyActions, EachPlayerWindowKeepsTheNickNameItWasOpenedWith)
@@ -189,7 +189,7 @@ TEST_F(LobbyActions, EachPlayerWindowKeepsTheNickNameItWasOpenedWith)
     hosting->B_Server->click();
     THost& host = *hosting->Host();
     ASSERT_TRUE(WaitTillNamed(*hosting->ClientForm));
-    auto lobby = NewLobby(LoopbackOptions(host.Port()), QStringLiteral("Anna"));
+    auto lobby = NewLobby(LoopbackOptions(host.port()), QStringLiteral("Anna"));
     lobby->B_Client->click();
     TFormClient* first = lobby->ClientForm;
     ASSERT_TRUE(WaitTillNamed(*first));
@@ -206,8 +206,8 @@ TEST_F(LobbyActions, EachPlayerWindowKeepsTheNickNameItWasOpenedWith)
     // The host learns each window's caption as its nick name.
     auto nickNames = [&] {
         QStringList names;
-        for (int k = 1; k <= host.Clients.Count; ++k)
-            names.append(host.Clients.Items[k].NickName);
+        for (int k = 1; k <= host.clients().Count; ++k)
+            names.append(host.clients().Items[k].NickName);
         names.sort();
         return names;
     };
@@ -223,7 +223,7 @@ TEST_F(LobbyActions, ClosingTheLobbyTakesItsPlayerWindowsAlongAndTheyTakeTheirLe
     THost& host = *hosting->Host();
     TFormClient* own = hosting->ClientForm;
     ASSERT_TRUE(WaitTillNamed(*own));
-    auto joining = NewLobby(LoopbackOptions(host.Port()), QStringLiteral("Gast"));
+    auto joining = NewLobby(LoopbackOptions(host.port()), QStringLiteral("Gast"));
     joining->B_Client->click();
     TFormClient* guest = joining->ClientForm;
     ASSERT_TRUE(waitUntil([&] { return StatusOf(*own) == InviteText && StatusOf(*guest) == InviteText; }));
@@ -233,11 +233,11 @@ TEST_F(LobbyActions, ClosingTheLobbyTakesItsPlayerWindowsAlongAndTheyTakeTheirLe
     EXPECT_EQ(closed.count(), 1);
     EXPECT_EQ(joining->Host(), nullptr) << "no host event after closing";
     EXPECT_FALSE(guest->isVisible());
-    EXPECT_TRUE(waitUntil([&] { return host.Clients.Count == 1 && StatusOf(*own) == WaitForPlayersText; }))
+    EXPECT_TRUE(waitUntil([&] { return host.clients().Count == 1 && StatusOf(*own) == WaitForPlayersText; }))
         << "the guest said goodbye";
 
     // A hosting lobby closes its listening socket with it: nobody can join any more.
-    const quint16 port = host.Port();
+    const quint16 port = host.port();
     hosting->close();
     EXPECT_EQ(hosting->Host(), nullptr);
     EXPECT_FALSE(own->isVisible());

@@ -91,7 +91,7 @@ TEST(TwoProcesses, PlayerWindowsOfTheLobbyPlayAGameOnTheDedicatedHost)
     TFormClient* ben = lobby->ClientForm;
     ASSERT_TRUE(waitUntil([&] { return StatusOf(*anna) == InviteText && StatusOf(*ben) == InviteText; }))
         << StatusOf(*anna).toStdString();
-    EXPECT_EQ(lobby->Host()->Clients.Count, 0) << "a joining lobby hosts nobody";
+    EXPECT_EQ(lobby->Host()->clients().Count, 0) << "a joining lobby hosts nobody";
 
     ben->B_Starten->click();
     ASSERT_TRUE(waitUntil([&] { return AimingShown(*ben) && SameStateEverywhere({anna, ben}); }));
@@ -102,13 +102,18 @@ TEST(TwoProcesses, PlayerWindowsOfTheLobbyPlayAGameOnTheDedicatedHost)
 
     anna->E_Chat->setText(QStringLiteral("noch eins?"));
     anna->BitBtn1->click();
+    // The dedicated host announced its turn time at the start, and names the winner with the
+    // score before the players' chat.
     EXPECT_TRUE(waitUntil([&] {
-        // The dedicated host announced its turn time at the start.
-        const QStringList line{
-            QStringLiteral("Krachberg: Jeder Zug hat 60 Sekunden. Wer länger braucht, wird übersprungen."),
-            QStringLiteral("Anna: noch eins?")};
-        return ChatLines(*anna) == line && ChatLines(*ben) == line;
-    }));
+        const auto shows = [](const QStringList& lines) {
+            return lines.size() == 3 &&
+                   lines[0] == QStringLiteral("Krachberg: Jeder Zug hat 60 Sekunden. Wer länger braucht, wird übersprungen.") &&
+                   lines[1].startsWith(QStringLiteral("Krachberg: ")) &&
+                   lines[1].contains(QStringLiteral(" hat gewonnen. Siege: ")) &&
+                   lines[2] == QStringLiteral("Anna: noch eins?");
+        };
+        return shows(ChatLines(*anna)) && shows(ChatLines(*ben));
+    })) << ChatLines(*anna).join(QLatin1Char('|')).toStdString();
 
     anna->close();
     EXPECT_TRUE(waitUntil([&] { return StatusOf(*ben) == WaitForPlayersText; }));
@@ -117,4 +122,8 @@ TEST(TwoProcesses, PlayerWindowsOfTheLobbyPlayAGameOnTheDedicatedHost)
     lobby->close();
     EXPECT_TRUE(dedicated.Stop());
     EXPECT_TRUE(dedicated.Output().contains(QStringLiteral("\nstopped\n"))) << dedicated.Output().toStdString();
+    // Its log has the winner line that the players saw.
+    const QString winnerLine = ChatLines(*ben).value(1);
+    EXPECT_TRUE(dedicated.Output().contains(QStringLiteral("\nchat host: ") + winnerLine + QLatin1Char('\n')))
+        << winnerLine.toStdString() << "\n" << dedicated.Output().toStdString();
 }

@@ -39,16 +39,16 @@ TEST_P(WholeGame, TwoPlayerWindowsOfOneLobbyPlayChatTakeANewLandscapeAndPart)
 
     lobby->B_Server->click();
     THost& host = *lobby->Host();
-    ASSERT_TRUE(host.ss.IsListening()) << errors.join(QStringLiteral("; ")).toStdString();
+    ASSERT_TRUE(host.isListening()) << errors.join(QStringLiteral("; ")).toStdString();
     EXPECT_FALSE(lobby->B_Server->isEnabled());
-    EXPECT_EQ(host.Spiel.GameMode, mode);
+    EXPECT_EQ(host.spiel().GameMode, mode);
     ASSERT_EQ(lobby->ClientForms().size(), 1);
     TFormClient* anna = lobby->ClientForm;
     EXPECT_EQ(anna->windowTitle(), QStringLiteral("Anna"));
-    EXPECT_EQ(anna->cs->port(), host.Port()) << "the own window joins the port the system picked";
+    EXPECT_EQ(anna->cs->port(), host.port()) << "the own window joins the port the system picked";
     ASSERT_TRUE(waitUntil([&] { return StatusOf(*anna) == WaitForPlayersText; }));
     EXPECT_EQ(anna->handler().PlayerNo(), 1);
-    EXPECT_EQ(anna->handler().Spiel().Heights, host.Spiel.Heights);
+    EXPECT_EQ(anna->handler().Spiel().Heights, host.spiel().Heights);
     ASSERT_EQ(lobby->LB_Connected->count(), 1);
     EXPECT_EQ(lobby->LB_Connected->item(0)->text(), QStringLiteral("127.0.0.1: Anna"));
     EXPECT_EQ(lobby->LB_Connected->visualItemRect(lobby->LB_Connected->item(0)).height(), 13);
@@ -67,7 +67,7 @@ TEST_P(WholeGame, TwoPlayerWindowsOfOneLobbyPlayChatTakeANewLandscapeAndPart)
 
     anna->B_Starten->click();
     ASSERT_TRUE(waitUntil([&] {
-        return host.GameRunning == 1 && SameStateEverywhere({anna, ben}) && AimingShown(*anna);
+        return host.gameRunning() && SameStateEverywhere({anna, ben}) && AimingShown(*anna);
     }));
     EXPECT_FALSE(StartShown(*anna));
     EXPECT_FALSE(StartShown(*ben));
@@ -80,34 +80,41 @@ TEST_P(WholeGame, TwoPlayerWindowsOfOneLobbyPlayChatTakeANewLandscapeAndPart)
     ASSERT_TRUE(game.Over) << game.Failure.toStdString();
     // A direct hit does 36 damage when taking turns and 6 when firing together.
     EXPECT_GE(game.Shots, mode == 0 ? 3 : 17);
-    EXPECT_EQ(host.GameRunning, 0);
-    EXPECT_TRUE(host.Spiel.IsGameOver());
+    EXPECT_FALSE(host.gameRunning());
+    EXPECT_TRUE(host.spiel().IsGameOver());
     EXPECT_TRUE(lobby->B_NeueLandschaft->isEnabled()) << "the end of a game allows a new landscape";
-    EXPECT_EQ((host.Spiel.Players[1].Damage < 100) + (host.Spiel.Players[2].Damage < 100), 1) << "one winner";
+    EXPECT_EQ((host.spiel().Players[1].Damage < 100) + (host.spiel().Players[2].Damage < 100), 1) << "one winner";
     for (TFormClient* form : {anna, ben}) {
         EXPECT_TRUE(StartShown(*form));
         EXPECT_FALSE(AimingShown(*form));
-        EXPECT_EQ(form->handler().Spiel().StateToString(), host.Spiel.StateToString());
+        EXPECT_EQ(form->handler().Spiel().StateToString(), host.spiel().StateToString());
     }
 
+    // The host names the winner and keeps the score; then the players chat.
+    const bool annaWon = host.spiel().Players[host.clients().Items[1].PlayerNo].Damage < 100;
+    const QString winner = annaWon ? QStringLiteral("Anna") : QStringLiteral("Ben");
+    const QString loser = annaWon ? QStringLiteral("Ben") : QStringLiteral("Anna");
     ben->E_Chat->setText(QStringLiteral("gut gemacht"));
     ben->BitBtn1->click();
-    const QString line = QStringLiteral("Ben: gut gemacht");
-    const QStringList lines = mode == 0 ? QStringList{TurnTimeLine, line} : QStringList{line};
-    EXPECT_TRUE(waitUntil([&] { return ChatShows(anna, lines) && ChatShows(ben, lines); })) << anna->M_Chat->toPlainText().toStdString();
+    QStringList lines{QStringLiteral("Krachberg: %1 hat gewonnen. Siege: %1 1, %2 0").arg(winner, loser),
+                      QStringLiteral("Ben: gut gemacht")};
+    if (mode == 0)
+        lines.prepend(TurnTimeLine);
+    EXPECT_TRUE(waitUntil([&] { return ChatShows(anna, lines) && ChatShows(ben, lines); }))
+        << anna->M_Chat->toPlainText().toStdString();
 
-    const auto oldHeights = host.Spiel.Heights;
+    const auto oldHeights = host.spiel().Heights;
     lobby->B_NeueLandschaft->click();
-    EXPECT_NE(host.Spiel.Heights, oldHeights);
+    EXPECT_NE(host.spiel().Heights, oldHeights);
     EXPECT_TRUE(waitUntil([&] {
-        return anna->handler().Spiel().Heights == host.Spiel.Heights &&
-               ben->handler().Spiel().Heights == host.Spiel.Heights;
+        return anna->handler().Spiel().Heights == host.spiel().Heights &&
+               ben->handler().Spiel().Heights == host.spiel().Heights;
     }));
     EXPECT_EQ(StatusOf(*anna), GameOverText) << "a new landscape changes nothing else";
     EXPECT_TRUE(StartShown(*ben));
 
     ben->close();
-    EXPECT_TRUE(waitUntil([&] { return host.Clients.Count == 1 && StatusOf(*anna) == WaitForPlayersText; }));
+    EXPECT_TRUE(waitUntil([&] { return host.clients().Count == 1 && StatusOf(*anna) == WaitForPlayersText; }));
     EXPECT_FALSE(StartShown(*anna));
     EXPECT_EQ(lobby->LB_Connected->count(), 1);
     EXPECT_EQ(lobby->ClientForms().size(), 2) << "a closed player window stays the lobby's";

@@ -1,0 +1,32 @@
+// The shot payload "slot,angle,speed": a payload that parses gives three numbers that, written
+// back the same way, parse to the same three.
+#include "fuzz/FuzzCheck.h"
+
+#include "protocol/Convert.h"
+#include "protocol/Messages.h"
+
+#include <QByteArray>
+
+#include <cstddef>
+#include <cstdint>
+
+using namespace krachberg;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const QByteArrayView payload(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    TShotRequest shot;
+    try {
+        shot = ParseShotPayload(payload);
+    } catch (const EConvertError&) {
+        return 0;
+    }
+    FUZZ_CHECK(payload.count(',') >= 2);
+    const QByteArray again = QByteArray::number(shot.Slot) + ',' + QByteArray::number(shot.Angle) + ',' +
+                             QByteArray::number(shot.Speed);
+    const TShotRequest reparsed = ParseShotPayload(again);
+    FUZZ_CHECK(reparsed.Slot == shot.Slot);
+    FUZZ_CHECK(reparsed.Angle == shot.Angle);
+    FUZZ_CHECK(reparsed.Speed == shot.Speed);
+    return 0;
+}

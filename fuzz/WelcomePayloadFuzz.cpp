@@ -1,0 +1,46 @@
+// The welcome payload "id,slot". Any payload gives a prefix that ends in "-" and is at least
+// "III-" long; a payload the host writes gives back the id as three digits and the slot.
+#include "fuzz/FuzzCheck.h"
+
+#include "protocol/Convert.h"
+#include "protocol/Messages.h"
+
+#include <QByteArray>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+using namespace krachberg;
+
+namespace {
+
+// What a host gives: ids 1..999 and slots 1..10, or -1 for both when it is full.
+constexpr std::int32_t LargestId = 999;
+constexpr std::int32_t Slots = 10;
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const QByteArrayView payload(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    const QByteArray prefix = WelcomePrefix(payload);
+    FUZZ_CHECK(prefix.size() >= 4);
+    FUZZ_CHECK(prefix.endsWith('-'));
+    try {
+        (void)WelcomeSlot(payload);
+    } catch (const EConvertError&) {
+    }
+
+    // The first bytes as an id and a slot the host could give.
+    if (size >= 4) {
+        std::uint16_t rawId = 0;
+        std::memcpy(&rawId, data, sizeof rawId);
+        const std::int32_t id = 1 + rawId % LargestId;
+        const std::int32_t slot = static_cast<std::int32_t>(data[2] % (Slots + 1)) + (data[3] & 1 ? 0 : -1);
+        const QByteArray written = WelcomePayload(id, slot == 0 ? 1 : slot);
+        FUZZ_CHECK(WelcomePrefix(written) == CodeText(id) + '-');
+        FUZZ_CHECK(WelcomeSlot(written) == (slot == 0 ? 1 : slot));
+    }
+    return 0;
+}

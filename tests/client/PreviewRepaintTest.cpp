@@ -1,0 +1,102 @@
+// A change of angle while aiming repaints the battlefield and the two controls that show the
+// angle, each once; the controls around them stay as they are, and what the window shows is
+// what a full repaint would show.
+
+#include "tests/client/PlayerWindowFixture.h"
+
+#include "client/LabeledEdit.h"
+#include "toolkit/PaintBox.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMap>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QSlider>
+#include <QWindow>
+
+namespace krachberg::test {
+namespace {
+
+class TPaintCounter : public QObject {
+public:
+    QMap<QObject*, int> Counts;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++Counts[watched];
+        return false;
+    }
+};
+
+class PreviewRepaint : public PlayerWindowTest {
+protected:
+    void SetUp() override
+    {
+        PlayerWindowTest::SetUp();
+        welcome(1, 1);
+        deliver(stateMessage(HostCode::NextMove, hostGame(3, 1)));
+        ASSERT_TRUE(aimingVisible());
+        // Whatever showing the controls left to paint is painted before the count starts.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        for (QWidget* w : form->findChildren<QWidget*>())
+            w->installEventFilter(&counter);
+    }
+
+    // Moves the angle track bar and waits for the repaint it causes.
+    void moveAngleTo(int value)
+    {
+        counter.Counts.clear();
+        form->tb_winkel->setValue(value);
+        ASSERT_TRUE(waitUntil([this] { return counter.Counts.value(form->Anzeige) > 0; }));
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+
+    // The window's pixels as the screen has them, at the widget.
+    QImage onScreen(const QWidget* widget) const
+    {
+        const QPoint at = widget->mapTo(form.get(), QPoint(0, 0));
+        return form->screen()
+            ->grabWindow(form->winId(), at.x(), at.y(), widget->width(), widget->height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    }
+
+    TPaintCounter counter;
+};
+
+TEST_F(PreviewRepaint, AChangeOfAngleRepaintsTheBattlefieldAndTheAngleControlsOnce)
+{
+    moveAngleTo(100);
+    EXPECT_EQ(form->E_Winkel->text(), QStringLiteral("80"));
+    EXPECT_EQ(counter.Counts.value(form->Anzeige), 1);
+    EXPECT_EQ(counter.Counts.value(form->tb_winkel), 1);
+    EXPECT_EQ(counter.Counts.value(form->E_Winkel), 1);
+    const QList<QWidget*> around = {form->B_Feuern, form->B_Refresh, form->tb_speed, form->E_Speed,
+                                    form->E_Chat,   form->M_Chat,    form->BitBtn1};
+    for (QWidget* untouched : around)
+        EXPECT_EQ(counter.Counts.value(untouched), 0) << untouched->objectName().toStdString();
+}
+
+// Single steps and jumps, to the ends too: no handle or groove highlight is left behind.
+TEST_F(PreviewRepaint, TheTrackBarShowsWhatAFullRepaintShowsAfterEveryChange)
+{
+    const std::pair<int, int> moves[] = {{91, 90}, {150, 10}, {0, 180}, {180, 179}, {10, 11}, {90, 0}};
+    for (const auto& [value, via] : moves) {
+        SCOPED_TRACE(testing::Message() << value << " by way of " << via);
+        moveAngleTo(value);
+        form->tb_winkel->repaint();
+        const QImage full = onScreen(form->tb_winkel);
+        moveAngleTo(via);
+        moveAngleTo(value);
+        EXPECT_EQ(onScreen(form->tb_winkel), full);
+    }
+}
+
+} // namespace
+} // namespace krachberg::test

@@ -1,0 +1,133 @@
+#include "HostFixture.h"
+
+#include "host/Score.h"
+#include "protocol/Messages.h"
+
+using namespace krachberg;
+
+namespace {
+
+// The chat line that the host relays from itself, as it goes over the wire.
+QByteArray HostLine(const QByteArray& text)
+{
+    return "050:Krachberg: " + text;
+}
+
+// The shooter's gun has 95 damage and fires straight up at no speed without wind: the shell
+// comes down on it and destroys it.
+void DestroyOwnGun(krachberg::THost& host, TTestClient& client, int slot)
+{
+    THostTestAccess::spiel(host).Players[slot].Damage = 95;
+    THostTestAccess::spiel(host).Wind = 0;
+    client.Send(client.Prefix + "020:" + QByteArray::number(slot) + ",90,0");
+}
+
+} // namespace
+
+TEST_F(HostTest, EachGameOverNamesTheWinnerAndTheWinsSoFar)
+{
+    std::unique_ptr<TTestClient> a, b;
+    JoinTwo(a, b);
+
+    a->Send("001-010:1");
+    ASSERT_TRUE(NextIsState(*a, HostCode::NextMove));
+    ASSERT_TRUE(NextIsState(*b, HostCode::NextMove));
+    DestroyOwnGun(host, *a, 1);
+    ASSERT_TRUE(NextIsState(*a, HostCode::GameOver));
+    ASSERT_TRUE(NextIsState(*b, HostCode::GameOver));
+    const QByteArray first = HostLine("Ben hat gewonnen. Siege: Ben 1, Anna 0");
+    EXPECT_EQ(a->Next(), first);
+    EXPECT_EQ(b->Next(), first);
+
+    b->Send("002-010:2");
+    ASSERT_TRUE(NextIsState(*a, HostCode::NextMove));
+    ASSERT_TRUE(NextIsState(*b, HostCode::NextMove));
+    DestroyOwnGun(host, *b, 2);
+    ASSERT_TRUE(NextIsState(*a, HostCode::GameOver));
+    ASSERT_TRUE(NextIsState(*b, HostCode::GameOver));
+    // Equal wins stand in the order the names first played.
+    const QByteArray second = HostLine("Anna hat gewonnen. Siege: Anna 1, Ben 1");
+    EXPECT_EQ(a->Next(), second);
+    EXPECT_EQ(b->Next(), second);
+
+    // The log has the same lines.
+    EXPECT_TRUE(view.Log.contains(QStringLiteral("chat host: Krachberg: Ben hat gewonnen. Siege: Ben 1, Anna 0")));
+    EXPECT_TRUE(view.Log.contains(QStringLiteral("chat host: Krachberg: Anna hat gewonnen. Siege: Anna 1, Ben 1")));
+    EXPECT_TRUE(NothingBeforeChat(*a, {a.get(), b.get()}));
+    EXPECT_TRUE(errors.isEmpty());
+}
+
+// When firing together, every shot still under way after the end repeats the game over; the
+// game counts once. With no gun left standing nobody wins.
+TEST_F(HostTest, AFireTogetherGameCountsOnceAndMayLeaveNobody)
+{
+    Game().GameMode = 1;
+    std::unique_ptr<TTestClient> a, b;
+    JoinTwo(a, b);
+    a->Send("001-010:0");
+    ASSERT_TRUE(NextIsState(*a, HostCode::NextMove));
+    ASSERT_TRUE(NextIsState(*b, HostCode::NextMove));
+
+    Game().Players[2].Damage = 100;
+    DestroyOwnGun(host, *a, 1);
+    ASSERT_TRUE(NextIsState(*a, HostCode::GameOver));
+    ASSERT_TRUE(NextIsState(*b, HostCode::GameOver));
+    // German in Windows-1252 on the wire.
+    const QByteArray nobody = HostLine("Niemand ist \xfc" "brig geblieben. Siege: Anna 0, Ben 0");
+    EXPECT_EQ(a->Next(), nobody);
+    EXPECT_EQ(b->Next(), nobody);
+
+    b->Send("002-020:2,45,50");
+    EXPECT_TRUE(NextIsState(*a, HostCode::GameOver));
+    EXPECT_TRUE(NextIsState(*b, HostCode::GameOver));
+    EXPECT_TRUE(NothingBeforeChat(*a, {a.get(), b.get()})) << "a late shot names nobody again";
+    EXPECT_EQ(view.Log.filter(QStringLiteral("Krachberg: ")).size(), 1);
+}
+
+namespace {
+
+struct TScoreCase {
+    const char* name;
+    std::vector<std::pair<QString, int>> clients; // nick name and slot, in registry order
+    std::vector<int> winners;                      // slot of each game's winner, -1 for none
+    QString lastLine;
+};
+
+class ScoreTable : public ::testing::TestWithParam<TScoreCase> {};
+
+} // namespace
+
+TEST_P(ScoreTable, KeepsTheWinsOfEveryNickName)
+{
+    const TScoreCase& c = GetParam();
+    TCLients clients;
+    TSpiel spiel;
+    for (const auto& [nick, slot] : c.clients) {
+        clients.Add(QString(), nick, TServerConnection(), slot);
+        spiel.Players[slot].Active = true;
+    }
+    TScore score;
+    QString line;
+    for (int winner : c.winners) {
+        for (const auto& [nick, slot] : c.clients)
+            spiel.Players[slot].Damage = slot == winner ? 40 : 100;
+        line = score.gameOver(spiel, clients);
+    }
+    EXPECT_EQ(line, c.lastLine);
+    EXPECT_FALSE(line.contains(QLatin1Char('\n')));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Score, ScoreTable,
+    ::testing::Values(
+        TScoreCase{"MostWinsFirst", {{"Anna", 1}, {"Ben", 2}, {"Cem", 3}}, {3, 2, 3},
+                   "Cem hat gewonnen. Siege: Cem 2, Ben 1, Anna 0"},
+        TScoreCase{"TheSameNickOnTwoConnectionsIsOneName", {{"Anna", 1}, {"Anna", 2}}, {1, 2},
+                   "Anna hat gewonnen. Siege: Anna 2"},
+        TScoreCase{"NobodyLeft", {{"Anna", 1}, {"Ben", 2}}, {-1},
+                   "Niemand ist übrig geblieben. Siege: Anna 0, Ben 0"},
+        TScoreCase{"AWinnerWithoutNickNameIsNamedByItsSlot", {{"", 4}, {"Ben", 2}}, {4},
+                   "Spieler 4 hat gewonnen. Siege: Spieler 4 1, Ben 0"},
+        TScoreCase{"ALineBreakInANickNameStaysOneLine", {{"An\nna", 1}, {"Ben", 2}}, {1},
+                   "An na hat gewonnen. Siege: An na 1, Ben 0"}),
+    [](const ::testing::TestParamInfo<TScoreCase>& info) { return std::string(info.param.name); });

@@ -66,6 +66,17 @@ QString HostNameOf(const QString& ip)
     return reverseName(QHostInfo::fromName(address.toString()), address);
 }
 
+namespace {
+
+// A lookup still under way when its edit goes is called off; its answer would otherwise be
+// left behind, undelivered, when the program ends.
+void abortWith(QObject* context, int lookupId)
+{
+    QObject::connect(context, &QObject::destroyed, [lookupId] { QHostInfo::abortHostLookup(lookupId); });
+}
+
+} // namespace
+
 void fillLocalAddress(QLineEdit* address, QLineEdit* nickName, std::function<void()> done)
 {
     const QList<QHostAddress> interfaces = QNetworkInterface::allAddresses();
@@ -74,7 +85,7 @@ void fillLocalAddress(QLineEdit* address, QLineEdit* nickName, std::function<voi
     address->setText(firstIP);
     nickName->setText(localName);
     // The answers come as events of the event loop; each edit is the context of its lookup.
-    QHostInfo::lookupHost(localName, address, [=](const QHostInfo& forward) {
+    const int forwardLookup = QHostInfo::lookupHost(localName, address, [=](const QHostInfo& forward) {
         const QString ip = chooseLocalIP(forward.addresses(), interfaces);
         if (address->text() == firstIP)
             address->setText(ip);
@@ -85,14 +96,16 @@ void fillLocalAddress(QLineEdit* address, QLineEdit* nickName, std::function<voi
             return;
         }
         // A literal address makes the resolver look up its name.
-        QHostInfo::lookupHost(chosen.toString(), nickName, [=](const QHostInfo& reverse) {
+        const int reverseLookup = QHostInfo::lookupHost(chosen.toString(), nickName, [=](const QHostInfo& reverse) {
             const QString name = reverseName(reverse, chosen);
             if (!name.isEmpty() && nickName->text() == localName)
                 nickName->setText(name);
             if (done)
                 done();
         });
+        abortWith(nickName, reverseLookup);
     });
+    abortWith(address, forwardLookup);
 }
 
 } // namespace krachberg

@@ -82,6 +82,12 @@ protected:
             GTEST_SKIP() << why.toStdString();
         if (!joinByVeth(*ns, *players, &why))
             GTEST_SKIP() << "cannot join two network namespaces: " << why.toStdString();
+    }
+
+    // From now on the link between the two namespaces loses packets both ways.
+    void makeTheLinkLossy()
+    {
+        QString why;
         ASSERT_TRUE(makeLossy(*ns, *players, lossPercent(), &why)) << why.toStdString();
     }
 
@@ -116,6 +122,11 @@ TEST_P(LossyLink, TenGamesBetweenComputerPlayersEachReachGameOver)
     ASSERT_FALSE(host.waitForLine(QRegularExpression("^nick name 1: Anna$"), JoinMs).isEmpty())
         << host.lines().join('\n').toStdString();
     bots.push_back(startBot(port, "Ben", "2"));
+    // The link turns lossy once both have joined: a welcome answered late over it is closed as
+    // a silent connection (after 10 seconds, as it should be), which is not what this tests.
+    ASSERT_FALSE(host.waitForLine(QRegularExpression("^nick name 2: Ben$"), JoinMs).isEmpty())
+        << host.lines().join('\n').toStdString();
+    makeTheLinkLossy();
 
     qint64 longest = 0;
     QElapsedTimer game;

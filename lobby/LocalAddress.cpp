@@ -4,6 +4,8 @@
 #include <QHostInfo>
 #include <QLineEdit>
 #include <QNetworkInterface>
+#include <QObject>
+#include <QPointer>
 
 namespace krachberg {
 
@@ -68,44 +70,74 @@ QString HostNameOf(const QString& ip)
 
 namespace {
 
-// A lookup still under way when its edit goes is called off; its answer would otherwise be
-// left behind, undelivered, when the program ends.
-void abortWith(QObject* context, int lookupId)
-{
-    QObject::connect(context, &QObject::destroyed, [lookupId] { QHostInfo::abortHostLookup(lookupId); });
-}
+// The two lookups of fillLocalAddress, one after the other. It is a child of the address
+// field, so it goes with the lobby; answers still on their way then go nowhere. The answers
+// come to slots named by their signature: Qt keeps the answer of a lookup made with a functor
+// for good when the program ends before it was delivered.
+class TLocalAddressLookup : public QObject {
+    Q_OBJECT
+
+public:
+    TLocalAddressLookup(QLineEdit* address, QLineEdit* nickName, std::function<void()> done)
+        : QObject(address),
+          m_address(address),
+          m_nickName(nickName),
+          m_done(std::move(done)),
+          m_interfaces(QNetworkInterface::allAddresses()),
+          m_firstIP(firstInterfaceIP(m_interfaces)),
+          m_localName(QHostInfo::localHostName())
+    {
+        address->setText(m_firstIP);
+        nickName->setText(m_localName);
+        QHostInfo::lookupHost(m_localName, this, SLOT(forwardAnswered(QHostInfo)));
+    }
+
+private slots:
+    void forwardAnswered(const QHostInfo& forward)
+    {
+        const QString ip = chooseLocalIP(forward.addresses(), m_interfaces);
+        if (m_address->text() == m_firstIP)
+            m_address->setText(ip);
+        m_chosen = QHostAddress(ip);
+        if (!isIPv4(m_chosen) || m_nickName.isNull()) {
+            finish();
+            return;
+        }
+        // A literal address makes the resolver look up its name.
+        QHostInfo::lookupHost(m_chosen.toString(), this, SLOT(reverseAnswered(QHostInfo)));
+    }
+
+    void reverseAnswered(const QHostInfo& reverse)
+    {
+        const QString name = reverseName(reverse, m_chosen);
+        if (!name.isEmpty() && !m_nickName.isNull() && m_nickName->text() == m_localName)
+            m_nickName->setText(name);
+        finish();
+    }
+
+private:
+    void finish()
+    {
+        if (m_done)
+            m_done();
+    }
+
+    QLineEdit* m_address;
+    QPointer<QLineEdit> m_nickName;
+    std::function<void()> m_done;
+    const QList<QHostAddress> m_interfaces;
+    const QString m_firstIP;
+    const QString m_localName;
+    QHostAddress m_chosen;
+};
 
 } // namespace
 
 void fillLocalAddress(QLineEdit* address, QLineEdit* nickName, std::function<void()> done)
 {
-    const QList<QHostAddress> interfaces = QNetworkInterface::allAddresses();
-    const QString firstIP = firstInterfaceIP(interfaces);
-    const QString localName = QHostInfo::localHostName();
-    address->setText(firstIP);
-    nickName->setText(localName);
-    // The answers come as events of the event loop; each edit is the context of its lookup.
-    const int forwardLookup = QHostInfo::lookupHost(localName, address, [=](const QHostInfo& forward) {
-        const QString ip = chooseLocalIP(forward.addresses(), interfaces);
-        if (address->text() == firstIP)
-            address->setText(ip);
-        const QHostAddress chosen(ip);
-        if (!isIPv4(chosen)) {
-            if (done)
-                done();
-            return;
-        }
-        // A literal address makes the resolver look up its name.
-        const int reverseLookup = QHostInfo::lookupHost(chosen.toString(), nickName, [=](const QHostInfo& reverse) {
-            const QString name = reverseName(reverse, chosen);
-            if (!name.isEmpty() && nickName->text() == localName)
-                nickName->setText(name);
-            if (done)
-                done();
-        });
-        abortWith(nickName, reverseLookup);
-    });
-    abortWith(address, forwardLookup);
+    new TLocalAddressLookup(address, nickName, std::move(done));
 }
 
 } // namespace krachberg
+
+#include "LocalAddress.moc"

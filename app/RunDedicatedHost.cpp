@@ -82,7 +82,7 @@ int RunDedicatedHost(int argc, char** argv, const TOptions& options)
     });
 
     if (options.Seed)
-        SeedRandom(*options.Seed);
+        seedRandom(*options.Seed);
 
     TConsoleView view;
     THost host(nullptr, &view);

@@ -114,7 +114,7 @@ bool isBetter(const TShotOutcome& a, const TShotOutcome& b)
 TShotOutcome evaluate(const TSpiel& spiel, const TShot& shot)
 {
     TShotOutcome outcome;
-    if (!IsSlotNumber(shot.Player))
+    if (!isSlotNumber(shot.Player))
         return outcome;
     TSpiel trial = spiel;
     trial.PaintBox = nullptr;
@@ -135,7 +135,7 @@ TShotOutcome evaluate(const TSpiel& spiel, const TShot& shot)
 
 TShot FindBestShot(const TSpiel& spiel, std::int32_t player)
 {
-    if (!IsSlotNumber(player))
+    if (!isSlotNumber(player))
         return MakeShot(player, 90, 0, spiel.Wind);
 
     TSearch search(spiel, player);

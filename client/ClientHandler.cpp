@@ -128,7 +128,7 @@ void TClientHandler::withdrawAimingUnlessMayFire()
 
 bool TClientHandler::hasOwnSlot() const
 {
-    return IsSlotNumber(m_playerNo);
+    return isSlotNumber(m_playerNo);
 }
 
 std::int32_t TClientHandler::ownSlot() const

@@ -150,7 +150,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     std::size_t at = 0;
     const std::uint8_t setup = data[at++];
-    SeedRandom(setup >> 2);
+    seedRandom(setup >> 2);
 
     THost host;
     Run().host = &host;

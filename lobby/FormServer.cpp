@@ -160,7 +160,7 @@ std::uint16_t TFormServer::JoinPort() const
 
 void TFormServer::FormCreate()
 {
-    SeedRandom(m_options.Seed ? *m_options.Seed : millisecondsSinceMidnightUtc());
+    seedRandom(m_options.Seed ? *m_options.Seed : millisecondsSinceMidnightUtc());
     m_host = std::make_unique<THost>(Anzeige, static_cast<THostView*>(this));
     m_host->setTurnTime(m_options.TurnTimeS);
     // An interface address taken in place of a loopback one often has no name of its own;

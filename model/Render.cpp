@@ -25,7 +25,7 @@ std::int32_t edge(std::int32_t pixels, long double v)
 void drawColumn(TSurface& surface, const TViewAxis& rows, std::int32_t left, std::int32_t right,
                 std::int32_t h)
 {
-    const std::int32_t height = rows.Pixels;
+    const std::int32_t height = rows.pixels;
     const std::int32_t top = rows.edge(h);
     const std::int32_t rockEnd = rows.edge(static_cast<long double>((BottomRow - h) * 40) / 100 + h);
     // The deep band runs to the bottom from its own edge, wherever the ground's top is.
@@ -96,19 +96,19 @@ void TSpiel::Draw(std::int32_t OwnPlayer) const
     }
 
     surface.SetFillColour(clSkyBlue);
-    surface.TextOut(5, 25, WindCaption(Wind));
+    surface.TextOut(5, 25, windCaption(Wind));
 
     for (std::int32_t j = 1; j <= SlotCount; ++j)
         if (Players[j].Active)
             drawGun(surface, Players[j], SlotColours[j], OwnPlayer > 0);
 
     // A slot number beyond the ten slots has no colour and gets no banner.
-    if (IsSlotNumber(OwnPlayer)) {
+    if (isSlotNumber(OwnPlayer)) {
         fillFramed(surface, 0, 0, w / 2, 20, SlotColours[OwnPlayer]);
         surface.TextOut(5, 1, "Sie sind:");
     }
 
-    if (IsSlotNumber(Turn) && GameMode == GameModes::TakeTurns) {
+    if (isSlotNumber(Turn) && GameMode == GameModes::TakeTurns) {
         fillFramed(surface, w / 2, 0, w, 20, SlotColours[Turn]);
         surface.TextOut(w / 2 + 5, 1, "Am Zug ist:");
     }

@@ -11,7 +11,7 @@ using namespace krachberg;
 // A generated landscape with guns in slots 1..guns, as a game of that many would have it.
 TSpiel GameOf(std::int32_t guns, std::uint32_t seed)
 {
-    SeedRandom(seed);
+    seedRandom(seed);
     TSpiel spiel;
     spiel.NewLandscape();
     for (std::int32_t i = 0; i < guns; ++i)

@@ -79,7 +79,7 @@ public:
             fail("the window did not connect");
         m_host = m_server.nextPendingConnection();
 
-        SeedRandom(2024);
+        seedRandom(2024);
         TSpiel game;
         game.NewLandscape();
         for (int j = 1; j <= SlotCount; ++j) {

@@ -36,12 +36,12 @@ void BM_FlightStep(benchmark::State& state)
 {
     const TSpiel spiel = VerticalField();
     const TPlayerSlot& gun = spiel.Players[Shooter];
-    TFlight f = TFlight::Launch(VerticalShot, gun.X, gun.Y);
+    TFlight f = TFlight::launch(VerticalShot, gun.X, gun.Y);
     for (auto _ : state) {
-        if (AtRest(spiel, f.x, f.y)) [[unlikely]]
-            f = TFlight::Launch(VerticalShot, gun.X, gun.Y);
-        f.Push(VerticalShot.Wind);
-        f.Move();
+        if (atRest(spiel, f.x, f.y)) [[unlikely]]
+            f = TFlight::launch(VerticalShot, gun.X, gun.Y);
+        f.push(VerticalShot.Wind);
+        f.move();
         benchmark::DoNotOptimize(f.y);
     }
 }
@@ -106,13 +106,13 @@ void BM_BareRoundedSteps(benchmark::State& state)
     const TSpiel spiel = VerticalField();
     const TPlayerSlot& gun = spiel.Players[Shooter];
     for (auto _ : state) {
-        TFlight f = TFlight::Launch(VerticalShot, gun.X, gun.Y);
-        long double push = TFlight::WindPush(VerticalShot.Wind);
+        TFlight f = TFlight::launch(VerticalShot, gun.X, gun.Y);
+        long double push = TFlight::windPush(VerticalShot.Wind);
         benchmark::DoNotOptimize(f);
         benchmark::DoNotOptimize(push);
         for (std::int32_t i = 0; i < VerticalSteps; ++i) {
-            f.PushBy(push);
-            f.Move();
+            f.pushBy(push);
+            f.move();
         }
         benchmark::DoNotOptimize(f);
     }

@@ -127,7 +127,7 @@ TEST_F(AimTest, EvaluatingLeavesTheGameAlone)
 
 TEST_F(AimTest, AimErrorStaysWithinItsLevelAndRepeatsWithTheSeed)
 {
-    SeedRandom(11);
+    seedRandom(11);
     spiel.NewLandscape();
     spiel.AddPlayer();
     spiel.AddPlayer();

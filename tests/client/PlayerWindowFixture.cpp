@@ -19,7 +19,7 @@ namespace krachberg::test {
 
 TSpiel hostGame(int players, std::int32_t turn, std::int32_t gameMode)
 {
-    SeedRandom(4711);
+    seedRandom(4711);
     TSpiel game;
     game.NewLandscape();
     for (int i = 0; i < players; ++i)

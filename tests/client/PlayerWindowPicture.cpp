@@ -31,7 +31,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs/player-window.png");
 
-    SeedRandom(1998);
+    seedRandom(1998);
     TSpiel game;
     game.NewLandscape();
     for (int i = 0; i < 4; ++i)

@@ -19,7 +19,7 @@ void HostTest::SetUp()
     TServerSocket& socket = THostTestAccess::socket(host);
     QObject::connect(&socket, &TServerSocket::ClientRead, &socket,
                      [this](TConnectionId, const QByteArray& bytes) { m_readByHost += bytes.size(); });
-    SeedRandom(4711);
+    seedRandom(4711);
     ASSERT_EQ(host.startHosting(0, QHostAddress(QHostAddress::LocalHost), GameModes::TakeTurns), QString());
     ASSERT_NE(host.port(), 0);
 }

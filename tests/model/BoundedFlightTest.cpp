@@ -65,7 +65,7 @@ TEST_P(WildShotTest, FireEndsAndABoundFlightDigsNothing)
         return;
     }
     EXPECT_LT(impact.Steps, MaxFlightSteps);
-    EXPECT_TRUE(AtRest(before, impact.X, impact.Y));
+    EXPECT_TRUE(atRest(before, impact.X, impact.Y));
 }
 
 TEST_P(WildShotTest, PlottingEnds)

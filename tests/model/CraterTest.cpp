@@ -207,7 +207,7 @@ TEST(StopTest, AnswersForEveryPosition)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "x " << c.x << ", y " << c.y);
-        EXPECT_EQ(AtRest(spiel, c.x, c.y), c.atRest);
+        EXPECT_EQ(atRest(spiel, c.x, c.y), c.atRest);
     }
 }
 

@@ -39,11 +39,11 @@ struct TPlainFlight {
 TPlainFlight plainFlight(const TSpiel& spiel, const TShot& shot)
 {
     const TPlayerSlot& gun = spiel.Players[shot.Player];
-    TFlight f = TFlight::Launch(shot, gun.X, gun.Y);
+    TFlight f = TFlight::launch(shot, gun.X, gun.Y);
     std::int32_t steps = 0;
-    while (steps < MaxFlightSteps && !AtRest(spiel, f.x, f.y)) {
-        f.Push(shot.Wind);
-        f.Move();
+    while (steps < MaxFlightSteps && !atRest(spiel, f.x, f.y)) {
+        f.push(shot.Wind);
+        f.move();
         ++steps;
     }
     return {f.x, f.y, steps};
@@ -54,14 +54,14 @@ std::vector<TRecordingSurface::TPixel> plainPath(const TSpiel& spiel, const TSho
                                                  TRecordingSurface& view)
 {
     const TPlayerSlot& gun = spiel.Players[shot.Player];
-    TFlight f = TFlight::Launch(shot, gun.X, gun.Y);
-    for (std::int32_t step = 0; step < steps && !(toRest && AtRest(spiel, f.x, f.y)); ++step) {
-        f.Push(shot.Wind);
-        const std::int32_t px = ViewPixel(view.Width(), f.x);
-        const std::int32_t py = ViewPixel(view.Height(), f.y);
+    TFlight f = TFlight::launch(shot, gun.X, gun.Y);
+    for (std::int32_t step = 0; step < steps && !(toRest && atRest(spiel, f.x, f.y)); ++step) {
+        f.push(shot.Wind);
+        const std::int32_t px = viewPixel(view.Width(), f.x);
+        const std::int32_t py = viewPixel(view.Height(), f.y);
         if (px >= 0 && py >= 0)
             view.SetPixel(px, py, SlotColours[shot.Player]);
-        f.Move();
+        f.move();
     }
     return view.Pixels;
 }
@@ -82,7 +82,7 @@ bool samePixels(const TPixels& a, const TPixels& b)
 // below the bottom, with up to ten guns.
 TSpiel randomField(std::mt19937& random)
 {
-    SeedRandom(random());
+    seedRandom(random());
     TSpiel spiel;
     spiel.NewLandscape();
     if (random() % 4 == 0)

@@ -73,7 +73,7 @@ TEST(NewLandscape, KeepsItsPropertiesOverManySeeds)
         }
         spiel.LastShot = MakeShot(4, 45, 70, -12);
 
-        SeedRandom(seed);
+        seedRandom(seed);
         spiel.NewLandscape();
 
         EXPECT_GE(spiel.Wind, -30);
@@ -117,7 +117,7 @@ TEST(NewLandscape, DrawsWindLevelAndGroundInOrder)
 {
     for (std::uint32_t seed = 1; seed <= 500; ++seed) {
         SCOPED_TRACE(testing::Message() << "seed " << seed);
-        SeedRandom(seed);
+        seedRandom(seed);
         const std::int32_t wind = Random(61) - 30;
         std::int32_t level = Random(50) + 125;
         std::array<std::int32_t, FieldColumns + 1> heights{};
@@ -130,7 +130,7 @@ TEST(NewLandscape, DrawsWindLevelAndGroundInOrder)
         }
 
         TSpiel spiel;
-        SeedRandom(seed);
+        seedRandom(seed);
         spiel.NewLandscape();
         EXPECT_EQ(spiel.Wind, wind);
         for (std::int32_t i = 1; i <= FieldColumns; ++i)
@@ -142,9 +142,9 @@ TEST(NewLandscape, SameSeedSameLandscape)
 {
     TSpiel first;
     TSpiel second;
-    SeedRandom(4711);
+    seedRandom(4711);
     first.NewLandscape();
-    SeedRandom(4711);
+    seedRandom(4711);
     second.NewLandscape();
     ExpectSameGame(second, first);
 }
@@ -176,7 +176,7 @@ TEST(NewLandscape, PlacementEndsWhateverStalePositionsExclude)
             TSpiel spiel;
             for (std::int32_t n = 2; n <= SlotCount; ++n)
                 spiel.Players[n].X = layout.stale[n - 2];
-            SeedRandom(seed);
+            seedRandom(seed);
             spiel.NewLandscape();
             EXPECT_GE(spiel.Players[1].X, layout.firstFrom);
             EXPECT_LE(spiel.Players[1].X, layout.firstTo);

@@ -160,9 +160,9 @@ TEST(NextTurn, ChangesTheWindInEveryCase)
             TSpiel viaTurn = starts[c];
             viaTurn.Wind = 12;
             TSpiel viaWind = viaTurn;
-            SeedRandom(seed);
+            seedRandom(seed);
             viaTurn.NextTurn();
-            SeedRandom(seed);
+            seedRandom(seed);
             viaWind.ChangeWind();
             EXPECT_EQ(viaTurn.Wind, viaWind.Wind);
         }
@@ -188,7 +188,7 @@ TEST(ChangeWind, StepsWithinFiveAndPullsTowardZero)
         {56, {46, 47, 48, 49, 50, 56}},
         {-56, {-56, -50, -49, -48, -47, -46}},
     };
-    SeedRandom(20240501);
+    seedRandom(20240501);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "from " << c.from);
         std::set<std::int32_t> seen;
@@ -204,7 +204,7 @@ TEST(ChangeWind, StepsWithinFiveAndPullsTowardZero)
 
 TEST(Random, DrawsEveryValueBelowNAndRepeatsFromASeed)
 {
-    SeedRandom(7);
+    seedRandom(7);
     std::set<std::int32_t> seen;
     std::vector<std::int32_t> first;
     for (int draw = 0; draw < 2000; ++draw) {
@@ -212,7 +212,7 @@ TEST(Random, DrawsEveryValueBelowNAndRepeatsFromASeed)
         seen.insert(first.back());
     }
     EXPECT_EQ(seen, (std::set<std::int32_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
-    SeedRandom(7);
+    seedRandom(7);
     for (std::size_t i = 0; i < first.size(); ++i)
         ASSERT_EQ(Random(11), first[i]) << "draw " << i;
     EXPECT_EQ(Random(1), 0);

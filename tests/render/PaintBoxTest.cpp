@@ -184,7 +184,7 @@ TEST_F(PaintBox, RepaintShowsTheLastDrawing)
 // metrics: equal to the pixel, but for the glyphs inside the text cells.
 TEST(PaintBoxDraw, BattlefieldMatchesThePixelSurface)
 {
-    SeedRandom(4711);
+    seedRandom(4711);
     TSpiel game;
     game.NewLandscape();
     for (int j = 1; j <= 6; ++j)

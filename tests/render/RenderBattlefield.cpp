@@ -36,7 +36,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs"));
 
-    SeedRandom(7);
+    seedRandom(7);
     TSpiel game;
     game.NewLandscape();
     for (int i = 0; i < 4; ++i)

@@ -47,7 +47,7 @@ TEST(WindCaption, ArrowsAndNumberFollowTheWind)
     };
     for (const auto& [wind, caption] : cases) {
         SCOPED_TRACE(wind);
-        EXPECT_EQ(WindCaption(wind), caption);
+        EXPECT_EQ(windCaption(wind), caption);
     }
 }
 
@@ -59,9 +59,9 @@ protected:
 
 TEST_F(DecimalComma, NumberTakesTheLocalesSeparator)
 {
-    EXPECT_EQ(WindCaption(25), "Wind: 2,5 \u00bb\u00bb");
-    EXPECT_EQ(WindCaption(-50), "Wind: \u00ab\u00ab\u00ab\u00ab\u00ab 5,0");
-    EXPECT_EQ(WindCaption(0), "Wind: \u00ab 0 \u00bb");
+    EXPECT_EQ(windCaption(25), "Wind: 2,5 \u00bb\u00bb");
+    EXPECT_EQ(windCaption(-50), "Wind: \u00ab\u00ab\u00ab\u00ab\u00ab 5,0");
+    EXPECT_EQ(windCaption(0), "Wind: \u00ab 0 \u00bb");
 }
 
 // After the ground the fill colour is the deep band's green; the caption sets sky blue itself
@@ -80,7 +80,7 @@ TEST(Draw, WindCaptionStandsAtFiveTwentyFiveOnSkyBlue)
         game.Draw(1);
         ASSERT_FALSE(surface.Texts.empty());
         EXPECT_EQ(surface.Texts.front(),
-                  (TTextRecord{5, 25, WindCaption(wind), TColor{9, 9, 9}, clSkyBlue}));
+                  (TTextRecord{5, 25, windCaption(wind), TColor{9, 9, 9}, clSkyBlue}));
     }
 }
 

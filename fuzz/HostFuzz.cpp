@@ -49,7 +49,7 @@ TRun& Run()
     return run;
 }
 
-bool IsDigits(QByteArrayView bytes)
+bool isDigits(QByteArrayView bytes)
 {
     for (const char c : bytes)
         if (c < '0' || c > '9')
@@ -62,7 +62,7 @@ void CheckSent(TConnectionId connection, QByteArrayView message)
 {
     THost& host = *Run().host;
     FUZZ_CHECK(message.size() >= 4);
-    FUZZ_CHECK(IsDigits(message.first(3)));
+    FUZZ_CHECK(isDigits(message.first(3)));
     FUZZ_CHECK(message[3] == ':');
     const std::int32_t code = StrToInt(message.first(3));
     const QByteArrayView payload = message.sliced(4);
@@ -75,7 +75,7 @@ void CheckSent(TConnectionId connection, QByteArrayView message)
         FUZZ_CHECK(comma > 0);
         const std::int32_t welcomeId = StrToInt(payload.first(comma));
         const std::int32_t slot = StrToInt(payload.sliced(comma + 1));
-        FUZZ_CHECK(payload == WelcomePayload(welcomeId, slot));
+        FUZZ_CHECK(payload == welcomePayload(welcomeId, slot));
         if (welcomeId == -1) {
             // A full host registers nobody, and then it has no slot either.
             FUZZ_CHECK(id == -1);
@@ -187,7 +187,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 QByteArray read;
                 const std::int32_t id = THostTestAccess::clients(host).IdOf(connection);
                 if (kind >= 5 && id > 0)
-                    read = CodeText(id) + '-';
+                    read = codeText(id) + '-';
                 read.append(reinterpret_cast<const char*>(data + at), static_cast<qsizetype>(length));
                 at += length;
                 host.ssClientRead(connection, read);

@@ -15,7 +15,7 @@ namespace {
 QByteArray StateMessage(std::int32_t code, const TSpiel& spiel)
 {
     const std::string state = spiel.StateToString();
-    return HostMessage(code, QByteArrayView(state.data(), static_cast<qsizetype>(state.size())));
+    return hostMessage(code, QByteArrayView(state.data(), static_cast<qsizetype>(state.size())));
 }
 
 QString RestText(const TImpact& impact)
@@ -112,7 +112,7 @@ void THost::ssClientConnect(const TServerConnection& Socket)
     const QString address = Socket.LocalAddress();
     const std::int32_t id = m_clients.Add(address, QString(), Socket, slot);
     const std::int32_t welcome = !m_gameRunning ? HostCode::Welcome : HostCode::WelcomeRunning;
-    Socket.Send(HostMessage(welcome, WelcomePayload(id, slot)));
+    Socket.Send(hostMessage(welcome, welcomePayload(id, slot)));
     showClients();
     if (id == -1) {
         // The player side cannot take part with this welcome, and an open connection that
@@ -138,7 +138,7 @@ void THost::ssClientConnect(const TServerConnection& Socket)
 void THost::ssClientRead(const TServerConnection& Socket, const QByteArray& message)
 {
     // Each message is a handling of its own: one that fails leaves the next one be.
-    const QList<QByteArray> messages = SplitPlayerMessages(message, m_clients.IdOf(Socket));
+    const QList<QByteArray> messages = splitPlayerMessages(message, m_clients.IdOf(Socket));
     for (const QByteArray& m : messages)
         RunHandler([&] { handleMessage(Socket, m); });
 }
@@ -158,28 +158,28 @@ void THost::ssClientDisconnect(const TServerConnection& Socket)
 
 void THost::handleMessage(const TServerConnection& Socket, const QByteArray& message)
 {
-    const TPlayerMessage m = ParsePlayerMessage(message);
-    if (!(m_clients.SocketOf(m.Id) == Socket))
+    const TPlayerMessage m = parsePlayerMessage(message);
+    if (!(m_clients.SocketOf(m.id) == Socket))
         return;
-    switch (m.Code) {
+    switch (m.code) {
     case PlayerCode::NickName:
-        nickName(m.Id, m.Payload, false);
+        nickName(m.id, m.payload, false);
         return;
     case PlayerCode::NickNameRunning:
-        nickName(m.Id, m.Payload, true);
+        nickName(m.id, m.payload, true);
         return;
     case PlayerCode::Start:
-        start(m.Id, m.Payload);
+        start(m.id, m.payload);
         return;
     case PlayerCode::Shot:
-        shot(m.Id, m.Payload);
+        shot(m.id, m.payload);
         return;
     case PlayerCode::Chat:
-        log(QStringLiteral("chat %1: %2").arg(m.Id).arg(FromWire(m.Payload)));
-        sendToAll(HostMessage(HostCode::Chat, m.Payload));
+        log(QStringLiteral("chat %1: %2").arg(m.id).arg(fromWire(m.payload)));
+        sendToAll(hostMessage(HostCode::Chat, m.payload));
         return;
     case PlayerCode::Leave:
-        leave(m.Id);
+        leave(m.id);
         return;
     }
 }
@@ -187,8 +187,8 @@ void THost::handleMessage(const TServerConnection& Socket, const QByteArray& mes
 void THost::nickName(std::int32_t id, const QByteArray& payload, bool running)
 {
     m_unanswered.erase(id);
-    m_clients.SetNickName(id, FromWire(payload));
-    log(QStringLiteral("nick name %1: %2").arg(id).arg(FromWire(payload)));
+    m_clients.SetNickName(id, fromWire(payload));
+    log(QStringLiteral("nick name %1: %2").arg(id).arg(fromWire(payload)));
     showClients();
     if (running)
         return;
@@ -222,17 +222,17 @@ void THost::start(std::int32_t id, const QByteArray& payload)
 
 void THost::shot(std::int32_t id, const QByteArray& payload)
 {
-    const TShotRequest request = ParseShotPayload(payload);
-    if (request.Slot != m_clients.PlayerOf(id))
+    const TShotRequest request = parseShotPayload(payload);
+    if (request.slot != m_clients.PlayerOf(id))
         return;
     // A shot that comes after its player was skipped would take the next player's turn.
-    if (turnClockRules() && request.Slot != m_spiel.Turn) {
-        log(QStringLiteral("shot %1: slot %2 out of turn, not fired").arg(id).arg(request.Slot));
+    if (turnClockRules() && request.slot != m_spiel.Turn) {
+        log(QStringLiteral("shot %1: slot %2 out of turn, not fired").arg(id).arg(request.slot));
         return;
     }
-    if (m_turnClock.Slot() == request.Slot)
+    if (m_turnClock.Slot() == request.slot)
         m_turnClock.Stop();
-    const TShot shot = MakeShot(request.Slot, request.Angle, request.Speed, m_spiel.Wind);
+    const TShot shot = MakeShot(request.slot, request.angle, request.speed, m_spiel.Wind);
     const TImpact impact = m_spiel.Fire(shot);
     log(QStringLiteral("shot %1: slot %2, angle %3, speed %4, wind %5: %6")
             .arg(id)
@@ -368,7 +368,7 @@ void THost::sendHostChat(const QString& text)
 {
     const QString line = QLatin1String(HostNick) + QStringLiteral(": ") + text;
     log(QStringLiteral("chat host: %1").arg(line));
-    sendToAll(HostMessage(HostCode::Chat, ToWire(line)));
+    sendToAll(hostMessage(HostCode::Chat, toWire(line)));
 }
 
 void THost::showClients()

@@ -209,24 +209,24 @@ TEST_P(BotGameTest, TwoComputerPlayersPlayAGameToItsEnd)
     for (const auto& link : relay.links()) {
         ASSERT_FALSE(link->ToBot.isEmpty());
         ASSERT_FALSE(link->FromBot.isEmpty());
-        const THostMessage welcome = ParseHostMessage(link->ToBot.front());
-        ASSERT_EQ(welcome.Code, HostCode::Welcome);
-        const QByteArray prefix = WelcomePrefix(welcome.Payload);
-        const std::int32_t slot = WelcomeSlot(welcome.Payload);
+        const THostMessage welcome = parseHostMessage(link->ToBot.front());
+        ASSERT_EQ(welcome.code, HostCode::Welcome);
+        const QByteArray prefix = welcomePrefix(welcome.payload);
+        const std::int32_t slot = welcomeSlot(welcome.payload);
         SCOPED_TRACE(testing::Message() << "slot " << slot);
         EXPECT_TRUE(link->FromBot.front().startsWith(prefix + "001:")) << "welcome not answered";
         for (const QByteArray& read : link->FromBot) {
-            const TPlayerMessage m = ParsePlayerMessage(read);
+            const TPlayerMessage m = parsePlayerMessage(read);
             EXPECT_EQ(QByteArray(read).left(4), prefix);
-            if (m.Code != PlayerCode::Shot)
+            if (m.code != PlayerCode::Shot)
                 continue;
             ++shots;
-            EXPECT_EQ(ParseShotPayload(m.Payload).Slot, slot) << "a shot for another slot";
+            EXPECT_EQ(parseShotPayload(m.payload).slot, slot) << "a shot for another slot";
         }
         THostMessageFramer framer;
         bool gameOver = false;
         for (const QByteArray& read : link->ToBot)
-            for (const QByteArray& message : framer.Take(read))
+            for (const QByteArray& message : framer.take(read))
                 gameOver = gameOver || message.startsWith("006:");
         EXPECT_TRUE(gameOver) << "no 006: reached this player";
     }
@@ -312,29 +312,29 @@ TEST_P(BotGameTest, ComputerPlayersPlayTheirGamesAndLeave)
     ASSERT_EQ(relay.links().size(), 2u);
     for (const auto& link : relay.links()) {
         ASSERT_FALSE(link->ToBot.isEmpty());
-        const THostMessage welcome = ParseHostMessage(link->ToBot.front());
-        const QByteArray prefix = WelcomePrefix(welcome.Payload);
-        const std::int32_t slot = WelcomeSlot(welcome.Payload);
+        const THostMessage welcome = parseHostMessage(link->ToBot.front());
+        const QByteArray prefix = welcomePrefix(welcome.payload);
+        const std::int32_t slot = welcomeSlot(welcome.payload);
         SCOPED_TRACE(prefix.toStdString());
         bool startUnanswered = false;
         int starts = 0;
         THostMessageFramer framer;
         for (const auto& [fromBot, bytes] : link->Both) {
             if (!fromBot) {
-                for (const QByteArray& message : framer.Take(bytes))
-                    if (IsStateCode(ParseHostMessage(message).Code) && !message.startsWith("003:"))
+                for (const QByteArray& message : framer.take(bytes))
+                    if (isStateCode(parseHostMessage(message).code) && !message.startsWith("003:"))
                         startUnanswered = false;
                 continue;
             }
             for (const QByteArray& message : SplitAt(bytes, prefix)) {
                 SCOPED_TRACE(message.toStdString());
-                const TPlayerMessage m = ParsePlayerMessage(message);
-                if (m.Code == PlayerCode::Shot) {
-                    EXPECT_EQ(ParseShotPayload(m.Payload).Slot, slot);
+                const TPlayerMessage m = parsePlayerMessage(message);
+                if (m.code == PlayerCode::Shot) {
+                    EXPECT_EQ(parseShotPayload(m.payload).slot, slot);
                 }
-                if (m.Code != PlayerCode::Start)
+                if (m.code != PlayerCode::Start)
                     continue;
-                EXPECT_EQ(m.Payload, QByteArray::number(slot));
+                EXPECT_EQ(m.payload, QByteArray::number(slot));
                 ++starts;
                 EXPECT_FALSE(startUnanswered) << "two starts in a row";
                 startUnanswered = true;

@@ -47,7 +47,7 @@ protected:
     void sendState(std::int32_t code, const TSpiel& spiel)
     {
         const std::string state = spiel.StateToString();
-        sendToBot(HostMessage(code, QByteArrayView(state.data(), static_cast<qsizetype>(state.size()))));
+        sendToBot(hostMessage(code, QByteArrayView(state.data(), static_cast<qsizetype>(state.size()))));
     }
 
     bool waitForReads(qsizetype count) { return waitUntil([&] { return reads.size() >= count; }, WaitMs); }
@@ -62,7 +62,7 @@ protected:
     ::testing::AssertionResult sendsNothingMore(const QByteArray& welcome, int longestDelayMs = 0)
     {
         const QByteArray answer =
-            PlayerMessage(WelcomePrefix(QByteArrayView(welcome).sliced(4)), PlayerCode::NickName, nick.toLatin1());
+            playerMessage(welcomePrefix(QByteArrayView(welcome).sliced(4)), PlayerCode::NickName, nick.toLatin1());
         const qsizetype before = received().size();
         sendToBot(welcome);
         if (!waitUntil([&] { return received().size() > before && received().endsWith(answer); }, WaitMs))
@@ -93,7 +93,7 @@ protected:
         const QMetaObject::Connection logged =
             QObject::connect(bot.get(), &TBot::logLine, bot.get(), [&](const QString& line) { lines << line; });
         auto printed = [&](const QByteArray& text) {
-            sendToBot(HostMessage(HostCode::Chat, text));
+            sendToBot(hostMessage(HostCode::Chat, text));
             return waitUntil([&] { return lines.contains(QStringLiteral("chat: ") + QString::fromLatin1(text)); }, WaitMs);
         };
         const bool first = printed("probe");
@@ -237,15 +237,15 @@ TEST_F(BotTest, FiresOnlyInItsTurnAndForItsOwnSlot)
     const qsizetype before = reads.size();
     ASSERT_TRUE(waitForReads(before + 1));
     seen = received().size();
-    const TPlayerMessage shot = ParsePlayerMessage(reads[before]);
-    EXPECT_EQ(shot.Id, 4);
-    EXPECT_EQ(shot.Code, PlayerCode::Shot);
-    const TShotRequest request = ParseShotPayload(shot.Payload);
-    EXPECT_EQ(request.Slot, 2);
+    const TPlayerMessage shot = parsePlayerMessage(reads[before]);
+    EXPECT_EQ(shot.id, 4);
+    EXPECT_EQ(shot.code, PlayerCode::Shot);
+    const TShotRequest request = parseShotPayload(shot.payload);
+    EXPECT_EQ(request.slot, 2);
     // The shot searched on the state that was sent, with that state's wind.
     const TShot best = FindBestShot(ownTurn, 2);
-    EXPECT_EQ(request.Angle, best.Angle);
-    EXPECT_EQ(request.Speed, best.Speed);
+    EXPECT_EQ(request.angle, best.Angle);
+    EXPECT_EQ(request.speed, best.Speed);
 
     EXPECT_TRUE(sendsNothingMore("001:4,2")) << "fired twice in one turn";
 }
@@ -270,7 +270,7 @@ TEST_F(BotTest, FiresTogetherAgainOnlyOnceItsShotCameBack)
     ownShot.LastShot = MakeShot(1, 45, 40, -12);
     sendState(HostCode::NextMove, ownShot);
     ASSERT_TRUE(waitUntil([&] { return received().size() > seen; }, WaitMs));
-    EXPECT_EQ(ParsePlayerMessage(received().mid(seen)).Code, PlayerCode::Shot);
+    EXPECT_EQ(parsePlayerMessage(received().mid(seen)).code, PlayerCode::Shot);
 }
 
 // Messages that Qt prints, collected while a test runs: a timer given a negative interval
@@ -373,7 +373,7 @@ TEST_F(BotTest, SendsOneStartPerInvitation)
     ASSERT_TRUE(waitForReads(1));
 
     const std::string state = Game(1).StateToString();
-    const QByteArray invite = HostMessage(HostCode::InviteToStart, QByteArrayView(state.data(), qsizetype(state.size())));
+    const QByteArray invite = hostMessage(HostCode::InviteToStart, QByteArrayView(state.data(), qsizetype(state.size())));
     sendToBot(invite + invite);
     ASSERT_TRUE(waitForReads(2));
     EXPECT_EQ(reads[1], "001-010:1");
@@ -402,7 +402,7 @@ TEST_F(BotTest, FiresOncePerTurnGivenWhenTakingTurns)
     turn.LastShot = MakeShot(1, 120, 40, -12);
     sendState(HostCode::NextMove, turn);
     ASSERT_TRUE(waitForReads(2));
-    EXPECT_EQ(ParsePlayerMessage(reads[1]).Code, PlayerCode::Shot);
+    EXPECT_EQ(parsePlayerMessage(reads[1]).code, PlayerCode::Shot);
 
     // Told again (another player left meanwhile): still the same turn.
     sendState(HostCode::NextMove, turn);
@@ -417,7 +417,7 @@ TEST_F(BotTest, FiresOncePerTurnGivenWhenTakingTurns)
     again.LastShot = MakeShot(1, 80, 40, -12);
     sendState(HostCode::NextMove, again);
     ASSERT_TRUE(waitForReads(3));
-    EXPECT_EQ(ParsePlayerMessage(reads[2]).Code, PlayerCode::Shot);
+    EXPECT_EQ(parsePlayerMessage(reads[2]).code, PlayerCode::Shot);
     ASSERT_TRUE(handledAll());
     EXPECT_EQ(reads.size(), 3);
 }

@@ -91,7 +91,7 @@ TEST_F(PlayerWindowTest, ClosingTheWindowIsNoLostHost)
 // A full host closes the connection right after its welcome: its notice says why and stays.
 TEST_F(PlayerWindowTest, AFullHostClosingKeepsItsNotice)
 {
-    deliver(HostMessage(HostCode::Welcome, WelcomePayload(11, -1)));
+    deliver(hostMessage(HostCode::Welcome, welcomePayload(11, -1)));
     peer->disconnectFromHost();
     ASSERT_TRUE(waitUntil([this] { return !form->cs->isConnected(); }));
     QTest::qWait(50);

@@ -32,7 +32,7 @@ TSpiel hostGame(int players, std::int32_t turn, std::int32_t gameMode)
 QByteArray stateMessage(std::int32_t code, const TSpiel& game)
 {
     const std::string state = game.StateToString();
-    return HostMessage(code, QByteArrayView(state.data(), static_cast<qsizetype>(state.size())));
+    return hostMessage(code, QByteArrayView(state.data(), static_cast<qsizetype>(state.size())));
 }
 
 QImage drawingOf(const TFormClient& form, const TSpiel& game, std::int32_t ownSlot,
@@ -135,8 +135,8 @@ QStringList PlayerWindowTest::takeErrors()
 
 void PlayerWindowTest::welcome(std::int32_t id, std::int32_t slot)
 {
-    deliver(HostMessage(HostCode::Welcome, WelcomePayload(id, slot)));
-    expectFromWindow(PlayerMessage(CodeText(id) + '-', PlayerCode::NickName, "Anna"));
+    deliver(hostMessage(HostCode::Welcome, welcomePayload(id, slot)));
+    expectFromWindow(playerMessage(codeText(id) + '-', PlayerCode::NickName, "Anna"));
 }
 
 bool PlayerWindowTest::aimingVisible() const

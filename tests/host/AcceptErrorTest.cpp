@@ -65,8 +65,8 @@ TEST(AcceptError, TheHostAcceptsAgainOnceDescriptorsAreFree)
         RecoverMs))
         << host.Lines.join('\n').toStdString();
     ASSERT_TRUE(welcome.startsWith("001:")) << welcome.toStdString();
-    ben.Prefix = WelcomePrefix(welcome.sliced(4));
-    ben.Send(PlayerMessage(ben.Prefix, PlayerCode::NickName, "Ben"));
+    ben.Prefix = welcomePrefix(welcome.sliced(4));
+    ben.Send(playerMessage(ben.Prefix, PlayerCode::NickName, "Ben"));
     ASSERT_TRUE(waitUntil([&] { return !host.LinesMatching(QStringLiteral("^nick name \\d+: Ben$")).isEmpty(); }));
     anna.Send("001-050:Anna: noch da");
     EXPECT_FALSE(host.WaitForLine(QStringLiteral("^chat 1: Anna: noch da$")).isEmpty());

@@ -37,9 +37,9 @@ std::unique_ptr<TTestClient> HostTest::Join(const QByteArray& nick)
     const QByteArray welcome = client->Next();
     EXPECT_TRUE(welcome.startsWith("001:") || welcome.startsWith("999:")) << welcome.constData();
     const QByteArray payload = welcome.sliced(qMin<qsizetype>(4, welcome.size()));
-    client->Prefix = WelcomePrefix(payload);
+    client->Prefix = welcomePrefix(payload);
     const int answer = welcome.startsWith("999:") ? PlayerCode::NickNameRunning : PlayerCode::NickName;
-    client->Send(PlayerMessage(client->Prefix, answer, nick));
+    client->Send(playerMessage(client->Prefix, answer, nick));
     return client;
 }
 
@@ -71,7 +71,7 @@ QByteArray HostTest::State() const
 
 QByteArray HostTest::StateMessage(int code) const
 {
-    return HostMessage(code, State());
+    return hostMessage(code, State());
 }
 
 ::testing::AssertionResult HostTest::NothingBeforeChat(TTestClient& from,
@@ -81,8 +81,8 @@ QByteArray HostTest::StateMessage(int code) const
     if (!waitUntil([&] { return m_readByHost >= TTestClient::SentBytes() - m_sentBefore; }))
         return ::testing::AssertionFailure() << "the host did not read everything the clients sent";
     const QByteArray line("probe");
-    from.Send(PlayerMessage(from.Prefix, PlayerCode::Chat, line));
-    const QByteArray echo = HostMessage(HostCode::Chat, line);
+    from.Send(playerMessage(from.Prefix, PlayerCode::Chat, line));
+    const QByteArray echo = hostMessage(HostCode::Chat, line);
     for (TTestClient* client : clients) {
         const QByteArray next = client->Next();
         if (next != echo) {

@@ -72,7 +72,7 @@ TEST_F(HostTest, TypicalGameTakingTurnsByteForByte)
     expected.Players[1].Active = false;
     a->Send("001-999:Bye");
     EXPECT_TRUE(a->WaitClosedByHost());
-    EXPECT_EQ(b->Next(), HostMessage(HostCode::WaitForPlayers,
+    EXPECT_EQ(b->Next(), hostMessage(HostCode::WaitForPlayers,
                                      QByteArray::fromStdString(expected.StateToString())));
     EXPECT_EQ(host.spiel().LastShot, MakeShot(0, 0, 0, 0));
     EXPECT_FALSE(host.gameRunning());

@@ -70,7 +70,7 @@ TEST_F(HostLeaveTest, LeavesDownToTwoOneAndNoClient)
     expected.Players[1].Active = false;
     a->Send("001-999:Bye");
     EXPECT_EQ(b->Next(),
-              HostMessage(HostCode::WaitForPlayers, QByteArray::fromStdString(expected.StateToString())));
+              hostMessage(HostCode::WaitForPlayers, QByteArray::fromStdString(expected.StateToString())));
     EXPECT_FALSE(host.gameRunning());
     EXPECT_TRUE(view.NeueLandschaftEnabled);
     EXPECT_EQ(host.spiel().LastShot, MakeShot(0, 0, 0, 0));

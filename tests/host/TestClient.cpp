@@ -12,7 +12,7 @@ TTestClient::TTestClient(quint16 port)
             return;
         const QByteArray bytes = m_socket.readAll();
         m_receivedBytes += bytes.size();
-        m_received.append(m_framer.Take(bytes));
+        m_received.append(m_framer.take(bytes));
     });
     QObject::connect(&m_socket, &QTcpSocket::disconnected, &m_socket, [this] { m_closed = true; });
     m_socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);

@@ -72,8 +72,8 @@ TEST(TurnClockGame, TwoComputerPlayersAndOneWhoNeverFiresReachGameOver)
     ASSERT_FALSE(host.WaitForLine(QStringLiteral("^start 3: turn 3$"), StepMs).isEmpty())
         << host.Lines.join('\n').toStdString();
 
-    const QByteArray skipLine = ToWire(QStringLiteral("Krachberg: Carl hat zu lange gebraucht und wird übersprungen."));
-    const QByteArray warningLine = ToWire(QStringLiteral("Krachberg: Carl, noch 0,5 Sekunden für Ihren Schuss!"));
+    const QByteArray skipLine = toWire(QStringLiteral("Krachberg: Carl hat zu lange gebraucht und wird übersprungen."));
+    const QByteArray warningLine = toWire(QStringLiteral("Krachberg: Carl, noch 0,5 Sekunden für Ihren Schuss!"));
     QByteArray seen;
     int lateShots = 0;
     const bool over = waitUntil(
@@ -92,7 +92,7 @@ TEST(TurnClockGame, TwoComputerPlayersAndOneWhoNeverFiresReachGameOver)
         GameMs);
     ASSERT_TRUE(over) << host.Lines.join('\n').toStdString();
 
-    EXPECT_TRUE(seen.contains("050:" + ToWire(QStringLiteral("Krachberg: Jeder Zug hat 1 Sekunde. Wer länger braucht, wird übersprungen."))));
+    EXPECT_TRUE(seen.contains("050:" + toWire(QStringLiteral("Krachberg: Jeder Zug hat 1 Sekunde. Wer länger braucht, wird übersprungen."))));
     EXPECT_TRUE(seen.contains(warningLine));
     EXPECT_TRUE(seen.contains(skipLine));
     EXPECT_GT(lateShots, 0);
@@ -100,8 +100,8 @@ TEST(TurnClockGame, TwoComputerPlayersAndOneWhoNeverFiresReachGameOver)
         ASSERT_TRUE(waitUntil([&] { return bot->Output().contains(QStringLiteral("Spielende")); }, StepMs))
             << bot->Output().toStdString();
         const QString output = bot->Output();
-        EXPECT_TRUE(output.contains(QStringLiteral("chat: ") + FromWire(warningLine))) << output.toStdString();
-        EXPECT_TRUE(output.contains(QStringLiteral("chat: ") + FromWire(skipLine))) << output.toStdString();
+        EXPECT_TRUE(output.contains(QStringLiteral("chat: ") + fromWire(warningLine))) << output.toStdString();
+        EXPECT_TRUE(output.contains(QStringLiteral("chat: ") + fromWire(skipLine))) << output.toStdString();
     }
 
     // Every skip is logged, and every shot fired in the game is the shot of the slot on turn

@@ -21,7 +21,7 @@ std::uint8_t Byte(const QByteArray& message, int stateIndex)
 
 QByteArray HostChat(const QString& text)
 {
-    return HostMessage(HostCode::Chat, ToWire(QStringLiteral("Krachberg: ") + text));
+    return hostMessage(HostCode::Chat, toWire(QStringLiteral("Krachberg: ") + text));
 }
 
 // A "005:" whose turn is that slot.
@@ -67,7 +67,7 @@ TEST(TurnClockTexts, AreGermanAndCountTheSecondsRight)
     EXPECT_EQ(SkipNotice(QStringLiteral("Jürgen")), QStringLiteral("Jürgen hat zu lange gebraucht und wird übersprungen."));
     // Each text fits Windows-1252 as it is.
     for (const QString& text : {TurnTimeAnnouncement(60), TurnTimeWarning(QStringLiteral("A"), 500), SkipNotice(QStringLiteral("A"))})
-        EXPECT_EQ(FromWire(ToWire(text)), text);
+        EXPECT_EQ(fromWire(toWire(text)), text);
 }
 
 TEST(TurnClock, WarnsTenSecondsBeforeTheEndOrAtHalfTime)
@@ -184,18 +184,18 @@ TEST_F(TurnClockTest, OffOrFiringTogetherEveryShotFiresAndNothingIsAnnounced)
         Game().GameMode = mode;
         std::unique_ptr<TTestClient> a, b;
         JoinTwo(a, b);
-        a->Send(PlayerMessage(a->Prefix, PlayerCode::Start, "1"));
+        a->Send(playerMessage(a->Prefix, PlayerCode::Start, "1"));
         EXPECT_TRUE(NextIsState(*a, HostCode::NextMove));
         EXPECT_TRUE(NextIsState(*b, HostCode::NextMove));
         // Ben's shot is out of turn when taking turns, and fires all the same.
-        b->Send(PlayerMessage(b->Prefix, PlayerCode::Shot, "2,45,50"));
+        b->Send(playerMessage(b->Prefix, PlayerCode::Shot, "2,45,50"));
         EXPECT_TRUE(NextIsState(*a, HostCode::NextMove));
         EXPECT_TRUE(NextIsState(*b, HostCode::NextMove));
         EXPECT_EQ(host.spiel().LastShot.Player, 2);
         LetAClockOfOneSecondRunOut();
         EXPECT_TRUE(NothingBeforeChat(*a, {a.get(), b.get()})) << "no announcement, no warning, no skip";
-        a->Send(PlayerMessage(a->Prefix, PlayerCode::Leave, "Bye"));
-        b->Send(PlayerMessage(b->Prefix, PlayerCode::Leave, "Bye"));
+        a->Send(playerMessage(a->Prefix, PlayerCode::Leave, "Bye"));
+        b->Send(playerMessage(b->Prefix, PlayerCode::Leave, "Bye"));
         ASSERT_TRUE(waitUntil([&] { return host.clients().Count == 0; }));
     }
 }

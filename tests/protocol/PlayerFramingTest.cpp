@@ -49,14 +49,14 @@ TEST(PlayerFraming, SplitsAReadAtEachOwnHeaderAndKeepsASingleMessageWhole)
     };
     for (const TSplitCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        EXPECT_EQ(SplitPlayerMessages(c.Read, c.Id), c.Expected);
+        EXPECT_EQ(splitPlayerMessages(c.Read, c.Id), c.Expected);
     }
 }
 
 TEST(PlayerFraming, JoinedPartsGiveTheReadBack)
 {
     const QByteArray read = "009-001:Ida009-050:Ida: 009-010:9 009-020:9,1,1009-999:Bye";
-    const TMessages parts = SplitPlayerMessages(read, 9);
+    const TMessages parts = splitPlayerMessages(read, 9);
     ASSERT_EQ(parts.size(), 5);
     EXPECT_EQ(parts.join(), read);
 }

@@ -40,14 +40,14 @@ int RunBot(int argc, char** argv, const TOptions& options)
     QObject::connect(&bot, &TBot::finished, &app, [] { QCoreApplication::exit(0); });
     // Without a connection there is nothing left to do: a host that cannot be reached ends
     // the computer player with a failure. Errors while connected are only told.
-    SetErrorSink([&bot](const QString& text) {
-        PrintLine(stderr, QStringLiteral("krachberg: ") + WithFullStop(text));
+    setErrorSink([&bot](const QString& text) {
+        PrintLine(stderr, QStringLiteral("krachberg: ") + withFullStop(text));
         if (!bot.isConnected())
             QCoreApplication::exit(1);
     });
-    bot.Open();
+    bot.open();
     const int status = app.exec();
-    SetErrorSink({});
+    setErrorSink({});
     return status;
 }
 

@@ -42,8 +42,8 @@ TBot::TBot(const TBotOptions& options, QObject* parent)
         m_handler.hostLost();
         emit finished();
     });
-    connect(&m_fireTimer, &QTimer::timeout, this, [this] { RunHandler([this] { fireNow(); }); });
-    connect(&m_startTimer, &QTimer::timeout, this, [this] { RunHandler([this] { startNow(); }); });
+    connect(&m_fireTimer, &QTimer::timeout, this, [this] { runHandler([this] { fireNow(); }); });
+    connect(&m_startTimer, &QTimer::timeout, this, [this] { runHandler([this] { startNow(); }); });
 }
 
 TBot::~TBot()
@@ -51,9 +51,9 @@ TBot::~TBot()
     cs->disconnect(this);
 }
 
-void TBot::Open()
+void TBot::open()
 {
-    cs->Open();
+    cs->open();
 }
 
 bool TBot::isConnected() const
@@ -186,7 +186,7 @@ void TBot::leaveGame()
     stopTimers();
     emit logLine(QStringLiteral("leave after %1 games").arg(m_gamesPlayed));
     m_handler.leave();
-    cs->Close();
+    cs->close();
 }
 
 void TBot::stopTimers()
@@ -210,7 +210,7 @@ void TBot::appendChatLine(const QString& line)
 
 void TBot::send(const QByteArray& message)
 {
-    cs->Send(message);
+    cs->send(message);
 }
 
 } // namespace krachberg

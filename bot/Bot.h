@@ -47,7 +47,7 @@ public:
     ~TBot() override;
 
     // Starts connecting to the host and returns at once.
-    void Open();
+    void open();
     bool isConnected() const;
     const TClientHandler& handler() const { return m_handler; }
 

@@ -13,7 +13,7 @@ TClientHandler::TClientHandler(TClientView& view, TSurface* paintBox) : m_view(v
 void TClientHandler::read(QByteArrayView bytes)
 {
     for (const QByteArray& message : m_framer.take(bytes))
-        RunHandler([&] { handleMessage(message); });
+        runHandler([&] { handleMessage(message); });
 }
 
 void TClientHandler::handleMessage(QByteArrayView message)

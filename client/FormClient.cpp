@@ -249,7 +249,7 @@ void TFormClient::FormClose()
     m_handler->leave();
     // The connection that ends now is the player's own doing, not a lost host.
     m_closed = true;
-    cs->Close();
+    cs->close();
 }
 
 void TFormClient::FormResize()
@@ -294,12 +294,12 @@ void TFormClient::csDisconnect()
 
 void TFormClient::B_StartenClick()
 {
-    RunHandler([this] { m_handler->start(); });
+    runHandler([this] { m_handler->start(); });
 }
 
 void TFormClient::B_FeuernClick()
 {
-    RunHandler([this] { m_handler->fire(E_Winkel->text(), E_Speed->text()); });
+    runHandler([this] { m_handler->fire(E_Winkel->text(), E_Speed->text()); });
 }
 
 void TFormClient::B_RefreshClick()
@@ -309,7 +309,7 @@ void TFormClient::B_RefreshClick()
 
 void TFormClient::BitBtn1Click()
 {
-    RunHandler([this] { m_handler->chat(E_Chat->text()); });
+    runHandler([this] { m_handler->chat(E_Chat->text()); });
 }
 
 void TFormClient::tb_winkelChange()
@@ -324,12 +324,12 @@ void TFormClient::tb_speedChange()
 
 void TFormClient::E_WinkelChange()
 {
-    RunHandler([this] { m_handler->drawPreview(E_Winkel->text(), E_Speed->text()); });
+    runHandler([this] { m_handler->drawPreview(E_Winkel->text(), E_Speed->text()); });
 }
 
 void TFormClient::E_SpeedChange()
 {
-    RunHandler([this] { m_handler->drawPreview(E_Winkel->text(), E_Speed->text()); });
+    runHandler([this] { m_handler->drawPreview(E_Winkel->text(), E_Speed->text()); });
 }
 
 void TFormClient::Label1DblClick()
@@ -407,7 +407,7 @@ QString TFormClient::nickName() const
 
 void TFormClient::send(const QByteArray& message)
 {
-    cs->Send(message);
+    cs->send(message);
 }
 
 } // namespace krachberg

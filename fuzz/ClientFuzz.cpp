@@ -82,7 +82,7 @@ void TFuzzView::send(const QByteArray& message)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    SetErrorSink([](const QString&) {});
+    setErrorSink([](const QString&) {});
     return 0;
 }
 
@@ -103,9 +103,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 handler.start();
         } else if (step == PressFire) {
             if (view.AimingShown)
-                RunHandler([&] { handler.fire(QStringLiteral("45"), QStringLiteral("50")); });
+                runHandler([&] { handler.fire(QStringLiteral("45"), QStringLiteral("50")); });
         } else {
-            RunHandler([&] { handler.drawPreview(QStringLiteral("45"), QStringLiteral("50")); });
+            runHandler([&] { handler.drawPreview(QStringLiteral("45"), QStringLiteral("50")); });
         }
         // The aiming controls show exactly while this player may fire with its own gun.
         if (view.AimingShown) {

@@ -66,7 +66,7 @@ void CheckSent(TConnectionId connection, QByteArrayView message)
     FUZZ_CHECK(message[3] == ':');
     const std::int32_t code = StrToInt(message.first(3));
     const QByteArrayView payload = message.sliced(4);
-    const std::int32_t id = THostTestAccess::clients(host).IdOf(THostTestAccess::socket(host).Connection(connection));
+    const std::int32_t id = THostTestAccess::clients(host).IdOf(THostTestAccess::socket(host).connection(connection));
     switch (code) {
     case HostCode::Welcome:
     case HostCode::WelcomeRunning: {
@@ -121,8 +121,8 @@ void CheckInvariants(THost& host)
         FUZZ_CHECK(client.PlayerNo >= 1 && client.PlayerNo <= SlotCount);
         FUZZ_CHECK(!takenSlots.contains(client.PlayerNo));
         takenSlots.insert(client.PlayerNo);
-        FUZZ_CHECK(client.Socket.IsOpen());
-        sockets.insert(client.Socket.Id());
+        FUZZ_CHECK(client.Socket.isOpen());
+        sockets.insert(client.Socket.id());
     }
     for (std::int32_t n = 1; n <= SlotCount; ++n)
         FUZZ_CHECK(spiel.Players[n].Active == takenSlots.contains(n));
@@ -139,7 +139,7 @@ void CheckInvariants(THost& host)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    SetErrorSink([](const QString&) {});
+    setErrorSink([](const QString&) {});
     fuzz::SetSendSink(CheckSent);
     return 0;
 }
@@ -167,7 +167,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const int kind = event % 8;
         if (kind == 0) {
             if (made.size() < MaxConnections) {
-                const TServerConnection connection = THostTestAccess::socket(host).Connection(++lastId);
+                const TServerConnection connection = THostTestAccess::socket(host).connection(++lastId);
                 made.append(lastId);
                 host.ssClientConnect(connection);
             }
@@ -176,7 +176,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (kind >= 2 && at < size)
                 at += 1 + std::min<std::size_t>(data[at], size - at - 1);
         } else {
-            const TServerConnection connection = THostTestAccess::socket(host).Connection(open[(event / 8) % open.size()]);
+            const TServerConnection connection = THostTestAccess::socket(host).connection(open[(event / 8) % open.size()]);
             if (kind == 1) {
                 host.ssClientDisconnect(connection);
             } else {

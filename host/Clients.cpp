@@ -25,7 +25,7 @@ void TCLients::Remove(std::int32_t Id)
     const std::int32_t k = indexOf(Id);
     if (k < 0)
         return;
-    Items[k].Socket.Close();
+    Items[k].Socket.close();
     for (std::int32_t j = k + 1; j <= Count; ++j)
         Items[j - 1] = Items[j];
     Items[Count] = TClient();

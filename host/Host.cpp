@@ -33,18 +33,18 @@ QString RestText(const TImpact& impact)
 
 THost::THost(TSurface* paintBox, THostView* view)
     : m_spiel(paintBox), m_view(view),
-      m_turnClock([this](std::int32_t slot) { RunHandler([&] { turnWarning(slot); }); },
-                  [this](std::int32_t slot) { RunHandler([&] { turnTimeOut(slot); }); })
+      m_turnClock([this](std::int32_t slot) { runHandler([&] { turnWarning(slot); }); },
+                  [this](std::int32_t slot) { runHandler([&] { turnTimeOut(slot); }); })
 {
-    QObject::connect(&m_ss, &TServerSocket::ClientConnect, &m_ss,
-                     [this](TConnectionId id) { ssClientConnect(m_ss.Connection(id)); });
-    QObject::connect(&m_ss, &TServerSocket::ClientRead, &m_ss,
+    QObject::connect(&m_ss, &TServerSocket::clientConnect, &m_ss,
+                     [this](TConnectionId id) { ssClientConnect(m_ss.connection(id)); });
+    QObject::connect(&m_ss, &TServerSocket::clientRead, &m_ss,
                      [this](TConnectionId id, const QByteArray& message) {
-                         ssClientRead(m_ss.Connection(id), message);
+                         ssClientRead(m_ss.connection(id), message);
                      });
-    QObject::connect(&m_ss, &TServerSocket::ClientDisconnect, &m_ss,
-                     [this](TConnectionId id) { ssClientDisconnect(m_ss.Connection(id)); });
-    QObject::connect(&m_ss, &TServerSocket::AcceptFailed, &m_ss, [this](const QString& reason) {
+    QObject::connect(&m_ss, &TServerSocket::clientDisconnect, &m_ss,
+                     [this](TConnectionId id) { ssClientDisconnect(m_ss.connection(id)); });
+    QObject::connect(&m_ss, &TServerSocket::acceptFailed, &m_ss, [this](const QString& reason) {
         log(QStringLiteral("accept failed: %1; accepting again as soon as it works").arg(reason));
     });
 }
@@ -53,7 +53,7 @@ void THost::setTurnTime(std::int32_t seconds)
 {
     m_turnClock.SetLimit(seconds);
     if (!m_turnClock.IsOn())
-        m_turnClock.Stop();
+        m_turnClock.stop();
 }
 
 QString THost::startHosting(quint16 port, const QHostAddress& address, std::int32_t gameMode)
@@ -73,7 +73,7 @@ void THost::newLandscape()
 
 bool THost::slotFree() const
 {
-    return m_ss.IsListening() && mayOpenPlayerWindow();
+    return m_ss.isListening() && mayOpenPlayerWindow();
 }
 
 bool THost::mayOpenPlayerWindow() const
@@ -83,8 +83,8 @@ bool THost::mayOpenPlayerWindow() const
 
 QString THost::listen(quint16 port, const QHostAddress& address)
 {
-    if (!m_ss.Listen(address, port))
-        return m_ss.ListenErrorText();
+    if (!m_ss.listen(address, port))
+        return m_ss.listenErrorText();
     log(QStringLiteral("listening on port %1").arg(m_ss.Port()));
     showClients();
     return {};
@@ -94,14 +94,14 @@ void THost::sendToAll(QByteArrayView message)
 {
     const std::int32_t count = m_clients.Count;
     for (std::int32_t k = 1; k <= count; ++k)
-        m_clients.Items[k].Socket.Send(message);
+        m_clients.Items[k].Socket.send(message);
 }
 
 void THost::sendStateToAll(std::int32_t code)
 {
     const std::int32_t count = m_clients.Count;
     for (std::int32_t k = 1; k <= count; ++k)
-        m_clients.Items[k].Socket.Send(StateMessage(code, m_spiel));
+        m_clients.Items[k].Socket.send(StateMessage(code, m_spiel));
 }
 
 void THost::ssClientConnect(const TServerConnection& Socket)
@@ -109,10 +109,10 @@ void THost::ssClientConnect(const TServerConnection& Socket)
     const std::int32_t slot = m_spiel.AddPlayer();
     if (m_gameRunning && slot != -1)
         m_spiel.Players[slot].Damage = OutDamage;
-    const QString address = Socket.LocalAddress();
+    const QString address = Socket.localAddress();
     const std::int32_t id = m_clients.Add(address, QString(), Socket, slot);
     const std::int32_t welcome = !m_gameRunning ? HostCode::Welcome : HostCode::WelcomeRunning;
-    Socket.Send(hostMessage(welcome, welcomePayload(id, slot)));
+    Socket.send(hostMessage(welcome, welcomePayload(id, slot)));
     showClients();
     if (id == -1) {
         // The player side cannot take part with this welcome, and an open connection that
@@ -121,15 +121,15 @@ void THost::ssClientConnect(const TServerConnection& Socket)
                 .arg(id)
                 .arg(slot)
                 .arg(address));
-        Socket.Close();
+        Socket.close();
         return;
     }
     log(QStringLiteral("connection %1: slot %2, address %3").arg(id).arg(slot).arg(address));
     auto timer = std::make_unique<QTimer>();
     timer->setSingleShot(true);
     timer->setTimerType(Qt::PreciseTimer);
-    QObject::connect(timer.get(), &QTimer::timeout, timer.get(), [this, id, connection = Socket.Id()] {
-        RunHandler([&] { silentConnection(id, connection); });
+    QObject::connect(timer.get(), &QTimer::timeout, timer.get(), [this, id, connection = Socket.id()] {
+        runHandler([&] { silentConnection(id, connection); });
     });
     timer->start(WelcomeAnswerMs);
     m_unanswered[id] = std::move(timer);
@@ -140,7 +140,7 @@ void THost::ssClientRead(const TServerConnection& Socket, const QByteArray& mess
     // Each message is a handling of its own: one that fails leaves the next one be.
     const QList<QByteArray> messages = splitPlayerMessages(message, m_clients.IdOf(Socket));
     for (const QByteArray& m : messages)
-        RunHandler([&] { handleMessage(Socket, m); });
+        runHandler([&] { handleMessage(Socket, m); });
 }
 
 void THost::ssClientDisconnect(const TServerConnection& Socket)
@@ -196,7 +196,7 @@ void THost::nickName(std::int32_t id, const QByteArray& payload, bool running)
         sendStateToAll(HostCode::InviteToStart);
         return;
     }
-    m_clients.SocketOf(id).Send(StateMessage(HostCode::WaitForPlayers, m_spiel));
+    m_clients.SocketOf(id).send(StateMessage(HostCode::WaitForPlayers, m_spiel));
 }
 
 void THost::start(std::int32_t id, const QByteArray& payload)
@@ -231,7 +231,7 @@ void THost::shot(std::int32_t id, const QByteArray& payload)
         return;
     }
     if (m_turnClock.Slot() == request.slot)
-        m_turnClock.Stop();
+        m_turnClock.stop();
     const TShot shot = MakeShot(request.slot, request.angle, request.speed, m_spiel.Wind);
     const TImpact impact = m_spiel.Fire(shot);
     log(QStringLiteral("shot %1: slot %2, angle %3, speed %4, wind %5: %6")
@@ -261,7 +261,7 @@ void THost::leave(std::int32_t id)
     log(QStringLiteral("leave %1: slot %2").arg(id).arg(slot));
     m_unanswered.erase(id);
     if (m_turnClock.Slot() == slot)
-        m_turnClock.Stop();
+        m_turnClock.stop();
     if (slot == m_spiel.Turn) {
         m_spiel.NextTurn();
         log(QStringLiteral("next turn: slot %1, wind %2").arg(m_spiel.Turn).arg(m_spiel.Wind));
@@ -276,7 +276,7 @@ void THost::leave(std::int32_t id)
     }
     if (m_clients.Count == 1) {
         // The state still carries the last shot; it is cleared right after.
-        m_clients.Items[1].Socket.Send(StateMessage(HostCode::WaitForPlayers, m_spiel));
+        m_clients.Items[1].Socket.send(StateMessage(HostCode::WaitForPlayers, m_spiel));
         endGame(TGameEnd::TooFewPlayers);
         return;
     }
@@ -301,7 +301,7 @@ void THost::endGame(TGameEnd end)
         setNeueLandschaftEnabled(true);
     if (end == TGameEnd::TooFewPlayers)
         m_spiel.LastShot = MakeShot(0, 0, 0, 0);
-    m_turnClock.Stop();
+    m_turnClock.stop();
 }
 
 void THost::silentConnection(std::int32_t id, TConnectionId connection)
@@ -310,7 +310,7 @@ void THost::silentConnection(std::int32_t id, TConnectionId connection)
     // The timer is the one whose time-out runs this: it goes once this has returned.
     if (!late.empty())
         late.mapped().release()->deleteLater();
-    if (late.empty() || m_clients.SocketOf(id).Id() != connection)
+    if (late.empty() || m_clients.SocketOf(id).id() != connection)
         return;
     log(QStringLiteral("connection %1: no answer to the welcome within %2 s, closed")
             .arg(id)
@@ -326,7 +326,7 @@ bool THost::turnClockRules() const
 void THost::planTurnClock(bool turnPassed)
 {
     if (!turnClockRules() || m_spiel.Turn < 1 || m_spiel.Turn > SlotCount) {
-        m_turnClock.Stop();
+        m_turnClock.stop();
         return;
     }
     if (turnPassed || m_turnClock.Slot() != m_spiel.Turn)

@@ -73,13 +73,13 @@ public:
     // registered client (to nobody before hosting).
     void newLandscape();
 
-    bool isListening() const { return m_ss.IsListening(); }
+    bool isListening() const { return m_ss.isListening(); }
     // The port listened on; meaningful while listening.
     quint16 port() const { return m_ss.Port(); }
     // The system's reason alone for the last failed start, e.g. "The address is protected".
-    QString listenErrorReason() const { return m_ss.ErrorString(); }
+    QString listenErrorReason() const { return m_ss.errorString(); }
     // Stops listening and closes every connection.
-    void stopHosting() { m_ss.Stop(); }
+    void stopHosting() { m_ss.stop(); }
 
     // True while one more client can register: the host listens and the registry has room.
     bool slotFree() const;

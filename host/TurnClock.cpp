@@ -37,7 +37,7 @@ TTurnClock::TTurnClock(TSlotHandler onWarning, TSlotHandler onTimeOut)
         const std::int32_t slot = m_slot;
         if (slot == 0)
             return;
-        Stop();
+        stop();
         m_onTimeOut(slot);
     });
 }
@@ -57,7 +57,7 @@ std::int32_t TTurnClock::WarningLeftMs() const
 
 void TTurnClock::Start(std::int32_t slot)
 {
-    Stop();
+    stop();
     if (!IsOn() || slot == 0)
         return;
     m_slot = slot;
@@ -66,7 +66,7 @@ void TTurnClock::Start(std::int32_t slot)
     m_timeOut.start(limitMs);
 }
 
-void TTurnClock::Stop()
+void TTurnClock::stop()
 {
     m_slot = 0;
     m_warning.stop();

@@ -30,7 +30,7 @@ public:
     bool IsOn() const { return m_limitS > 0; }
 
     void Start(std::int32_t slot);
-    void Stop();
+    void stop();
     bool IsRunning() const { return m_slot != 0; }
     // The slot whose time runs, 0 when stopped.
     std::int32_t Slot() const { return m_slot; }

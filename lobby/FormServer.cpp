@@ -184,7 +184,7 @@ void TFormServer::B_ServerClick()
     // The mode is read here only: a choice made later changes nothing for this host.
     const QString error = m_host->startHosting(m_options.Port, m_options.ListenAddress, SpielartIndex());
     if (!error.isEmpty()) {
-        ReportError(error);
+        reportError(error);
         return;
     }
     B_Server->setEnabled(false);
@@ -210,7 +210,7 @@ void TFormServer::B_ComputerClick()
     options.Seed = std::random_device{}();
     auto* bot = new TBot(options, this);
     connect(bot, &TBot::finished, bot, &QObject::deleteLater);
-    bot->Open();
+    bot->open();
 }
 
 void TFormServer::OpenClientWindow()
@@ -224,7 +224,7 @@ void TFormServer::OpenClientWindow()
     const QString address = E_Address->text();
     form->cs->setAddress(address);
     form->cs->setPort(JoinPort());
-    form->cs->Open();
+    form->cs->open();
     // Without an address the socket has reported "No address specified"; the window keeps
     // its design caption.
     if (address.isEmpty())

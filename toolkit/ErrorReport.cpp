@@ -20,19 +20,19 @@ TErrorSink& Sink()
 
 } // namespace
 
-void SetErrorSink(TErrorSink sink)
+void setErrorSink(TErrorSink sink)
 {
     Sink() = std::move(sink);
 }
 
-QString WithFullStop(const QString& text)
+QString withFullStop(const QString& text)
 {
     if (!text.isEmpty() && text.back() > QLatin1Char('.'))
         return text + QLatin1Char('.');
     return text;
 }
 
-void ReportError(const QString& text)
+void reportError(const QString& text)
 {
     QCoreApplication* app = QCoreApplication::instance();
     if (app == nullptr) {

@@ -73,7 +73,7 @@ public:
         form.show();
         form.cs->setAddress(QStringLiteral("127.0.0.1"));
         form.cs->setPort(m_server.serverPort());
-        form.cs->Open();
+        form.cs->open();
         form.setWindowTitle(QStringLiteral("Anna"));
         if (!waitUntil([&] { return m_server.hasPendingConnections() && form.cs->isConnected(); }))
             fail("the window did not connect");

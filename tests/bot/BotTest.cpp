@@ -32,7 +32,7 @@ protected:
         nick = options.Nick;
         seen = 0;
         bot = std::make_unique<TBot>(options);
-        bot->Open();
+        bot->open();
         ASSERT_TRUE(waitUntil([&] { return server.hasPendingConnections(); }, WaitMs));
         peer = server.nextPendingConnection();
         QObject::connect(peer, &QTcpSocket::readyRead, peer, [this] { reads.append(peer->readAll()); });

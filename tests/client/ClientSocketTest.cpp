@@ -29,7 +29,7 @@ protected:
 
     QTcpSocket* connectToServer()
     {
-        socket.Open();
+        socket.open();
         if (!waitUntil([this] { return server.hasPendingConnections() && socket.isConnected(); }))
             return nullptr;
         return server.nextPendingConnection();
@@ -54,7 +54,7 @@ TEST_F(ClientSocketTest, MovesBytesUnchangedBothWays)
     ASSERT_TRUE(waitUntil([&] { return reads.count() == 1; }));
     EXPECT_EQ(reads.takeFirst().at(0).toByteArray(), state);
 
-    socket.Send(QByteArray("001-050:Anna: \xe4", 15));
+    socket.send(QByteArray("001-050:Anna: \xe4", 15));
     ASSERT_TRUE(waitUntil([&] { return host->bytesAvailable() >= 15; }));
     EXPECT_EQ(host->readAll(), QByteArray("001-050:Anna: \xe4", 15));
     EXPECT_EQ(errors, QStringList());
@@ -62,20 +62,20 @@ TEST_F(ClientSocketTest, MovesBytesUnchangedBothWays)
 
 TEST_F(ClientSocketTest, SendingWithoutAConnectionDoesNothingAndSaysNothing)
 {
-    socket.Send("001-050:Anna: hallo");
+    socket.send("001-050:Anna: hallo");
     QTcpSocket* host = connectToServer();
     ASSERT_NE(host, nullptr);
     // What is sent once connected arrives alone.
-    socket.Send("001-050:Anna: da");
+    socket.send("001-050:Anna: da");
     ASSERT_TRUE(waitUntil([&] { return host->bytesAvailable() >= 16; }));
     EXPECT_EQ(host->readAll(), QByteArray("001-050:Anna: da"));
 
     QSignalSpy gone(&socket, &TClientSocket::disconnected);
     host->disconnectFromHost();
     ASSERT_TRUE(waitUntil([&] { return gone.count() == 1; }));
-    socket.Send("001-999:Bye");
+    socket.send("001-999:Bye");
     // Reports are queued in order: one made after the send shows that the send made none.
-    ReportError(QStringLiteral("after the send"));
+    reportError(QStringLiteral("after the send"));
     ASSERT_TRUE(waitUntil([&] { return !errors.isEmpty(); }));
     EXPECT_EQ(errors, QStringList{QStringLiteral("after the send")}) << "the host closing is no error";
 }
@@ -84,8 +84,8 @@ TEST_F(ClientSocketTest, ClosingHandsOverWhatWasSentFirst)
 {
     QTcpSocket* host = connectToServer();
     ASSERT_NE(host, nullptr);
-    socket.Send("001-999:Bye");
-    socket.Close();
+    socket.send("001-999:Bye");
+    socket.close();
     EXPECT_FALSE(socket.isConnected());
     ASSERT_TRUE(waitUntil([&] { return host->state() == QAbstractSocket::UnconnectedState || host->bytesAvailable() >= 11; }));
     EXPECT_EQ(host->readAll(), QByteArray("001-999:Bye"));
@@ -162,7 +162,7 @@ TEST_F(ClientSocketTest, ReportsWhyAConnectionCannotBeMade)
         s.setPort(server.serverPort());
         if (c.closeServer)
             server.close();
-        s.Open();
+        s.open();
         EXPECT_EQ(errors, QStringList()) << "reported only after the handler";
         ASSERT_TRUE(waitUntil([this] { return !errors.isEmpty(); }));
         EXPECT_EQ(errors, QStringList{QString::fromLatin1(c.error)});

@@ -63,7 +63,7 @@ void PlayerWindowTest::SetUp()
     QObject::connect(form->cs, &TClientSocket::read, form.get(), [this](const QByteArray& bytes) { readByWindow += bytes.size(); });
     form->cs->setAddress(QStringLiteral("127.0.0.1"));
     form->cs->setPort(server.serverPort());
-    form->cs->Open();
+    form->cs->open();
     form->setWindowTitle(QStringLiteral("Anna"));
     ASSERT_TRUE(waitUntil([this] { return server.hasPendingConnections() && form->cs->isConnected(); }));
     peer = server.nextPendingConnection();
@@ -108,7 +108,7 @@ void PlayerWindowTest::expectQuiet()
     // socket, or, once the window has closed it, the connection's end.
     if (form && form->cs->isConnected()) {
         const QByteArray marker("(marker)");
-        form->cs->Send(marker);
+        form->cs->send(marker);
         waitUntil([&] {
             fromWindow += peer->readAll();
             return fromWindow.endsWith(marker);

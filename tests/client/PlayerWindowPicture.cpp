@@ -50,7 +50,7 @@ int main(int argc, char** argv)
     form.show();
     form.cs->setAddress(QStringLiteral("127.0.0.1"));
     form.cs->setPort(server.serverPort());
-    form.cs->Open();
+    form.cs->open();
     form.setWindowTitle(QStringLiteral("Anna"));
     if (!waitUntil([&] { return server.hasPendingConnections() && form.cs->isConnected(); })) {
         std::fputs("the window did not connect\n", stderr);

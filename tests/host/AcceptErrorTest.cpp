@@ -34,7 +34,7 @@ TEST(AcceptError, TheHostAcceptsAgainOnceDescriptorsAreFree)
 
     TTestClient anna(port);
     ASSERT_EQ(anna.Next(), QByteArray("001:1,1"));
-    anna.Send("001-001:Anna");
+    anna.send("001-001:Anna");
     ASSERT_TRUE(anna.Next().startsWith("002:"));
 
     // Connections that come and go at once, more than the host has descriptors for.
@@ -66,11 +66,11 @@ TEST(AcceptError, TheHostAcceptsAgainOnceDescriptorsAreFree)
         << host.Lines.join('\n').toStdString();
     ASSERT_TRUE(welcome.startsWith("001:")) << welcome.toStdString();
     ben.Prefix = welcomePrefix(welcome.sliced(4));
-    ben.Send(playerMessage(ben.Prefix, PlayerCode::NickName, "Ben"));
+    ben.send(playerMessage(ben.Prefix, PlayerCode::NickName, "Ben"));
     ASSERT_TRUE(waitUntil([&] { return !host.LinesMatching(QStringLiteral("^nick name \\d+: Ben$")).isEmpty(); }));
-    anna.Send("001-050:Anna: noch da");
+    anna.send("001-050:Anna: noch da");
     EXPECT_FALSE(host.WaitForLine(QStringLiteral("^chat 1: Anna: noch da$")).isEmpty());
-    EXPECT_TRUE(anna.IsConnected());
+    EXPECT_TRUE(anna.isConnected());
     EXPECT_TRUE(host.LinesMatching(QStringLiteral("^leave 1:")).isEmpty());
     // One line for each run of failures, not one for each try.
     EXPECT_LE(host.LinesMatching(QStringLiteral("^accept failed: ")).size(), Flood);

@@ -78,7 +78,7 @@ TEST(Clients, UnknownIdsChangeNothing)
     EXPECT_EQ(empty.Count, 0);
     EXPECT_EQ(empty.LastId, 0);
     EXPECT_EQ(empty.PlayerOf(1), -1);
-    EXPECT_TRUE(empty.SocketOf(1).IsNull());
+    EXPECT_TRUE(empty.SocketOf(1).isNull());
     EXPECT_TRUE(LinesOf(empty).isEmpty());
 
     TCLients clients;
@@ -89,7 +89,7 @@ TEST(Clients, UnknownIdsChangeNothing)
         clients.Remove(unknown);
         clients.SetNickName(unknown, "x");
         EXPECT_EQ(clients.PlayerOf(unknown), -1);
-        EXPECT_TRUE(clients.SocketOf(unknown).IsNull());
+        EXPECT_TRUE(clients.SocketOf(unknown).isNull());
     }
     EXPECT_EQ(clients.Count, 2);
     EXPECT_EQ(clients.LastId, 2);
@@ -139,9 +139,9 @@ TEST(Clients, AfterId999TheLowestFreeIdIsGivenAgain)
 TEST(Clients, RemoveClosesOnlyThatClientsConnection)
 {
     TServerSocket ss;
-    ASSERT_TRUE(ss.Listen(QHostAddress(QHostAddress::LocalHost), 0));
+    ASSERT_TRUE(ss.listen(QHostAddress(QHostAddress::LocalHost), 0));
     QList<TConnectionId> accepted;
-    QObject::connect(&ss, &TServerSocket::ClientConnect, &ss,
+    QObject::connect(&ss, &TServerSocket::clientConnect, &ss,
                      [&](TConnectionId id) { accepted.append(id); });
     std::vector<std::unique_ptr<TTestClient>> peers;
     for (int n = 0; n < 3; ++n)
@@ -150,18 +150,18 @@ TEST(Clients, RemoveClosesOnlyThatClientsConnection)
 
     TCLients clients;
     for (const TConnectionId id : accepted)
-        clients.Add(ss.LocalAddress(id), "", ss.Connection(id), clients.Count + 1);
+        clients.Add(ss.localAddress(id), "", ss.connection(id), clients.Count + 1);
     EXPECT_EQ(clients.Items[1].Address, QString("127.0.0.1"));
-    QSignalSpy disconnects(&ss, &TServerSocket::ClientDisconnect);
+    QSignalSpy disconnects(&ss, &TServerSocket::clientDisconnect);
 
     clients.Remove(7);
     clients.Remove(2);
     EXPECT_TRUE(peers[1]->WaitClosedByHost());
-    EXPECT_FALSE(clients.Items[1].Socket.IsNull());
-    EXPECT_TRUE(clients.Items[1].Socket.IsOpen());
-    EXPECT_TRUE(clients.Items[2].Socket.IsOpen());
-    EXPECT_TRUE(peers[0]->IsConnected());
-    EXPECT_TRUE(peers[2]->IsConnected());
+    EXPECT_FALSE(clients.Items[1].Socket.isNull());
+    EXPECT_TRUE(clients.Items[1].Socket.isOpen());
+    EXPECT_TRUE(clients.Items[2].Socket.isOpen());
+    EXPECT_TRUE(peers[0]->isConnected());
+    EXPECT_TRUE(peers[2]->isConnected());
     // Closing from the host's side is no disconnect of the peer's.
     EXPECT_EQ(disconnects.count(), 0);
 }

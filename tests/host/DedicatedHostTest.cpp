@@ -33,23 +33,23 @@ TEST(DedicatedHost, ServesAGameAndLogsEachEvent)
 
     TTestClient a(port);
     EXPECT_EQ(a.Next(), QByteArray("001:1,1"));
-    a.Send("001-001:Anna");
+    a.send("001-001:Anna");
     const QByteArray waiting = a.Next();
     EXPECT_TRUE(waiting.startsWith("002:"));
     EXPECT_EQ(waiting.size(), StateMessageLength);
     TTestClient b(port);
     EXPECT_EQ(b.Next(), QByteArray("001:2,2"));
-    b.Send(QByteArray("002-001:J\xFCrgen"));
+    b.send(QByteArray("002-001:J\xFCrgen"));
     EXPECT_TRUE(a.Next().startsWith("003:"));
     EXPECT_TRUE(b.Next().startsWith("003:"));
-    a.Send("001-010:1");
+    a.send("001-010:1");
     EXPECT_TRUE(a.Next().startsWith("005:"));
     EXPECT_TRUE(b.Next().startsWith("005:"));
     // Without --turn-time the host gives 60 seconds a turn and says so after the start.
     const QByteArray announcement("050:Krachberg: Jeder Zug hat 60 Sekunden. Wer l\xE4nger braucht, wird \xFC" "bersprungen.");
     EXPECT_EQ(a.Next(), announcement);
     EXPECT_EQ(b.Next(), announcement);
-    a.Send("001-020:1,60,75");
+    a.send("001-020:1,60,75");
     EXPECT_TRUE(a.Next().startsWith("005:"));
     EXPECT_TRUE(b.Next().startsWith("005:"));
     b.Abort();
@@ -81,14 +81,14 @@ TEST(DedicatedHost, TheSeedMakesTheLandscapeAndTheModeTheGame)
         THostProcess host({"--port", "0", "--seed", "12345", "--mode", "together"});
         TTestClient a(host.Port());
         ASSERT_EQ(a.Next(), QByteArray("001:1,1"));
-        a.Send("001-001:Anna");
+        a.send("001-001:Anna");
         const QByteArray waiting = a.Next();
         ASSERT_EQ(waiting.size(), StateMessageLength);
         EXPECT_EQ(static_cast<std::uint8_t>(Payload(waiting).at(246)), 11) << "game mode 1";
         if (run == 0)
             first = waiting;
         EXPECT_EQ(waiting, first);
-        a.Send("001-010:1");
+        a.send("001-010:1");
         const QByteArray started = a.Next();
         EXPECT_EQ(static_cast<std::uint8_t>(Payload(started).at(240)), 0) << "nobody holds the turn";
         EXPECT_FALSE(host.WaitForLine("^start 1: turn 0$").isEmpty());
@@ -100,9 +100,9 @@ TEST(DedicatedHost, APlayersTextCannotBreakALogLine)
     THostProcess host({"--port", "0"});
     TTestClient a(host.Port());
     ASSERT_EQ(a.Next(), QByteArray("001:1,1"));
-    a.Send("001-001:Anna\nstart 9: turn 9");
+    a.send("001-001:Anna\nstart 9: turn 9");
     ASSERT_TRUE(a.Next().startsWith("002:"));
-    a.Send("001-050:Anna: hi\r\ngame over");
+    a.send("001-050:Anna: hi\r\ngame over");
     ASSERT_EQ(a.Next(), QByteArray("050:Anna: hi\r\ngame over"));
     EXPECT_FALSE(host.WaitForLine("^nick name 1: Anna start 9: turn 9$").isEmpty());
     EXPECT_FALSE(host.WaitForLine("^chat 1: Anna: hi  game over$").isEmpty());

@@ -17,7 +17,7 @@ void HostTest::SetUp()
 {
     m_sentBefore = TTestClient::SentBytes();
     TServerSocket& socket = THostTestAccess::socket(host);
-    QObject::connect(&socket, &TServerSocket::ClientRead, &socket,
+    QObject::connect(&socket, &TServerSocket::clientRead, &socket,
                      [this](TConnectionId, const QByteArray& bytes) { m_readByHost += bytes.size(); });
     seedRandom(4711);
     ASSERT_EQ(host.startHosting(0, QHostAddress(QHostAddress::LocalHost), GameModes::TakeTurns), QString());
@@ -27,7 +27,7 @@ void HostTest::SetUp()
 std::unique_ptr<TTestClient> HostTest::Connect()
 {
     auto client = std::make_unique<TTestClient>(host.port());
-    EXPECT_TRUE(client->IsConnected());
+    EXPECT_TRUE(client->isConnected());
     return client;
 }
 
@@ -39,7 +39,7 @@ std::unique_ptr<TTestClient> HostTest::Join(const QByteArray& nick)
     const QByteArray payload = welcome.sliced(qMin<qsizetype>(4, welcome.size()));
     client->Prefix = welcomePrefix(payload);
     const int answer = welcome.startsWith("999:") ? PlayerCode::NickNameRunning : PlayerCode::NickName;
-    client->Send(playerMessage(client->Prefix, answer, nick));
+    client->send(playerMessage(client->Prefix, answer, nick));
     return client;
 }
 
@@ -81,7 +81,7 @@ QByteArray HostTest::StateMessage(int code) const
     if (!waitUntil([&] { return m_readByHost >= TTestClient::SentBytes() - m_sentBefore; }))
         return ::testing::AssertionFailure() << "the host did not read everything the clients sent";
     const QByteArray line("probe");
-    from.Send(playerMessage(from.Prefix, PlayerCode::Chat, line));
+    from.send(playerMessage(from.Prefix, PlayerCode::Chat, line));
     const QByteArray echo = hostMessage(HostCode::Chat, line);
     for (TTestClient* client : clients) {
         const QByteArray next = client->Next();

@@ -11,7 +11,7 @@ TEST_F(HostTest, AStartAndAChatInOneSendStartTheGameAndRelayTheChat)
 {
     std::unique_ptr<TTestClient> a, b;
     JoinTwo(a, b);
-    a->Send("001-010:1001-050:Anna: hi");
+    a->send("001-010:1001-050:Anna: hi");
     EXPECT_TRUE(NextIsState(*a, HostCode::NextMove));
     EXPECT_TRUE(NextIsState(*b, HostCode::NextMove));
     EXPECT_TRUE(host.gameRunning());
@@ -26,10 +26,10 @@ TEST_F(HostTest, TwoShotsInOneSendBothFireWhenFiringTogether)
     Game().GameMode = 1;
     std::unique_ptr<TTestClient> a, b;
     JoinTwo(a, b);
-    a->Send("001-010:1");
+    a->send("001-010:1");
     EXPECT_TRUE(NextIsState(*a, HostCode::NextMove));
     EXPECT_TRUE(NextIsState(*b, HostCode::NextMove));
-    a->Send("001-020:1,45,50001-020:1,135,60");
+    a->send("001-020:1,45,50001-020:1,135,60");
     const QByteArray first = a->Next();
     EXPECT_EQ(b->Next(), first);
     EXPECT_TRUE(NextIsState(*a, HostCode::NextMove));
@@ -48,14 +48,14 @@ TEST_F(HostTest, AGluedMessageThatFailsLeavesTheNextOneBe)
     JoinTwo(a, b);
     // The start's slot is no number; the chat after it still goes out, and the nick name
     // answer with a leave glued to it is two messages as well.
-    a->Send("001-010:x001-050:Anna: hallo");
+    a->send("001-010:x001-050:Anna: hallo");
     EXPECT_EQ(a->Next(), QByteArray("050:Anna: hallo"));
     EXPECT_EQ(b->Next(), QByteArray("050:Anna: hallo"));
     ASSERT_TRUE(WaitForErrors(1));
     EXPECT_EQ(errors, QStringList{QStringLiteral("'x' is not a valid integer value")});
     EXPECT_FALSE(host.gameRunning());
 
-    b->Send("002-050:Ben: tsch\xFC" "ss002-999:Bye");
+    b->send("002-050:Ben: tsch\xFC" "ss002-999:Bye");
     EXPECT_EQ(a->Next(), QByteArray("050:Ben: tsch\xFC" "ss"));
     EXPECT_TRUE(NextIsState(*a, HostCode::WaitForPlayers));
     EXPECT_EQ(host.clients().Count, 1);
@@ -67,12 +67,12 @@ TEST_F(HostTest, ChatTextWithAHeaderOfItsOwnSenderIsCutThere)
 {
     std::unique_ptr<TTestClient> a, b;
     JoinTwo(a, b);
-    a->Send("001-050:Anna: so: 002-020:2,1,1 und 001-123:x");
+    a->send("001-050:Anna: so: 002-020:2,1,1 und 001-123:x");
     EXPECT_EQ(a->Next(), QByteArray("050:Anna: so: 002-020:2,1,1 und 001-123:x"));
     EXPECT_EQ(b->Next(), QByteArray("050:Anna: so: 002-020:2,1,1 und 001-123:x"));
     EXPECT_EQ(view.Log.filter(QStringLiteral("chat 1: ")).size(), 1);
     // Two chat lines go out; the player side may well take them as one read.
-    a->Send("001-050:Anna: so: 001-050:Anna: zwei");
+    a->send("001-050:Anna: so: 001-050:Anna: zwei");
     EXPECT_TRUE(waitUntil([&] { return view.Log.filter(QStringLiteral("chat 1: ")).size() == 3; }));
     EXPECT_EQ(view.Log.filter(QStringLiteral("chat 1: ")).mid(1),
               (QStringList{QStringLiteral("chat 1: Anna: so: "), QStringLiteral("chat 1: Anna: zwei")}));

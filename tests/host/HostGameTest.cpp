@@ -26,14 +26,14 @@ TEST_F(HostTest, TypicalGameTakingTurnsByteForByte)
     // 1-3: the first player, alone.
     auto a = Connect();
     EXPECT_EQ(a->Next(), QByteArray("001:1,1"));
-    a->Send("001-001:Anna");
+    a->send("001-001:Anna");
     EXPECT_TRUE(NextIsState(*a, HostCode::WaitForPlayers));
     EXPECT_EQ(view.Clients, QStringList{"127.0.0.1: Anna"});
 
     // 4-6: the second one makes both invited.
     auto b = Connect();
     EXPECT_EQ(b->Next(), QByteArray("001:2,2"));
-    b->Send("002-001:Ben");
+    b->send("002-001:Ben");
     const QByteArray invite = a->Next();
     EXPECT_EQ(invite, StateMessage(HostCode::InviteToStart));
     EXPECT_EQ(b->Next(), invite);
@@ -41,7 +41,7 @@ TEST_F(HostTest, TypicalGameTakingTurnsByteForByte)
     EXPECT_TRUE(view.NeueLandschaftEnabled);
 
     // 7-8: Anna starts and moves first.
-    a->Send("001-010:1");
+    a->send("001-010:1");
     const QByteArray started = a->Next();
     EXPECT_EQ(started, StateMessage(HostCode::NextMove));
     EXPECT_EQ(b->Next(), started);
@@ -52,7 +52,7 @@ TEST_F(HostTest, TypicalGameTakingTurnsByteForByte)
 
     // 9-10: one shot cannot end a fresh game, so Ben moves next.
     const std::int32_t windBefore = host.spiel().Wind;
-    a->Send("001-020:1,60,75");
+    a->send("001-020:1,60,75");
     const QByteArray moved = a->Next();
     EXPECT_EQ(moved, StateMessage(HostCode::NextMove));
     EXPECT_EQ(b->Next(), moved);
@@ -63,14 +63,14 @@ TEST_F(HostTest, TypicalGameTakingTurnsByteForByte)
     EXPECT_EQ(host.spiel().LastShot, MakeShot(1, 60, 75, windBefore));
 
     // 11-12: chat reaches both, the sender too.
-    b->Send("002-050:Ben: hallo");
+    b->send("002-050:Ben: hallo");
     EXPECT_EQ(a->Next(), QByteArray("050:Ben: hallo"));
     EXPECT_EQ(b->Next(), QByteArray("050:Ben: hallo"));
 
     // 13-14: Anna leaves; Ben waits alone, told of the last shot before it is cleared.
     TSpiel expected = host.spiel();
     expected.Players[1].Active = false;
-    a->Send("001-999:Bye");
+    a->send("001-999:Bye");
     EXPECT_TRUE(a->WaitClosedByHost());
     EXPECT_EQ(b->Next(), hostMessage(HostCode::WaitForPlayers,
                                      QByteArray::fromStdString(expected.StateToString())));
@@ -91,7 +91,7 @@ TEST_F(HostTest, FireTogetherGame)
     JoinTwo(a, b);
 
     // The payload of a start is not read in this mode, and nobody holds the turn.
-    a->Send("001-010:junk");
+    a->send("001-010:junk");
     const QByteArray started = a->Next();
     EXPECT_EQ(started, StateMessage(HostCode::NextMove));
     EXPECT_EQ(b->Next(), started);
@@ -99,13 +99,13 @@ TEST_F(HostTest, FireTogetherGame)
     EXPECT_TRUE(host.gameRunning());
 
     // Both fire for the same round; each shot is answered to all.
-    b->Send("002-020:2,120,60");
+    b->send("002-020:2,120,60");
     QByteArray answer = a->Next();
     EXPECT_EQ(answer, StateMessage(HostCode::NextMove));
     EXPECT_EQ(b->Next(), answer);
     EXPECT_EQ(Byte(answer, TurnByte), 0);
     EXPECT_EQ(Byte(answer, LastShotPlayerByte), 2);
-    a->Send("001-020:1,45,70");
+    a->send("001-020:1,45,70");
     answer = b->Next();
     EXPECT_EQ(answer, StateMessage(HostCode::NextMove));
     EXPECT_EQ(a->Next(), answer);
@@ -115,7 +115,7 @@ TEST_F(HostTest, FireTogetherGame)
     Game().Players[1].Damage = 95;
     Game().Wind = 0;
     const std::int32_t wind = host.spiel().Wind;
-    a->Send("001-020:1,90,0");
+    a->send("001-020:1,90,0");
     const QByteArray over = a->Next();
     EXPECT_EQ(over, StateMessage(HostCode::GameOver));
     EXPECT_EQ(b->Next(), over);
@@ -129,7 +129,7 @@ TEST_F(HostTest, TheShotThatEndsAGamePassesNoTurn)
 {
     std::unique_ptr<TTestClient> a, b;
     JoinTwo(a, b);
-    b->Send("002-010:2");
+    b->send("002-010:2");
     EXPECT_TRUE(NextIsState(*a, HostCode::NextMove));
     EXPECT_TRUE(NextIsState(*b, HostCode::NextMove));
     EXPECT_EQ(host.spiel().Turn, 2);
@@ -137,7 +137,7 @@ TEST_F(HostTest, TheShotThatEndsAGamePassesNoTurn)
     Game().Players[2].Damage = 70;
     Game().Wind = 0;
     const std::int32_t wind = host.spiel().Wind;
-    b->Send("002-020:2,90,0");
+    b->send("002-020:2,90,0");
     const QByteArray over = a->Next();
     EXPECT_EQ(over, StateMessage(HostCode::GameOver));
     EXPECT_EQ(b->Next(), over);
@@ -150,7 +150,7 @@ TEST_F(HostTest, TheShotThatEndsAGamePassesNoTurn)
     EXPECT_TRUE(b->Next().startsWith("050:Krachberg: "));
 
     // A shot after the end is fired all the same.
-    a->Send("001-020:1,30,40");
+    a->send("001-020:1,30,40");
     EXPECT_TRUE(NextIsState(*a, HostCode::GameOver));
     EXPECT_EQ(host.spiel().LastShot.Player, 1);
 }

@@ -18,7 +18,7 @@ protected:
         c = Join("Cleo");
         for (TTestClient* client : {a.get(), b.get(), c.get()})
             ASSERT_TRUE(NextIsState(*client, HostCode::InviteToStart));
-        a->Send("001-010:1");
+        a->send("001-010:1");
         for (TTestClient* client : {a.get(), b.get(), c.get()})
             ASSERT_TRUE(NextIsState(*client, HostCode::NextMove));
         ASSERT_EQ(host.spiel().Turn, 1);
@@ -32,7 +32,7 @@ protected:
 TEST_F(HostLeaveTest, TheTurnHolderLeavingPassesTheTurnFirst)
 {
     StartThree();
-    a->Send("001-999:Bye");
+    a->send("001-999:Bye");
     const QByteArray next = b->Next();
     EXPECT_EQ(next, StateMessage(HostCode::NextMove));
     EXPECT_EQ(c->Next(), next);
@@ -49,14 +49,14 @@ TEST_F(HostLeaveTest, TheTurnHolderLeavingPassesTheTurnFirst)
 TEST_F(HostLeaveTest, LeavesDownToTwoOneAndNoClient)
 {
     StartThree();
-    a->Send("001-020:1,60,75");
+    a->send("001-020:1,60,75");
     for (TTestClient* client : {a.get(), b.get(), c.get()})
         ASSERT_TRUE(NextIsState(*client, HostCode::NextMove));
     const TShot lastShot = host.spiel().LastShot;
     ASSERT_EQ(lastShot.Player, 1);
 
     // Two left and both guns in play: the game goes on.
-    c->Send("003-999:Bye");
+    c->send("003-999:Bye");
     EXPECT_TRUE(NextIsState(*a, HostCode::NextMove));
     EXPECT_TRUE(NextIsState(*b, HostCode::NextMove));
     EXPECT_TRUE(host.gameRunning());
@@ -68,7 +68,7 @@ TEST_F(HostLeaveTest, LeavesDownToTwoOneAndNoClient)
     ASSERT_EQ(host.spiel().Turn, 2);
     TSpiel expected = host.spiel();
     expected.Players[1].Active = false;
-    a->Send("001-999:Bye");
+    a->send("001-999:Bye");
     EXPECT_EQ(b->Next(),
               hostMessage(HostCode::WaitForPlayers, QByteArray::fromStdString(expected.StateToString())));
     EXPECT_FALSE(host.gameRunning());
@@ -77,7 +77,7 @@ TEST_F(HostLeaveTest, LeavesDownToTwoOneAndNoClient)
 
     // None left: nothing to send to.
     view.NeueLandschaftEnabled = false;
-    b->Send("002-999:Bye");
+    b->send("002-999:Bye");
     EXPECT_TRUE(b->WaitClosedByHost());
     EXPECT_EQ(host.clients().Count, 0);
     EXPECT_TRUE(view.Clients.isEmpty());
@@ -93,7 +93,7 @@ TEST_F(HostLeaveTest, ALeaveThatEndsTheGameInvitesTheTwoLeft)
 {
     StartThree();
     Game().Players[2].Damage = 100;
-    c->Send("003-999:Bye");
+    c->send("003-999:Bye");
     EXPECT_TRUE(NextIsState(*a, HostCode::InviteToStart));
     EXPECT_TRUE(NextIsState(*b, HostCode::InviteToStart));
     EXPECT_FALSE(host.gameRunning());
@@ -106,7 +106,7 @@ TEST_F(HostLeaveTest, ALeaveThatEndsTheGameNamesTheWinnerOnce)
 {
     StartThree();
     Game().Players[2].Damage = 100;
-    c->Send("003-999:Bye");
+    c->send("003-999:Bye");
     ASSERT_TRUE(NextIsState(*a, HostCode::InviteToStart));
     ASSERT_TRUE(NextIsState(*b, HostCode::InviteToStart));
     const QByteArray line("050:Krachberg: Anna hat gewonnen. Siege: Anna 1, Ben 0");
@@ -116,7 +116,7 @@ TEST_F(HostLeaveTest, ALeaveThatEndsTheGameNamesTheWinnerOnce)
     EXPECT_TRUE(view.Log.contains(QStringLiteral("chat host: Krachberg: Anna hat gewonnen. Siege: Anna 1, Ben 0")));
 
     // A late shot finds the game over again; it counted already.
-    a->Send("001-020:1,45,50");
+    a->send("001-020:1,45,50");
     EXPECT_TRUE(NextIsState(*a, HostCode::GameOver));
     EXPECT_TRUE(NextIsState(*b, HostCode::GameOver));
     EXPECT_TRUE(NothingBeforeChat(*a, {a.get(), b.get()}));
@@ -139,7 +139,7 @@ TEST_F(HostLeaveTest, APeerThatClosesOrBreaksWithoutByeLeaves)
     EXPECT_EQ(view.Clients, (QStringList{"127.0.0.1: Ben", "127.0.0.1: Cleo"}));
     EXPECT_TRUE(view.Log.contains("disconnect 1"));
 
-    c->Close();
+    c->close();
     EXPECT_TRUE(NextIsState(*b, HostCode::WaitForPlayers));
     EXPECT_EQ(host.clients().Count, 1);
     EXPECT_FALSE(host.gameRunning());
@@ -154,8 +154,8 @@ TEST_F(HostLeaveTest, APeerThatClosesOrBreaksWithoutByeLeaves)
 TEST_F(HostLeaveTest, ByeAndCloseTogetherLeaveOnce)
 {
     StartThree();
-    b->Send("002-999:Bye");
-    b->Close();
+    b->send("002-999:Bye");
+    b->close();
     EXPECT_TRUE(NextIsState(*a, HostCode::NextMove));
     EXPECT_TRUE(NextIsState(*c, HostCode::NextMove));
     // Ben's close went out before Anna's chat line: a second leave would come first.

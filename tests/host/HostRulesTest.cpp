@@ -13,14 +13,14 @@ TEST_F(HostTest, AMessageUnderAnotherClientsIdIsIgnored)
 {
     std::unique_ptr<TTestClient> a, b;
     JoinTwo(a, b);
-    b->Send("001-050:Anna: I am Ben");
-    b->Send("001-010:1");
-    b->Send("001-999:Bye");
-    b->Send("003-050:nobody");
+    b->send("001-050:Anna: I am Ben");
+    b->send("001-010:1");
+    b->send("001-999:Bye");
+    b->send("003-050:nobody");
     EXPECT_TRUE(NothingBeforeChat(*b, {a.get(), b.get()}));
     EXPECT_EQ(host.clients().Count, 2);
     EXPECT_FALSE(host.gameRunning());
-    EXPECT_TRUE(a->IsConnected());
+    EXPECT_TRUE(a->isConnected());
     EXPECT_TRUE(errors.isEmpty());
 }
 
@@ -28,16 +28,16 @@ TEST_F(HostTest, AStartOrShotForAnotherSlotIsIgnored)
 {
     std::unique_ptr<TTestClient> a, b;
     JoinTwo(a, b);
-    a->Send("001-010:2");
+    a->send("001-010:2");
     EXPECT_TRUE(NothingBeforeChat(*a, {a.get(), b.get()}));
     EXPECT_FALSE(host.gameRunning());
 
-    a->Send("001-010:1");
+    a->send("001-010:1");
     ASSERT_TRUE(NextIsState(*a, HostCode::NextMove));
     ASSERT_TRUE(NextIsState(*b, HostCode::NextMove));
     const QByteArray before = State();
-    a->Send("001-020:2,45,50");
-    b->Send("002-020:1,45,50");
+    a->send("001-020:2,45,50");
+    b->send("002-020:1,45,50");
     EXPECT_TRUE(NothingBeforeChat(*a, {a.get(), b.get()}));
     EXPECT_EQ(State(), before);
 }
@@ -46,7 +46,7 @@ TEST_F(HostTest, JoiningARunningGameSitsOutUntilTheNextStart)
 {
     std::unique_ptr<TTestClient> a, b;
     JoinTwo(a, b);
-    a->Send("001-010:1");
+    a->send("001-010:1");
     ASSERT_TRUE(NextIsState(*a, HostCode::NextMove));
     ASSERT_TRUE(NextIsState(*b, HostCode::NextMove));
 
@@ -54,25 +54,25 @@ TEST_F(HostTest, JoiningARunningGameSitsOutUntilTheNextStart)
     EXPECT_EQ(c->Next(), QByteArray("999:3,3"));
     EXPECT_TRUE(host.spiel().Players[3].Active);
     EXPECT_EQ(host.spiel().Players[3].Damage, 100);
-    c->Send("003-002:Cleo");
+    c->send("003-002:Cleo");
     c->Prefix = "003-";
     EXPECT_TRUE(NothingBeforeChat(*c, {a.get(), b.get(), c.get()}));
     EXPECT_EQ(host.clients().Items[3].NickName, QString("Cleo"));
     EXPECT_EQ(view.Clients.last(), QString("127.0.0.1: Cleo"));
 
     // The next sending to all reaches the newcomer; its gun is out, so the turn skips it.
-    a->Send("001-020:1,60,75");
+    a->send("001-020:1,60,75");
     const QByteArray moved = c->Next();
     EXPECT_EQ(moved, StateMessage(HostCode::NextMove));
     EXPECT_EQ(a->Next(), moved);
     EXPECT_EQ(b->Next(), moved);
     EXPECT_EQ(host.spiel().Turn, 2);
-    b->Send("002-020:2,60,75");
+    b->send("002-020:2,60,75");
     for (TTestClient* client : {a.get(), b.get(), c.get()})
         EXPECT_TRUE(NextIsState(*client, HostCode::NextMove));
     EXPECT_EQ(host.spiel().Turn, 1);
 
-    c->Send("003-010:3");
+    c->send("003-010:3");
     EXPECT_TRUE(NextIsState(*c, HostCode::NextMove));
     EXPECT_EQ(host.spiel().Players[3].Damage, 0);
     EXPECT_EQ(host.spiel().Turn, 3);
@@ -96,7 +96,7 @@ TEST_F(HostTest, TheEleventhConnectionIsWelcomedWithoutSlotAndClosed)
     EXPECT_EQ(view.Clients.size(), 10);
 
     // While a game runs the refusal is a running game's welcome.
-    players[0]->Send("001-010:1");
+    players[0]->send("001-010:1");
     ASSERT_TRUE(NextIsState(*players[0], HostCode::NextMove));
     auto twelfth = Connect();
     EXPECT_EQ(twelfth->Next(), QByteArray("999:-1,-1"));
@@ -127,14 +127,14 @@ TEST_F(HostTest, FieldsThatAreNoIntegerStopTheMessageAndNothingElse)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Message);
         errors.clear();
-        a->Send(c.Message);
+        a->send(c.Message);
         ASSERT_TRUE(WaitForErrors(1));
         EXPECT_EQ(errors, QStringList{c.Error});
         EXPECT_TRUE(NothingBeforeChat(*a, {a.get(), b.get()}));
         EXPECT_EQ(State(), before);
         EXPECT_FALSE(host.gameRunning());
     }
-    a->Send("001-050:still here");
+    a->send("001-050:still here");
     EXPECT_EQ(b->Next(), QByteArray("050:still here"));
 }
 
@@ -143,7 +143,7 @@ TEST_F(HostTest, AbsurdShotsAreAnsweredAtOnce)
 {
     std::unique_ptr<TTestClient> a, b;
     JoinTwo(a, b);
-    a->Send("001-010:1");
+    a->send("001-010:1");
     ASSERT_TRUE(NextIsState(*a, HostCode::NextMove));
     ASSERT_TRUE(NextIsState(*b, HostCode::NextMove));
 
@@ -155,7 +155,7 @@ TEST_F(HostTest, AbsurdShotsAreAnsweredAtOnce)
     for (const char* shot : shots) {
         SCOPED_TRACE(shot);
         TTestClient* shooter = shot[2] == '1' ? a.get() : b.get();
-        shooter->Send(shot);
+        shooter->send(shot);
         ASSERT_TRUE(waitUntil([&] { return shooter->Pending() > 0; }, 1000));
         EXPECT_TRUE(NextIsState(*shooter, HostCode::NextMove));
         (shooter == a.get() ? b : a)->Next();
@@ -174,10 +174,10 @@ TEST_F(HostTest, IdsBeyond999StayThreeDigits)
     ASSERT_TRUE(NextIsState(*a, HostCode::InviteToStart));
     ASSERT_TRUE(NextIsState(*b, HostCode::InviteToStart));
 
-    b->Send("001-050:Ben: hallo");
+    b->send("001-050:Ben: hallo");
     EXPECT_EQ(a->Next(), QByteArray("050:Ben: hallo"));
     EXPECT_EQ(b->Next(), QByteArray("050:Ben: hallo"));
-    a->Send("999-999:Bye");
+    a->send("999-999:Bye");
     EXPECT_TRUE(NextIsState(*b, HostCode::WaitForPlayers));
     auto c = Join("Cleo");
     EXPECT_EQ(c->Prefix, QByteArray("002-"));

@@ -19,7 +19,7 @@ void DestroyOwnGun(krachberg::THost& host, TTestClient& client, int slot)
 {
     THostTestAccess::spiel(host).Players[slot].Damage = 95;
     THostTestAccess::spiel(host).Wind = 0;
-    client.Send(client.Prefix + "020:" + QByteArray::number(slot) + ",90,0");
+    client.send(client.Prefix + "020:" + QByteArray::number(slot) + ",90,0");
 }
 
 } // namespace
@@ -29,7 +29,7 @@ TEST_F(HostTest, EachGameOverNamesTheWinnerAndTheWinsSoFar)
     std::unique_ptr<TTestClient> a, b;
     JoinTwo(a, b);
 
-    a->Send("001-010:1");
+    a->send("001-010:1");
     ASSERT_TRUE(NextIsState(*a, HostCode::NextMove));
     ASSERT_TRUE(NextIsState(*b, HostCode::NextMove));
     DestroyOwnGun(host, *a, 1);
@@ -39,7 +39,7 @@ TEST_F(HostTest, EachGameOverNamesTheWinnerAndTheWinsSoFar)
     EXPECT_EQ(a->Next(), first);
     EXPECT_EQ(b->Next(), first);
 
-    b->Send("002-010:2");
+    b->send("002-010:2");
     ASSERT_TRUE(NextIsState(*a, HostCode::NextMove));
     ASSERT_TRUE(NextIsState(*b, HostCode::NextMove));
     DestroyOwnGun(host, *b, 2);
@@ -64,7 +64,7 @@ TEST_F(HostTest, AFireTogetherGameCountsOnceAndMayLeaveNobody)
     Game().GameMode = 1;
     std::unique_ptr<TTestClient> a, b;
     JoinTwo(a, b);
-    a->Send("001-010:0");
+    a->send("001-010:0");
     ASSERT_TRUE(NextIsState(*a, HostCode::NextMove));
     ASSERT_TRUE(NextIsState(*b, HostCode::NextMove));
 
@@ -77,7 +77,7 @@ TEST_F(HostTest, AFireTogetherGameCountsOnceAndMayLeaveNobody)
     EXPECT_EQ(a->Next(), nobody);
     EXPECT_EQ(b->Next(), nobody);
 
-    b->Send("002-020:2,45,50");
+    b->send("002-020:2,45,50");
     EXPECT_TRUE(NextIsState(*a, HostCode::GameOver));
     EXPECT_TRUE(NextIsState(*b, HostCode::GameOver));
     EXPECT_TRUE(NothingBeforeChat(*a, {a.get(), b.get()})) << "a late shot names nobody again";

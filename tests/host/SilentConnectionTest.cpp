@@ -31,7 +31,7 @@ TEST_F(HostTest, TenSilentConnectionsAreClosedAndTheirSlotsFreed)
     EXPECT_EQ(refused->Next(), QByteArray("001:-1,-1")) << "all ten slots are held";
 
     const auto allClosed = [&] {
-        return std::all_of(silent.begin(), silent.end(), [](const auto& c) { return !c->IsConnected(); });
+        return std::all_of(silent.begin(), silent.end(), [](const auto& c) { return !c->isConnected(); });
     };
     ASSERT_TRUE(waitUntil(allClosed, ClosedWithinMs));
     EXPECT_GE(clock.elapsed(), WelcomeAnswerMs - 10);
@@ -57,12 +57,12 @@ TEST_F(HostTest, OnlyTheConnectionThatDidNotAnswerIsDropped)
     JoinTwo(a, b);
     auto silent = Connect();
     EXPECT_EQ(silent->Next(), QByteArray("001:3,3"));
-    ASSERT_TRUE(waitUntil([&] { return !silent->IsConnected(); }, ClosedWithinMs));
+    ASSERT_TRUE(waitUntil([&] { return !silent->isConnected(); }, ClosedWithinMs));
     EXPECT_TRUE(NextIsState(*a, HostCode::InviteToStart));
     EXPECT_TRUE(NextIsState(*b, HostCode::InviteToStart));
     EXPECT_EQ(host.clients().Count, 2);
     EXPECT_FALSE(host.spiel().Players[3].Active);
-    EXPECT_TRUE(a->IsConnected());
-    EXPECT_TRUE(b->IsConnected());
+    EXPECT_TRUE(a->isConnected());
+    EXPECT_TRUE(b->isConnected());
     EXPECT_TRUE(view.Log.contains(QStringLiteral("leave 3: slot 3")));
 }

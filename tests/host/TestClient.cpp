@@ -18,10 +18,10 @@ TTestClient::TTestClient(quint16 port)
     m_socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
     m_socket.connectToHost(QHostAddress(QHostAddress::LocalHost), port);
     // The test sees a failed connect through IsConnected.
-    [[maybe_unused]] const bool connected = krachberg::waitUntil([this] { return IsConnected(); }, WaitMs);
+    [[maybe_unused]] const bool connected = krachberg::waitUntil([this] { return isConnected(); }, WaitMs);
 }
 
-void TTestClient::Send(QByteArrayView bytes)
+void TTestClient::send(QByteArrayView bytes)
 {
     s_sentBytes += bytes.size();
     m_socket.write(bytes.data(), bytes.size());

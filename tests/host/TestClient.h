@@ -20,9 +20,9 @@ public:
 
     explicit TTestClient(quint16 port);
 
-    bool IsConnected() const { return m_socket.state() == QAbstractSocket::ConnectedState; }
-    void Send(QByteArrayView bytes);
-    void Close() { m_socket.disconnectFromHost(); }
+    bool isConnected() const { return m_socket.state() == QAbstractSocket::ConnectedState; }
+    void send(QByteArrayView bytes);
+    void close() { m_socket.disconnectFromHost(); }
     void Abort() { m_socket.abort(); }
     // Lets the client stop taking bytes from the system, so what the host sends piles up.
     void StopReading()

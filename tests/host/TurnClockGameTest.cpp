@@ -63,7 +63,7 @@ TEST(TurnClockGame, TwoComputerPlayersAndOneWhoNeverFiresReachGameOver)
 
     TTestClient carl(port);
     ASSERT_EQ(carl.Next(), QByteArray("001:1,1"));
-    carl.Send("001-001:Carl");
+    carl.send("001-001:Carl");
     ASSERT_TRUE(carl.Next().startsWith("002:"));
     // Ben does not start; Anna does, once all three are in.
     TBotProcess ben(port, QStringLiteral("Ben"), QStringLiteral("2"), false);
@@ -83,7 +83,7 @@ TEST(TurnClockGame, TwoComputerPlayersAndOneWhoNeverFiresReachGameOver)
                 seen += message + '\n';
                 // Too late: Carl fires only once he was skipped.
                 if (message.contains(skipLine)) {
-                    carl.Send("001-020:1,45,50");
+                    carl.send("001-020:1,45,50");
                     ++lateShots;
                 }
             }

@@ -98,7 +98,7 @@ TEST_F(TurnClockTest, APlayerWhoDoesNotFireIsWarnedSkippedAndHerLateShotIsNotFir
 
     QElapsedTimer clock;
     clock.start();
-    a->Send("001-010:1");
+    a->send("001-010:1");
     EXPECT_TRUE(IsTurnOf(NextOfBoth(*a, *b), 1));
     EXPECT_EQ(NextOfBoth(*a, *b), HostChat(QStringLiteral("Jeder Zug hat 2 Sekunden. Wer länger braucht, wird übersprungen.")));
     EXPECT_EQ(NextOfBoth(*a, *b), HostChat(QStringLiteral("Anna, noch 1 Sekunde für Ihren Schuss!")));
@@ -112,12 +112,12 @@ TEST_F(TurnClockTest, APlayerWhoDoesNotFireIsWarnedSkippedAndHerLateShotIsNotFir
     EXPECT_TRUE(view.Log.contains(QStringLiteral("next turn: slot 2, wind %1").arg(host.spiel().Wind)));
 
     // Too late: had it been fired, a new state would come before Ben's warning.
-    a->Send("001-020:1,45,50");
+    a->send("001-020:1,45,50");
     EXPECT_EQ(NextOfBoth(*a, *b), HostChat(QStringLiteral("Ben, noch 1 Sekunde für Ihren Schuss!")));
     EXPECT_TRUE(view.Log.contains(QStringLiteral("shot 1: slot 1 out of turn, not fired")));
     EXPECT_EQ(host.spiel().LastShot.Player, 0);
 
-    b->Send("002-020:2,45,50");
+    b->send("002-020:2,45,50");
     const QByteArray shot = NextOfBoth(*a, *b);
     clock.restart();
     EXPECT_TRUE(IsTurnOf(shot, 1));
@@ -141,12 +141,12 @@ TEST_F(TurnClockTest, TheLeaveOfThePlayerOnTurnGivesTheNextOneTheWholeTime)
     EXPECT_TRUE(NextIsState(*b, HostCode::InviteToStart));
     EXPECT_TRUE(NextIsState(*c, HostCode::InviteToStart));
 
-    b->Send("002-010:2");
+    b->send("002-010:2");
     for (TTestClient* client : {a.get(), b.get(), c.get()}) {
         EXPECT_TRUE(IsTurnOf(client->Next(), 2));
         EXPECT_TRUE(client->Next().startsWith("050:Krachberg: Jeder Zug"));
     }
-    b->Send("002-999:Bye");
+    b->send("002-999:Bye");
     QElapsedTimer clock;
     clock.start();
     EXPECT_TRUE(IsTurnOf(NextOfBoth(*a, *c), 3));
@@ -162,13 +162,13 @@ TEST_F(TurnClockTest, TheEndOfAGameStopsTheClock)
     host.setTurnTime(1);
     std::unique_ptr<TTestClient> a, b;
     JoinTwo(a, b);
-    a->Send("001-010:1");
+    a->send("001-010:1");
     EXPECT_TRUE(IsTurnOf(NextOfBoth(*a, *b), 1));
     EXPECT_TRUE(NextOfBoth(*a, *b).startsWith("050:Krachberg: Jeder Zug hat 1 Sekunde."));
     // Without wind, a shell fired straight up at no speed comes down on its own gun.
     Game().Players[1].Damage = 95;
     Game().Wind = 0;
-    a->Send("001-020:1,90,0");
+    a->send("001-020:1,90,0");
     EXPECT_TRUE(NextIsState(*a, HostCode::GameOver));
     EXPECT_TRUE(NextIsState(*b, HostCode::GameOver));
     EXPECT_TRUE(NextOfBoth(*a, *b).startsWith("050:Krachberg: Ben hat gewonnen."));
@@ -184,18 +184,18 @@ TEST_F(TurnClockTest, OffOrFiringTogetherEveryShotFiresAndNothingIsAnnounced)
         Game().GameMode = mode;
         std::unique_ptr<TTestClient> a, b;
         JoinTwo(a, b);
-        a->Send(playerMessage(a->Prefix, PlayerCode::Start, "1"));
+        a->send(playerMessage(a->Prefix, PlayerCode::Start, "1"));
         EXPECT_TRUE(NextIsState(*a, HostCode::NextMove));
         EXPECT_TRUE(NextIsState(*b, HostCode::NextMove));
         // Ben's shot is out of turn when taking turns, and fires all the same.
-        b->Send(playerMessage(b->Prefix, PlayerCode::Shot, "2,45,50"));
+        b->send(playerMessage(b->Prefix, PlayerCode::Shot, "2,45,50"));
         EXPECT_TRUE(NextIsState(*a, HostCode::NextMove));
         EXPECT_TRUE(NextIsState(*b, HostCode::NextMove));
         EXPECT_EQ(host.spiel().LastShot.Player, 2);
         LetAClockOfOneSecondRunOut();
         EXPECT_TRUE(NothingBeforeChat(*a, {a.get(), b.get()})) << "no announcement, no warning, no skip";
-        a->Send(playerMessage(a->Prefix, PlayerCode::Leave, "Bye"));
-        b->Send(playerMessage(b->Prefix, PlayerCode::Leave, "Bye"));
+        a->send(playerMessage(a->Prefix, PlayerCode::Leave, "Bye"));
+        b->send(playerMessage(b->Prefix, PlayerCode::Leave, "Bye"));
         ASSERT_TRUE(waitUntil([&] { return host.clients().Count == 0; }));
     }
 }

@@ -50,7 +50,7 @@ public:
     }
 
     // Stops it as a user would with Ctrl-C; true when it ended by itself with status 0.
-    bool Stop()
+    bool stop()
     {
         m_process.terminate();
         if (!waitUntil([this] { return m_process.state() == QProcess::NotRunning; }))
@@ -120,7 +120,7 @@ TEST(TwoProcesses, PlayerWindowsOfTheLobbyPlayAGameOnTheDedicatedHost)
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QStringLiteral("; ")).toStdString();
 
     lobby->close();
-    EXPECT_TRUE(dedicated.Stop());
+    EXPECT_TRUE(dedicated.stop());
     EXPECT_TRUE(dedicated.Output().contains(QStringLiteral("\nstopped\n"))) << dedicated.Output().toStdString();
     // Its log has the winner line that the players saw.
     const QString winnerLine = ChatLines(*ben).value(1);

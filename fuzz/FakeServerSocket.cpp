@@ -86,7 +86,7 @@ bool TServerSocket::isListening() const
     return true;
 }
 
-quint16 TServerSocket::Port() const
+quint16 TServerSocket::port() const
 {
     return 0;
 }

@@ -66,7 +66,7 @@ void CheckSent(TConnectionId connection, QByteArrayView message)
     FUZZ_CHECK(message[3] == ':');
     const std::int32_t code = StrToInt(message.first(3));
     const QByteArrayView payload = message.sliced(4);
-    const std::int32_t id = THostTestAccess::clients(host).IdOf(THostTestAccess::socket(host).connection(connection));
+    const std::int32_t id = THostTestAccess::clients(host).idOf(THostTestAccess::socket(host).connection(connection));
     switch (code) {
     case HostCode::Welcome:
     case HostCode::WelcomeRunning: {
@@ -185,7 +185,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 const std::size_t wanted = data[at++];
                 const std::size_t length = std::min<std::size_t>(wanted, size - at);
                 QByteArray read;
-                const std::int32_t id = THostTestAccess::clients(host).IdOf(connection);
+                const std::int32_t id = THostTestAccess::clients(host).idOf(connection);
                 if (kind >= 5 && id > 0)
                     read = codeText(id) + '-';
                 read.append(reinterpret_cast<const char*>(data + at), static_cast<qsizetype>(length));

@@ -12,13 +12,13 @@ namespace krachberg {
 
 namespace {
 
-QByteArray StateMessage(std::int32_t code, const TSpiel& spiel)
+QByteArray stateMessage(std::int32_t code, const TSpiel& spiel)
 {
     const std::string state = spiel.StateToString();
     return hostMessage(code, QByteArrayView(state.data(), static_cast<qsizetype>(state.size())));
 }
 
-QString RestText(const TImpact& impact)
+QString restText(const TImpact& impact)
 {
     const QString rest = QStringLiteral("came to rest at %1,%2 after %3 steps")
                              .arg(impact.X, 0, 'f', 2)
@@ -51,8 +51,8 @@ THost::THost(TSurface* paintBox, THostView* view)
 
 void THost::setTurnTime(std::int32_t seconds)
 {
-    m_turnClock.SetLimit(seconds);
-    if (!m_turnClock.IsOn())
+    m_turnClock.setLimit(seconds);
+    if (!m_turnClock.isOn())
         m_turnClock.stop();
 }
 
@@ -85,7 +85,7 @@ QString THost::listen(quint16 port, const QHostAddress& address)
 {
     if (!m_ss.listen(address, port))
         return m_ss.listenErrorText();
-    log(QStringLiteral("listening on port %1").arg(m_ss.Port()));
+    log(QStringLiteral("listening on port %1").arg(m_ss.port()));
     showClients();
     return {};
 }
@@ -101,7 +101,7 @@ void THost::sendStateToAll(std::int32_t code)
 {
     const std::int32_t count = m_clients.Count;
     for (std::int32_t k = 1; k <= count; ++k)
-        m_clients.Items[k].Socket.send(StateMessage(code, m_spiel));
+        m_clients.Items[k].Socket.send(stateMessage(code, m_spiel));
 }
 
 void THost::ssClientConnect(const TServerConnection& Socket)
@@ -138,14 +138,14 @@ void THost::ssClientConnect(const TServerConnection& Socket)
 void THost::ssClientRead(const TServerConnection& Socket, const QByteArray& message)
 {
     // Each message is a handling of its own: one that fails leaves the next one be.
-    const QList<QByteArray> messages = splitPlayerMessages(message, m_clients.IdOf(Socket));
+    const QList<QByteArray> messages = splitPlayerMessages(message, m_clients.idOf(Socket));
     for (const QByteArray& m : messages)
         runHandler([&] { handleMessage(Socket, m); });
 }
 
 void THost::ssClientDisconnect(const TServerConnection& Socket)
 {
-    const std::int32_t id = m_clients.IdOf(Socket);
+    const std::int32_t id = m_clients.idOf(Socket);
     log(QStringLiteral("disconnect %1").arg(id));
     if (id < 0) {
         showClients();
@@ -196,7 +196,7 @@ void THost::nickName(std::int32_t id, const QByteArray& payload, bool running)
         sendStateToAll(HostCode::InviteToStart);
         return;
     }
-    m_clients.SocketOf(id).send(StateMessage(HostCode::WaitForPlayers, m_spiel));
+    m_clients.SocketOf(id).send(stateMessage(HostCode::WaitForPlayers, m_spiel));
 }
 
 void THost::start(std::int32_t id, const QByteArray& payload)
@@ -216,7 +216,7 @@ void THost::start(std::int32_t id, const QByteArray& payload)
     // After the state: a player side that takes one read as one message and gets both in one
     // read still sees the start.
     if (turnClockRules())
-        sendHostChat(TurnTimeAnnouncement(m_turnClock.Limit()));
+        sendHostChat(turnTimeAnnouncement(m_turnClock.limit()));
     planTurnClock(true);
 }
 
@@ -230,7 +230,7 @@ void THost::shot(std::int32_t id, const QByteArray& payload)
         log(QStringLiteral("shot %1: slot %2 out of turn, not fired").arg(id).arg(request.slot));
         return;
     }
-    if (m_turnClock.Slot() == request.slot)
+    if (m_turnClock.slot() == request.slot)
         m_turnClock.stop();
     const TShot shot = MakeShot(request.slot, request.angle, request.speed, m_spiel.Wind);
     const TImpact impact = m_spiel.Fire(shot);
@@ -240,7 +240,7 @@ void THost::shot(std::int32_t id, const QByteArray& payload)
             .arg(shot.Angle)
             .arg(shot.Speed)
             .arg(shot.Wind)
-            .arg(RestText(impact)));
+            .arg(restText(impact)));
     if (m_spiel.IsGameOver()) {
         m_spiel.Draw(0);
         log(QStringLiteral("game over"));
@@ -260,7 +260,7 @@ void THost::leave(std::int32_t id)
     const std::int32_t slot = m_clients.PlayerOf(id);
     log(QStringLiteral("leave %1: slot %2").arg(id).arg(slot));
     m_unanswered.erase(id);
-    if (m_turnClock.Slot() == slot)
+    if (m_turnClock.slot() == slot)
         m_turnClock.stop();
     if (slot == m_spiel.Turn) {
         m_spiel.NextTurn();
@@ -276,7 +276,7 @@ void THost::leave(std::int32_t id)
     }
     if (m_clients.Count == 1) {
         // The state still carries the last shot; it is cleared right after.
-        m_clients.Items[1].Socket.send(StateMessage(HostCode::WaitForPlayers, m_spiel));
+        m_clients.Items[1].Socket.send(stateMessage(HostCode::WaitForPlayers, m_spiel));
         endGame(TGameEnd::TooFewPlayers);
         return;
     }
@@ -320,7 +320,7 @@ void THost::silentConnection(std::int32_t id, TConnectionId connection)
 
 bool THost::turnClockRules() const
 {
-    return m_turnClock.IsOn() && m_gameRunning && m_spiel.GameMode == GameModes::TakeTurns;
+    return m_turnClock.isOn() && m_gameRunning && m_spiel.GameMode == GameModes::TakeTurns;
 }
 
 void THost::planTurnClock(bool turnPassed)
@@ -329,15 +329,15 @@ void THost::planTurnClock(bool turnPassed)
         m_turnClock.stop();
         return;
     }
-    if (turnPassed || m_turnClock.Slot() != m_spiel.Turn)
-        m_turnClock.Start(m_spiel.Turn);
+    if (turnPassed || m_turnClock.slot() != m_spiel.Turn)
+        m_turnClock.start(m_spiel.Turn);
 }
 
 void THost::turnWarning(std::int32_t slot)
 {
     if (!turnClockRules() || m_spiel.Turn != slot)
         return;
-    sendHostChat(TurnTimeWarning(nickOfSlot(slot), m_turnClock.WarningLeftMs()));
+    sendHostChat(turnTimeWarning(nickOfSlot(slot), m_turnClock.warningLeftMs()));
 }
 
 // The turn passes as it passes from a player who leaves: NextTurn, which changes the wind,
@@ -347,12 +347,12 @@ void THost::turnTimeOut(std::int32_t slot)
     if (!turnClockRules() || m_spiel.Turn != slot)
         return;
     const QString nick = nickOfSlot(slot);
-    log(QStringLiteral("skip: slot %1 (%2), %3 s are over").arg(slot).arg(nick).arg(m_turnClock.Limit()));
+    log(QStringLiteral("skip: slot %1 (%2), %3 s are over").arg(slot).arg(nick).arg(m_turnClock.limit()));
     m_spiel.NextTurn();
     log(QStringLiteral("next turn: slot %1, wind %2").arg(m_spiel.Turn).arg(m_spiel.Wind));
     m_spiel.Draw(0);
     sendStateToAll(HostCode::NextMove);
-    sendHostChat(SkipNotice(nick));
+    sendHostChat(skipNotice(nick));
     planTurnClock(true);
 }
 
@@ -377,7 +377,7 @@ void THost::showClients()
         return;
     TLineList list;
     m_clients.ShowIn(list);
-    m_view->showClients(list.Lines);
+    m_view->showClients(list.lines);
     m_view->setSlotFree(slotFree());
 }
 

@@ -114,7 +114,7 @@ bool TServerSocket::isListening() const
     return m_server.isListening();
 }
 
-quint16 TServerSocket::Port() const
+quint16 TServerSocket::port() const
 {
     return m_server.serverPort();
 }

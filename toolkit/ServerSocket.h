@@ -80,7 +80,7 @@ public:
     // True when listening. On failure the texts below tell why.
     bool listen(const QHostAddress& address, quint16 port);
     bool isListening() const;
-    quint16 Port() const;
+    quint16 port() const;
     // Stops listening and closes every connection.
     void stop();
 

@@ -18,7 +18,7 @@ using namespace krachberg;
 
 namespace {
 
-QList<std::int32_t> IdsOf(const TCLients& clients)
+QList<std::int32_t> idsOf(const TCLients& clients)
 {
     QList<std::int32_t> ids;
     for (std::int32_t k = 1; k <= clients.Count; ++k)
@@ -29,9 +29,9 @@ QList<std::int32_t> IdsOf(const TCLients& clients)
 QStringList LinesOf(const TCLients& clients)
 {
     TLineList list;
-    list.AddLine("stale line");
+    list.addLine("stale line");
     clients.ShowIn(list);
-    return list.Lines;
+    return list.lines;
 }
 
 } // namespace
@@ -57,9 +57,9 @@ TEST(Clients, RemovingKeepsTheOrderAndNeverGivesAnIdTwice)
     clients.Add("c", "", {}, 3);
     clients.Remove(2);
     EXPECT_EQ(clients.Count, 2);
-    EXPECT_EQ(IdsOf(clients), (QList<std::int32_t>{1, 3}));
+    EXPECT_EQ(idsOf(clients), (QList<std::int32_t>{1, 3}));
     EXPECT_EQ(clients.Add("d", "", {}, 2), 4);
-    EXPECT_EQ(IdsOf(clients), (QList<std::int32_t>{1, 3, 4}));
+    EXPECT_EQ(idsOf(clients), (QList<std::int32_t>{1, 3, 4}));
 
     clients.Remove(1);
     EXPECT_EQ(LinesOf(clients), (QStringList{"c: ", "d: "}));
@@ -122,14 +122,14 @@ TEST(Clients, AfterId999TheLowestFreeIdIsGivenAgain)
     EXPECT_EQ(clients.Add("e", "", {}, 5), 1);
     EXPECT_EQ(clients.Add("f", "", {}, 6), 3);
     EXPECT_EQ(clients.LastId, 999);
-    EXPECT_EQ(IdsOf(clients), (QList<std::int32_t>{998, 999, 2, 1, 3}));
+    EXPECT_EQ(idsOf(clients), (QList<std::int32_t>{998, 999, 2, 1, 3}));
     EXPECT_EQ(clients.PlayerOf(1), 5);
 
     for (std::int32_t k = 0; k < 5; ++k)
         clients.Add("g", "", {}, 7 + k);
     EXPECT_EQ(clients.Count, 10);
     EXPECT_EQ(clients.Add("h", "", {}, 0), -1);
-    QList<std::int32_t> ids = IdsOf(clients);
+    QList<std::int32_t> ids = idsOf(clients);
     std::sort(ids.begin(), ids.end());
     EXPECT_EQ(std::unique(ids.begin(), ids.end()), ids.end());
     EXPECT_LE(ids.back(), 999);
@@ -145,7 +145,7 @@ TEST(Clients, RemoveClosesOnlyThatClientsConnection)
                      [&](TConnectionId id) { accepted.append(id); });
     std::vector<std::unique_ptr<TTestClient>> peers;
     for (int n = 0; n < 3; ++n)
-        peers.push_back(std::make_unique<TTestClient>(ss.Port()));
+        peers.push_back(std::make_unique<TTestClient>(ss.port()));
     ASSERT_TRUE(waitUntil([&] { return accepted.size() == 3; }, TTestClient::WaitMs));
 
     TCLients clients;

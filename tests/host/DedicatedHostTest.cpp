@@ -28,7 +28,7 @@ QByteArray Payload(const QByteArray& message)
 TEST(DedicatedHost, ServesAGameAndLogsEachEvent)
 {
     THostProcess host({"--port", "0", "--seed", "7"});
-    const quint16 port = host.Port();
+    const quint16 port = host.port();
     ASSERT_NE(port, 0);
 
     TTestClient a(port);
@@ -70,7 +70,7 @@ TEST(DedicatedHost, ServesAGameAndLogsEachEvent)
     ASSERT_TRUE(host.WaitFinished());
     EXPECT_EQ(host.Process().exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(host.Process().exitCode(), 0);
-    EXPECT_EQ(host.Lines.last(), QString("stopped"));
+    EXPECT_EQ(host.lines.last(), QString("stopped"));
 }
 
 TEST(DedicatedHost, TheSeedMakesTheLandscapeAndTheModeTheGame)
@@ -79,7 +79,7 @@ TEST(DedicatedHost, TheSeedMakesTheLandscapeAndTheModeTheGame)
     for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE(run);
         THostProcess host({"--port", "0", "--seed", "12345", "--mode", "together"});
-        TTestClient a(host.Port());
+        TTestClient a(host.port());
         ASSERT_EQ(a.Next(), QByteArray("001:1,1"));
         a.send("001-001:Anna");
         const QByteArray waiting = a.Next();
@@ -98,7 +98,7 @@ TEST(DedicatedHost, TheSeedMakesTheLandscapeAndTheModeTheGame)
 TEST(DedicatedHost, APlayersTextCannotBreakALogLine)
 {
     THostProcess host({"--port", "0"});
-    TTestClient a(host.Port());
+    TTestClient a(host.port());
     ASSERT_EQ(a.Next(), QByteArray("001:1,1"));
     a.send("001-001:Anna\nstart 9: turn 9");
     ASSERT_TRUE(a.Next().startsWith("002:"));
@@ -106,8 +106,8 @@ TEST(DedicatedHost, APlayersTextCannotBreakALogLine)
     ASSERT_EQ(a.Next(), QByteArray("050:Anna: hi\r\ngame over"));
     EXPECT_FALSE(host.WaitForLine("^nick name 1: Anna start 9: turn 9$").isEmpty());
     EXPECT_FALSE(host.WaitForLine("^chat 1: Anna: hi  game over$").isEmpty());
-    EXPECT_FALSE(host.Lines.contains("start 9: turn 9"));
-    EXPECT_FALSE(host.Lines.contains("game over"));
+    EXPECT_FALSE(host.lines.contains("start 9: turn 9"));
+    EXPECT_FALSE(host.lines.contains("game over"));
 }
 
 TEST(DedicatedHost, EndsCleanlyOnSigintAndSigterm)
@@ -115,7 +115,7 @@ TEST(DedicatedHost, EndsCleanlyOnSigintAndSigterm)
     for (const int signal : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(signal);
         THostProcess host({"--port", "0"});
-        TTestClient a(host.Port());
+        TTestClient a(host.port());
         ASSERT_EQ(a.Next(), QByteArray("001:1,1"));
         ASSERT_TRUE(host.Signal(signal));
         ASSERT_TRUE(host.WaitFinished());
@@ -138,5 +138,5 @@ TEST(DedicatedHost, APortInUseIsReportedWithStatus1)
                                      .arg(taken.serverPort())))
         << qPrintable(error);
     EXPECT_EQ(error.count('\n'), 1);
-    EXPECT_TRUE(host.Lines.isEmpty());
+    EXPECT_TRUE(host.lines.isEmpty());
 }

@@ -55,7 +55,7 @@ void HostTest::JoinTwo(std::unique_ptr<TTestClient>& a, std::unique_ptr<TTestCli
 ::testing::AssertionResult HostTest::NextIsState(TTestClient& client, int code) const
 {
     const QByteArray message = client.Next();
-    const QByteArray expected = StateMessage(code);
+    const QByteArray expected = stateMessage(code);
     if (message == expected)
         return ::testing::AssertionSuccess();
     std::ostringstream got, wanted;
@@ -69,7 +69,7 @@ QByteArray HostTest::State() const
     return QByteArray::fromStdString(host.spiel().StateToString());
 }
 
-QByteArray HostTest::StateMessage(int code) const
+QByteArray HostTest::stateMessage(int code) const
 {
     return hostMessage(code, State());
 }

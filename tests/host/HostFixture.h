@@ -43,7 +43,7 @@ protected:
     // state as it is once the message has arrived.
     ::testing::AssertionResult NextIsState(TTestClient& client, int code) const;
     QByteArray State() const;
-    QByteArray StateMessage(int code) const;
+    QByteArray stateMessage(int code) const;
     bool WaitForErrors(qsizetype count);
     // The host's game, to set up a case that play would reach only by chance.
     krachberg::TSpiel& Game() { return krachberg::THostTestAccess::spiel(host); }

@@ -35,7 +35,7 @@ TEST_F(HostTest, TwoShotsInOneSendBothFireWhenFiringTogether)
     EXPECT_TRUE(NextIsState(*a, HostCode::NextMove));
     EXPECT_TRUE(NextIsState(*b, HostCode::NextMove));
     EXPECT_TRUE(first.startsWith("005:"));
-    EXPECT_NE(first, StateMessage(HostCode::NextMove)) << "the second shot changed the state again";
+    EXPECT_NE(first, stateMessage(HostCode::NextMove)) << "the second shot changed the state again";
     EXPECT_EQ(view.Log.filter(QStringLiteral("shot 1: slot 1, angle 45, speed 50,")).size(), 1);
     EXPECT_EQ(view.Log.filter(QStringLiteral("shot 1: slot 1, angle 135, speed 60,")).size(), 1);
     EXPECT_EQ(host.spiel().LastShot.Angle, 135);

@@ -35,7 +35,7 @@ TEST_F(HostTest, TypicalGameTakingTurnsByteForByte)
     EXPECT_EQ(b->Next(), QByteArray("001:2,2"));
     b->send("002-001:Ben");
     const QByteArray invite = a->Next();
-    EXPECT_EQ(invite, StateMessage(HostCode::InviteToStart));
+    EXPECT_EQ(invite, stateMessage(HostCode::InviteToStart));
     EXPECT_EQ(b->Next(), invite);
     EXPECT_EQ(view.Clients, (QStringList{"127.0.0.1: Anna", "127.0.0.1: Ben"}));
     EXPECT_TRUE(view.NeueLandschaftEnabled);
@@ -43,7 +43,7 @@ TEST_F(HostTest, TypicalGameTakingTurnsByteForByte)
     // 7-8: Anna starts and moves first.
     a->send("001-010:1");
     const QByteArray started = a->Next();
-    EXPECT_EQ(started, StateMessage(HostCode::NextMove));
+    EXPECT_EQ(started, stateMessage(HostCode::NextMove));
     EXPECT_EQ(b->Next(), started);
     EXPECT_EQ(Byte(started, TurnByte), 1);
     EXPECT_EQ(Byte(started, LastShotPlayerByte), 0);
@@ -54,7 +54,7 @@ TEST_F(HostTest, TypicalGameTakingTurnsByteForByte)
     const std::int32_t windBefore = host.spiel().Wind;
     a->send("001-020:1,60,75");
     const QByteArray moved = a->Next();
-    EXPECT_EQ(moved, StateMessage(HostCode::NextMove));
+    EXPECT_EQ(moved, stateMessage(HostCode::NextMove));
     EXPECT_EQ(b->Next(), moved);
     EXPECT_EQ(Byte(moved, TurnByte), 2);
     EXPECT_EQ(Byte(moved, LastShotPlayerByte), 1);
@@ -93,7 +93,7 @@ TEST_F(HostTest, FireTogetherGame)
     // The payload of a start is not read in this mode, and nobody holds the turn.
     a->send("001-010:junk");
     const QByteArray started = a->Next();
-    EXPECT_EQ(started, StateMessage(HostCode::NextMove));
+    EXPECT_EQ(started, stateMessage(HostCode::NextMove));
     EXPECT_EQ(b->Next(), started);
     EXPECT_EQ(Byte(started, TurnByte), 0);
     EXPECT_TRUE(host.gameRunning());
@@ -101,13 +101,13 @@ TEST_F(HostTest, FireTogetherGame)
     // Both fire for the same round; each shot is answered to all.
     b->send("002-020:2,120,60");
     QByteArray answer = a->Next();
-    EXPECT_EQ(answer, StateMessage(HostCode::NextMove));
+    EXPECT_EQ(answer, stateMessage(HostCode::NextMove));
     EXPECT_EQ(b->Next(), answer);
     EXPECT_EQ(Byte(answer, TurnByte), 0);
     EXPECT_EQ(Byte(answer, LastShotPlayerByte), 2);
     a->send("001-020:1,45,70");
     answer = b->Next();
-    EXPECT_EQ(answer, StateMessage(HostCode::NextMove));
+    EXPECT_EQ(answer, stateMessage(HostCode::NextMove));
     EXPECT_EQ(a->Next(), answer);
     EXPECT_EQ(Byte(answer, LastShotPlayerByte), 1);
 
@@ -117,7 +117,7 @@ TEST_F(HostTest, FireTogetherGame)
     const std::int32_t wind = host.spiel().Wind;
     a->send("001-020:1,90,0");
     const QByteArray over = a->Next();
-    EXPECT_EQ(over, StateMessage(HostCode::GameOver));
+    EXPECT_EQ(over, stateMessage(HostCode::GameOver));
     EXPECT_EQ(b->Next(), over);
     EXPECT_EQ(host.spiel().Players[1].Damage, 100);
     EXPECT_EQ(host.spiel().Wind, wind);
@@ -139,7 +139,7 @@ TEST_F(HostTest, TheShotThatEndsAGamePassesNoTurn)
     const std::int32_t wind = host.spiel().Wind;
     b->send("002-020:2,90,0");
     const QByteArray over = a->Next();
-    EXPECT_EQ(over, StateMessage(HostCode::GameOver));
+    EXPECT_EQ(over, stateMessage(HostCode::GameOver));
     EXPECT_EQ(b->Next(), over);
     EXPECT_EQ(Byte(over, TurnByte), 2);
     EXPECT_EQ(host.spiel().Wind, wind);
@@ -162,7 +162,7 @@ TEST_F(HostTest, NewLandscapeGoesToAllInRegistryOrder)
     const auto heights = host.spiel().Heights;
     host.newLandscape();
     EXPECT_NE(host.spiel().Heights, heights);
-    const QByteArray landscape = StateMessage(HostCode::NewLandscape);
+    const QByteArray landscape = stateMessage(HostCode::NewLandscape);
     EXPECT_EQ(a->Next(), landscape);
     EXPECT_EQ(b->Next(), landscape);
 }

@@ -34,7 +34,7 @@ TEST_F(HostLeaveTest, TheTurnHolderLeavingPassesTheTurnFirst)
     StartThree();
     a->send("001-999:Bye");
     const QByteArray next = b->Next();
-    EXPECT_EQ(next, StateMessage(HostCode::NextMove));
+    EXPECT_EQ(next, stateMessage(HostCode::NextMove));
     EXPECT_EQ(c->Next(), next);
     EXPECT_EQ(host.spiel().Turn, 2);
     EXPECT_FALSE(host.spiel().Players[1].Active);
@@ -131,7 +131,7 @@ TEST_F(HostLeaveTest, APeerThatClosesOrBreaksWithoutByeLeaves)
     StartThree();
     a->Abort();
     const QByteArray next = b->Next();
-    EXPECT_EQ(next, StateMessage(HostCode::NextMove));
+    EXPECT_EQ(next, stateMessage(HostCode::NextMove));
     EXPECT_EQ(c->Next(), next);
     EXPECT_EQ(host.spiel().Turn, 2);
     EXPECT_FALSE(host.spiel().Players[1].Active);
@@ -185,5 +185,5 @@ TEST_F(HostLeaveTest, APlayerThatStopsReadingIsDroppedAndLeaves)
         if (!message.startsWith("100:"))
             break;
     }
-    EXPECT_EQ(message, StateMessage(HostCode::WaitForPlayers));
+    EXPECT_EQ(message, stateMessage(HostCode::WaitForPlayers));
 }

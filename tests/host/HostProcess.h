@@ -15,12 +15,12 @@ public:
     // The line that matches, waiting for it up to timeoutMs; empty when none came.
     QString WaitForLine(const QString& pattern, int timeoutMs = DefaultWaitMs);
     QStringList LinesMatching(const QString& pattern) const;
-    quint16 Port();
+    quint16 port();
     bool Signal(int signal);
     bool WaitFinished();
 
     QProcess& Process() { return m_process; }
-    QStringList Lines;
+    QStringList lines;
 
     static constexpr int DefaultWaitMs = 5000;
 

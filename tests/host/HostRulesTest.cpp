@@ -63,7 +63,7 @@ TEST_F(HostTest, JoiningARunningGameSitsOutUntilTheNextStart)
     // The next sending to all reaches the newcomer; its gun is out, so the turn skips it.
     a->send("001-020:1,60,75");
     const QByteArray moved = c->Next();
-    EXPECT_EQ(moved, StateMessage(HostCode::NextMove));
+    EXPECT_EQ(moved, stateMessage(HostCode::NextMove));
     EXPECT_EQ(a->Next(), moved);
     EXPECT_EQ(b->Next(), moved);
     EXPECT_EQ(host.spiel().Turn, 2);

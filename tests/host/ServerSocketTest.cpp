@@ -37,7 +37,7 @@ protected:
     std::unique_ptr<TTestClient> Accept(TServerConnection& connection)
     {
         const qsizetype before = accepted.size();
-        auto peer = std::make_unique<TTestClient>(ss.Port());
+        auto peer = std::make_unique<TTestClient>(ss.port());
         EXPECT_TRUE(waitUntil([&] { return accepted.size() > before; }, TTestClient::WaitMs));
         if (accepted.size() > before)
             connection = ss.connection(accepted.back());
@@ -121,7 +121,7 @@ TEST(ServerSocket, AConnectionOutlivingItsSocketDoesNothing)
         TServerSocket ss;
         ASSERT_TRUE(ss.listen(QHostAddress(QHostAddress::LocalHost), 0));
         QSignalSpy connects(&ss, &TServerSocket::clientConnect);
-        peer = std::make_unique<TTestClient>(ss.Port());
+        peer = std::make_unique<TTestClient>(ss.port());
         ASSERT_TRUE(waitUntil([&] { return connects.count() == 1; }, TTestClient::WaitMs));
         connection = ss.connection(connects.at(0).at(0).value<TConnectionId>());
         ASSERT_TRUE(connection.isOpen());

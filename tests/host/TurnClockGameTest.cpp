@@ -58,7 +58,7 @@ private:
 TEST(TurnClockGame, TwoComputerPlayersAndOneWhoNeverFiresReachGameOver)
 {
     THostProcess host({"--port", "0", "--turn-time", "1", "--seed", "5"});
-    const quint16 port = host.Port();
+    const quint16 port = host.port();
     ASSERT_NE(port, 0);
 
     TTestClient carl(port);
@@ -70,7 +70,7 @@ TEST(TurnClockGame, TwoComputerPlayersAndOneWhoNeverFiresReachGameOver)
     ASSERT_FALSE(host.WaitForLine(QStringLiteral("^nick name 2: Ben$"), StepMs).isEmpty());
     TBotProcess anna(port, QStringLiteral("Anna"), QStringLiteral("1"), true);
     ASSERT_FALSE(host.WaitForLine(QStringLiteral("^start 3: turn 3$"), StepMs).isEmpty())
-        << host.Lines.join('\n').toStdString();
+        << host.lines.join('\n').toStdString();
 
     const QByteArray skipLine = toWire(QStringLiteral("Krachberg: Carl hat zu lange gebraucht und wird übersprungen."));
     const QByteArray warningLine = toWire(QStringLiteral("Krachberg: Carl, noch 0,5 Sekunden für Ihren Schuss!"));
@@ -90,7 +90,7 @@ TEST(TurnClockGame, TwoComputerPlayersAndOneWhoNeverFiresReachGameOver)
             return !host.LinesMatching(QStringLiteral("^game over$")).isEmpty();
         },
         GameMs);
-    ASSERT_TRUE(over) << host.Lines.join('\n').toStdString();
+    ASSERT_TRUE(over) << host.lines.join('\n').toStdString();
 
     EXPECT_TRUE(seen.contains("050:" + toWire(QStringLiteral("Krachberg: Jeder Zug hat 1 Sekunde. Wer länger braucht, wird übersprungen."))));
     EXPECT_TRUE(seen.contains(warningLine));
@@ -109,11 +109,11 @@ TEST(TurnClockGame, TwoComputerPlayersAndOneWhoNeverFiresReachGameOver)
     // another slot had the turn and was not fired.
     EXPECT_FALSE(host.LinesMatching(QStringLiteral("^skip: slot 1 \\(Carl\\), 1 s are over$")).isEmpty());
     EXPECT_FALSE(host.LinesMatching(QStringLiteral("^shot 1: slot 1 out of turn, not fired$")).isEmpty())
-        << host.Lines.join('\n').toStdString();
+        << host.lines.join('\n').toStdString();
     const QRegularExpression turn(QStringLiteral("^(?:start \\d+: turn|next turn: slot) (\\d+)"));
     const QRegularExpression shot(QStringLiteral("^shot \\d+: slot (\\d+),"));
     int current = -1;
-    for (const QString& line : host.Lines) {
+    for (const QString& line : host.lines) {
         if (line == QStringLiteral("game over"))
             break;
         if (const auto m = turn.match(line); m.hasMatch())

@@ -58,15 +58,15 @@ protected:
 
 TEST(TurnClockTexts, AreGermanAndCountTheSecondsRight)
 {
-    EXPECT_EQ(TurnTimeAnnouncement(60), QStringLiteral("Jeder Zug hat 60 Sekunden. Wer länger braucht, wird übersprungen."));
-    EXPECT_EQ(TurnTimeAnnouncement(1), QStringLiteral("Jeder Zug hat 1 Sekunde. Wer länger braucht, wird übersprungen."));
-    EXPECT_EQ(TurnTimeWarning(QStringLiteral("Anna"), 10000), QStringLiteral("Anna, noch 10 Sekunden für Ihren Schuss!"));
-    EXPECT_EQ(TurnTimeWarning(QStringLiteral("Anna"), 1000), QStringLiteral("Anna, noch 1 Sekunde für Ihren Schuss!"));
-    EXPECT_EQ(TurnTimeWarning(QStringLiteral("Anna"), 500), QStringLiteral("Anna, noch 0,5 Sekunden für Ihren Schuss!"));
-    EXPECT_EQ(TurnTimeWarning(QStringLiteral("Anna"), 2500), QStringLiteral("Anna, noch 2,5 Sekunden für Ihren Schuss!"));
-    EXPECT_EQ(SkipNotice(QStringLiteral("Jürgen")), QStringLiteral("Jürgen hat zu lange gebraucht und wird übersprungen."));
+    EXPECT_EQ(turnTimeAnnouncement(60), QStringLiteral("Jeder Zug hat 60 Sekunden. Wer länger braucht, wird übersprungen."));
+    EXPECT_EQ(turnTimeAnnouncement(1), QStringLiteral("Jeder Zug hat 1 Sekunde. Wer länger braucht, wird übersprungen."));
+    EXPECT_EQ(turnTimeWarning(QStringLiteral("Anna"), 10000), QStringLiteral("Anna, noch 10 Sekunden für Ihren Schuss!"));
+    EXPECT_EQ(turnTimeWarning(QStringLiteral("Anna"), 1000), QStringLiteral("Anna, noch 1 Sekunde für Ihren Schuss!"));
+    EXPECT_EQ(turnTimeWarning(QStringLiteral("Anna"), 500), QStringLiteral("Anna, noch 0,5 Sekunden für Ihren Schuss!"));
+    EXPECT_EQ(turnTimeWarning(QStringLiteral("Anna"), 2500), QStringLiteral("Anna, noch 2,5 Sekunden für Ihren Schuss!"));
+    EXPECT_EQ(skipNotice(QStringLiteral("Jürgen")), QStringLiteral("Jürgen hat zu lange gebraucht und wird übersprungen."));
     // Each text fits Windows-1252 as it is.
-    for (const QString& text : {TurnTimeAnnouncement(60), TurnTimeWarning(QStringLiteral("A"), 500), SkipNotice(QStringLiteral("A"))})
+    for (const QString& text : {turnTimeAnnouncement(60), turnTimeWarning(QStringLiteral("A"), 500), skipNotice(QStringLiteral("A"))})
         EXPECT_EQ(fromWire(toWire(text)), text);
 }
 
@@ -76,15 +76,15 @@ TEST(TurnClock, WarnsTenSecondsBeforeTheEndOrAtHalfTime)
     const std::pair<std::int32_t, std::int32_t> cases[] = {{60, 10000}, {11, 10000}, {10, 5000}, {3, 1500}, {1, 500}};
     for (const auto& [limit, left] : cases) {
         SCOPED_TRACE(limit);
-        clock.SetLimit(limit);
-        EXPECT_EQ(clock.WarningLeftMs(), left);
+        clock.setLimit(limit);
+        EXPECT_EQ(clock.warningLeftMs(), left);
     }
-    clock.SetLimit(-5);
-    EXPECT_FALSE(clock.IsOn());
-    clock.Start(1);
-    EXPECT_FALSE(clock.IsRunning()) << "a clock that is off does not run";
-    clock.SetLimit(MaxTurnTimeS + 1);
-    EXPECT_EQ(clock.Limit(), MaxTurnTimeS);
+    clock.setLimit(-5);
+    EXPECT_FALSE(clock.isOn());
+    clock.start(1);
+    EXPECT_FALSE(clock.isRunning()) << "a clock that is off does not run";
+    clock.setLimit(MaxTurnTimeS + 1);
+    EXPECT_EQ(clock.limit(), MaxTurnTimeS);
 }
 
 // Anna never fires: she is warned at half time, skipped at the end, and her late shot is not

@@ -35,7 +35,7 @@ public:
     }
 
     // The port from its line "listening on port N"; 0 when it does not say within the time.
-    quint16 Port()
+    quint16 port()
     {
         static const QRegularExpression listening(QStringLiteral("listening on port (\\d+)"));
         quint16 port = 0;
@@ -79,7 +79,7 @@ TEST(TwoProcesses, PlayerWindowsOfTheLobbyPlayAGameOnTheDedicatedHost)
 {
     TReportedErrors errors;
     TDedicatedHost dedicated({QStringLiteral("--seed"), QStringLiteral("99")});
-    const quint16 port = dedicated.Port();
+    const quint16 port = dedicated.port();
     ASSERT_NE(port, 0) << dedicated.Output().toStdString();
 
     auto lobby = NewLobby(LoopbackOptions(port), QStringLiteral("Anna"));

@@ -154,12 +154,12 @@ void TFormClient::createControls()
     Panel1->setAutoFillBackground(true);
 
     E_Winkel = named(new TLabeledEdit(QStringLiteral("Winkel:"), Panel1), "E_Winkel");
-    E_Winkel->EditLabel()->setObjectName(QStringLiteral("E_WinkelLabel"));
+    E_Winkel->editLabel()->setObjectName(QStringLiteral("E_WinkelLabel"));
     E_Winkel->setGeometry(125, 16, 65, 19);
     E_Winkel->setText(QStringLiteral("90"));
 
     E_Speed = named(new TLabeledEdit(QStringLiteral("Speed:"), Panel1), "E_Speed");
-    E_Speed->EditLabel()->setObjectName(QStringLiteral("E_SpeedLabel"));
+    E_Speed->editLabel()->setObjectName(QStringLiteral("E_SpeedLabel"));
     E_Speed->setGeometry(277, 16, 65, 19);
     E_Speed->setText(QStringLiteral("50"));
 

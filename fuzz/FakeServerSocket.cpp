@@ -10,7 +10,7 @@ namespace fuzz {
 
 namespace {
 
-TSendSink& Sink()
+TSendSink& sendSink()
 {
     static TSendSink sink;
     return sink;
@@ -20,7 +20,7 @@ TSendSink& Sink()
 
 void SetSendSink(TSendSink sink)
 {
-    Sink() = std::move(sink);
+    sendSink() = std::move(sink);
 }
 
 QList<TConnectionId> OpenConnections(const TServerSocket& server)
@@ -124,8 +124,8 @@ void TServerSocket::send(TConnectionId id, QByteArrayView message)
 {
     if (!m_connections.contains(id))
         return;
-    if (fuzz::Sink())
-        fuzz::Sink()(id, message);
+    if (fuzz::sendSink())
+        fuzz::sendSink()(id, message);
 }
 
 void TServerSocket::close(TConnectionId id)

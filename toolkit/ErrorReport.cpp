@@ -9,7 +9,7 @@ namespace krachberg {
 
 namespace {
 
-TErrorSink& Sink()
+TErrorSink& errorSink()
 {
     static TErrorSink sink = [](const QString& text) {
         std::fprintf(stderr, "krachberg: %s\n", text.toLocal8Bit().constData());
@@ -22,7 +22,7 @@ TErrorSink& Sink()
 
 void setErrorSink(TErrorSink sink)
 {
-    Sink() = std::move(sink);
+    errorSink() = std::move(sink);
 }
 
 QString withFullStop(const QString& text)
@@ -36,14 +36,14 @@ void reportError(const QString& text)
 {
     QCoreApplication* app = QCoreApplication::instance();
     if (app == nullptr) {
-        if (Sink())
-            Sink()(text);
+        if (errorSink())
+            errorSink()(text);
         return;
     }
     QMetaObject::invokeMethod(
         app, [text] {
-            if (Sink())
-                Sink()(text);
+            if (errorSink())
+                errorSink()(text);
         },
         Qt::QueuedConnection);
 }

@@ -27,7 +27,7 @@ void BM_FindBestShot(benchmark::State& state)
     const TSpiel spiel =
         GameOf(static_cast<std::int32_t>(state.range(0)), static_cast<std::uint32_t>(state.range(1)));
     for (auto _ : state)
-        benchmark::DoNotOptimize(FindBestShot(spiel, 1));
+        benchmark::DoNotOptimize(findBestShot(spiel, 1));
 }
 BENCHMARK(BM_FindBestShot)
     ->ArgsProduct({{2, 4, 10}, benchmark::CreateDenseRange(1, 8, 1)})

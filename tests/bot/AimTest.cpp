@@ -52,7 +52,7 @@ TEST_F(AimTest, HitsAnOpponentFortyColumnsAwayWithinThreeShots)
         TAimer aimer(3, 1);
         std::int32_t shots = 0;
         while (shots < 3 && spiel.Players[2].Damage == 0) {
-            spiel.Fire(aimer.Aim(spiel, 1));
+            spiel.Fire(aimer.aim(spiel, 1));
             ++shots;
         }
         EXPECT_GT(spiel.Players[2].Damage, 0) << "no hit in three shots";
@@ -66,7 +66,7 @@ TEST_F(AimTest, SparesItsOwnGunWhenTheOpponentStandsClose)
     // comes down six columns away, two beyond the opponent, and does 16.
     Place(1, 100);
     Place(2, 104);
-    const TShot shot = FindBestShot(spiel, 1);
+    const TShot shot = findBestShot(spiel, 1);
     const TShotOutcome outcome = evaluate(spiel, shot);
     EXPECT_EQ(outcome.selfDamage, 0);
     EXPECT_EQ(outcome.opponentDamage, 16);
@@ -86,7 +86,7 @@ TEST_F(AimTest, TakesTheLeastOwnDamageWhenNoShotSparesItsGun)
     spiel.Heights[100] = 200;
     Place(1, 100);
     Place(2, 150);
-    const TShotOutcome outcome = evaluate(spiel, FindBestShot(spiel, 1));
+    const TShotOutcome outcome = evaluate(spiel, findBestShot(spiel, 1));
     EXPECT_EQ(outcome.selfDamage, 25);
 }
 
@@ -99,7 +99,7 @@ TEST_F(AimTest, AimsOnlyAtLivingOpponents)
     Place(3, 70);
     spiel.Players[3].Active = false;
     Place(4, 160);
-    const TShot shot = FindBestShot(spiel, 1);
+    const TShot shot = findBestShot(spiel, 1);
     TSpiel fired = spiel;
     fired.Fire(shot);
     EXPECT_GT(fired.Players[4].Damage, 0);
@@ -131,15 +131,15 @@ TEST_F(AimTest, AimErrorStaysWithinItsLevelAndRepeatsWithTheSeed)
     spiel.NewLandscape();
     spiel.AddPlayer();
     spiel.AddPlayer();
-    const TShot best = FindBestShot(spiel, 1);
+    const TShot best = findBestShot(spiel, 1);
     for (const std::int32_t level : {1, 2, 3}) {
         SCOPED_TRACE(testing::Message() << "level " << level);
         TAimer aimer(level, 42);
         TAimer again(level, 42);
         bool erred = false;
         for (int i = 0; i < 10; ++i) {
-            const TShot shot = aimer.Aim(spiel, 1);
-            EXPECT_EQ(shot, again.Aim(spiel, 1));
+            const TShot shot = aimer.aim(spiel, 1);
+            EXPECT_EQ(shot, again.aim(spiel, 1));
             EXPECT_LE(std::abs(shot.Angle - best.Angle), aimError(level));
             EXPECT_LE(std::abs(shot.Speed - best.Speed), aimError(level));
             EXPECT_EQ(shot.Player, 1);

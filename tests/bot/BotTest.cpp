@@ -27,9 +27,9 @@ protected:
 
     void join(TBotOptions options)
     {
-        options.Address = QStringLiteral("127.0.0.1");
-        options.Port = server.serverPort();
-        nick = options.Nick;
+        options.address = QStringLiteral("127.0.0.1");
+        options.port = server.serverPort();
+        nick = options.nick;
         seen = 0;
         bot = std::make_unique<TBot>(options);
         bot->open();
@@ -143,7 +143,7 @@ protected:
     static TBotOptions NoDelay()
     {
         TBotOptions options;
-        options.DelayMs = 0;
+        options.delayMs = 0;
         return options;
     }
 
@@ -173,7 +173,7 @@ TEST_F(BotTest, AnswersEveryWelcomeWithItsNickName)
         SCOPED_TRACE(c.Welcome.toStdString());
         reads.clear();
         TBotOptions options = NoDelay();
-        options.Nick = c.Nick;
+        options.nick = c.Nick;
         join(options);
         sendToBot(c.Welcome);
         ASSERT_TRUE(waitForReads(1));
@@ -188,7 +188,7 @@ TEST_F(BotTest, AsksToStartOnlyWhenInvitedAndOnlyWithStart)
         SCOPED_TRACE(start ? "--start" : "without --start");
         reads.clear();
         TBotOptions options = NoDelay();
-        options.Start = start;
+        options.start = start;
         join(options);
         sendToBot("001:1,1");
         ASSERT_TRUE(sendsNext("001-001:Computer"));
@@ -210,14 +210,14 @@ TEST_F(BotTest, LeavesTheStartToAnotherPlayerWhoStartsFirst)
 {
     // Slot 3 waits two stagger steps after the invitation; the game begins meanwhile.
     TBotOptions options;
-    options.Start = true;
-    options.DelayMs = 200;
+    options.start = true;
+    options.delayMs = 200;
     join(options);
     sendToBot("001:3,3");
     ASSERT_TRUE(sendsNext("003-001:Computer"));
     sendState(HostCode::InviteToStart, Game(1));
     sendState(HostCode::NextMove, Game(1));
-    EXPECT_TRUE(sendsNothingMore("001:3,3", options.DelayMs + 2 * 250));
+    EXPECT_TRUE(sendsNothingMore("001:3,3", options.delayMs + 2 * 250));
 }
 
 TEST_F(BotTest, FiresOnlyInItsTurnAndForItsOwnSlot)
@@ -243,7 +243,7 @@ TEST_F(BotTest, FiresOnlyInItsTurnAndForItsOwnSlot)
     const TShotRequest request = parseShotPayload(shot.payload);
     EXPECT_EQ(request.slot, 2);
     // The shot searched on the state that was sent, with that state's wind.
-    const TShot best = FindBestShot(ownTurn, 2);
+    const TShot best = findBestShot(ownTurn, 2);
     EXPECT_EQ(request.angle, best.Angle);
     EXPECT_EQ(request.speed, best.Speed);
 
@@ -331,8 +331,8 @@ TEST_F(BotTest, OddWelcomesAndOptionValuesGiveNoOverflowAndNoStartForASlotNotHel
         TCollectQtWarnings warnings;
         reads.clear();
         TBotOptions options;
-        options.Start = true;
-        options.DelayMs = c.DelayMs;
+        options.start = true;
+        options.delayMs = c.DelayMs;
         join(options);
         for (const QByteArray& welcome : c.Welcomes)
             sendToBot(welcome);
@@ -367,7 +367,7 @@ TEST_F(BotTest, OddWelcomesAndOptionValuesGiveNoOverflowAndNoStartForASlotNotHel
 TEST_F(BotTest, SendsOneStartPerInvitation)
 {
     TBotOptions options = NoDelay();
-    options.Start = true;
+    options.start = true;
     join(options);
     sendToBot("001:1,1");
     ASSERT_TRUE(waitForReads(1));
@@ -428,8 +428,8 @@ TEST_F(BotTest, FiresOncePerTurnGivenWhenTakingTurns)
 TEST_F(BotTest, StartsTheNextGameAfterAGameItPlayed)
 {
     TBotOptions options;
-    options.Start = true;
-    options.DelayMs = 100;
+    options.start = true;
+    options.delayMs = 100;
     join(options);
     sendToBot("999:1,1");
     ASSERT_TRUE(waitForReads(1));
@@ -438,7 +438,7 @@ TEST_F(BotTest, StartsTheNextGameAfterAGameItPlayed)
     watched.Players[1].Damage = 100;
     sendState(HostCode::NextMove, watched);
     sendState(HostCode::GameOver, watched);
-    ASSERT_TRUE(handledAll(options.DelayMs));
+    ASSERT_TRUE(handledAll(options.delayMs));
     EXPECT_EQ(reads.size(), 1) << "started after a game it did not play";
     EXPECT_EQ(bot->gamesPlayed(), 0);
 
@@ -451,7 +451,7 @@ TEST_F(BotTest, StartsTheNextGameAfterAGameItPlayed)
     ASSERT_TRUE(waitForReads(3));
     EXPECT_EQ(reads[2], "001-010:1") << "no start for the next game";
     EXPECT_EQ(bot->gamesPlayed(), 1);
-    ASSERT_TRUE(handledAll(options.DelayMs));
+    ASSERT_TRUE(handledAll(options.delayMs));
     EXPECT_EQ(reads.size(), 3);
 }
 
@@ -463,7 +463,7 @@ TEST_F(BotTest, LeavesAfterItsGames)
         SCOPED_TRACE(games);
         reads.clear();
         TBotOptions options = NoDelay();
-        options.Games = games;
+        options.games = games;
         join(options);
         QSignalSpy finished(bot.get(), &TBot::finished);
         sendToBot("001:1,1");

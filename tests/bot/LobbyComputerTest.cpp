@@ -22,9 +22,9 @@ constexpr int WaitMs = 10000;
 TLobbyOptions Loopback()
 {
     TLobbyOptions options;
-    options.Port = 0;
-    options.Seed = 99;
-    options.ListenAddress = QHostAddress(QHostAddress::LocalHost);
+    options.port = 0;
+    options.seed = 99;
+    options.listenAddress = QHostAddress(QHostAddress::LocalHost);
     return options;
 }
 
@@ -51,13 +51,13 @@ TEST_F(LobbyComputerTest, ComputerJoinsTheGameThisLobbyHostsAndTakesItsTurn)
     EXPECT_FALSE(computer->isEnabled()) << "enabled before the lobby hosts";
 
     lobby.B_Server->click();
-    ASSERT_TRUE(lobby.Host()->isListening()) << errors.join(QStringLiteral("; ")).toStdString();
+    ASSERT_TRUE(lobby.host()->isListening()) << errors.join(QStringLiteral("; ")).toStdString();
     EXPECT_TRUE(computer->isEnabled());
     TFormClient* anna = lobby.ClientForm;
     ASSERT_NE(anna, nullptr);
 
     computer->click();
-    const THost& host = *lobby.Host();
+    const THost& host = *lobby.host();
     ASSERT_TRUE(waitUntil(
         [&] { return lobby.LB_Connected->count() == 2 && host.clients().Items[2].NickName == QStringLiteral("Computer"); },
         WaitMs));
@@ -84,7 +84,7 @@ TEST_F(LobbyComputerTest, StaysDisabledInALobbyThatOnlyJoins)
     lobby.B_Client->click();
     EXPECT_FALSE(computer->isEnabled());
     computer->click();
-    EXPECT_EQ(lobby.Host()->clients().Count, 0);
+    EXPECT_EQ(lobby.host()->clients().Count, 0);
 }
 
 } // namespace

@@ -91,8 +91,8 @@ TEST_F(LayoutTest, CaptionsTextsAndPictures)
     EXPECT_FALSE(form.M_Chat->isReadOnly());
     EXPECT_EQ(form.M_Chat->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     EXPECT_EQ(form.Label1->text(), QString());
-    EXPECT_EQ(form.E_Winkel->EditLabel()->text(), QStringLiteral("Winkel:"));
-    EXPECT_EQ(form.E_Speed->EditLabel()->text(), QStringLiteral("Speed:"));
+    EXPECT_EQ(form.E_Winkel->editLabel()->text(), QStringLiteral("Winkel:"));
+    EXPECT_EQ(form.E_Speed->editLabel()->text(), QStringLiteral("Speed:"));
     EXPECT_EQ(form.Panel1->frameShape(), QFrame::Box);
     EXPECT_EQ(form.Panel1->frameShadow(), QFrame::Plain);
     EXPECT_EQ(form.Panel1->lineWidth(), 1);
@@ -153,7 +153,7 @@ TEST_F(LayoutTest, AnEditsCaptionStandsAboveItAndShowsAndHidesWithIt)
 {
     for (TLabeledEdit* edit : {form.E_Winkel, form.E_Speed}) {
         SCOPED_TRACE(edit->objectName().toStdString());
-        QLabel* label = edit->EditLabel();
+        QLabel* label = edit->editLabel();
         EXPECT_FALSE(label->isVisible());
         edit->show();
         EXPECT_TRUE(label->isVisible());

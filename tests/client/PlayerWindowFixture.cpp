@@ -141,15 +141,15 @@ void PlayerWindowTest::welcome(std::int32_t id, std::int32_t slot)
 
 bool PlayerWindowTest::aimingVisible() const
 {
-    return form->B_Feuern->isVisible() && form->E_Winkel->isVisible() && form->E_Winkel->EditLabel()->isVisible() &&
-           form->E_Speed->isVisible() && form->E_Speed->EditLabel()->isVisible() && form->tb_winkel->isVisible() &&
+    return form->B_Feuern->isVisible() && form->E_Winkel->isVisible() && form->E_Winkel->editLabel()->isVisible() &&
+           form->E_Speed->isVisible() && form->E_Speed->editLabel()->isVisible() && form->tb_winkel->isVisible() &&
            form->tb_speed->isVisible();
 }
 
 bool PlayerWindowTest::aimingHidden() const
 {
-    return !form->B_Feuern->isVisible() && !form->E_Winkel->isVisible() && !form->E_Winkel->EditLabel()->isVisible() &&
-           !form->E_Speed->isVisible() && !form->E_Speed->EditLabel()->isVisible() && !form->tb_winkel->isVisible() &&
+    return !form->B_Feuern->isVisible() && !form->E_Winkel->isVisible() && !form->E_Winkel->editLabel()->isVisible() &&
+           !form->E_Speed->isVisible() && !form->E_Speed->editLabel()->isVisible() && !form->tb_winkel->isVisible() &&
            !form->tb_speed->isVisible();
 }
 

@@ -95,9 +95,9 @@ TEST(LobbyLayout, ControlsStandWhereTheDesignPutsThem)
     EXPECT_EQ(lobby.B_Server, lobby.findChild<QPushButton*>(QStringLiteral("B_Server")));
     EXPECT_EQ(lobby.Anzeige, lobby.findChild<TPaintBox*>(QStringLiteral("Anzeige")));
     EXPECT_EQ(lobby.LB_Connected->count(), 0);
-    EXPECT_EQ(lobby.Host()->clients().Count, 0);
-    EXPECT_FALSE(lobby.Host()->gameRunning());
-    EXPECT_FALSE(lobby.Host()->isListening());
+    EXPECT_EQ(lobby.host()->clients().Count, 0);
+    EXPECT_FALSE(lobby.host()->gameRunning());
+    EXPECT_FALSE(lobby.host()->isListening());
     EXPECT_EQ(lobby.ClientForm, nullptr);
     EXPECT_TRUE(errors.isEmpty());
 }
@@ -111,10 +111,10 @@ TEST(LobbyLayout, GameModeGroupOffersTakingTurnsFirst)
     EXPECT_EQ(items[1]->text(), QStringLiteral("gemeinsam feuern"));
     EXPECT_TRUE(items[0]->isChecked());
     EXPECT_FALSE(items[1]->isChecked());
-    EXPECT_EQ(lobby.SpielartIndex(), 0);
+    EXPECT_EQ(lobby.spielartIndex(), 0);
     items[1]->setChecked(true);
     EXPECT_FALSE(items[0]->isChecked()) << "one mode at a time";
-    EXPECT_EQ(lobby.SpielartIndex(), 1);
+    EXPECT_EQ(lobby.spielartIndex(), 1);
 }
 
 TEST(LobbyLayout, TabOrderFollowsTheDesign)

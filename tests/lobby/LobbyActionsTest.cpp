@@ -40,7 +40,7 @@ TEST_F(LobbyActions, ClientStartenWithoutAddressSaysSoAndKeepsTheDesignCaption)
     auto lobby = NewLobby(LoopbackOptions(), QStringLiteral("Anna"));
     lobby->E_Address->clear();
     lobby->B_Client->click();
-    ASSERT_EQ(lobby->ClientForms().size(), 1);
+    ASSERT_EQ(lobby->clientForms().size(), 1);
     EXPECT_TRUE(lobby->ClientForm->isVisible());
     EXPECT_EQ(lobby->ClientForm->windowTitle(), DesignCaption);
     EXPECT_FALSE(lobby->ClientForm->cs->isConnected());
@@ -55,7 +55,7 @@ TEST_F(LobbyActions, AnAddressIsNeverLookedUpAsAName)
 {
     auto hosting = NewLobby(LoopbackOptions(), QStringLiteral("Host"));
     hosting->B_Server->click();
-    THost& host = *hosting->Host();
+    THost& host = *hosting->host();
     ASSERT_TRUE(WaitTillNamed(*hosting->ClientForm));
 
     auto lobby = NewLobby(LoopbackOptions(host.port()), QStringLiteral("Anna"));
@@ -74,7 +74,7 @@ TEST_F(LobbyActions, ServerStartenOnATakenPortShowsTheSocketErrorAndCanBeTriedAg
     QTcpServer blocker;
     ASSERT_TRUE(blocker.listen(QHostAddress::LocalHost, 0));
     auto lobby = NewLobby(LoopbackOptions(blocker.serverPort()), QStringLiteral("Anna"));
-    THost& host = *lobby->Host();
+    THost& host = *lobby->host();
 
     lobby->B_Server->click();
     ASSERT_TRUE(waitUntil([&] { return !errors.isEmpty(); }));
@@ -85,14 +85,14 @@ TEST_F(LobbyActions, ServerStartenOnATakenPortShowsTheSocketErrorAndCanBeTriedAg
     EXPECT_TRUE(error.contains(QStringLiteral(", on API '"))) << error.toStdString();
     EXPECT_TRUE(lobby->B_Server->isEnabled());
     EXPECT_FALSE(host.isListening());
-    EXPECT_TRUE(lobby->ClientForms().isEmpty());
+    EXPECT_TRUE(lobby->clientForms().isEmpty());
     EXPECT_TRUE(HasLandscape(host.spiel())) << "the steps before listening stay done";
 
     blocker.close();
     lobby->B_Server->click();
     EXPECT_TRUE(host.isListening());
     EXPECT_FALSE(lobby->B_Server->isEnabled());
-    ASSERT_EQ(lobby->ClientForms().size(), 1);
+    ASSERT_EQ(lobby->clientForms().size(), 1);
     EXPECT_TRUE(waitUntil([&] { return host.clients().Count == 1; }));
     EXPECT_EQ(errors.size(), 1);
 }
@@ -101,7 +101,7 @@ TEST_F(LobbyActions, TenRegisteredClientsOpenNoFurtherWindowButAJoiningLobbyGoes
 {
     auto hosting = NewLobby(LoopbackOptions(), QStringLiteral("Host"));
     hosting->B_Server->click();
-    THost& host = *hosting->Host();
+    THost& host = *hosting->host();
     ASSERT_TRUE(host.isListening());
     ASSERT_TRUE(waitUntil([&] { return host.clients().Count == 1; }));
 
@@ -117,14 +117,14 @@ TEST_F(LobbyActions, TenRegisteredClientsOpenNoFurtherWindowButAJoiningLobbyGoes
     ASSERT_TRUE(waitUntil([&] { return hosting->LB_Connected->count() == ClientCapacity; }));
 
     hosting->B_Client->click();
-    EXPECT_EQ(hosting->ClientForms().size(), 1) << "no window beyond ten registered clients";
+    EXPECT_EQ(hosting->clientForms().size(), 1) << "no window beyond ten registered clients";
     EXPECT_FALSE(hosting->B_Server->isEnabled());
     EXPECT_FALSE(hosting->B_NeueLandschaft->isEnabled()) << "still disabled by the click";
 
     // The joining lobby's own registry stays empty, so it still opens a window; the host has
     // no slot left for it.
     joining->B_Client->click();
-    ASSERT_EQ(joining->ClientForms().size(), ClientCapacity);
+    ASSERT_EQ(joining->clientForms().size(), ClientCapacity);
     TFormClient* extra = joining->ClientForm;
     EXPECT_TRUE(waitUntil([&] { return extra->handler().PlayerNo() == -1; }));
     EXPECT_EQ(host.clients().Count, ClientCapacity);
@@ -134,7 +134,7 @@ TEST_F(LobbyActions, TenRegisteredClientsOpenNoFurtherWindowButAJoiningLobbyGoes
 TEST_F(LobbyActions, NeueLandschaftBeforeHostingDrawsAndSendsNothing)
 {
     auto lobby = NewLobby(LoopbackOptions(), QStringLiteral("Anna"));
-    THost& host = *lobby->Host();
+    THost& host = *lobby->host();
     const QImage empty = lobby->Anzeige->image().copy();
     lobby->B_NeueLandschaft->click();
     EXPECT_TRUE(HasLandscape(host.spiel()));
@@ -151,13 +151,13 @@ TEST_F(LobbyActions, TheSameSeedGivesTheSameLandscapes)
 {
     auto first = NewLobby(LoopbackOptions(0, 4711), QStringLiteral("Anna"));
     first->B_NeueLandschaft->click();
-    const auto heights = first->Host()->spiel().Heights;
+    const auto heights = first->host()->spiel().Heights;
     auto second = NewLobby(LoopbackOptions(0, 4711), QStringLiteral("Ben"));
     second->B_NeueLandschaft->click();
-    EXPECT_EQ(second->Host()->spiel().Heights, heights);
+    EXPECT_EQ(second->host()->spiel().Heights, heights);
     auto third = NewLobby(LoopbackOptions(0, 4712), QStringLiteral("Cleo"));
     third->B_NeueLandschaft->click();
-    EXPECT_NE(third->Host()->spiel().Heights, heights);
+    EXPECT_NE(third->host()->spiel().Heights, heights);
 }
 
 TEST_F(LobbyActions, GameModeIsTakenWhenHostingStarts)
@@ -166,28 +166,28 @@ TEST_F(LobbyActions, GameModeIsTakenWhenHostingStarts)
     const QList<QRadioButton*> items = lobby->RG_Spielart->findChildren<QRadioButton*>();
     items[1]->setChecked(true);
     lobby->B_Server->click();
-    ASSERT_TRUE(lobby->Host()->isListening());
-    EXPECT_EQ(lobby->Host()->spiel().GameMode, 1);
+    ASSERT_TRUE(lobby->host()->isListening());
+    EXPECT_EQ(lobby->host()->spiel().GameMode, 1);
     items[0]->setChecked(true);
     lobby->B_NeueLandschaft->click();
-    EXPECT_EQ(lobby->Host()->spiel().GameMode, 1) << "a later choice changes nothing for this host";
+    EXPECT_EQ(lobby->host()->spiel().GameMode, 1) << "a later choice changes nothing for this host";
 }
 
 TEST_F(LobbyActions, TheLobbysHostTakesItsTurnTime)
 {
-    EXPECT_EQ(NewLobby(LoopbackOptions(), QStringLiteral("Anna"))->Host()->turnTime(), 60) << "the default";
+    EXPECT_EQ(NewLobby(LoopbackOptions(), QStringLiteral("Anna"))->host()->turnTime(), 60) << "the default";
     TLobbyOptions options = LoopbackOptions();
-    options.TurnTimeS = 45;
-    EXPECT_EQ(NewLobby(options, QStringLiteral("Anna"))->Host()->turnTime(), 45);
-    options.TurnTimeS = 0;
-    EXPECT_EQ(NewLobby(options, QStringLiteral("Anna"))->Host()->turnTime(), 0);
+    options.turnTimeS = 45;
+    EXPECT_EQ(NewLobby(options, QStringLiteral("Anna"))->host()->turnTime(), 45);
+    options.turnTimeS = 0;
+    EXPECT_EQ(NewLobby(options, QStringLiteral("Anna"))->host()->turnTime(), 0);
 }
 
 TEST_F(LobbyActions, EachPlayerWindowKeepsTheNickNameItWasOpenedWith)
 {
     auto hosting = NewLobby(LoopbackOptions(), QStringLiteral("Host"));
     hosting->B_Server->click();
-    THost& host = *hosting->Host();
+    THost& host = *hosting->host();
     ASSERT_TRUE(WaitTillNamed(*hosting->ClientForm));
     auto lobby = NewLobby(LoopbackOptions(host.port()), QStringLiteral("Anna"));
     lobby->B_Client->click();
@@ -198,7 +198,7 @@ TEST_F(LobbyActions, EachPlayerWindowKeepsTheNickNameItWasOpenedWith)
     TFormClient* second = lobby->ClientForm;
     lobby->E_NickName->setText(QStringLiteral("Cleo"));
 
-    ASSERT_EQ(lobby->ClientForms(), (QList<TFormClient*>{first, second}));
+    ASSERT_EQ(lobby->clientForms(), (QList<TFormClient*>{first, second}));
     EXPECT_NE(first, second);
     EXPECT_NE(first->cs, second->cs) << "each window has its own connection";
     EXPECT_EQ(first->windowTitle(), QStringLiteral("Anna"));
@@ -220,7 +220,7 @@ TEST_F(LobbyActions, ClosingTheLobbyTakesItsPlayerWindowsAlongAndTheyTakeTheirLe
 {
     auto hosting = NewLobby(LoopbackOptions(), QStringLiteral("Host"));
     hosting->B_Server->click();
-    THost& host = *hosting->Host();
+    THost& host = *hosting->host();
     TFormClient* own = hosting->ClientForm;
     ASSERT_TRUE(WaitTillNamed(*own));
     auto joining = NewLobby(LoopbackOptions(host.port()), QStringLiteral("Gast"));
@@ -231,7 +231,7 @@ TEST_F(LobbyActions, ClosingTheLobbyTakesItsPlayerWindowsAlongAndTheyTakeTheirLe
     QSignalSpy closed(joining.get(), &TFormServer::closed);
     joining->close();
     EXPECT_EQ(closed.count(), 1);
-    EXPECT_EQ(joining->Host(), nullptr) << "no host event after closing";
+    EXPECT_EQ(joining->host(), nullptr) << "no host event after closing";
     EXPECT_FALSE(guest->isVisible());
     EXPECT_TRUE(waitUntil([&] { return host.clients().Count == 1 && StatusOf(*own) == WaitForPlayersText; }))
         << "the guest said goodbye";
@@ -239,7 +239,7 @@ TEST_F(LobbyActions, ClosingTheLobbyTakesItsPlayerWindowsAlongAndTheyTakeTheirLe
     // A hosting lobby closes its listening socket with it: nobody can join any more.
     const quint16 port = host.port();
     hosting->close();
-    EXPECT_EQ(hosting->Host(), nullptr);
+    EXPECT_EQ(hosting->host(), nullptr);
     EXPECT_FALSE(own->isVisible());
     QTcpServer again;
     EXPECT_TRUE(again.listen(QHostAddress::LocalHost, port)) << "the port is free again";

@@ -30,7 +30,7 @@ TEST_F(LobbyList, AWideEntryShowsWholeOnHoverAndScrollsSideways)
     const QString nick = QStringLiteral("Zwölf Zeichen und noch viel mehr");
     auto lobby = NewLobby(LoopbackOptions(), nick);
     lobby->B_Server->click();
-    THost& host = *lobby->Host();
+    THost& host = *lobby->host();
     ASSERT_TRUE(waitUntil([&] { return host.clients().Count == 1 && host.clients().Items[1].NickName == nick; }));
     ASSERT_TRUE(waitUntil([&] { return lobby->LB_Connected->count() == 1; }));
 
@@ -67,7 +67,7 @@ TEST_F(LobbyList, ComputerIsEnabledOnlyWhileHostingWithAFreeSlot)
     auto hosting = NewLobby(LoopbackOptions(), QStringLiteral("Host"));
     EXPECT_FALSE(hosting->B_Computer->isEnabled()) << "before hosting";
     hosting->B_Server->click();
-    THost& host = *hosting->Host();
+    THost& host = *hosting->host();
     ASSERT_TRUE(host.isListening());
     EXPECT_TRUE(hosting->B_Computer->isEnabled()) << "hosting, nine slots free";
 
@@ -87,7 +87,7 @@ TEST_F(LobbyList, ComputerIsEnabledOnlyWhileHostingWithAFreeSlot)
     EXPECT_EQ(host.clients().Count, ClientCapacity);
     EXPECT_FALSE(joining->B_Computer->isEnabled());
 
-    joining->ClientForms().front()->close();
+    joining->clientForms().front()->close();
     ASSERT_TRUE(waitUntil([&] { return host.clients().Count == ClientCapacity - 1; }));
     EXPECT_TRUE(hosting->B_Computer->isEnabled()) << "a slot is free again after a leave";
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QStringLiteral("; ")).toStdString();
@@ -97,12 +97,12 @@ TEST_F(LobbyList, TheGameModeOfTheCommandLineIsSelectedWhenTheLobbyOpens)
 {
     for (int mode : {0, 1}) {
         TLobbyOptions options = LoopbackOptions();
-        options.GameMode = mode;
+        options.gameMode = mode;
         auto lobby = NewLobby(options, QStringLiteral("Anna"));
-        EXPECT_EQ(lobby->SpielartIndex(), mode);
+        EXPECT_EQ(lobby->spielartIndex(), mode);
         lobby->B_Server->click();
-        ASSERT_TRUE(lobby->Host()->isListening());
-        EXPECT_EQ(lobby->Host()->spiel().GameMode, mode);
+        ASSERT_TRUE(lobby->host()->isListening());
+        EXPECT_EQ(lobby->host()->spiel().GameMode, mode);
     }
-    EXPECT_EQ(TLobbyOptions().GameMode, 0) << "taking turns unless told otherwise";
+    EXPECT_EQ(TLobbyOptions().gameMode, 0) << "taking turns unless told otherwise";
 }

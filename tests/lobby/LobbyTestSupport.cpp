@@ -18,9 +18,9 @@ namespace krachberg {
 TLobbyOptions LoopbackOptions(std::uint16_t port, std::uint32_t seed)
 {
     TLobbyOptions options;
-    options.Port = port;
-    options.Seed = seed;
-    options.ListenAddress = QHostAddress(QHostAddress::LocalHost);
+    options.port = port;
+    options.seed = seed;
+    options.listenAddress = QHostAddress(QHostAddress::LocalHost);
     return options;
 }
 

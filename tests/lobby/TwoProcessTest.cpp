@@ -91,7 +91,7 @@ TEST(TwoProcesses, PlayerWindowsOfTheLobbyPlayAGameOnTheDedicatedHost)
     TFormClient* ben = lobby->ClientForm;
     ASSERT_TRUE(waitUntil([&] { return StatusOf(*anna) == InviteText && StatusOf(*ben) == InviteText; }))
         << StatusOf(*anna).toStdString();
-    EXPECT_EQ(lobby->Host()->clients().Count, 0) << "a joining lobby hosts nobody";
+    EXPECT_EQ(lobby->host()->clients().Count, 0) << "a joining lobby hosts nobody";
 
     ben->B_Starten->click();
     ASSERT_TRUE(waitUntil([&] { return AimingShown(*ben) && SameStateEverywhere({anna, ben}); }));

@@ -38,11 +38,11 @@ TEST_P(WholeGame, TwoPlayerWindowsOfOneLobbyPlayChatTakeANewLandscapeAndPart)
     lobby->RG_Spielart->findChildren<QRadioButton*>().at(mode)->setChecked(true);
 
     lobby->B_Server->click();
-    THost& host = *lobby->Host();
+    THost& host = *lobby->host();
     ASSERT_TRUE(host.isListening()) << errors.join(QStringLiteral("; ")).toStdString();
     EXPECT_FALSE(lobby->B_Server->isEnabled());
     EXPECT_EQ(host.spiel().GameMode, mode);
-    ASSERT_EQ(lobby->ClientForms().size(), 1);
+    ASSERT_EQ(lobby->clientForms().size(), 1);
     TFormClient* anna = lobby->ClientForm;
     EXPECT_EQ(anna->windowTitle(), QStringLiteral("Anna"));
     EXPECT_EQ(anna->cs->port(), host.port()) << "the own window joins the port the system picked";
@@ -55,7 +55,7 @@ TEST_P(WholeGame, TwoPlayerWindowsOfOneLobbyPlayChatTakeANewLandscapeAndPart)
 
     lobby->E_NickName->setText(QStringLiteral("Ben"));
     lobby->B_Client->click();
-    ASSERT_EQ(lobby->ClientForms().size(), 2);
+    ASSERT_EQ(lobby->clientForms().size(), 2);
     TFormClient* ben = lobby->ClientForm;
     EXPECT_FALSE(lobby->B_NeueLandschaft->isEnabled()) << "Client starten disables it";
     EXPECT_TRUE(lobby->B_Client->isEnabled());
@@ -117,7 +117,7 @@ TEST_P(WholeGame, TwoPlayerWindowsOfOneLobbyPlayChatTakeANewLandscapeAndPart)
     EXPECT_TRUE(waitUntil([&] { return host.clients().Count == 1 && StatusOf(*anna) == WaitForPlayersText; }));
     EXPECT_FALSE(StartShown(*anna));
     EXPECT_EQ(lobby->LB_Connected->count(), 1);
-    EXPECT_EQ(lobby->ClientForms().size(), 2) << "a closed player window stays the lobby's";
+    EXPECT_EQ(lobby->clientForms().size(), 2) << "a closed player window stays the lobby's";
 
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QStringLiteral("; ")).toStdString();
 }

@@ -45,7 +45,7 @@ private:
     void flush()
     {
         if (m_count > 0)
-            m_surface.SetPixels(std::span<const TPixelPos>(m_batch.data(), m_count), m_colour);
+            m_surface.setPixels(std::span<const TPixelPos>(m_batch.data(), m_count), m_colour);
         m_count = 0;
     }
 

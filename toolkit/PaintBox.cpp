@@ -72,7 +72,7 @@ int TPaintBox::Height() const
     return height();
 }
 
-void TPaintBox::SetPixel(int x, int y, TColor colour)
+void TPaintBox::setPixel(int x, int y, TColor colour)
 {
     followSize();
     if (x < 0 || y < 0 || x >= canvas.width() || y >= canvas.height())
@@ -81,7 +81,7 @@ void TPaintBox::SetPixel(int x, int y, TColor colour)
     changed();
 }
 
-void TPaintBox::SetPixels(std::span<const TPixelPos> pixels, TColor colour)
+void TPaintBox::setPixels(std::span<const TPixelPos> pixels, TColor colour)
 {
     followSize();
     const QRgb rgb = toRgb(colour);
@@ -95,7 +95,7 @@ void TPaintBox::SetPixels(std::span<const TPixelPos> pixels, TColor colour)
     changed();
 }
 
-void TPaintBox::Clear()
+void TPaintBox::clear()
 {
     followSize();
     canvas.fill(toRgb(background));
@@ -104,23 +104,23 @@ void TPaintBox::Clear()
     changed();
 }
 
-void TPaintBox::SetFillColour(TColor colour)
+void TPaintBox::setFillColour(TColor colour)
 {
     fillColour = colour;
 }
 
-void TPaintBox::SetFontColour(TColor colour)
+void TPaintBox::setFontColour(TColor colour)
 {
     fontColour = colour;
 }
 
-void TPaintBox::FillRect(int left, int top, int right, int bottom)
+void TPaintBox::fillRect(int left, int top, int right, int bottom)
 {
     followSize();
     fillClipped(left, top, right, bottom, fillColour);
 }
 
-void TPaintBox::FrameRect(int left, int top, int right, int bottom, TColor colour)
+void TPaintBox::frameRect(int left, int top, int right, int bottom, TColor colour)
 {
     followSize();
     if (right <= left || bottom <= top)
@@ -133,18 +133,18 @@ void TPaintBox::FrameRect(int left, int top, int right, int bottom, TColor colou
 
 // The text's cell, its advance wide and its font's height high, takes the fill colour first;
 // the glyphs then stand on the baseline one ascent below the top.
-void TPaintBox::TextOut(int x, int y, const std::string& text)
+void TPaintBox::textOut(int x, int y, const std::string& text)
 {
     followSize();
     const TTextPicture& picture = textPicture(text);
-    fillClipped(x, y, x + picture.Advance, y + textMetrics.height(), fillColour);
+    fillClipped(x, y, x + picture.advance, y + textMetrics.height(), fillColour);
 
     const QRgb rgb = toRgb(fontColour);
     const int w = canvas.width();
     const int h = canvas.height();
     uchar* const bits = canvas.bits();
     const qsizetype stride = canvas.bytesPerLine();
-    for (const QPoint& glyph : picture.Glyphs) {
+    for (const QPoint& glyph : picture.glyphs) {
         const int px = x + glyph.x();
         const int py = y + glyph.y();
         if (px >= 0 && py >= 0 && px < w && py < h)
@@ -152,12 +152,12 @@ void TPaintBox::TextOut(int x, int y, const std::string& text)
     }
 }
 
-int TPaintBox::TextWidth(const std::string& text)
+int TPaintBox::textWidth(const std::string& text)
 {
-    return textPicture(text).Advance;
+    return textPicture(text).advance;
 }
 
-int TPaintBox::TextHeight(const std::string&)
+int TPaintBox::textHeight(const std::string&)
 {
     return textMetrics.height();
 }
@@ -174,9 +174,9 @@ const TPaintBox::TTextPicture& TPaintBox::textPicture(const std::string& text)
 
     const QString s = QString::fromUtf8(text);
     TTextPicture picture;
-    picture.Advance = textMetrics.horizontalAdvance(s);
+    picture.advance = textMetrics.horizontalAdvance(s);
     const int margin = std::max(textMetrics.height(), 1);
-    const int maxWidth = std::max(textMetrics.boundingRect(s).width(), picture.Advance);
+    const int maxWidth = std::max(textMetrics.boundingRect(s).width(), picture.advance);
     QImage glyphs(maxWidth + 2 * margin, textMetrics.height() + 2 * margin,
                   QImage::Format_ARGB32_Premultiplied);
     glyphs.fill(Qt::transparent);
@@ -190,7 +190,7 @@ const TPaintBox::TTextPicture& TPaintBox::textPicture(const std::string& text)
         const QRgb* line = reinterpret_cast<const QRgb*>(glyphs.constScanLine(gy));
         for (int gx = 0; gx < glyphs.width(); ++gx)
             if (qAlpha(line[gx]) != 0)
-                picture.Glyphs.emplace_back(gx - margin, gy - margin);
+                picture.glyphs.emplace_back(gx - margin, gy - margin);
     }
     return textPictures.emplace(text, std::move(picture)).first->second;
 }

@@ -107,7 +107,7 @@ public:
 
     void clearAndRepaint()
     {
-        form.Anzeige->Clear();
+        form.Anzeige->clear();
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
     }

@@ -77,7 +77,7 @@ void clearView(benchmark::State& state)
 {
     const auto box = shownBox(state);
     for (auto _ : state) {
-        box->Clear();
+        box->clear();
         benchmark::DoNotOptimize(box->image().constBits());
     }
 }

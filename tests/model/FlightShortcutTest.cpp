@@ -60,7 +60,7 @@ std::vector<TRecordingSurface::TPixel> plainPath(const TSpiel& spiel, const TSho
         const std::int32_t px = viewPixel(view.Width(), f.x);
         const std::int32_t py = viewPixel(view.Height(), f.y);
         if (px >= 0 && py >= 0)
-            view.SetPixel(px, py, SlotColours[shot.Player]);
+            view.setPixel(px, py, SlotColours[shot.Player]);
         f.move();
     }
     return view.Pixels;

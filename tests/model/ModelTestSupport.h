@@ -41,7 +41,7 @@ public:
 
     int Width() const override { return width_; }
     int Height() const override { return height_; }
-    void SetPixel(int x, int y, TColor colour) override
+    void setPixel(int x, int y, TColor colour) override
     {
         if (x < 0 || x >= width_ || y < 0 || y >= height_) {
             ++Outside;
@@ -49,14 +49,14 @@ public:
         }
         Pixels.push_back({x, y, colour});
     }
-    void Clear() override { ++OtherCalls; }
-    void SetFillColour(TColor) override { ++OtherCalls; }
-    void SetFontColour(TColor) override { ++OtherCalls; }
-    void FillRect(int, int, int, int) override { ++OtherCalls; }
-    void FrameRect(int, int, int, int, TColor) override { ++OtherCalls; }
-    void TextOut(int, int, const std::string&) override { ++OtherCalls; }
-    int TextWidth(const std::string&) override { ++OtherCalls; return 0; }
-    int TextHeight(const std::string&) override { ++OtherCalls; return 0; }
+    void clear() override { ++OtherCalls; }
+    void setFillColour(TColor) override { ++OtherCalls; }
+    void setFontColour(TColor) override { ++OtherCalls; }
+    void fillRect(int, int, int, int) override { ++OtherCalls; }
+    void frameRect(int, int, int, int, TColor) override { ++OtherCalls; }
+    void textOut(int, int, const std::string&) override { ++OtherCalls; }
+    int textWidth(const std::string&) override { ++OtherCalls; return 0; }
+    int textHeight(const std::string&) override { ++OtherCalls; return 0; }
 
     std::vector<TPixel> Pixels;
     int Outside = 0;

@@ -21,25 +21,25 @@ TImageSurface::TImageSurface(int width, int height)
 {
 }
 
-void TImageSurface::SetPixel(int x, int y, TColor colour)
+void TImageSurface::setPixel(int x, int y, TColor colour)
 {
     Plotted.push_back({x, y, colour});
     paint(x, y, x + 1, y + 1, colour, false);
 }
 
-void TImageSurface::Clear()
+void TImageSurface::clear()
 {
     paint(0, 0, width, height, Background, false);
     fill = Background;
     font = OwnFont;
 }
 
-void TImageSurface::FillRect(int left, int top, int right, int bottom)
+void TImageSurface::fillRect(int left, int top, int right, int bottom)
 {
     paint(left, top, right, bottom, fill, false);
 }
 
-void TImageSurface::FrameRect(int left, int top, int right, int bottom, TColor colour)
+void TImageSurface::frameRect(int left, int top, int right, int bottom, TColor colour)
 {
     if (right <= left || bottom <= top)
         return;
@@ -49,20 +49,20 @@ void TImageSurface::FrameRect(int left, int top, int right, int bottom, TColor c
     paint(right - 1, top, right, bottom, colour, false);
 }
 
-void TImageSurface::TextOut(int x, int y, const std::string& text)
+void TImageSurface::textOut(int x, int y, const std::string& text)
 {
     Texts.push_back({x, y, text, font, fill});
-    paint(x, y, x + TextWidth(text), y + TextHeight(text), fill, true);
+    paint(x, y, x + textWidth(text), y + textHeight(text), fill, true);
 }
 
-int TImageSurface::TextWidth(const std::string& text)
+int TImageSurface::textWidth(const std::string& text)
 {
     if (MeasureWidth)
         return MeasureWidth(text);
     return 7 * static_cast<int>(codePoints(text));
 }
 
-int TImageSurface::TextHeight(const std::string& text)
+int TImageSurface::textHeight(const std::string& text)
 {
     if (MeasureHeight)
         return MeasureHeight(text);

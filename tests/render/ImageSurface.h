@@ -60,15 +60,15 @@ public:
 
     int Width() const override { return width; }
     int Height() const override { return height; }
-    void SetPixel(int x, int y, TColor colour) override;
-    void Clear() override;
-    void SetFillColour(TColor colour) override { fill = colour; }
-    void SetFontColour(TColor colour) override { font = colour; }
-    void FillRect(int left, int top, int right, int bottom) override;
-    void FrameRect(int left, int top, int right, int bottom, TColor colour) override;
-    void TextOut(int x, int y, const std::string& text) override;
-    int TextWidth(const std::string& text) override;
-    int TextHeight(const std::string& text) override;
+    void setPixel(int x, int y, TColor colour) override;
+    void clear() override;
+    void setFillColour(TColor colour) override { fill = colour; }
+    void setFontColour(TColor colour) override { font = colour; }
+    void fillRect(int left, int top, int right, int bottom) override;
+    void frameRect(int left, int top, int right, int bottom, TColor colour) override;
+    void textOut(int x, int y, const std::string& text) override;
+    int textWidth(const std::string& text) override;
+    int textHeight(const std::string& text) override;
 
     TColor Pixel(int x, int y) const { return pixels[index(x, y)]; }
     // Whether the pixel lies in a text cell and nothing was drawn over it since.

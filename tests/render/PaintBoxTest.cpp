@@ -49,7 +49,7 @@ protected:
     PaintBox()
     {
         box.resize(40, 30);
-        box.Clear();
+        box.clear();
     }
 
     TPaintBox box;
@@ -57,16 +57,16 @@ protected:
 
 TEST_F(PaintBox, FillsCoverLeftAndTopButNotRightAndBottom)
 {
-    box.SetFillColour(clRed);
-    box.FillRect(2, 3, 6, 5);
+    box.setFillColour(clRed);
+    box.fillRect(2, 3, 6, 5);
     EXPECT_EQ(pixelsOf(box.image(), clRed), rectPixels(2, 3, 6, 5));
 
-    box.Clear();
-    box.SetFillColour(clNavy);
-    box.FillRect(-5, -5, 3, 2);
-    box.FillRect(38, 28, 100, 100);
-    box.FillRect(10, 10, 10, 20);
-    box.FillRect(10, 10, 5, 20);
+    box.clear();
+    box.setFillColour(clNavy);
+    box.fillRect(-5, -5, 3, 2);
+    box.fillRect(38, 28, 100, 100);
+    box.fillRect(10, 10, 10, 20);
+    box.fillRect(10, 10, 5, 20);
     auto expected = rectPixels(0, 0, 3, 2);
     expected.emplace_back(38, 28);
     expected.emplace_back(39, 28);
@@ -77,11 +77,11 @@ TEST_F(PaintBox, FillsCoverLeftAndTopButNotRightAndBottom)
 
 TEST_F(PaintBox, FrameIsOnePixelOnTheOutermostColumnsAndRows)
 {
-    box.SetFillColour(clOlive);
-    box.FrameRect(10, 10, 15, 14, clBlack);
-    box.FrameRect(20, 5, 21, 9, clBlack);
-    box.FrameRect(25, 5, 25, 9, clBlack);
-    box.FrameRect(30, 5, 34, 5, clBlack);
+    box.setFillColour(clOlive);
+    box.frameRect(10, 10, 15, 14, clBlack);
+    box.frameRect(20, 5, 21, 9, clBlack);
+    box.frameRect(25, 5, 25, 9, clBlack);
+    box.frameRect(30, 5, 34, 5, clBlack);
     std::vector<std::pair<int, int>> expected;
     for (const auto& p : rectPixels(10, 10, 15, 14))
         if (p.first == 10 || p.first == 14 || p.second == 10 || p.second == 13)
@@ -92,7 +92,7 @@ TEST_F(PaintBox, FrameIsOnePixelOnTheOutermostColumnsAndRows)
               [](auto a, auto b) { return std::pair(a.second, a.first) < std::pair(b.second, b.first); });
     EXPECT_EQ(pixelsOf(box.image(), clBlack), expected);
 
-    box.FillRect(0, 0, 1, 1);
+    box.fillRect(0, 0, 1, 1);
     EXPECT_EQ(colourAt(box.image(), 0, 0), clOlive) << "a frame must leave the fill colour alone";
 }
 
@@ -100,7 +100,7 @@ TEST_F(PaintBox, PixelsOutsideTheViewAreIgnored)
 {
     for (const auto& [x, y] : {std::pair{-1, 0}, std::pair{0, -1}, std::pair{40, 0},
                                std::pair{0, 30}, std::pair{39, 29}})
-        box.SetPixel(x, y, clFuchsia);
+        box.setPixel(x, y, clFuchsia);
     EXPECT_EQ(pixelsOf(box.image(), clFuchsia), (std::vector<std::pair<int, int>>{{39, 29}}));
 }
 
@@ -109,13 +109,13 @@ TEST_F(PaintBox, TextFillsItsMeasuredCellAndDrawsGlyphsInTheFontColour)
 {
     box.resize(120, 40);
     box.setFont(arialFont());
-    box.Clear();
-    box.SetFillColour(clNavy);
-    box.SetFontColour(clWhite);
+    box.clear();
+    box.setFillColour(clNavy);
+    box.setFontColour(clWhite);
     const std::string text = "Sie sind: 100 \u00bb";
-    box.TextOut(3, 4, text);
-    const int right = 3 + box.TextWidth(text);
-    const int bottom = 4 + box.TextHeight(text);
+    box.textOut(3, 4, text);
+    const int right = 3 + box.textWidth(text);
+    const int bottom = 4 + box.textHeight(text);
     const QImage& image = box.image();
     int glyphPixels = 0;
     for (int y = 0; y < image.height(); ++y)
@@ -136,20 +136,20 @@ TEST_F(PaintBox, TextIsMeasuredAsUtf8InTheWidgetsFont)
 {
     box.setFont(arialFont());
     const QFontMetrics metrics(arialFont());
-    EXPECT_EQ(box.TextWidth("Wind: \u00ab\u00ab 2.5"),
+    EXPECT_EQ(box.textWidth("Wind: \u00ab\u00ab 2.5"),
               metrics.horizontalAdvance(QString::fromUtf8("Wind: \u00ab\u00ab 2.5")));
-    EXPECT_EQ(box.TextWidth("\u00bb"), metrics.horizontalAdvance(QChar(0xBB)));
-    EXPECT_EQ(box.TextHeight("0"), metrics.height());
+    EXPECT_EQ(box.textWidth("\u00bb"), metrics.horizontalAdvance(QChar(0xBB)));
+    EXPECT_EQ(box.textHeight("0"), metrics.height());
 }
 
 TEST_F(PaintBox, ClearPaintsTheBackgroundAndResetsFillAndFontColour)
 {
-    box.SetFillColour(clRed);
-    box.FillRect(0, 0, 40, 30);
-    box.SetFontColour(clWhite);
-    box.Clear();
+    box.setFillColour(clRed);
+    box.fillRect(0, 0, 40, 30);
+    box.setFontColour(clWhite);
+    box.clear();
     EXPECT_EQ(pixelsOf(box.image(), clSkyBlue).size(), 40u * 30u);
-    box.TextOut(1, 1, "Am Zug");
+    box.textOut(1, 1, "Am Zug");
     EXPECT_TRUE(pixelsOf(box.image(), clRed).empty());
     EXPECT_TRUE(pixelsOf(box.image(), clWhite).empty());
     EXPECT_FALSE(pixelsOf(box.image(), clBlack).empty());
@@ -157,8 +157,8 @@ TEST_F(PaintBox, ClearPaintsTheBackgroundAndResetsFillAndFontColour)
 
 TEST_F(PaintBox, ResizeStartsANewImageOfTheNewSize)
 {
-    box.SetFillColour(clRed);
-    box.FillRect(0, 0, 40, 30);
+    box.setFillColour(clRed);
+    box.fillRect(0, 0, 40, 30);
     box.resize(61, 17);
     EXPECT_EQ(box.Width(), 61);
     EXPECT_EQ(box.Height(), 17);
@@ -170,9 +170,9 @@ TEST_F(PaintBox, RepaintShowsTheLastDrawing)
 {
     box.resize(120, 80);
     box.show();
-    box.SetFillColour(clTeal);
-    box.FillRect(10, 10, 50, 30);
-    box.SetPixel(100, 70, clRed);
+    box.setFillColour(clTeal);
+    box.fillRect(10, 10, 50, 30);
+    box.setPixel(100, 70, clRed);
     const QImage drawn = box.image();
     EXPECT_EQ(box.grab().toImage().convertToFormat(QImage::Format_RGB32), drawn);
     box.hide();
@@ -205,8 +205,8 @@ TEST(PaintBoxDraw, BattlefieldMatchesThePixelSurface)
         const QImage& image = box.image();
 
         TImageSurface reference(width, height);
-        reference.MeasureWidth = [&](const std::string& s) { return box.TextWidth(s); };
-        reference.MeasureHeight = [&](const std::string& s) { return box.TextHeight(s); };
+        reference.MeasureWidth = [&](const std::string& s) { return box.textWidth(s); };
+        reference.MeasureHeight = [&](const std::string& s) { return box.textHeight(s); };
         game.PaintBox = &reference;
         game.Draw(ownPlayer);
 

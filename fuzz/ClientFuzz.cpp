@@ -46,14 +46,14 @@ public:
     const TClientHandler* Handler = nullptr;
 };
 
-bool HasOwnGun(const TClientHandler& handler)
+bool hasOwnGun(const TClientHandler& handler)
 {
     return handler.PlayerNo() >= 1 && handler.PlayerNo() <= SlotCount;
 }
 
 // What the player sends carries the welcome's prefix, and a start or a shot names the slot
 // the welcome gave.
-void CheckSent(QByteArrayView message, const TClientHandler& handler)
+void checkSent(QByteArrayView message, const TClientHandler& handler)
 {
     FUZZ_CHECK(!handler.isGameFull());
     FUZZ_CHECK(message.startsWith(handler.Prefix()));
@@ -68,14 +68,14 @@ void CheckSent(QByteArrayView message, const TClientHandler& handler)
         FUZZ_CHECK(payload == slot);
     }
     if (code == PlayerCode::Shot) {
-        FUZZ_CHECK(HasOwnGun(handler));
+        FUZZ_CHECK(hasOwnGun(handler));
         FUZZ_CHECK(payload.startsWith(slot + ','));
     }
 }
 
 void TFuzzView::send(const QByteArray& message)
 {
-    CheckSent(message, *Handler);
+    checkSent(message, *Handler);
 }
 
 } // namespace
@@ -109,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         // The aiming controls show exactly while this player may fire with its own gun.
         if (view.AimingShown) {
-            FUZZ_CHECK(HasOwnGun(handler));
+            FUZZ_CHECK(hasOwnGun(handler));
             FUZZ_CHECK(handler.mayFire());
         }
     }

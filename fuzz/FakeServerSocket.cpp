@@ -18,12 +18,12 @@ TSendSink& sendSink()
 
 } // namespace
 
-void SetSendSink(TSendSink sink)
+void setSendSink(TSendSink sink)
 {
     sendSink() = std::move(sink);
 }
 
-QList<TConnectionId> OpenConnections(const TServerSocket& server)
+QList<TConnectionId> openConnections(const TServerSocket& server)
 {
     QList<TConnectionId> ids;
     for (TConnectionId id = 1; id <= 1000 && ids.size() < server.connectionCount(); ++id)

@@ -18,9 +18,9 @@
 namespace krachberg::fuzz {
 
 using TSendSink = std::function<void(TConnectionId id, QByteArrayView message)>;
-void SetSendSink(TSendSink sink);
+void setSendSink(TSendSink sink);
 
 // Every connection the server has open.
-QList<TConnectionId> OpenConnections(const TServerSocket& server);
+QList<TConnectionId> openConnections(const TServerSocket& server);
 
 } // namespace krachberg::fuzz

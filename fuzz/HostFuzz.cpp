@@ -43,7 +43,7 @@ struct TRun {
     THost* host = nullptr;
 };
 
-TRun& Run()
+TRun& run()
 {
     static TRun run;
     return run;
@@ -58,9 +58,9 @@ bool isDigits(QByteArrayView bytes)
 }
 
 // What goes out must be a host message a player reads as the host meant it.
-void CheckSent(TConnectionId connection, QByteArrayView message)
+void checkSent(TConnectionId connection, QByteArrayView message)
 {
-    THost& host = *Run().host;
+    THost& host = *run().host;
     FUZZ_CHECK(message.size() >= 4);
     FUZZ_CHECK(isDigits(message.first(3)));
     FUZZ_CHECK(message[3] == ':');
@@ -105,7 +105,7 @@ void CheckSent(TConnectionId connection, QByteArrayView message)
     FUZZ_CHECK(false);
 }
 
-void CheckInvariants(THost& host)
+void checkInvariants(THost& host)
 {
     const TCLients& clients = host.clients();
     const TSpiel& spiel = host.spiel();
@@ -127,7 +127,7 @@ void CheckInvariants(THost& host)
     for (std::int32_t n = 1; n <= SlotCount; ++n)
         FUZZ_CHECK(spiel.Players[n].Active == takenSlots.contains(n));
     // An open connection the registry does not hold would be one nobody answers.
-    for (const TConnectionId open : fuzz::OpenConnections(THostTestAccess::socket(host)))
+    for (const TConnectionId open : fuzz::openConnections(THostTestAccess::socket(host)))
         FUZZ_CHECK(sockets.contains(open));
     FUZZ_CHECK(spiel.StateToString().size() == StateStringLength);
     FUZZ_CHECK(spiel.GameMode == 0 || spiel.GameMode == 1);
@@ -140,7 +140,7 @@ void CheckInvariants(THost& host)
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     setErrorSink([](const QString&) {});
-    fuzz::SetSendSink(CheckSent);
+    fuzz::setSendSink(CheckSent);
     return 0;
 }
 
@@ -153,7 +153,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     seedRandom(setup >> 2);
 
     THost host;
-    Run().host = &host;
+    run().host = &host;
     THostTestAccess::spiel(host).GameMode = setup & 1;
     if (setup & 2)
         THostTestAccess::clients(host).LastId = MaxClientId - IdsLeftBeforeWrap;
@@ -163,7 +163,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TConnectionId lastId = 0;
     while (at < size) {
         const std::uint8_t event = data[at++];
-        const QList<TConnectionId> open = fuzz::OpenConnections(THostTestAccess::socket(host));
+        const QList<TConnectionId> open = fuzz::openConnections(THostTestAccess::socket(host));
         const int kind = event % 8;
         if (kind == 0) {
             if (made.size() < MaxConnections) {
@@ -193,8 +193,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 host.ssClientRead(connection, read);
             }
         }
-        CheckInvariants(host);
+        checkInvariants(host);
     }
-    Run().host = nullptr;
+    run().host = nullptr;
     return 0;
 }

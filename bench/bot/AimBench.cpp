@@ -9,7 +9,7 @@ namespace {
 using namespace krachberg;
 
 // A generated landscape with guns in slots 1..guns, as a game of that many would have it.
-TSpiel GameOf(std::int32_t guns, std::uint32_t seed)
+TSpiel gameOf(std::int32_t guns, std::uint32_t seed)
 {
     seedRandom(seed);
     TSpiel spiel;
@@ -25,7 +25,7 @@ TSpiel GameOf(std::int32_t guns, std::uint32_t seed)
 void BM_FindBestShot(benchmark::State& state)
 {
     const TSpiel spiel =
-        GameOf(static_cast<std::int32_t>(state.range(0)), static_cast<std::uint32_t>(state.range(1)));
+        gameOf(static_cast<std::int32_t>(state.range(0)), static_cast<std::uint32_t>(state.range(1)));
     for (auto _ : state)
         benchmark::DoNotOptimize(findBestShot(spiel, 1));
 }

@@ -13,7 +13,7 @@ struct TRun {
     QString Err;
 };
 
-TRun RunProgram(const QStringList& args, const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
+TRun runProgram(const QStringList& args, const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
 {
     QProcess process;
     process.setProcessEnvironment(environment);
@@ -34,7 +34,7 @@ TRun RunProgram(const QStringList& args, const QProcessEnvironment& environment 
 
 TEST(CommandLine, HelpAndVersionPrintAndSucceed)
 {
-    const TRun help = RunProgram({QStringLiteral("--help")});
+    const TRun help = runProgram({QStringLiteral("--help")});
     EXPECT_EQ(help.Status, 0);
     EXPECT_TRUE(help.Out.startsWith(QStringLiteral("Usage: krachberg [options]\n")));
     for (const char* option : {"--port N", "--seed N", "--server", "--mode", "--bot ADDRESS", "--nick",
@@ -42,7 +42,7 @@ TEST(CommandLine, HelpAndVersionPrintAndSucceed)
         EXPECT_TRUE(help.Out.contains(QLatin1String(option))) << option;
     EXPECT_EQ(help.Err, QString());
 
-    const TRun version = RunProgram({QStringLiteral("--version")});
+    const TRun version = runProgram({QStringLiteral("--version")});
     EXPECT_EQ(version.Status, 0);
     EXPECT_TRUE(version.Out.startsWith(QStringLiteral("krachberg ")));
     EXPECT_EQ(version.Out.count(QLatin1Char('\n')), 1);
@@ -60,7 +60,7 @@ TEST(CommandLine, AFaultyOptionGivesOneErrorLineAPointerToHelpAndStatusTwo)
     };
     for (const QStringList& args : cases) {
         SCOPED_TRACE(args.join(QLatin1Char(' ')).toStdString());
-        const TRun run = RunProgram(args);
+        const TRun run = runProgram(args);
         EXPECT_EQ(run.Status, 2);
         EXPECT_EQ(run.Out, QString());
         const QStringList lines = run.Err.split(QLatin1Char('\n'));
@@ -80,7 +80,7 @@ TEST(CommandLine, TheLobbyWithoutADisplaySaysSoAndEndsWithStatusOne)
         environment.remove(QLatin1String(name));
     for (const QStringList& args : {QStringList{}, QStringList{QStringLiteral("--mode"), QStringLiteral("together")}}) {
         SCOPED_TRACE(args.join(QLatin1Char(' ')).toStdString());
-        const TRun run = RunProgram(args, environment);
+        const TRun run = runProgram(args, environment);
         EXPECT_EQ(run.Status, 1);
         EXPECT_EQ(run.Out, QString());
         EXPECT_EQ(run.Err.count(QLatin1Char('\n')), 1) << run.Err.toStdString();
@@ -106,7 +106,7 @@ TEST(CommandLine, ADisplayThatCannotBeOpenedIsToldInOneLineWithStatusOne)
         for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
             environment.remove(QLatin1String(name));
         environment.insert(QLatin1String(c.name), QLatin1String(c.value));
-        const TRun run = RunProgram({}, environment);
+        const TRun run = runProgram({}, environment);
         EXPECT_EQ(run.Status, 1) << "no abort";
         EXPECT_EQ(run.Err, QStringLiteral("krachberg: cannot open the display for the lobby window (%1=%2); "
                                           "--server and --bot need none\n")

@@ -9,7 +9,7 @@ using namespace krachberg;
 
 namespace {
 
-TParseResult Parse(std::vector<std::string> args)
+TParseResult parse(std::vector<std::string> args)
 {
     return parseOptions(args);
 }
@@ -18,7 +18,7 @@ TParseResult Parse(std::vector<std::string> args)
 
 TEST(Options, WithoutArgumentsTheLobbyOpensOnTheGamesPort)
 {
-    const TParseResult r = Parse({});
+    const TParseResult r = parse({});
     EXPECT_EQ(r.error, "");
     EXPECT_EQ(r.options.mode, TRunMode::Lobby);
     EXPECT_EQ(r.options.port, 80);
@@ -29,14 +29,14 @@ TEST(Options, WithoutArgumentsTheLobbyOpensOnTheGamesPort)
 
 TEST(Options, ValuesAreTakenOver)
 {
-    const TParseResult lobby = Parse({"--port", "5000", "--seed", "4294967295"});
+    const TParseResult lobby = parse({"--port", "5000", "--seed", "4294967295"});
     EXPECT_EQ(lobby.error, "");
     EXPECT_EQ(lobby.options.mode, TRunMode::Lobby);
     EXPECT_EQ(lobby.options.port, 5000);
     ASSERT_TRUE(lobby.options.seed.has_value());
     EXPECT_EQ(*lobby.options.seed, 4294967295u);
 
-    const TParseResult server = Parse({"--server", "--port", "0", "--mode", "together"});
+    const TParseResult server = parse({"--server", "--port", "0", "--mode", "together"});
     EXPECT_EQ(server.error, "");
     EXPECT_EQ(server.options.mode, TRunMode::Server);
     EXPECT_EQ(server.options.port, 0);
@@ -44,13 +44,13 @@ TEST(Options, ValuesAreTakenOver)
 
     for (const char* seconds : {"0", "1", "45", "86400"}) {
         SCOPED_TRACE(seconds);
-        const TParseResult timed = Parse({"--server", "--turn-time", seconds});
+        const TParseResult timed = parse({"--server", "--turn-time", seconds});
         EXPECT_EQ(timed.error, "");
         EXPECT_EQ(timed.options.turnTimeS, std::stoi(seconds));
-        EXPECT_EQ(Parse({"--turn-time", seconds}).options.mode, TRunMode::Lobby) << "the lobby's host too";
+        EXPECT_EQ(parse({"--turn-time", seconds}).options.mode, TRunMode::Lobby) << "the lobby's host too";
     }
 
-    const TParseResult bot = Parse({"--bot", "127.0.0.1", "--nick", "Ben", "--level", "1", "--start",
+    const TParseResult bot = parse({"--bot", "127.0.0.1", "--nick", "Ben", "--level", "1", "--start",
                                     "--delay", "0"});
     EXPECT_EQ(bot.error, "");
     EXPECT_EQ(bot.options.mode, TRunMode::Bot);
@@ -61,13 +61,13 @@ TEST(Options, ValuesAreTakenOver)
     EXPECT_EQ(bot.options.delayMs, 0);
     EXPECT_EQ(bot.options.games, 0) << "plays on unless told";
 
-    const TParseResult evening = Parse({"--bot", "127.0.0.1", "--games", "2147483647", "--delay", "2147483647"});
+    const TParseResult evening = parse({"--bot", "127.0.0.1", "--games", "2147483647", "--delay", "2147483647"});
     EXPECT_EQ(evening.error, "");
     EXPECT_EQ(evening.options.games, 2147483647);
     EXPECT_EQ(evening.options.delayMs, 2147483647);
 
-    EXPECT_EQ(Parse({"--port", "1", "--help"}).options.mode, TRunMode::Help);
-    EXPECT_EQ(Parse({"--version"}).options.mode, TRunMode::Version);
+    EXPECT_EQ(parse({"--port", "1", "--help"}).options.mode, TRunMode::Help);
+    EXPECT_EQ(parse({"--version"}).options.mode, TRunMode::Version);
 }
 
 TEST(Options, FaultyCommandLinesAreRefused)
@@ -84,7 +84,7 @@ TEST(Options, FaultyCommandLinesAreRefused)
     };
     for (const auto& args : faulty) {
         SCOPED_TRACE(args.front() + (args.size() > 1 ? " " + args[1] : std::string()));
-        const TParseResult r = Parse(args);
+        const TParseResult r = parse(args);
         EXPECT_NE(r.error, "");
         EXPECT_EQ(r.error.find('\n'), std::string::npos) << "the error is one line";
     }
@@ -118,23 +118,23 @@ TEST(Options, EachErrorSaysWhatIsWrong)
         for (const std::string& arg : c.args)
             shown += arg + " ";
         SCOPED_TRACE(shown);
-        EXPECT_EQ(Parse(c.args).error, c.error);
+        EXPECT_EQ(parse(c.args).error, c.error);
     }
 }
 
 // The options that belong to several modes work in each of them.
 TEST(Options, SharedOptionsWorkInEveryModeTheyBelongTo)
 {
-    const TParseResult lobby = Parse({"--mode", "together", "--seed", "3", "--port", "0"});
+    const TParseResult lobby = parse({"--mode", "together", "--seed", "3", "--port", "0"});
     EXPECT_EQ(lobby.error, "");
     EXPECT_EQ(lobby.options.mode, TRunMode::Lobby);
     EXPECT_EQ(lobby.options.gameMode, 1) << "the lobby's Spielart";
 
-    const TParseResult server = Parse({"--mode", "together", "--server", "--seed", "3"});
+    const TParseResult server = parse({"--mode", "together", "--server", "--seed", "3"});
     EXPECT_EQ(server.error, "");
     EXPECT_EQ(server.options.gameMode, 1);
 
-    const TParseResult bot = Parse({"--seed", "3", "--port", "5000", "--bot", "127.0.0.1"});
+    const TParseResult bot = parse({"--seed", "3", "--port", "5000", "--bot", "127.0.0.1"});
     EXPECT_EQ(bot.error, "");
     EXPECT_EQ(bot.options.mode, TRunMode::Bot);
     ASSERT_TRUE(bot.options.seed.has_value());
@@ -154,7 +154,7 @@ TEST(Options, UsageNamesEveryOptionThatIsUnderstood)
     const std::string usage = usageText();
     for (const auto& args : everyOption) {
         SCOPED_TRACE(args.front());
-        EXPECT_EQ(Parse(args).error, "");
+        EXPECT_EQ(parse(args).error, "");
         EXPECT_NE(usage.find("  " + args.front()), std::string::npos);
     }
 }

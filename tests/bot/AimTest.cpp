@@ -18,7 +18,7 @@ protected:
             spiel.Heights[i] = 150;
     }
 
-    void Place(std::int32_t slot, std::int32_t column, std::int32_t damage = 0)
+    void place(std::int32_t slot, std::int32_t column, std::int32_t damage = 0)
     {
         TPlayerSlot& gun = spiel.Players[slot];
         gun.Active = true;
@@ -46,8 +46,8 @@ TEST_F(AimTest, HitsAnOpponentFortyColumnsAwayWithinThreeShots)
         spiel = TSpiel();
         for (std::int32_t i = 1; i <= FieldColumns; ++i)
             spiel.Heights[i] = 150;
-        Place(1, c.Shooter);
-        Place(2, c.Opponent);
+        place(1, c.Shooter);
+        place(2, c.Opponent);
         spiel.Wind = c.Wind;
         TAimer aimer(3, 1);
         std::int32_t shots = 0;
@@ -64,8 +64,8 @@ TEST_F(AimTest, SparesItsOwnGunWhenTheOpponentStandsClose)
 {
     // A direct hit four columns away would cost the own gun 4; the best shot that spares it
     // comes down six columns away, two beyond the opponent, and does 16.
-    Place(1, 100);
-    Place(2, 104);
+    place(1, 100);
+    place(2, 104);
     const TShot shot = findBestShot(spiel, 1);
     const TShotOutcome outcome = evaluate(spiel, shot);
     EXPECT_EQ(outcome.selfDamage, 0);
@@ -84,8 +84,8 @@ TEST_F(AimTest, TakesTheLeastOwnDamageWhenNoShotSparesItsGun)
     for (std::int32_t i = 1; i <= FieldColumns; ++i)
         spiel.Heights[i] = 0;
     spiel.Heights[100] = 200;
-    Place(1, 100);
-    Place(2, 150);
+    place(1, 100);
+    place(2, 150);
     const TShotOutcome outcome = evaluate(spiel, findBestShot(spiel, 1));
     EXPECT_EQ(outcome.selfDamage, 25);
 }
@@ -94,11 +94,11 @@ TEST_F(AimTest, AimsOnlyAtLivingOpponents)
 {
     // Slot 2 is out, slot 3 is a free slot's gun; only slot 4 may be aimed at. Free slots take
     // damage like any gun but count for nothing.
-    Place(1, 100);
-    Place(2, 130, 100);
-    Place(3, 70);
+    place(1, 100);
+    place(2, 130, 100);
+    place(3, 70);
     spiel.Players[3].Active = false;
-    Place(4, 160);
+    place(4, 160);
     const TShot shot = findBestShot(spiel, 1);
     TSpiel fired = spiel;
     fired.Fire(shot);
@@ -112,8 +112,8 @@ TEST_F(AimTest, AimsOnlyAtLivingOpponents)
 
 TEST_F(AimTest, EvaluatingLeavesTheGameAlone)
 {
-    Place(1, 100);
-    Place(2, 140);
+    place(1, 100);
+    place(2, 140);
     const TSpiel before = spiel;
     const TShotOutcome outcome = evaluate(spiel, MakeShot(1, 45, 25, 0));
     EXPECT_EQ(spiel.Heights, before.Heights);

@@ -89,7 +89,7 @@ private:
 };
 
 // The messages of one player in one read: each begins with the player's prefix.
-QList<QByteArray> SplitAt(const QByteArray& read, const QByteArray& prefix)
+QList<QByteArray> splitAt(const QByteArray& read, const QByteArray& prefix)
 {
     QList<QByteArray> parts;
     qsizetype from = 0;
@@ -326,7 +326,7 @@ TEST_P(BotGameTest, ComputerPlayersPlayTheirGamesAndLeave)
                         startUnanswered = false;
                 continue;
             }
-            for (const QByteArray& message : SplitAt(bytes, prefix)) {
+            for (const QByteArray& message : splitAt(bytes, prefix)) {
                 SCOPED_TRACE(message.toStdString());
                 const TPlayerMessage m = parsePlayerMessage(message);
                 if (m.code == PlayerCode::Shot) {

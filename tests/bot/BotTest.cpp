@@ -124,7 +124,7 @@ protected:
     }
 
     // Slots 1 and 2 on flat ground, 80 columns apart.
-    static TSpiel Game(std::int32_t turn, std::int32_t gameMode = 0)
+    static TSpiel gameWithTurn(std::int32_t turn, std::int32_t gameMode = 0)
     {
         TSpiel spiel;
         for (std::int32_t i = 1; i <= FieldColumns; ++i)
@@ -140,7 +140,7 @@ protected:
         return spiel;
     }
 
-    static TBotOptions NoDelay()
+    static TBotOptions noDelay()
     {
         TBotOptions options;
         options.delayMs = 0;
@@ -172,7 +172,7 @@ TEST_F(BotTest, AnswersEveryWelcomeWithItsNickName)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Welcome.toStdString());
         reads.clear();
-        TBotOptions options = NoDelay();
+        TBotOptions options = noDelay();
         options.nick = c.Nick;
         join(options);
         sendToBot(c.Welcome);
@@ -187,17 +187,17 @@ TEST_F(BotTest, AsksToStartOnlyWhenInvitedAndOnlyWithStart)
     for (const bool start : {false, true}) {
         SCOPED_TRACE(start ? "--start" : "without --start");
         reads.clear();
-        TBotOptions options = NoDelay();
+        TBotOptions options = noDelay();
         options.start = start;
         join(options);
         sendToBot("001:1,1");
         ASSERT_TRUE(sendsNext("001-001:Computer"));
         // Waiting for players and a game that ended are no invitations.
-        sendState(HostCode::WaitForPlayers, Game(1));
-        sendState(HostCode::GameOver, Game(1));
+        sendState(HostCode::WaitForPlayers, gameWithTurn(1));
+        sendState(HostCode::GameOver, gameWithTurn(1));
         EXPECT_TRUE(sendsNothingMore("001:1,1"));
 
-        sendState(HostCode::InviteToStart, Game(1));
+        sendState(HostCode::InviteToStart, gameWithTurn(1));
         if (!start) {
             EXPECT_TRUE(sendsNothingMore("001:1,1"));
             continue;
@@ -215,24 +215,24 @@ TEST_F(BotTest, LeavesTheStartToAnotherPlayerWhoStartsFirst)
     join(options);
     sendToBot("001:3,3");
     ASSERT_TRUE(sendsNext("003-001:Computer"));
-    sendState(HostCode::InviteToStart, Game(1));
-    sendState(HostCode::NextMove, Game(1));
+    sendState(HostCode::InviteToStart, gameWithTurn(1));
+    sendState(HostCode::NextMove, gameWithTurn(1));
     EXPECT_TRUE(sendsNothingMore("001:3,3", options.delayMs + 2 * 250));
 }
 
 TEST_F(BotTest, FiresOnlyInItsTurnAndForItsOwnSlot)
 {
-    join(NoDelay());
+    join(noDelay());
     sendToBot("001:4,2");
     ASSERT_TRUE(sendsNext("004-001:Computer"));
 
-    sendState(HostCode::NextMove, Game(1));
-    TSpiel ownGunOut = Game(0);
+    sendState(HostCode::NextMove, gameWithTurn(1));
+    TSpiel ownGunOut = gameWithTurn(0);
     ownGunOut.Players[2].Damage = 100;
     sendState(HostCode::NextMove, ownGunOut);
     EXPECT_TRUE(sendsNothingMore("001:4,2")) << "fired out of turn";
 
-    const TSpiel ownTurn = Game(2);
+    const TSpiel ownTurn = gameWithTurn(2);
     sendState(HostCode::NextMove, ownTurn);
     const qsizetype before = reads.size();
     ASSERT_TRUE(waitForReads(before + 1));
@@ -252,21 +252,21 @@ TEST_F(BotTest, FiresOnlyInItsTurnAndForItsOwnSlot)
 
 TEST_F(BotTest, FiresTogetherAgainOnlyOnceItsShotCameBack)
 {
-    join(NoDelay());
+    join(noDelay());
     sendToBot("001:1,1");
     ASSERT_TRUE(sendsNext("001-001:Computer"));
-    sendState(HostCode::NextMove, Game(0, 1));
+    sendState(HostCode::NextMove, gameWithTurn(0, 1));
     ASSERT_TRUE(waitUntil([&] { return received().size() > seen; }, WaitMs));
     EXPECT_TRUE(received().mid(seen).startsWith("001-020:1,"));
     seen = received().size();
 
     // Another player's shot came first: the own one is still on its way.
-    TSpiel otherShot = Game(0, 1);
+    TSpiel otherShot = gameWithTurn(0, 1);
     otherShot.LastShot = MakeShot(2, 100, 40, -12);
     sendState(HostCode::NextMove, otherShot);
     EXPECT_TRUE(sendsNothingMore("001:1,1"));
 
-    TSpiel ownShot = Game(0, 1);
+    TSpiel ownShot = gameWithTurn(0, 1);
     ownShot.LastShot = MakeShot(1, 45, 40, -12);
     sendState(HostCode::NextMove, ownShot);
     ASSERT_TRUE(waitUntil([&] { return received().size() > seen; }, WaitMs));
@@ -275,7 +275,7 @@ TEST_F(BotTest, FiresTogetherAgainOnlyOnceItsShotCameBack)
 
 // Messages that Qt prints, collected while a test runs: a timer given a negative interval
 // says so here and never fires.
-QStringList& QtWarnings()
+QStringList& qtWarnings()
 {
     static QStringList warnings;
     return warnings;
@@ -285,9 +285,9 @@ class TCollectQtWarnings {
 public:
     TCollectQtWarnings()
     {
-        QtWarnings().clear();
+        qtWarnings().clear();
         m_previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
-            QtWarnings() << text;
+            qtWarnings() << text;
         });
     }
     ~TCollectQtWarnings() { qInstallMessageHandler(m_previous); }
@@ -296,7 +296,7 @@ private:
     QtMessageHandler m_previous = nullptr;
 };
 
-bool IsStartOrShot(const QByteArray& read)
+bool isStartOrShot(const QByteArray& read)
 {
     const qsizetype colon = read.indexOf(':');
     return colon >= 3 && (read.sliced(colon - 3, 3) == "010" || read.sliced(colon - 3, 3) == "020");
@@ -337,26 +337,26 @@ TEST_F(BotTest, OddWelcomesAndOptionValuesGiveNoOverflowAndNoStartForASlotNotHel
         for (const QByteArray& welcome : c.Welcomes)
             sendToBot(welcome);
         ASSERT_TRUE(handledAll());
-        sendState(HostCode::InviteToStart, Game(1));
+        sendState(HostCode::InviteToStart, gameWithTurn(1));
         if (c.DelayMs < 0) {
             ASSERT_TRUE(waitUntil([&] { return reads.contains("005-010:1"); }, WaitMs));
         } else {
             ASSERT_TRUE(handledAll());
         }
         // Every gun in, fire together: a player with a slot may fire now.
-        TSpiel together = Game(0, 1);
+        TSpiel together = gameWithTurn(0, 1);
         for (std::int32_t slot = 3; slot <= SlotCount; ++slot)
             together.Players[slot] = together.Players[1];
         sendState(HostCode::NextMove, together);
         ASSERT_TRUE(handledAll());
         if (!c.HoldsSlot) {
             for (const QByteArray& read : reads)
-                EXPECT_FALSE(IsStartOrShot(read)) << read.toStdString();
+                EXPECT_FALSE(isStartOrShot(read)) << read.toStdString();
         }
         if (c.DelayMs == 2147483647) {
             EXPECT_EQ(reads, QList<QByteArray>{"005-001:Computer"}) << "a wait of 24 days is not over yet";
         }
-        EXPECT_EQ(QtWarnings(), QStringList());
+        EXPECT_EQ(qtWarnings(), QStringList());
         bot.reset();
     }
 }
@@ -366,25 +366,25 @@ TEST_F(BotTest, OddWelcomesAndOptionValuesGiveNoOverflowAndNoStartForASlotNotHel
 // behind the first would restart the game or arrive glued to it.
 TEST_F(BotTest, SendsOneStartPerInvitation)
 {
-    TBotOptions options = NoDelay();
+    TBotOptions options = noDelay();
     options.start = true;
     join(options);
     sendToBot("001:1,1");
     ASSERT_TRUE(waitForReads(1));
 
-    const std::string state = Game(1).StateToString();
+    const std::string state = gameWithTurn(1).StateToString();
     const QByteArray invite = hostMessage(HostCode::InviteToStart, QByteArrayView(state.data(), qsizetype(state.size())));
     sendToBot(invite + invite);
     ASSERT_TRUE(waitForReads(2));
     EXPECT_EQ(reads[1], "001-010:1");
-    sendState(HostCode::InviteToStart, Game(1));
-    sendState(HostCode::InviteToStart, Game(1));
+    sendState(HostCode::InviteToStart, gameWithTurn(1));
+    sendState(HostCode::InviteToStart, gameWithTurn(1));
     ASSERT_TRUE(handledAll());
     EXPECT_EQ(reads.size(), 2) << "a second start for the same invitation";
 
     // The game began; a later invitation (the game ended by a leave) is a new one.
-    sendState(HostCode::NextMove, Game(2));
-    sendState(HostCode::InviteToStart, Game(1));
+    sendState(HostCode::NextMove, gameWithTurn(2));
+    sendState(HostCode::InviteToStart, gameWithTurn(1));
     ASSERT_TRUE(waitForReads(3));
     EXPECT_EQ(reads[2], "001-010:1");
     ASSERT_TRUE(handledAll());
@@ -395,10 +395,10 @@ TEST_F(BotTest, SendsOneStartPerInvitation)
 // turn given anew allows one even when the host passed the last one on before the shot came.
 TEST_F(BotTest, FiresOncePerTurnGivenWhenTakingTurns)
 {
-    join(NoDelay());
+    join(noDelay());
     sendToBot("001:2,2");
     ASSERT_TRUE(waitForReads(1));
-    TSpiel turn = Game(2);
+    TSpiel turn = gameWithTurn(2);
     turn.LastShot = MakeShot(1, 120, 40, -12);
     sendState(HostCode::NextMove, turn);
     ASSERT_TRUE(waitForReads(2));
@@ -410,10 +410,10 @@ TEST_F(BotTest, FiresOncePerTurnGivenWhenTakingTurns)
     EXPECT_EQ(reads.size(), 2) << "two shots in one turn";
 
     // The turn went on without the shot, and comes back.
-    TSpiel other = Game(1);
+    TSpiel other = gameWithTurn(1);
     other.LastShot = MakeShot(1, 100, 40, -12);
     sendState(HostCode::NextMove, other);
-    TSpiel again = Game(2);
+    TSpiel again = gameWithTurn(2);
     again.LastShot = MakeShot(1, 80, 40, -12);
     sendState(HostCode::NextMove, again);
     ASSERT_TRUE(waitForReads(3));
@@ -434,7 +434,7 @@ TEST_F(BotTest, StartsTheNextGameAfterAGameItPlayed)
     sendToBot("999:1,1");
     ASSERT_TRUE(waitForReads(1));
     EXPECT_EQ(reads[0], "001-002:Computer");
-    TSpiel watched = Game(2);
+    TSpiel watched = gameWithTurn(2);
     watched.Players[1].Damage = 100;
     sendState(HostCode::NextMove, watched);
     sendState(HostCode::GameOver, watched);
@@ -442,12 +442,12 @@ TEST_F(BotTest, StartsTheNextGameAfterAGameItPlayed)
     EXPECT_EQ(reads.size(), 1) << "started after a game it did not play";
     EXPECT_EQ(bot->gamesPlayed(), 0);
 
-    sendState(HostCode::InviteToStart, Game(1));
+    sendState(HostCode::InviteToStart, gameWithTurn(1));
     ASSERT_TRUE(waitForReads(2));
     EXPECT_EQ(reads[1], "001-010:1");
-    sendState(HostCode::NextMove, Game(2));
-    sendState(HostCode::GameOver, Game(2));
-    sendState(HostCode::GameOver, Game(2));
+    sendState(HostCode::NextMove, gameWithTurn(2));
+    sendState(HostCode::GameOver, gameWithTurn(2));
+    sendState(HostCode::GameOver, gameWithTurn(2));
     ASSERT_TRUE(waitForReads(3));
     EXPECT_EQ(reads[2], "001-010:1") << "no start for the next game";
     EXPECT_EQ(bot->gamesPlayed(), 1);
@@ -462,7 +462,7 @@ TEST_F(BotTest, LeavesAfterItsGames)
     for (const std::int32_t games : {0, 2}) {
         SCOPED_TRACE(games);
         reads.clear();
-        TBotOptions options = NoDelay();
+        TBotOptions options = noDelay();
         options.games = games;
         join(options);
         QSignalSpy finished(bot.get(), &TBot::finished);
@@ -470,8 +470,8 @@ TEST_F(BotTest, LeavesAfterItsGames)
         ASSERT_TRUE(waitForReads(1));
         for (int game = 1; game <= 3; ++game) {
             // Not its turn: it has nothing to send in these games.
-            sendState(HostCode::NextMove, Game(2));
-            sendState(HostCode::GameOver, Game(2));
+            sendState(HostCode::NextMove, gameWithTurn(2));
+            sendState(HostCode::GameOver, gameWithTurn(2));
         }
         if (games == 0) {
             ASSERT_TRUE(handledAll());
@@ -492,7 +492,7 @@ TEST_F(BotTest, LeavesAfterItsGames)
 
 TEST_F(BotTest, EndsWhenTheHostClosesTheConnection)
 {
-    join(NoDelay());
+    join(noDelay());
     QSignalSpy finished(bot.get(), &TBot::finished);
     sendToBot("001:1,1");
     ASSERT_TRUE(waitForReads(1));

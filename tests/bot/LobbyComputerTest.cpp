@@ -19,7 +19,7 @@ namespace {
 
 constexpr int WaitMs = 10000;
 
-TLobbyOptions Loopback()
+TLobbyOptions loopback()
 {
     TLobbyOptions options;
     options.port = 0;
@@ -38,7 +38,7 @@ protected:
     }
 
     TReportedErrors errors;
-    TFormServer lobby{Loopback()};
+    TFormServer lobby{loopback()};
     QPushButton* computer = nullptr;
 };
 

@@ -37,7 +37,7 @@ int main(int argc, char** argv)
     for (int i = 0; i < 4; ++i)
         game.AddPlayer();
     game.Turn = 1;
-    game.Fire(ShotAt(game, 1, 3, 1));
+    game.Fire(shotAt(game, 1, 3, 1));
     game.Turn = 2;
     game.ChangeWind();
 

@@ -26,7 +26,7 @@ QList<std::int32_t> idsOf(const TCLients& clients)
     return ids;
 }
 
-QStringList LinesOf(const TCLients& clients)
+QStringList linesOf(const TCLients& clients)
 {
     TLineList list;
     list.addLine("stale line");
@@ -62,7 +62,7 @@ TEST(Clients, RemovingKeepsTheOrderAndNeverGivesAnIdTwice)
     EXPECT_EQ(idsOf(clients), (QList<std::int32_t>{1, 3, 4}));
 
     clients.Remove(1);
-    EXPECT_EQ(LinesOf(clients), (QStringList{"c: ", "d: "}));
+    EXPECT_EQ(linesOf(clients), (QStringList{"c: ", "d: "}));
 
     clients.Remove(3);
     clients.Remove(4);
@@ -79,7 +79,7 @@ TEST(Clients, UnknownIdsChangeNothing)
     EXPECT_EQ(empty.LastId, 0);
     EXPECT_EQ(empty.PlayerOf(1), -1);
     EXPECT_TRUE(empty.SocketOf(1).isNull());
-    EXPECT_TRUE(LinesOf(empty).isEmpty());
+    EXPECT_TRUE(linesOf(empty).isEmpty());
 
     TCLients clients;
     clients.Add("127.0.0.1", "Anna", {}, 4);
@@ -93,7 +93,7 @@ TEST(Clients, UnknownIdsChangeNothing)
     }
     EXPECT_EQ(clients.Count, 2);
     EXPECT_EQ(clients.LastId, 2);
-    EXPECT_EQ(LinesOf(clients), (QStringList{"127.0.0.1: Anna", "127.0.0.1: Ben"}));
+    EXPECT_EQ(linesOf(clients), (QStringList{"127.0.0.1: Anna", "127.0.0.1: Ben"}));
     EXPECT_EQ(clients.PlayerOf(2), 7);
 }
 
@@ -101,11 +101,11 @@ TEST(Clients, ShowInListsAddressAndNickName)
 {
     TCLients clients;
     clients.Add("10.0.0.5", "", {}, 1);
-    EXPECT_EQ(LinesOf(clients), QStringList{"10.0.0.5: "});
+    EXPECT_EQ(linesOf(clients), QStringList{"10.0.0.5: "});
     clients.SetNickName(1, QStringLiteral(u"Jürgen"));
-    EXPECT_EQ(LinesOf(clients), QStringList{QStringLiteral(u"10.0.0.5: Jürgen")});
+    EXPECT_EQ(linesOf(clients), QStringList{QStringLiteral(u"10.0.0.5: Jürgen")});
     clients.SetNickName(1, "");
-    EXPECT_EQ(LinesOf(clients), QStringList{"10.0.0.5: "});
+    EXPECT_EQ(linesOf(clients), QStringList{"10.0.0.5: "});
 }
 
 // An id from 1000 on would not fit the three digits of a player message.
@@ -156,7 +156,7 @@ TEST(Clients, RemoveClosesOnlyThatClientsConnection)
 
     clients.Remove(7);
     clients.Remove(2);
-    EXPECT_TRUE(peers[1]->WaitClosedByHost());
+    EXPECT_TRUE(peers[1]->waitClosedByHost());
     EXPECT_FALSE(clients.Items[1].Socket.isNull());
     EXPECT_TRUE(clients.Items[1].Socket.isOpen());
     EXPECT_TRUE(clients.Items[2].Socket.isOpen());

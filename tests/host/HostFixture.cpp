@@ -15,7 +15,7 @@ using namespace krachberg;
 
 void HostTest::SetUp()
 {
-    m_sentBefore = TTestClient::SentBytes();
+    m_sentBefore = TTestClient::sentBytes();
     TServerSocket& socket = THostTestAccess::socket(host);
     QObject::connect(&socket, &TServerSocket::clientRead, &socket,
                      [this](TConnectionId, const QByteArray& bytes) { m_readByHost += bytes.size(); });
@@ -24,17 +24,17 @@ void HostTest::SetUp()
     ASSERT_NE(host.port(), 0);
 }
 
-std::unique_ptr<TTestClient> HostTest::Connect()
+std::unique_ptr<TTestClient> HostTest::connect()
 {
     auto client = std::make_unique<TTestClient>(host.port());
     EXPECT_TRUE(client->isConnected());
     return client;
 }
 
-std::unique_ptr<TTestClient> HostTest::Join(const QByteArray& nick)
+std::unique_ptr<TTestClient> HostTest::join(const QByteArray& nick)
 {
-    auto client = Connect();
-    const QByteArray welcome = client->Next();
+    auto client = connect();
+    const QByteArray welcome = client->next();
     EXPECT_TRUE(welcome.startsWith("001:") || welcome.startsWith("999:")) << welcome.constData();
     const QByteArray payload = welcome.sliced(qMin<qsizetype>(4, welcome.size()));
     client->Prefix = welcomePrefix(payload);
@@ -43,18 +43,18 @@ std::unique_ptr<TTestClient> HostTest::Join(const QByteArray& nick)
     return client;
 }
 
-void HostTest::JoinTwo(std::unique_ptr<TTestClient>& a, std::unique_ptr<TTestClient>& b)
+void HostTest::joinTwo(std::unique_ptr<TTestClient>& a, std::unique_ptr<TTestClient>& b)
 {
-    a = Join("Anna");
-    ASSERT_TRUE(NextIsState(*a, HostCode::WaitForPlayers));
-    b = Join("Ben");
-    ASSERT_TRUE(NextIsState(*a, HostCode::InviteToStart));
-    ASSERT_TRUE(NextIsState(*b, HostCode::InviteToStart));
+    a = join("Anna");
+    ASSERT_TRUE(nextIsState(*a, HostCode::WaitForPlayers));
+    b = join("Ben");
+    ASSERT_TRUE(nextIsState(*a, HostCode::InviteToStart));
+    ASSERT_TRUE(nextIsState(*b, HostCode::InviteToStart));
 }
 
-::testing::AssertionResult HostTest::NextIsState(TTestClient& client, int code) const
+::testing::AssertionResult HostTest::nextIsState(TTestClient& client, int code) const
 {
-    const QByteArray message = client.Next();
+    const QByteArray message = client.next();
     const QByteArray expected = stateMessage(code);
     if (message == expected)
         return ::testing::AssertionSuccess();
@@ -64,27 +64,27 @@ void HostTest::JoinTwo(std::unique_ptr<TTestClient>& a, std::unique_ptr<TTestCli
     return ::testing::AssertionFailure() << "got " << got.str() << "\nwanted " << wanted.str();
 }
 
-QByteArray HostTest::State() const
+QByteArray HostTest::state() const
 {
     return QByteArray::fromStdString(host.spiel().StateToString());
 }
 
 QByteArray HostTest::stateMessage(int code) const
 {
-    return hostMessage(code, State());
+    return hostMessage(code, state());
 }
 
 ::testing::AssertionResult HostTest::NothingBeforeChat(TTestClient& from,
                                                       std::initializer_list<TTestClient*> clients)
 {
     // Sent only once the host has read the rest, the line cannot share a read with it.
-    if (!waitUntil([&] { return m_readByHost >= TTestClient::SentBytes() - m_sentBefore; }))
+    if (!waitUntil([&] { return m_readByHost >= TTestClient::sentBytes() - m_sentBefore; }))
         return ::testing::AssertionFailure() << "the host did not read everything the clients sent";
     const QByteArray line("probe");
     from.send(playerMessage(from.Prefix, PlayerCode::Chat, line));
     const QByteArray echo = hostMessage(HostCode::Chat, line);
     for (TTestClient* client : clients) {
-        const QByteArray next = client->Next();
+        const QByteArray next = client->next();
         if (next != echo) {
             std::ostringstream got;
             PrintTo(next, &got);
@@ -94,7 +94,7 @@ QByteArray HostTest::stateMessage(int code) const
     return ::testing::AssertionSuccess();
 }
 
-bool HostTest::WaitForErrors(qsizetype count)
+bool HostTest::waitForErrors(qsizetype count)
 {
     return waitUntil([&] { return errors.size() >= count; }, TTestClient::WaitMs);
 }

@@ -12,15 +12,15 @@ namespace {
 class HostLeaveTest : public HostTest {
 protected:
     // Three players in a running take-turns game that Anna started: she has the turn.
-    void StartThree()
+    void startThree()
     {
-        JoinTwo(a, b);
-        c = Join("Cleo");
+        joinTwo(a, b);
+        c = join("Cleo");
         for (TTestClient* client : {a.get(), b.get(), c.get()})
-            ASSERT_TRUE(NextIsState(*client, HostCode::InviteToStart));
+            ASSERT_TRUE(nextIsState(*client, HostCode::InviteToStart));
         a->send("001-010:1");
         for (TTestClient* client : {a.get(), b.get(), c.get()})
-            ASSERT_TRUE(NextIsState(*client, HostCode::NextMove));
+            ASSERT_TRUE(nextIsState(*client, HostCode::NextMove));
         ASSERT_EQ(host.spiel().Turn, 1);
     }
 
@@ -31,16 +31,16 @@ protected:
 
 TEST_F(HostLeaveTest, TheTurnHolderLeavingPassesTheTurnFirst)
 {
-    StartThree();
+    startThree();
     a->send("001-999:Bye");
-    const QByteArray next = b->Next();
+    const QByteArray next = b->next();
     EXPECT_EQ(next, stateMessage(HostCode::NextMove));
-    EXPECT_EQ(c->Next(), next);
+    EXPECT_EQ(c->next(), next);
     EXPECT_EQ(host.spiel().Turn, 2);
     EXPECT_FALSE(host.spiel().Players[1].Active);
     EXPECT_TRUE(host.gameRunning());
     EXPECT_FALSE(view.NeueLandschaftEnabled);
-    EXPECT_TRUE(a->WaitClosedByHost());
+    EXPECT_TRUE(a->waitClosedByHost());
     const qsizetype leave = view.Log.indexOf("leave 1: slot 1");
     ASSERT_GE(leave, 0);
     EXPECT_TRUE(view.Log.at(leave + 1).startsWith("next turn: slot 2,")) << qPrintable(view.Log.join('\n'));
@@ -48,17 +48,17 @@ TEST_F(HostLeaveTest, TheTurnHolderLeavingPassesTheTurnFirst)
 
 TEST_F(HostLeaveTest, LeavesDownToTwoOneAndNoClient)
 {
-    StartThree();
+    startThree();
     a->send("001-020:1,60,75");
     for (TTestClient* client : {a.get(), b.get(), c.get()})
-        ASSERT_TRUE(NextIsState(*client, HostCode::NextMove));
+        ASSERT_TRUE(nextIsState(*client, HostCode::NextMove));
     const TShot lastShot = host.spiel().LastShot;
     ASSERT_EQ(lastShot.Player, 1);
 
     // Two left and both guns in play: the game goes on.
     c->send("003-999:Bye");
-    EXPECT_TRUE(NextIsState(*a, HostCode::NextMove));
-    EXPECT_TRUE(NextIsState(*b, HostCode::NextMove));
+    EXPECT_TRUE(nextIsState(*a, HostCode::NextMove));
+    EXPECT_TRUE(nextIsState(*b, HostCode::NextMove));
     EXPECT_TRUE(host.gameRunning());
     EXPECT_FALSE(view.NeueLandschaftEnabled);
     EXPECT_EQ(host.spiel().LastShot, lastShot);
@@ -69,7 +69,7 @@ TEST_F(HostLeaveTest, LeavesDownToTwoOneAndNoClient)
     TSpiel expected = host.spiel();
     expected.Players[1].Active = false;
     a->send("001-999:Bye");
-    EXPECT_EQ(b->Next(),
+    EXPECT_EQ(b->next(),
               hostMessage(HostCode::WaitForPlayers, QByteArray::fromStdString(expected.StateToString())));
     EXPECT_FALSE(host.gameRunning());
     EXPECT_TRUE(view.NeueLandschaftEnabled);
@@ -78,7 +78,7 @@ TEST_F(HostLeaveTest, LeavesDownToTwoOneAndNoClient)
     // None left: nothing to send to.
     view.NeueLandschaftEnabled = false;
     b->send("002-999:Bye");
-    EXPECT_TRUE(b->WaitClosedByHost());
+    EXPECT_TRUE(b->waitClosedByHost());
     EXPECT_EQ(host.clients().Count, 0);
     EXPECT_TRUE(view.Clients.isEmpty());
     EXPECT_TRUE(view.NeueLandschaftEnabled);
@@ -91,11 +91,11 @@ TEST_F(HostLeaveTest, LeavesDownToTwoOneAndNoClient)
 // a new one rather than sent the game over state, and the button stays as it was.
 TEST_F(HostLeaveTest, ALeaveThatEndsTheGameInvitesTheTwoLeft)
 {
-    StartThree();
-    Game().Players[2].Damage = 100;
+    startThree();
+    game().Players[2].Damage = 100;
     c->send("003-999:Bye");
-    EXPECT_TRUE(NextIsState(*a, HostCode::InviteToStart));
-    EXPECT_TRUE(NextIsState(*b, HostCode::InviteToStart));
+    EXPECT_TRUE(nextIsState(*a, HostCode::InviteToStart));
+    EXPECT_TRUE(nextIsState(*b, HostCode::InviteToStart));
     EXPECT_FALSE(host.gameRunning());
     EXPECT_FALSE(view.NeueLandschaftEnabled);
 }
@@ -104,21 +104,21 @@ TEST_F(HostLeaveTest, ALeaveThatEndsTheGameInvitesTheTwoLeft)
 // game, and once only.
 TEST_F(HostLeaveTest, ALeaveThatEndsTheGameNamesTheWinnerOnce)
 {
-    StartThree();
-    Game().Players[2].Damage = 100;
+    startThree();
+    game().Players[2].Damage = 100;
     c->send("003-999:Bye");
-    ASSERT_TRUE(NextIsState(*a, HostCode::InviteToStart));
-    ASSERT_TRUE(NextIsState(*b, HostCode::InviteToStart));
+    ASSERT_TRUE(nextIsState(*a, HostCode::InviteToStart));
+    ASSERT_TRUE(nextIsState(*b, HostCode::InviteToStart));
     const QByteArray line("050:Krachberg: Anna hat gewonnen. Siege: Anna 1, Ben 0");
-    EXPECT_EQ(a->Next(), line);
-    EXPECT_EQ(b->Next(), line);
+    EXPECT_EQ(a->next(), line);
+    EXPECT_EQ(b->next(), line);
     EXPECT_EQ(host.score().winsOf(QStringLiteral("Anna")), 1);
     EXPECT_TRUE(view.Log.contains(QStringLiteral("chat host: Krachberg: Anna hat gewonnen. Siege: Anna 1, Ben 0")));
 
     // A late shot finds the game over again; it counted already.
     a->send("001-020:1,45,50");
-    EXPECT_TRUE(NextIsState(*a, HostCode::GameOver));
-    EXPECT_TRUE(NextIsState(*b, HostCode::GameOver));
+    EXPECT_TRUE(nextIsState(*a, HostCode::GameOver));
+    EXPECT_TRUE(nextIsState(*b, HostCode::GameOver));
     EXPECT_TRUE(NothingBeforeChat(*a, {a.get(), b.get()}));
     EXPECT_EQ(host.score().winsOf(QStringLiteral("Anna")), 1);
     EXPECT_TRUE(errors.isEmpty()) << qPrintable(errors.join('\n'));
@@ -128,11 +128,11 @@ TEST_F(HostLeaveTest, ALeaveThatEndsTheGameNamesTheWinnerOnce)
 // stays taken and a take-turns game waits at its turn for good.
 TEST_F(HostLeaveTest, APeerThatClosesOrBreaksWithoutByeLeaves)
 {
-    StartThree();
-    a->Abort();
-    const QByteArray next = b->Next();
+    startThree();
+    a->abort();
+    const QByteArray next = b->next();
     EXPECT_EQ(next, stateMessage(HostCode::NextMove));
-    EXPECT_EQ(c->Next(), next);
+    EXPECT_EQ(c->next(), next);
     EXPECT_EQ(host.spiel().Turn, 2);
     EXPECT_FALSE(host.spiel().Players[1].Active);
     EXPECT_EQ(host.clients().Count, 2);
@@ -140,24 +140,24 @@ TEST_F(HostLeaveTest, APeerThatClosesOrBreaksWithoutByeLeaves)
     EXPECT_TRUE(view.Log.contains("disconnect 1"));
 
     c->close();
-    EXPECT_TRUE(NextIsState(*b, HostCode::WaitForPlayers));
+    EXPECT_TRUE(nextIsState(*b, HostCode::WaitForPlayers));
     EXPECT_EQ(host.clients().Count, 1);
     EXPECT_FALSE(host.gameRunning());
     EXPECT_TRUE(view.NeueLandschaftEnabled);
 
     // The freed slots go to the next players.
-    auto d = Connect();
-    EXPECT_EQ(d->Next(), QByteArray("001:4,1"));
+    auto d = connect();
+    EXPECT_EQ(d->next(), QByteArray("001:4,1"));
     EXPECT_TRUE(errors.isEmpty()) << qPrintable(errors.join('\n'));
 }
 
 TEST_F(HostLeaveTest, ByeAndCloseTogetherLeaveOnce)
 {
-    StartThree();
+    startThree();
     b->send("002-999:Bye");
     b->close();
-    EXPECT_TRUE(NextIsState(*a, HostCode::NextMove));
-    EXPECT_TRUE(NextIsState(*c, HostCode::NextMove));
+    EXPECT_TRUE(nextIsState(*a, HostCode::NextMove));
+    EXPECT_TRUE(nextIsState(*c, HostCode::NextMove));
     // Ben's close went out before Anna's chat line: a second leave would come first.
     EXPECT_TRUE(NothingBeforeChat(*a, {a.get(), c.get()}));
     EXPECT_EQ(host.clients().Count, 2);
@@ -168,8 +168,8 @@ TEST_F(HostLeaveTest, ByeAndCloseTogetherLeaveOnce)
 // leaves like one that closed; the others go on receiving.
 TEST_F(HostLeaveTest, APlayerThatStopsReadingIsDroppedAndLeaves)
 {
-    JoinTwo(a, b);
-    a->StopReading();
+    joinTwo(a, b);
+    a->stopReading();
     for (int round = 0; round < 1000 && host.clients().Count == 2; ++round) {
         for (int n = 0; n < 100; ++n)
             host.newLandscape();
@@ -181,7 +181,7 @@ TEST_F(HostLeaveTest, APlayerThatStopsReadingIsDroppedAndLeaves)
 
     QByteArray message;
     for (int skipped = 0; skipped < 200000; ++skipped) {
-        message = b->Next();
+        message = b->next();
         if (!message.startsWith("100:"))
             break;
     }

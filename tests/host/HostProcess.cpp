@@ -34,7 +34,7 @@ THostProcess::~THostProcess()
     m_process.waitForFinished(DefaultWaitMs);
 }
 
-QString THostProcess::WaitForLine(const QString& pattern, int timeoutMs)
+QString THostProcess::waitForLine(const QString& pattern, int timeoutMs)
 {
     const QRegularExpression re(pattern);
     QString found;
@@ -51,7 +51,7 @@ QString THostProcess::WaitForLine(const QString& pattern, int timeoutMs)
     return found;
 }
 
-QStringList THostProcess::LinesMatching(const QString& pattern) const
+QStringList THostProcess::linesMatching(const QString& pattern) const
 {
     const QRegularExpression re(pattern);
     QStringList found;
@@ -63,16 +63,16 @@ QStringList THostProcess::LinesMatching(const QString& pattern) const
 
 quint16 THostProcess::port()
 {
-    const QString line = WaitForLine(QStringLiteral("^listening on port \\d+$"));
+    const QString line = waitForLine(QStringLiteral("^listening on port \\d+$"));
     return static_cast<quint16>(line.section(' ', -1).toUInt());
 }
 
-bool THostProcess::Signal(int signal)
+bool THostProcess::sendSignal(int signal)
 {
     return ::kill(static_cast<pid_t>(m_process.processId()), signal) == 0;
 }
 
-bool THostProcess::WaitFinished()
+bool THostProcess::waitFinished()
 {
     return krachberg::waitUntil([this] { return m_process.state() == QProcess::NotRunning; }, DefaultWaitMs);
 }

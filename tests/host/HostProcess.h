@@ -13,13 +13,13 @@ public:
     ~THostProcess();
 
     // The line that matches, waiting for it up to timeoutMs; empty when none came.
-    QString WaitForLine(const QString& pattern, int timeoutMs = DefaultWaitMs);
-    QStringList LinesMatching(const QString& pattern) const;
+    QString waitForLine(const QString& pattern, int timeoutMs = DefaultWaitMs);
+    QStringList linesMatching(const QString& pattern) const;
     quint16 port();
-    bool Signal(int signal);
-    bool WaitFinished();
+    bool sendSignal(int signal);
+    bool waitFinished();
 
-    QProcess& Process() { return m_process; }
+    QProcess& process() { return m_process; }
     QStringList lines;
 
     static constexpr int DefaultWaitMs = 5000;

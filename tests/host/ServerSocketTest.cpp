@@ -34,7 +34,7 @@ protected:
     }
 
     // A peer and the host's end of its connection.
-    std::unique_ptr<TTestClient> Accept(TServerConnection& connection)
+    std::unique_ptr<TTestClient> accept(TServerConnection& connection)
     {
         const qsizetype before = accepted.size();
         auto peer = std::make_unique<TTestClient>(ss.port());
@@ -63,15 +63,15 @@ TEST(DottedIPv4, ShowsIPv4AndMappedAddressesInDottedForm)
 TEST_F(ServerSocketTest, EachSendArrivesAsItWasSentAndTheAddressIsTheHostsEnd)
 {
     TServerConnection connection;
-    auto peer = Accept(connection);
+    auto peer = accept(connection);
     ASSERT_TRUE(connection.isOpen());
     EXPECT_EQ(connection.localAddress(), QString("127.0.0.1"));
 
     const QByteArray withZero("050:\0\0\xFF", 7);
     connection.send("001:1,1");
-    EXPECT_EQ(peer->Next(), QByteArray("001:1,1"));
+    EXPECT_EQ(peer->next(), QByteArray("001:1,1"));
     connection.send(withZero);
-    EXPECT_EQ(peer->Next(), withZero);
+    EXPECT_EQ(peer->next(), withZero);
 }
 
 // A read takes everything that is waiting: two sends that are both there by then are one
@@ -79,7 +79,7 @@ TEST_F(ServerSocketTest, EachSendArrivesAsItWasSentAndTheAddressIsTheHostsEnd)
 TEST_F(ServerSocketTest, AReadTakesAllWaitingBytesAsOneMessage)
 {
     TServerConnection connection;
-    auto peer = Accept(connection);
+    auto peer = accept(connection);
     peer->send("001-050:a");
     peer->send("001-050:b");
     ASSERT_TRUE(waitUntil([&] { return !reads.isEmpty(); }, TTestClient::WaitMs));
@@ -93,7 +93,7 @@ TEST_F(ServerSocketTest, AGoneConnectionTakesSendsAndClosesWithoutEffect)
 {
     QSignalSpy disconnects(&ss, &TServerSocket::clientDisconnect);
     TServerConnection connection;
-    auto peer = Accept(connection);
+    auto peer = accept(connection);
     peer->close();
     ASSERT_TRUE(waitUntil([&] { return disconnects.count() == 1; }, TTestClient::WaitMs));
     EXPECT_EQ(disconnects.at(0).at(0).value<TConnectionId>(), connection.id());
@@ -130,7 +130,7 @@ TEST(ServerSocket, AConnectionOutlivingItsSocketDoesNothing)
     connection.send("001:1,1");
     connection.close();
     EXPECT_EQ(connection.localAddress(), QString());
-    EXPECT_TRUE(peer->WaitClosedByHost());
+    EXPECT_TRUE(peer->waitClosedByHost());
 }
 
 // The host closes a connection right after its last message: the message must still arrive,
@@ -139,15 +139,15 @@ TEST_F(ServerSocketTest, CloseFromTheHostDeliversWhatWasSentAndRaisesNoDisconnec
 {
     QSignalSpy disconnects(&ss, &TServerSocket::clientDisconnect);
     TServerConnection connection;
-    auto peer = Accept(connection);
+    auto peer = accept(connection);
     connection.send("001:-1,-1");
     connection.close();
     EXPECT_FALSE(connection.isOpen());
-    EXPECT_EQ(peer->Next(), QByteArray("001:-1,-1"));
-    EXPECT_TRUE(peer->WaitClosedByHost());
+    EXPECT_EQ(peer->next(), QByteArray("001:-1,-1"));
+    EXPECT_TRUE(peer->waitClosedByHost());
     // A peer that closes later is heard of; the host's own close, which came first, is not.
     TServerConnection later;
-    auto other = Accept(later);
+    auto other = accept(later);
     other->close();
     ASSERT_TRUE(waitUntil([&] { return disconnects.count() >= 1; }, TTestClient::WaitMs));
     EXPECT_EQ(disconnects.count(), 1);
@@ -160,8 +160,8 @@ TEST_F(ServerSocketTest, APeerThatDoesNotReadIsDroppedOnceTheQueueIsFull)
 {
     QSignalSpy disconnects(&ss, &TServerSocket::clientDisconnect);
     TServerConnection connection;
-    auto peer = Accept(connection);
-    peer->StopReading();
+    auto peer = accept(connection);
+    peer->stopReading();
 
     const QByteArray message(251, 'x');
     const int rounds = 400;
@@ -180,7 +180,7 @@ TEST_F(ServerSocketTest, APeerThatDoesNotReadIsDroppedOnceTheQueueIsFull)
 TEST_F(ServerSocketTest, EveryConnectionFindsAVanishedPeerWithinThirtySeconds)
 {
     TServerConnection connection;
-    auto peer = Accept(connection);
+    auto peer = accept(connection);
     const qintptr descriptor = ss.descriptor(connection.id());
     ASSERT_GE(descriptor, 0);
     auto option = [descriptor](int level, int name) {

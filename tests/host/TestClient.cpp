@@ -28,14 +28,14 @@ void TTestClient::send(QByteArrayView bytes)
     m_socket.flush();
 }
 
-QByteArray TTestClient::Next()
+QByteArray TTestClient::next()
 {
-    if (!krachberg::waitUntil([this] { return Pending() > 0; }, WaitMs))
+    if (!krachberg::waitUntil([this] { return pending() > 0; }, WaitMs))
         return {};
     return m_received.at(m_taken++);
 }
 
-bool TTestClient::WaitClosedByHost()
+bool TTestClient::waitClosedByHost()
 {
     return krachberg::waitUntil([this] { return m_closed; }, WaitMs);
 }

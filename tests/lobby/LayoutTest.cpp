@@ -25,7 +25,7 @@ struct TPlacement {
     QString Caption;
 };
 
-QString CaptionOf(const QWidget* widget)
+QString captionOf(const QWidget* widget)
 {
     if (auto* button = qobject_cast<const QAbstractButton*>(widget))
         return button->text();
@@ -38,7 +38,7 @@ QString CaptionOf(const QWidget* widget)
 
 // The next control that Tab moves to: the focus chain without the parts of compound controls
 // (a list box's viewport and scroll bars) that take no focus.
-const QWidget* NextTabStop(const QWidget* widget)
+const QWidget* nextTabStop(const QWidget* widget)
 {
     const QWidget* next = widget->nextInFocusChain();
     while (next != widget && !(next->focusPolicy() & Qt::TabFocus))
@@ -51,7 +51,7 @@ const QWidget* NextTabStop(const QWidget* widget)
 TEST(LobbyLayout, ControlsStandWhereTheDesignPutsThem)
 {
     TReportedErrors errors;
-    TFormServer lobby(LoopbackOptions());
+    TFormServer lobby(loopbackOptions());
 
     EXPECT_EQ(lobby.windowTitle(), QStringLiteral("Krachberg"));
     EXPECT_EQ(lobby.size(), QSize(306, 443)) << "314 x 477 less the frame";
@@ -74,7 +74,7 @@ TEST(LobbyLayout, ControlsStandWhereTheDesignPutsThem)
         auto* widget = lobby.findChild<QWidget*>(QString::fromLatin1(p.Name));
         ASSERT_NE(widget, nullptr);
         EXPECT_EQ(widget->geometry(), p.Geometry);
-        EXPECT_EQ(CaptionOf(widget), p.Caption);
+        EXPECT_EQ(captionOf(widget), p.Caption);
         EXPECT_TRUE(widget->isEnabled());
     }
 
@@ -104,7 +104,7 @@ TEST(LobbyLayout, ControlsStandWhereTheDesignPutsThem)
 
 TEST(LobbyLayout, GameModeGroupOffersTakingTurnsFirst)
 {
-    TFormServer lobby(LoopbackOptions());
+    TFormServer lobby(loopbackOptions());
     const QList<QRadioButton*> items = lobby.RG_Spielart->findChildren<QRadioButton*>();
     ASSERT_EQ(items.size(), 2);
     EXPECT_EQ(items[0]->text(), QStringLiteral("nacheinander feuern"));
@@ -119,20 +119,20 @@ TEST(LobbyLayout, GameModeGroupOffersTakingTurnsFirst)
 
 TEST(LobbyLayout, TabOrderFollowsTheDesign)
 {
-    TFormServer lobby(LoopbackOptions());
+    TFormServer lobby(loopbackOptions());
     const QList<QRadioButton*> items = lobby.RG_Spielart->findChildren<QRadioButton*>();
     ASSERT_EQ(items.size(), 2);
     const QWidget* order[] = {lobby.B_Server,    lobby.B_Client,         lobby.E_Address, lobby.LB_Connected,
                               lobby.E_NickName,  lobby.B_NeueLandschaft, items[0]};
     for (std::size_t k = 0; k + 1 < std::size(order); ++k) {
         SCOPED_TRACE(order[k]->objectName().toStdString());
-        EXPECT_EQ(NextTabStop(order[k]), order[k + 1]);
+        EXPECT_EQ(nextTabStop(order[k]), order[k + 1]);
     }
 }
 
 TEST(LobbyLayout, AddressAndNickNameComeFromThisMachine)
 {
-    TFormServer lobby(LoopbackOptions());
+    TFormServer lobby(loopbackOptions());
     // What is known without the resolver shows at once.
     EXPECT_EQ(lobby.E_Address->text(), firstInterfaceIP(QNetworkInterface::allAddresses()));
     EXPECT_EQ(lobby.E_NickName->text(), QHostInfo::localHostName());

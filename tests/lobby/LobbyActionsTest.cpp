@@ -24,7 +24,7 @@ protected:
     TReportedErrors errors;
 };
 
-bool HasLandscape(const TSpiel& spiel)
+bool hasLandscape(const TSpiel& spiel)
 {
     for (int k = 1; k <= FieldColumns; ++k) {
         if (spiel.Heights[k] != 0)
@@ -37,7 +37,7 @@ bool HasLandscape(const TSpiel& spiel)
 
 TEST_F(LobbyActions, ClientStartenWithoutAddressSaysSoAndKeepsTheDesignCaption)
 {
-    auto lobby = NewLobby(LoopbackOptions(), QStringLiteral("Anna"));
+    auto lobby = newLobby(loopbackOptions(), QStringLiteral("Anna"));
     lobby->E_Address->clear();
     lobby->B_Client->click();
     ASSERT_EQ(lobby->clientForms().size(), 1);
@@ -53,12 +53,12 @@ TEST_F(LobbyActions, ClientStartenWithoutAddressSaysSoAndKeepsTheDesignCaption)
 
 TEST_F(LobbyActions, AnAddressIsNeverLookedUpAsAName)
 {
-    auto hosting = NewLobby(LoopbackOptions(), QStringLiteral("Host"));
+    auto hosting = newLobby(loopbackOptions(), QStringLiteral("Host"));
     hosting->B_Server->click();
     THost& host = *hosting->host();
-    ASSERT_TRUE(WaitTillNamed(*hosting->ClientForm));
+    ASSERT_TRUE(waitTillNamed(*hosting->ClientForm));
 
-    auto lobby = NewLobby(LoopbackOptions(host.port()), QStringLiteral("Anna"));
+    auto lobby = newLobby(loopbackOptions(host.port()), QStringLiteral("Anna"));
     lobby->E_Address->setText(QStringLiteral("localhost"));
     lobby->B_Client->click();
     ASSERT_TRUE(waitUntil([&] { return !errors.isEmpty(); }));
@@ -73,7 +73,7 @@ TEST_F(LobbyActions, ServerStartenOnATakenPortShowsTheSocketErrorAndCanBeTriedAg
 {
     QTcpServer blocker;
     ASSERT_TRUE(blocker.listen(QHostAddress::LocalHost, 0));
-    auto lobby = NewLobby(LoopbackOptions(blocker.serverPort()), QStringLiteral("Anna"));
+    auto lobby = newLobby(loopbackOptions(blocker.serverPort()), QStringLiteral("Anna"));
     THost& host = *lobby->host();
 
     lobby->B_Server->click();
@@ -86,7 +86,7 @@ TEST_F(LobbyActions, ServerStartenOnATakenPortShowsTheSocketErrorAndCanBeTriedAg
     EXPECT_TRUE(lobby->B_Server->isEnabled());
     EXPECT_FALSE(host.isListening());
     EXPECT_TRUE(lobby->clientForms().isEmpty());
-    EXPECT_TRUE(HasLandscape(host.spiel())) << "the steps before listening stay done";
+    EXPECT_TRUE(hasLandscape(host.spiel())) << "the steps before listening stay done";
 
     blocker.close();
     lobby->B_Server->click();
@@ -99,13 +99,13 @@ TEST_F(LobbyActions, ServerStartenOnATakenPortShowsTheSocketErrorAndCanBeTriedAg
 
 TEST_F(LobbyActions, TenRegisteredClientsOpenNoFurtherWindowButAJoiningLobbyGoesOn)
 {
-    auto hosting = NewLobby(LoopbackOptions(), QStringLiteral("Host"));
+    auto hosting = newLobby(loopbackOptions(), QStringLiteral("Host"));
     hosting->B_Server->click();
     THost& host = *hosting->host();
     ASSERT_TRUE(host.isListening());
     ASSERT_TRUE(waitUntil([&] { return host.clients().Count == 1; }));
 
-    auto joining = NewLobby(LoopbackOptions(host.port()), QStringLiteral("Gast"));
+    auto joining = newLobby(loopbackOptions(host.port()), QStringLiteral("Gast"));
     // Each window is welcomed and named before the next one comes: a welcome that arrived
     // together with the next invitation would be read as one message.
     for (int k = 2; k <= ClientCapacity; ++k) {
@@ -133,11 +133,11 @@ TEST_F(LobbyActions, TenRegisteredClientsOpenNoFurtherWindowButAJoiningLobbyGoes
 
 TEST_F(LobbyActions, NeueLandschaftBeforeHostingDrawsAndSendsNothing)
 {
-    auto lobby = NewLobby(LoopbackOptions(), QStringLiteral("Anna"));
+    auto lobby = newLobby(loopbackOptions(), QStringLiteral("Anna"));
     THost& host = *lobby->host();
     const QImage empty = lobby->Anzeige->image().copy();
     lobby->B_NeueLandschaft->click();
-    EXPECT_TRUE(HasLandscape(host.spiel()));
+    EXPECT_TRUE(hasLandscape(host.spiel()));
     EXPECT_NE(lobby->Anzeige->image(), empty) << "the host view shows the landscape";
     const auto first = host.spiel().Heights;
     lobby->B_NeueLandschaft->click();
@@ -149,20 +149,20 @@ TEST_F(LobbyActions, NeueLandschaftBeforeHostingDrawsAndSendsNothing)
 
 TEST_F(LobbyActions, TheSameSeedGivesTheSameLandscapes)
 {
-    auto first = NewLobby(LoopbackOptions(0, 4711), QStringLiteral("Anna"));
+    auto first = newLobby(loopbackOptions(0, 4711), QStringLiteral("Anna"));
     first->B_NeueLandschaft->click();
     const auto heights = first->host()->spiel().Heights;
-    auto second = NewLobby(LoopbackOptions(0, 4711), QStringLiteral("Ben"));
+    auto second = newLobby(loopbackOptions(0, 4711), QStringLiteral("Ben"));
     second->B_NeueLandschaft->click();
     EXPECT_EQ(second->host()->spiel().Heights, heights);
-    auto third = NewLobby(LoopbackOptions(0, 4712), QStringLiteral("Cleo"));
+    auto third = newLobby(loopbackOptions(0, 4712), QStringLiteral("Cleo"));
     third->B_NeueLandschaft->click();
     EXPECT_NE(third->host()->spiel().Heights, heights);
 }
 
 TEST_F(LobbyActions, GameModeIsTakenWhenHostingStarts)
 {
-    auto lobby = NewLobby(LoopbackOptions(), QStringLiteral("Anna"));
+    auto lobby = newLobby(loopbackOptions(), QStringLiteral("Anna"));
     const QList<QRadioButton*> items = lobby->RG_Spielart->findChildren<QRadioButton*>();
     items[1]->setChecked(true);
     lobby->B_Server->click();
@@ -175,24 +175,24 @@ TEST_F(LobbyActions, GameModeIsTakenWhenHostingStarts)
 
 TEST_F(LobbyActions, TheLobbysHostTakesItsTurnTime)
 {
-    EXPECT_EQ(NewLobby(LoopbackOptions(), QStringLiteral("Anna"))->host()->turnTime(), 60) << "the default";
-    TLobbyOptions options = LoopbackOptions();
+    EXPECT_EQ(newLobby(loopbackOptions(), QStringLiteral("Anna"))->host()->turnTime(), 60) << "the default";
+    TLobbyOptions options = loopbackOptions();
     options.turnTimeS = 45;
-    EXPECT_EQ(NewLobby(options, QStringLiteral("Anna"))->host()->turnTime(), 45);
+    EXPECT_EQ(newLobby(options, QStringLiteral("Anna"))->host()->turnTime(), 45);
     options.turnTimeS = 0;
-    EXPECT_EQ(NewLobby(options, QStringLiteral("Anna"))->host()->turnTime(), 0);
+    EXPECT_EQ(newLobby(options, QStringLiteral("Anna"))->host()->turnTime(), 0);
 }
 
 TEST_F(LobbyActions, EachPlayerWindowKeepsTheNickNameItWasOpenedWith)
 {
-    auto hosting = NewLobby(LoopbackOptions(), QStringLiteral("Host"));
+    auto hosting = newLobby(loopbackOptions(), QStringLiteral("Host"));
     hosting->B_Server->click();
     THost& host = *hosting->host();
-    ASSERT_TRUE(WaitTillNamed(*hosting->ClientForm));
-    auto lobby = NewLobby(LoopbackOptions(host.port()), QStringLiteral("Anna"));
+    ASSERT_TRUE(waitTillNamed(*hosting->ClientForm));
+    auto lobby = newLobby(loopbackOptions(host.port()), QStringLiteral("Anna"));
     lobby->B_Client->click();
     TFormClient* first = lobby->ClientForm;
-    ASSERT_TRUE(WaitTillNamed(*first));
+    ASSERT_TRUE(waitTillNamed(*first));
     lobby->E_NickName->setText(QStringLiteral("Ben"));
     lobby->B_Client->click();
     TFormClient* second = lobby->ClientForm;
@@ -218,22 +218,22 @@ TEST_F(LobbyActions, EachPlayerWindowKeepsTheNickNameItWasOpenedWith)
 
 TEST_F(LobbyActions, ClosingTheLobbyTakesItsPlayerWindowsAlongAndTheyTakeTheirLeave)
 {
-    auto hosting = NewLobby(LoopbackOptions(), QStringLiteral("Host"));
+    auto hosting = newLobby(loopbackOptions(), QStringLiteral("Host"));
     hosting->B_Server->click();
     THost& host = *hosting->host();
     TFormClient* own = hosting->ClientForm;
-    ASSERT_TRUE(WaitTillNamed(*own));
-    auto joining = NewLobby(LoopbackOptions(host.port()), QStringLiteral("Gast"));
+    ASSERT_TRUE(waitTillNamed(*own));
+    auto joining = newLobby(loopbackOptions(host.port()), QStringLiteral("Gast"));
     joining->B_Client->click();
     TFormClient* guest = joining->ClientForm;
-    ASSERT_TRUE(waitUntil([&] { return StatusOf(*own) == InviteText && StatusOf(*guest) == InviteText; }));
+    ASSERT_TRUE(waitUntil([&] { return statusOf(*own) == InviteText && statusOf(*guest) == InviteText; }));
 
     QSignalSpy closed(joining.get(), &TFormServer::closed);
     joining->close();
     EXPECT_EQ(closed.count(), 1);
     EXPECT_EQ(joining->host(), nullptr) << "no host event after closing";
     EXPECT_FALSE(guest->isVisible());
-    EXPECT_TRUE(waitUntil([&] { return host.clients().Count == 1 && StatusOf(*own) == WaitForPlayersText; }))
+    EXPECT_TRUE(waitUntil([&] { return host.clients().Count == 1 && statusOf(*own) == WaitForPlayersText; }))
         << "the guest said goodbye";
 
     // A hosting lobby closes its listening socket with it: nobody can join any more.

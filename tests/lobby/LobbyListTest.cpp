@@ -28,7 +28,7 @@ protected:
 TEST_F(LobbyList, AWideEntryShowsWholeOnHoverAndScrollsSideways)
 {
     const QString nick = QStringLiteral("Zwölf Zeichen und noch viel mehr");
-    auto lobby = NewLobby(LoopbackOptions(), nick);
+    auto lobby = newLobby(loopbackOptions(), nick);
     lobby->B_Server->click();
     THost& host = *lobby->host();
     ASSERT_TRUE(waitUntil([&] { return host.clients().Count == 1 && host.clients().Items[1].NickName == nick; }));
@@ -64,14 +64,14 @@ TEST_F(LobbyList, AWideEntryShowsWholeOnHoverAndScrollsSideways)
 // free, disabled with ten registered clients and enabled again when one leaves.
 TEST_F(LobbyList, ComputerIsEnabledOnlyWhileHostingWithAFreeSlot)
 {
-    auto hosting = NewLobby(LoopbackOptions(), QStringLiteral("Host"));
+    auto hosting = newLobby(loopbackOptions(), QStringLiteral("Host"));
     EXPECT_FALSE(hosting->B_Computer->isEnabled()) << "before hosting";
     hosting->B_Server->click();
     THost& host = *hosting->host();
     ASSERT_TRUE(host.isListening());
     EXPECT_TRUE(hosting->B_Computer->isEnabled()) << "hosting, nine slots free";
 
-    auto joining = NewLobby(LoopbackOptions(host.port()), QStringLiteral("Gast"));
+    auto joining = newLobby(loopbackOptions(host.port()), QStringLiteral("Gast"));
     EXPECT_FALSE(joining->B_Computer->isEnabled()) << "a lobby that only joins";
     ASSERT_TRUE(waitUntil([&] { return host.clients().Count == 1; }));
     for (int k = 2; k <= ClientCapacity; ++k) {
@@ -96,9 +96,9 @@ TEST_F(LobbyList, ComputerIsEnabledOnlyWhileHostingWithAFreeSlot)
 TEST_F(LobbyList, TheGameModeOfTheCommandLineIsSelectedWhenTheLobbyOpens)
 {
     for (int mode : {0, 1}) {
-        TLobbyOptions options = LoopbackOptions();
+        TLobbyOptions options = loopbackOptions();
         options.gameMode = mode;
-        auto lobby = NewLobby(options, QStringLiteral("Anna"));
+        auto lobby = newLobby(options, QStringLiteral("Anna"));
         EXPECT_EQ(lobby->spielartIndex(), mode);
         lobby->B_Server->click();
         ASSERT_TRUE(lobby->host()->isListening());

@@ -10,11 +10,11 @@ constexpr std::int32_t Shooter = 3;
 
 // The reference flights: ground flat at row 150, the shooter's gun in column 100, so every flight
 // starts at (100, 145).
-TSpiel ReferenceGround(TSurface* view = nullptr)
+TSpiel referenceGround(TSurface* view = nullptr)
 {
     TSpiel spiel(view);
-    FlattenGround(spiel);
-    PlaceGun(spiel, Shooter, 100);
+    flattenGround(spiel);
+    placeGun(spiel, Shooter, 100);
     spiel.Players[Shooter].Active = true;
     return spiel;
 }
@@ -54,7 +54,7 @@ class ReferenceFlightTest : public testing::TestWithParam<ReferenceFlight> {};
 TEST_P(ReferenceFlightTest, FireComesToRestWhereTheTableSays)
 {
     const ReferenceFlight& f = GetParam();
-    TSpiel spiel = ReferenceGround();
+    TSpiel spiel = referenceGround();
     const TSpiel before = spiel;
     const TShot shot = MakeShot(Shooter, f.angle, f.speed, f.wind);
 
@@ -67,7 +67,7 @@ TEST_P(ReferenceFlightTest, FireComesToRestWhereTheTableSays)
     if (f.column < 0) {
         TSpiel expected = before;
         expected.LastShot = shot;
-        ExpectSameGame(spiel, expected);
+        expectSameGame(spiel, expected);
         return;
     }
     EXPECT_EQ(spiel.Heights[f.column], 162);
@@ -79,11 +79,11 @@ TEST_P(ReferenceFlightTest, DrawFlightPathPlotsOnePointPerStep)
 {
     const ReferenceFlight& f = GetParam();
     TRecordingSurface view(200, 200);
-    const TSpiel spiel = ReferenceGround(&view);
+    const TSpiel spiel = referenceGround(&view);
     const TSpiel before = spiel;
     spiel.DrawFlightPath(MakeShot(Shooter, f.angle, f.speed, f.wind));
 
-    ExpectSameGame(spiel, before);
+    expectSameGame(spiel, before);
     EXPECT_EQ(view.OtherCalls, 0);
     ASSERT_FALSE(view.Pixels.empty());
     EXPECT_EQ(view.Pixels.front().X, 100);
@@ -120,7 +120,7 @@ TEST(Fire, VerticalShotComesDownOnTheShooter)
     const Case cases[] = {{0, 0, 36}, {1, 0, 6}, {0, -1, 25}, {1, -1, 5}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "mode " << c.gameMode << ", wind " << c.wind);
-        TSpiel spiel = ReferenceGround();
+        TSpiel spiel = referenceGround();
         spiel.GameMode = c.gameMode;
         spiel.Fire(MakeShot(Shooter, 90, 0, c.wind));
         EXPECT_EQ(spiel.Players[Shooter].Damage, c.damage);
@@ -133,7 +133,7 @@ TEST(Fire, VerticalShotComesDownOnTheShooter)
 TEST(DrawAimHint, PlotsTheFirstThirtyPoints)
 {
     TRecordingSurface view(2000000, 2000000);
-    const TSpiel spiel = ReferenceGround(&view);
+    const TSpiel spiel = referenceGround(&view);
     spiel.DrawAimHint(MakeShot(Shooter, 45, 25, 0));
 
     EXPECT_EQ(view.OtherCalls, 0);
@@ -152,7 +152,7 @@ TEST(DrawAimHint, IgnoresTheGround)
 {
     TRecordingSurface path(200, 200);
     TRecordingSurface hint(200, 200);
-    TSpiel spiel = ReferenceGround(&path);
+    TSpiel spiel = referenceGround(&path);
     const TShot straightDown = MakeShot(Shooter, 270, 100, 0);
     spiel.DrawFlightPath(straightDown);
     spiel.PaintBox = &hint;
@@ -176,7 +176,7 @@ TEST(DrawFlightPath, FollowsTheFlightOfFire)
         SCOPED_TRACE(testing::Message() << "angle " << c.angle << ", speed " << c.speed << ", wind " << c.wind);
         TRecordingSurface path(2000000, 2000000);
         TRecordingSurface hint(2000000, 2000000);
-        TSpiel spiel = ReferenceGround(&path);
+        TSpiel spiel = referenceGround(&path);
         const TShot shot = MakeShot(Shooter, c.angle, c.speed, c.wind);
         spiel.DrawFlightPath(shot);
         spiel.PaintBox = &hint;
@@ -206,7 +206,7 @@ TEST(DrawFlightPath, PlotsNothingWhenTheStartFailsTheStopTest)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TRecordingSurface view(200, 200);
-        TSpiel spiel = ReferenceGround(&view);
+        TSpiel spiel = referenceGround(&view);
         spiel.Players[Shooter].X = c.column;
         spiel.Players[Shooter].Y = c.gunY;
         if (c.column >= 1)
@@ -219,11 +219,11 @@ TEST(DrawFlightPath, PlotsNothingWhenTheStartFailsTheStopTest)
 
 TEST(DrawFlightPath, WithoutAViewDrawsNothing)
 {
-    TSpiel spiel = ReferenceGround(nullptr);
+    TSpiel spiel = referenceGround(nullptr);
     const TSpiel before = spiel;
     spiel.DrawFlightPath(MakeShot(Shooter, 45, 25, 0));
     spiel.DrawAimHint(MakeShot(Shooter, 45, 25, 0));
-    ExpectSameGame(spiel, before);
+    expectSameGame(spiel, before);
 }
 
 } // namespace

@@ -25,7 +25,7 @@ std::set<std::int32_t> Range(std::int32_t from, std::int32_t to)
 // (column 100), rise to the second hilltop (150) and fall to the right edge.
 enum class Slope { Rising, Level, Falling };
 
-Slope SlopeOf(std::int32_t column)
+Slope slopeOf(std::int32_t column)
 {
     if (column == 50 || column == 100 || column == 150)
         return Slope::Level;
@@ -34,7 +34,7 @@ Slope SlopeOf(std::int32_t column)
     return Slope::Falling;
 }
 
-void ExpectGunsPlaced(const TSpiel& spiel)
+void expectGunsPlaced(const TSpiel& spiel)
 {
     for (std::int32_t j = 1; j <= SlotCount; ++j) {
         SCOPED_TRACE(testing::Message() << "slot " << j);
@@ -87,8 +87,8 @@ TEST(NewLandscape, KeepsItsPropertiesOverManySeeds)
             EXPECT_LE(spiel.Heights[i], 200) << "column " << i;
         }
         for (std::int32_t i = 2; i <= FieldColumns; ++i)
-            steps[static_cast<int>(SlopeOf(i))].insert(spiel.Heights[i] - spiel.Heights[i - 1]);
-        ExpectGunsPlaced(spiel);
+            steps[static_cast<int>(slopeOf(i))].insert(spiel.Heights[i] - spiel.Heights[i - 1]);
+        expectGunsPlaced(spiel);
         for (std::int32_t n = 1; n <= SlotCount; ++n)
             gunColumns.insert(spiel.Players[n].X);
 
@@ -122,7 +122,7 @@ TEST(NewLandscape, DrawsWindLevelAndGroundInOrder)
         std::int32_t level = Random(50) + 125;
         std::array<std::int32_t, FieldColumns + 1> heights{};
         for (std::int32_t i = 1; i <= FieldColumns; ++i) {
-            const std::int32_t bias = SlopeOf(i) == Slope::Rising ? -1 : SlopeOf(i) == Slope::Level ? 0 : 1;
+            const std::int32_t bias = slopeOf(i) == Slope::Rising ? -1 : slopeOf(i) == Slope::Level ? 0 : 1;
             std::int32_t candidate = level + Random(11) - 5 + bias;
             if (candidate < 100 || candidate > 200)
                 candidate = heights[i - 1];
@@ -146,7 +146,7 @@ TEST(NewLandscape, SameSeedSameLandscape)
     first.NewLandscape();
     seedRandom(4711);
     second.NewLandscape();
-    ExpectSameGame(second, first);
+    expectSameGame(second, first);
 }
 
 // Placement compares a new gun with the position every other slot holds at that moment,
@@ -180,7 +180,7 @@ TEST(NewLandscape, PlacementEndsWhateverStalePositionsExclude)
             spiel.NewLandscape();
             EXPECT_GE(spiel.Players[1].X, layout.firstFrom);
             EXPECT_LE(spiel.Players[1].X, layout.firstTo);
-            ExpectGunsPlaced(spiel);
+            expectGunsPlaced(spiel);
             if (HasFailure())
                 break;
         }

@@ -68,14 +68,14 @@ private:
 };
 
 // The ground of the reference flights: flat at row 150 in every column.
-inline void FlattenGround(TSpiel& spiel, std::int32_t row = 150)
+inline void flattenGround(TSpiel& spiel, std::int32_t row = 150)
 {
     for (std::int32_t i = 1; i <= FieldColumns; ++i)
         spiel.Heights[i] = row;
 }
 
 // A gun standing on the ground of its column.
-inline void PlaceGun(TSpiel& spiel, std::int32_t slot, std::int32_t column, std::int32_t damage = 0)
+inline void placeGun(TSpiel& spiel, std::int32_t slot, std::int32_t column, std::int32_t damage = 0)
 {
     TPlayerSlot& gun = spiel.Players[slot];
     gun.X = column;
@@ -85,7 +85,7 @@ inline void PlaceGun(TSpiel& spiel, std::int32_t slot, std::int32_t column, std:
 }
 
 // Every field of the game state but the view.
-inline void ExpectSameGame(const TSpiel& actual, const TSpiel& expected)
+inline void expectSameGame(const TSpiel& actual, const TSpiel& expected)
 {
     for (std::int32_t i = 1; i <= FieldColumns; ++i)
         EXPECT_EQ(actual.Heights[i], expected.Heights[i]) << "column " << i;

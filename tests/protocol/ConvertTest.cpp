@@ -14,7 +14,7 @@ struct TAccepted {
     std::int32_t Value;
 };
 
-std::string ErrorOf(QByteArrayView text)
+std::string errorOf(QByteArrayView text)
 {
     try {
         StrToInt(text);
@@ -70,9 +70,9 @@ TEST(StrToInt, RefusesEverythingElseWithTheTextInTheMessage)
         SCOPED_TRACE(text);
         EXPECT_THROW(StrToInt(text), EConvertError);
         const std::string expected = std::string("'").append(text).append("' is not a valid integer value");
-        EXPECT_EQ(ErrorOf(text), expected);
+        EXPECT_EQ(errorOf(text), expected);
     }
-    EXPECT_EQ(ErrorOf("abc"), "'abc' is not a valid integer value");
+    EXPECT_EQ(errorOf("abc"), "'abc' is not a valid integer value");
 }
 
 TEST(StrToInt, ReadsOnlyTheBytesOfTheView)
@@ -85,5 +85,5 @@ TEST(StrToInt, ReadsOnlyTheBytesOfTheView)
 
 TEST(StrToInt, ShowsAWindows1252TextInTheErrorAsUtf8)
 {
-    EXPECT_EQ(ErrorOf("\xE4\x80"), "'\xC3\xA4\xE2\x82\xAC' is not a valid integer value");
+    EXPECT_EQ(errorOf("\xE4\x80"), "'\xC3\xA4\xE2\x82\xAC' is not a valid integer value");
 }

@@ -7,7 +7,7 @@ using namespace krachberg;
 namespace {
 
 // A distinct state per number n, with the byte 0 where the turn goes.
-QByteArray State(int n)
+QByteArray state(int n)
 {
     QByteArray state(247, static_cast<char>(100 + n));
     state[240] = 0;
@@ -16,7 +16,7 @@ QByteArray State(int n)
 
 QByteArray stateMessage(int code, int n)
 {
-    return hostMessage(code, State(n));
+    return hostMessage(code, state(n));
 }
 
 using TMessages = QList<QByteArray>;

@@ -11,7 +11,7 @@ namespace {
 
 // A state string as the host sends it after a start in fire-together mode: byte 240 (the
 // turn) and the cleared last shot are 0.
-QByteArray SampleState()
+QByteArray sampleState()
 {
     QByteArray state(247, static_cast<char>(150));
     for (int i = 200; i < 240; ++i)
@@ -26,7 +26,7 @@ QByteArray SampleState()
     return state;
 }
 
-std::string ErrorOf(auto&& parse)
+std::string errorOf(auto&& parse)
 {
     try {
         parse();
@@ -46,7 +46,7 @@ TEST(Messages, HostMessagesAreThreeDigitCodeColonAndPayload)
     EXPECT_EQ(hostMessage(HostCode::Chat, "Ben: hallo"), QByteArray("050:Ben: hallo"));
     EXPECT_EQ(hostMessage(HostCode::Chat), QByteArray("050:"));
 
-    const QByteArray state = SampleState();
+    const QByteArray state = sampleState();
     const QByteArray message = hostMessage(HostCode::NewLandscape, state);
     EXPECT_EQ(message.size(), StateMessageLength);
     EXPECT_EQ(message.first(4), QByteArray("100:"));
@@ -87,8 +87,8 @@ TEST(Messages, WelcomeGivesPrefixAndSlot)
         EXPECT_EQ(welcomeSlot(c.Payload), c.Slot);
     }
     EXPECT_EQ(welcomePrefix("abc"), QByteArray("000-"));
-    EXPECT_EQ(ErrorOf([] { welcomeSlot("abc"); }), "'abc' is not a valid integer value");
-    EXPECT_EQ(ErrorOf([] { welcomeSlot("7,"); }), "'' is not a valid integer value");
+    EXPECT_EQ(errorOf([] { welcomeSlot("abc"); }), "'abc' is not a valid integer value");
+    EXPECT_EQ(errorOf([] { welcomeSlot("7,"); }), "'' is not a valid integer value");
 }
 
 TEST(Messages, PlayerMessageSplitsIntoIdCodeAndPayload)
@@ -122,10 +122,10 @@ TEST(Messages, PlayerMessageSplitsIntoIdCodeAndPayload)
 
 TEST(Messages, PlayerHeaderThatIsNoIntegerFails)
 {
-    EXPECT_EQ(ErrorOf([] { parsePlayerMessage("abc-010:1"); }), "'abc' is not a valid integer value");
-    EXPECT_EQ(ErrorOf([] { parsePlayerMessage("001-0a0:1"); }), "'0a0' is not a valid integer value");
-    EXPECT_EQ(ErrorOf([] { parsePlayerMessage("01"); }), "'' is not a valid integer value");
-    EXPECT_EQ(ErrorOf([] { parsePlayerMessage(""); }), "'' is not a valid integer value");
+    EXPECT_EQ(errorOf([] { parsePlayerMessage("abc-010:1"); }), "'abc' is not a valid integer value");
+    EXPECT_EQ(errorOf([] { parsePlayerMessage("001-0a0:1"); }), "'0a0' is not a valid integer value");
+    EXPECT_EQ(errorOf([] { parsePlayerMessage("01"); }), "'' is not a valid integer value");
+    EXPECT_EQ(errorOf([] { parsePlayerMessage(""); }), "'' is not a valid integer value");
 }
 
 TEST(Messages, HostMessageSplitsIntoCodeAndPayload)
@@ -134,7 +134,7 @@ TEST(Messages, HostMessageSplitsIntoCodeAndPayload)
     EXPECT_EQ(m.code, 50);
     EXPECT_TRUE(m.payload.isEmpty());
 
-    const QByteArray state = SampleState();
+    const QByteArray state = sampleState();
     m = parseHostMessage(hostMessage(HostCode::NextMove, state));
     EXPECT_EQ(m.code, 5);
     EXPECT_EQ(m.payload, state);
@@ -144,8 +144,8 @@ TEST(Messages, HostMessageSplitsIntoCodeAndPayload)
     EXPECT_EQ(m.code, 1);
     EXPECT_EQ(m.payload, QByteArray("7,3"));
 
-    EXPECT_EQ(ErrorOf([] { parseHostMessage("ab:"); }), "'ab:' is not a valid integer value");
-    EXPECT_EQ(ErrorOf([] { parseHostMessage(""); }), "'' is not a valid integer value");
+    EXPECT_EQ(errorOf([] { parseHostMessage("ab:"); }), "'ab:' is not a valid integer value");
+    EXPECT_EQ(errorOf([] { parseHostMessage(""); }), "'' is not a valid integer value");
 }
 
 TEST(Messages, ShotPayloadIsSlotAngleSpeed)
@@ -173,7 +173,7 @@ TEST(Messages, ShotPayloadIsSlotAngleSpeed)
     };
     for (const auto& r : refused) {
         SCOPED_TRACE(r.Payload);
-        EXPECT_EQ(ErrorOf([&] { parseShotPayload(r.Payload); }),
+        EXPECT_EQ(errorOf([&] { parseShotPayload(r.Payload); }),
                   std::string(r.Error) + " is not a valid integer value");
     }
 }

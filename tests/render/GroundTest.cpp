@@ -26,8 +26,8 @@ std::vector<TRun> runsDown(const TImageSurface& surface, int x, int fromRow)
 {
     std::vector<TRun> runs;
     for (int y = fromRow; y < surface.Height(); ++y)
-        if (runs.empty() || !(runs.back().Colour == surface.Pixel(x, y)))
-            runs.push_back({y, surface.Pixel(x, y)});
+        if (runs.empty() || !(runs.back().Colour == surface.pixel(x, y)))
+            runs.push_back({y, surface.pixel(x, y)});
     return runs;
 }
 
@@ -104,7 +104,7 @@ TEST(Draw, GroundAt200DrawsNothingInTheUsualViews)
     for (const auto& [width, height] : {std::pair{289, 161}, std::pair{458, 272}}) {
         SCOPED_TRACE(height);
         const TImageSurface surface = drawn(bareField(), width, height);
-        EXPECT_TRUE(surface.All(0, 40, width, height, clSkyBlue));
+        EXPECT_TRUE(surface.all(0, 40, width, height, clSkyBlue));
     }
 }
 
@@ -112,9 +112,9 @@ TEST(Draw, GroundAt200DrawsNothingInTheUsualViews)
 TEST(Draw, GroundAt200ShowsInTheLastRowWhereTheMappingFallsShort)
 {
     const TImageSurface surface = drawn(bareField(), 400, 53);
-    EXPECT_TRUE(surface.All(0, 40, 400, 52, clSkyBlue));
-    EXPECT_TRUE(surface.All(0, 52, 2, 53, clSkyBlue));
-    EXPECT_TRUE(surface.All(2, 52, 400, 53, clGreen));
+    EXPECT_TRUE(surface.all(0, 40, 400, 52, clSkyBlue));
+    EXPECT_TRUE(surface.all(0, 52, 2, 53, clSkyBlue));
+    EXPECT_TRUE(surface.all(2, 52, 400, 53, clGreen));
 }
 
 TEST(Draw, StripLeftOfColumnOneKeepsTheBackground)
@@ -122,9 +122,9 @@ TEST(Draw, StripLeftOfColumnOneKeepsTheBackground)
     TSpiel game = bareField();
     game.Heights.fill(100);
     const TImageSurface surface = drawn(game, 458, 272);
-    EXPECT_TRUE(surface.All(0, 40, 2, 272, clSkyBlue));
-    EXPECT_EQ(surface.Pixel(2, 271), clGreen);
-    EXPECT_EQ(surface.Pixel(457, 271), clGreen);
+    EXPECT_TRUE(surface.all(0, 40, 2, 272, clSkyBlue));
+    EXPECT_EQ(surface.pixel(2, 271), clGreen);
+    EXPECT_EQ(surface.pixel(457, 271), clGreen);
 }
 
 // Only column 200 has ground: it shows in the last pixel column where W / 200 * 200 falls just
@@ -145,7 +145,7 @@ TEST(Draw, ColumnTwoHundredShowsOnlyWhereTheMappingFallsShort)
     for (int width : {289, 400, 458}) {
         SCOPED_TRACE(width);
         const TImageSurface surface = drawn(game, width, 200);
-        EXPECT_TRUE(surface.All(0, 40, width, 200, clSkyBlue));
+        EXPECT_TRUE(surface.all(0, 40, width, 200, clSkyBlue));
     }
 }
 

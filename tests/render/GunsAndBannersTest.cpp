@@ -52,11 +52,11 @@ protected:
 
 bool framed(const TImageSurface& s, int left, int top, int right, int bottom, TColor inside)
 {
-    return s.All(left, top, right, top + 1, clBlack) &&
-           s.All(left, bottom - 1, right, bottom, clBlack) &&
-           s.All(left, top, left + 1, bottom, clBlack) &&
-           s.All(right - 1, top, right, bottom, clBlack) &&
-           s.All(left + 1, top + 1, right - 1, bottom - 1, inside);
+    return s.all(left, top, right, top + 1, clBlack) &&
+           s.all(left, bottom - 1, right, bottom, clBlack) &&
+           s.all(left, top, left + 1, bottom, clBlack) &&
+           s.all(right - 1, top, right, bottom, clBlack) &&
+           s.all(left + 1, top + 1, right - 1, bottom - 1, inside);
 }
 
 TEST_F(GunsAndBanners, GunBoxIsFilledInItsSlotColourInsideABlackFrame)
@@ -66,10 +66,10 @@ TEST_F(GunsAndBanners, GunBoxIsFilledInItsSlotColourInsideABlackFrame)
     const TImageSurface& s = draw(0);
     // px(95) = 190, px(105) = 210, py(145) = 145, py(155) = 155.
     EXPECT_TRUE(framed(s, 190, 145, 210, 155, clPurple));
-    EXPECT_TRUE(s.All(189, 140, 190, 160, clSkyBlue));
-    EXPECT_TRUE(s.All(210, 140, 211, 160, clSkyBlue));
-    EXPECT_TRUE(s.All(185, 144, 215, 145, clSkyBlue));
-    EXPECT_TRUE(s.All(185, 155, 215, 156, clSkyBlue));
+    EXPECT_TRUE(s.all(189, 140, 190, 160, clSkyBlue));
+    EXPECT_TRUE(s.all(210, 140, 211, 160, clSkyBlue));
+    EXPECT_TRUE(s.all(185, 144, 215, 145, clSkyBlue));
+    EXPECT_TRUE(s.all(185, 155, 215, 156, clSkyBlue));
 }
 
 TEST_F(GunsAndBanners, EverySlotHasItsOwnColour)
@@ -80,7 +80,7 @@ TEST_F(GunsAndBanners, EverySlotHasItsOwnColour)
     const TImageSurface& s = draw(0);
     for (int j = 1; j <= SlotCount; ++j) {
         SCOPED_TRACE(j);
-        EXPECT_EQ(s.Pixel(2 * (20 * j - 5), 100), SlotColours[j]);
+        EXPECT_EQ(s.pixel(2 * (20 * j - 5), 100), SlotColours[j]);
     }
 }
 
@@ -89,7 +89,7 @@ TEST_F(GunsAndBanners, FreeSlotDrawsNothing)
     game.Turn = 0;
     game.Players[4] = TPlayerSlot{false, 100, 150, 90, 30};
     const TImageSurface& s = draw(4);
-    EXPECT_TRUE(s.All(180, 40, 220, 170, clSkyBlue));
+    EXPECT_TRUE(s.all(180, 40, 220, 170, clSkyBlue));
     EXPECT_EQ(texts(), (std::vector<std::string>{"Wind: \u00ab 0 \u00bb", "Sie sind:"}));
 }
 
@@ -137,7 +137,7 @@ TEST_P(Banners, OwnAndTurnBannersShareTheTopRowsInTheirColours)
     const int half = width / 2;
     EXPECT_TRUE(framed(s, 0, 0, half, 20, SlotColours[ownPlayer]));
     EXPECT_TRUE(framed(s, half, 0, width, 20, SlotColours[turn]));
-    EXPECT_TRUE(s.All(0, 20, width, 21, clSkyBlue));
+    EXPECT_TRUE(s.all(0, 20, width, 21, clSkyBlue));
     EXPECT_EQ(texts(), (std::vector<std::string>{"Wind: \u00ab 0 \u00bb", "Sie sind:", "Am Zug ist:"}));
     EXPECT_EQ(surface->Texts[1],
               (TTextRecord{5, 1, "Sie sind:", OwnFontColour, SlotColours[ownPlayer]}));
@@ -162,7 +162,7 @@ TEST_F(GunsAndBanners, HostViewHasNeitherNumbersNorOwnBanner)
     const TImageSurface& s = draw(0);
     EXPECT_EQ(texts(), (std::vector<std::string>{"Wind: \u00ab 0 \u00bb", "Am Zug ist:"}));
     EXPECT_EQ(text("Am Zug ist:")->Font, OwnFontColour);
-    EXPECT_TRUE(s.All(0, 0, 200, 20, clSkyBlue));
+    EXPECT_TRUE(s.all(0, 0, 200, 20, clSkyBlue));
     EXPECT_TRUE(framed(s, 200, 0, 400, 20, clGreen));
     EXPECT_TRUE(framed(s, 90, 145, 110, 155, clRed));
 }
@@ -175,7 +175,7 @@ TEST_F(GunsAndBanners, FireTogetherDrawsNoTurnBanner)
         game.Turn = 3;
         const TImageSurface& s = draw(1);
         EXPECT_EQ(text("Am Zug ist:"), nullptr);
-        EXPECT_TRUE(s.All(200, 0, 400, 20, clSkyBlue));
+        EXPECT_TRUE(s.all(200, 0, 400, 20, clSkyBlue));
     }
 }
 
@@ -189,7 +189,7 @@ TEST_F(GunsAndBanners, NumbersOutsideTheSlotsDrawNoBanner)
         game.Turn = turn;
         const TImageSurface& s = draw(11);
         EXPECT_EQ(texts(), (std::vector<std::string>{"Wind: \u00ab 0 \u00bb", "5"}));
-        EXPECT_TRUE(s.All(0, 0, 400, 20, clSkyBlue));
+        EXPECT_TRUE(s.all(0, 0, 400, 20, clSkyBlue));
     }
 }
 

@@ -69,20 +69,20 @@ int TImageSurface::textHeight(const std::string& text)
     return 13;
 }
 
-bool TImageSurface::All(int left, int top, int right, int bottom, TColor colour) const
+bool TImageSurface::all(int left, int top, int right, int bottom, TColor colour) const
 {
     for (int y = top; y < bottom; ++y)
         for (int x = left; x < right; ++x)
-            if (!(Pixel(x, y) == colour))
+            if (!(pixel(x, y) == colour))
                 return false;
     return true;
 }
 
-bool TImageSurface::None(int left, int top, int right, int bottom, TColor colour) const
+bool TImageSurface::none(int left, int top, int right, int bottom, TColor colour) const
 {
     for (int y = top; y < bottom; ++y)
         for (int x = left; x < right; ++x)
-            if (Pixel(x, y) == colour)
+            if (pixel(x, y) == colour)
                 return false;
     return true;
 }

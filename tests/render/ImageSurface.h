@@ -70,13 +70,13 @@ public:
     int textWidth(const std::string& text) override;
     int textHeight(const std::string& text) override;
 
-    TColor Pixel(int x, int y) const { return pixels[index(x, y)]; }
+    TColor pixel(int x, int y) const { return pixels[index(x, y)]; }
     // Whether the pixel lies in a text cell and nothing was drawn over it since.
-    bool InText(int x, int y) const { return textCell[index(x, y)]; }
+    bool inText(int x, int y) const { return textCell[index(x, y)]; }
     // Whether every pixel of the rectangle has the colour.
-    bool All(int left, int top, int right, int bottom, TColor colour) const;
+    bool all(int left, int top, int right, int bottom, TColor colour) const;
     // Whether no pixel of the rectangle has the colour.
-    bool None(int left, int top, int right, int bottom, TColor colour) const;
+    bool none(int left, int top, int right, int bottom, TColor colour) const;
 
     TColor Background = clSkyBlue;
     TColor OwnFont = clBlack;

@@ -212,9 +212,9 @@ TEST(PaintBoxDraw, BattlefieldMatchesThePixelSurface)
 
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x) {
-                const TColor expected = reference.Pixel(x, y);
+                const TColor expected = reference.pixel(x, y);
                 const TColor actual = colourAt(image, x, y);
-                if (reference.InText(x, y) && !(actual == expected))
+                if (reference.inText(x, y) && !(actual == expected))
                     continue;
                 ASSERT_EQ(actual, expected) << x << "," << y;
             }

@@ -111,7 +111,7 @@ TEST_P(LastShot, IsReplottedLastExactlyAsTheFlightPathPlotsIt)
     ASSERT_FALSE(path.Plotted.empty());
     EXPECT_EQ(drawn.Plotted, path.Plotted);
     for (const TPixelRecord& p : path.Plotted)
-        ASSERT_EQ(drawn.Pixel(p.X, p.Y), SlotColours[game.LastShot.Player]);
+        ASSERT_EQ(drawn.pixel(p.X, p.Y), SlotColours[game.LastShot.Player]);
 }
 
 // The vertical shot climbs through the turn banner, the high one out of the view and back, the

@@ -107,7 +107,7 @@ class BotGameTest : public testing::TestWithParam<const char*> {
 protected:
     void TearDown() override
     {
-        for (QProcess* p : {&host, &botA, &botB}) {
+        for (QProcess* p : {&m_host, &m_botA, &m_botB}) {
             if (p->state() == QProcess::NotRunning)
                 continue;
             p->kill();
@@ -117,8 +117,8 @@ protected:
 
     QStringList hostLines()
     {
-        hostOutput += host.readAllStandardOutput();
-        return QString::fromUtf8(hostOutput).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        m_hostOutput += m_host.readAllStandardOutput();
+        return QString::fromUtf8(m_hostOutput).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
 
     bool hostSaid(const QString& line)
@@ -140,7 +140,7 @@ protected:
     // it does not say.
     quint16 startHost()
     {
-        host.start(QStringLiteral(KRACHBERG_EXE), {QStringLiteral("--server"), QStringLiteral("--port"),
+        m_host.start(QStringLiteral(KRACHBERG_EXE), {QStringLiteral("--server"), QStringLiteral("--port"),
                                                    QStringLiteral("0"), QStringLiteral("--seed"),
                                                    QStringLiteral("5"), QStringLiteral("--mode"),
                                                    QString::fromLatin1(GetParam())});
@@ -157,16 +157,16 @@ protected:
         return hostPort;
     }
 
-    QProcess host;
-    QProcess botA;
-    QProcess botB;
-    QByteArray hostOutput;
+    QProcess m_host;
+    QProcess m_botA;
+    QProcess m_botB;
+    QByteArray m_hostOutput;
 };
 
 TEST_P(BotGameTest, TwoComputerPlayersPlayAGameToItsEnd)
 {
     const bool turns = QByteArray(GetParam()) == "turns";
-    host.start(QStringLiteral(KRACHBERG_EXE), {QStringLiteral("--server"), QStringLiteral("--port"),
+    m_host.start(QStringLiteral(KRACHBERG_EXE), {QStringLiteral("--server"), QStringLiteral("--port"),
                                                QStringLiteral("0"), QStringLiteral("--seed"),
                                                QStringLiteral("5"), QStringLiteral("--mode"),
                                                QString::fromLatin1(GetParam())});
@@ -184,9 +184,9 @@ TEST_P(BotGameTest, TwoComputerPlayersPlayAGameToItsEnd)
     TRelay relay(hostPort);
     // One after the other, as players come: the second's welcome must not share a read with
     // the invitation that the first one's answer brings.
-    startBot(botA, relay.port(), "Anna", "1");
+    startBot(m_botA, relay.port(), "Anna", "1");
     ASSERT_TRUE(hostSaid(QStringLiteral("nick name 1: Anna")));
-    startBot(botB, relay.port(), "Ben", "2");
+    startBot(m_botB, relay.port(), "Ben", "2");
     ASSERT_TRUE(hostSaid(QStringLiteral("game over")));
 
     // The relay must go on passing the host's leaving to the computer players meanwhile: the
@@ -194,11 +194,11 @@ TEST_P(BotGameTest, TwoComputerPlayersPlayAGameToItsEnd)
     const auto ended = [](QProcess& p) {
         return waitUntil([&] { return p.state() == QProcess::NotRunning; }, EndMs);
     };
-    host.terminate();
-    ASSERT_TRUE(ended(host));
+    m_host.terminate();
+    ASSERT_TRUE(ended(m_host));
     hostLines();
     // The host has gone: the computer players end with it.
-    for (QProcess* bot : {&botA, &botB}) {
+    for (QProcess* bot : {&m_botA, &m_botB}) {
         ASSERT_TRUE(ended(*bot));
         EXPECT_EQ(bot->exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(bot->exitCode(), 0);
@@ -268,18 +268,18 @@ TEST_P(BotGameTest, ComputerPlayersPlayTheirGamesAndLeave)
     ASSERT_NE(hostPort, 0);
     TRelay relay(hostPort);
     const QStringList games{QStringLiteral("--games"), QString::number(Games)};
-    startBot(botA, relay.port(), "Anna", "1", games);
+    startBot(m_botA, relay.port(), "Anna", "1", games);
     ASSERT_TRUE(hostSaid(QStringLiteral("nick name 1: Anna")));
-    startBot(botB, relay.port(), "Ben", "2", games);
+    startBot(m_botB, relay.port(), "Ben", "2", games);
 
     // They end on their own, the host still running.
-    for (QProcess* bot : {&botA, &botB}) {
+    for (QProcess* bot : {&m_botA, &m_botB}) {
         ASSERT_TRUE(waitUntil([&] { return bot->state() == QProcess::NotRunning; }, GameMs * Games));
         EXPECT_EQ(bot->exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(bot->exitCode(), 0);
     }
     ASSERT_TRUE(waitUntil([&] { return hostLines().filter(QStringLiteral("leave ")).size() == 2; }, EndMs));
-    EXPECT_EQ(host.state(), QProcess::Running);
+    EXPECT_EQ(m_host.state(), QProcess::Running);
 
     // The host's log: a start, then a game over, three times; then both leave. Firing
     // together, the shot that was on its way when a game ended is fired as well and tells the

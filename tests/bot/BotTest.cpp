@@ -23,25 +23,25 @@ constexpr int WaitMs = 5000;
 // player sends, one entry per read.
 class BotTest : public testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0)); }
+    void SetUp() override { ASSERT_TRUE(m_server.listen(QHostAddress::LocalHost, 0)); }
 
     void join(TBotOptions options)
     {
         options.address = QStringLiteral("127.0.0.1");
-        options.port = server.serverPort();
-        nick = options.nick;
-        seen = 0;
-        bot = std::make_unique<TBot>(options);
-        bot->open();
-        ASSERT_TRUE(waitUntil([&] { return server.hasPendingConnections(); }, WaitMs));
-        peer = server.nextPendingConnection();
-        QObject::connect(peer, &QTcpSocket::readyRead, peer, [this] { reads.append(peer->readAll()); });
+        options.port = m_server.serverPort();
+        m_nick = options.nick;
+        m_seen = 0;
+        m_bot = std::make_unique<TBot>(options);
+        m_bot->open();
+        ASSERT_TRUE(waitUntil([&] { return m_server.hasPendingConnections(); }, WaitMs));
+        m_peer = m_server.nextPendingConnection();
+        QObject::connect(m_peer, &QTcpSocket::readyRead, m_peer, [this] { m_reads.append(m_peer->readAll()); });
     }
 
     void sendToBot(const QByteArray& message)
     {
-        peer->write(message);
-        peer->flush();
+        m_peer->write(message);
+        m_peer->flush();
     }
 
     void sendState(std::int32_t code, const TSpiel& spiel)
@@ -50,9 +50,9 @@ protected:
         sendToBot(hostMessage(code, QByteArrayView(state.data(), static_cast<qsizetype>(state.size()))));
     }
 
-    bool waitForReads(qsizetype count) { return waitUntil([&] { return reads.size() >= count; }, WaitMs); }
+    bool waitForReads(qsizetype count) { return waitUntil([&] { return m_reads.size() >= count; }, WaitMs); }
 
-    QByteArray received() const { return reads.join(); }
+    QByteArray received() const { return m_reads.join(); }
 
     // That the computer player sends nothing more on what it has been sent so far, once it has
     // certainly decided: the welcome it had (sent again, it changes nothing) makes it answer
@@ -62,7 +62,7 @@ protected:
     ::testing::AssertionResult sendsNothingMore(const QByteArray& welcome, int longestDelayMs = 0)
     {
         const QByteArray answer =
-            playerMessage(welcomePrefix(QByteArrayView(welcome).sliced(4)), PlayerCode::NickName, nick.toLatin1());
+            playerMessage(welcomePrefix(QByteArrayView(welcome).sliced(4)), PlayerCode::NickName, m_nick.toLatin1());
         const qsizetype before = received().size();
         sendToBot(welcome);
         if (!waitUntil([&] { return received().size() > before && received().endsWith(answer); }, WaitMs))
@@ -76,8 +76,8 @@ protected:
         sendToBot(welcome);
         if (!waitUntil([&] { return received().size() > middle && received().endsWith(answer); }, WaitMs))
             return ::testing::AssertionFailure() << "no answer to the second welcome";
-        const QByteArray got = received().mid(seen);
-        seen = received().size();
+        const QByteArray got = received().mid(m_seen);
+        m_seen = received().size();
         if (got != answer + answer)
             return ::testing::AssertionFailure() << "it sent " << got.toStdString();
         return ::testing::AssertionSuccess();
@@ -91,7 +91,7 @@ protected:
     {
         QStringList lines;
         const QMetaObject::Connection logged =
-            QObject::connect(bot.get(), &TBot::logLine, bot.get(), [&](const QString& line) { lines << line; });
+            QObject::connect(m_bot.get(), &TBot::logLine, m_bot.get(), [&](const QString& line) { lines << line; });
         auto printed = [&](const QByteArray& text) {
             sendToBot(hostMessage(HostCode::Chat, text));
             return waitUntil([&] { return lines.contains(QStringLiteral("chat: ") + QString::fromLatin1(text)); }, WaitMs);
@@ -106,18 +106,18 @@ protected:
         if (!first || !due || !second)
             return ::testing::AssertionFailure() << "the computer player did not print the chat lines";
         // Its sends went out before it printed the second line.
-        if (peer->waitForReadyRead(0) || peer->bytesAvailable() > 0)
-            reads.append(peer->readAll());
+        if (m_peer->waitForReadyRead(0) || m_peer->bytesAvailable() > 0)
+            m_reads.append(m_peer->readAll());
         return ::testing::AssertionSuccess();
     }
 
     // The next `expected.size()` bytes that the computer player sends, compared with expected.
     ::testing::AssertionResult sendsNext(const QByteArray& expected)
     {
-        if (!waitUntil([&] { return received().size() >= seen + expected.size(); }, WaitMs))
-            return ::testing::AssertionFailure() << "it sent only " << received().mid(seen).toStdString();
-        const QByteArray got = received().mid(seen, expected.size());
-        seen += expected.size();
+        if (!waitUntil([&] { return received().size() >= m_seen + expected.size(); }, WaitMs))
+            return ::testing::AssertionFailure() << "it sent only " << received().mid(m_seen).toStdString();
+        const QByteArray got = received().mid(m_seen, expected.size());
+        m_seen += expected.size();
         if (got != expected)
             return ::testing::AssertionFailure() << "it sent " << got.toStdString();
         return ::testing::AssertionSuccess();
@@ -147,13 +147,13 @@ protected:
         return options;
     }
 
-    QTcpServer server;
-    QTcpSocket* peer = nullptr;
-    QList<QByteArray> reads;
+    QTcpServer m_server;
+    QTcpSocket* m_peer = nullptr;
+    QList<QByteArray> m_reads;
     // How much of what it sent the test has looked at.
-    qsizetype seen = 0;
-    QString nick;
-    std::unique_ptr<TBot> bot;
+    qsizetype m_seen = 0;
+    QString m_nick;
+    std::unique_ptr<TBot> m_bot;
 };
 
 TEST_F(BotTest, AnswersEveryWelcomeWithItsNickName)
@@ -171,14 +171,14 @@ TEST_F(BotTest, AnswersEveryWelcomeWithItsNickName)
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Welcome.toStdString());
-        reads.clear();
+        m_reads.clear();
         TBotOptions options = noDelay();
         options.nick = c.Nick;
         join(options);
         sendToBot(c.Welcome);
         ASSERT_TRUE(waitForReads(1));
-        EXPECT_EQ(reads.front(), c.Answer);
-        EXPECT_EQ(bot->handler().PlayerNo(), c.Slot);
+        EXPECT_EQ(m_reads.front(), c.Answer);
+        EXPECT_EQ(m_bot->handler().PlayerNo(), c.Slot);
     }
 }
 
@@ -186,7 +186,7 @@ TEST_F(BotTest, AsksToStartOnlyWhenInvitedAndOnlyWithStart)
 {
     for (const bool start : {false, true}) {
         SCOPED_TRACE(start ? "--start" : "without --start");
-        reads.clear();
+        m_reads.clear();
         TBotOptions options = noDelay();
         options.start = start;
         join(options);
@@ -234,10 +234,10 @@ TEST_F(BotTest, FiresOnlyInItsTurnAndForItsOwnSlot)
 
     const TSpiel ownTurn = gameWithTurn(2);
     sendState(HostCode::NextMove, ownTurn);
-    const qsizetype before = reads.size();
+    const qsizetype before = m_reads.size();
     ASSERT_TRUE(waitForReads(before + 1));
-    seen = received().size();
-    const TPlayerMessage shot = parsePlayerMessage(reads[before]);
+    m_seen = received().size();
+    const TPlayerMessage shot = parsePlayerMessage(m_reads[before]);
     EXPECT_EQ(shot.id, 4);
     EXPECT_EQ(shot.code, PlayerCode::Shot);
     const TShotRequest request = parseShotPayload(shot.payload);
@@ -256,9 +256,9 @@ TEST_F(BotTest, FiresTogetherAgainOnlyOnceItsShotCameBack)
     sendToBot("001:1,1");
     ASSERT_TRUE(sendsNext("001-001:Computer"));
     sendState(HostCode::NextMove, gameWithTurn(0, 1));
-    ASSERT_TRUE(waitUntil([&] { return received().size() > seen; }, WaitMs));
-    EXPECT_TRUE(received().mid(seen).startsWith("001-020:1,"));
-    seen = received().size();
+    ASSERT_TRUE(waitUntil([&] { return received().size() > m_seen; }, WaitMs));
+    EXPECT_TRUE(received().mid(m_seen).startsWith("001-020:1,"));
+    m_seen = received().size();
 
     // Another player's shot came first: the own one is still on its way.
     TSpiel otherShot = gameWithTurn(0, 1);
@@ -269,8 +269,8 @@ TEST_F(BotTest, FiresTogetherAgainOnlyOnceItsShotCameBack)
     TSpiel ownShot = gameWithTurn(0, 1);
     ownShot.LastShot = MakeShot(1, 45, 40, -12);
     sendState(HostCode::NextMove, ownShot);
-    ASSERT_TRUE(waitUntil([&] { return received().size() > seen; }, WaitMs));
-    EXPECT_EQ(parsePlayerMessage(received().mid(seen)).code, PlayerCode::Shot);
+    ASSERT_TRUE(waitUntil([&] { return received().size() > m_seen; }, WaitMs));
+    EXPECT_EQ(parsePlayerMessage(received().mid(m_seen)).code, PlayerCode::Shot);
 }
 
 // Messages that Qt prints, collected while a test runs: a timer given a negative interval
@@ -329,7 +329,7 @@ TEST_F(BotTest, OddWelcomesAndOptionValuesGiveNoOverflowAndNoStartForASlotNotHel
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         TCollectQtWarnings warnings;
-        reads.clear();
+        m_reads.clear();
         TBotOptions options;
         options.start = true;
         options.delayMs = c.DelayMs;
@@ -339,7 +339,7 @@ TEST_F(BotTest, OddWelcomesAndOptionValuesGiveNoOverflowAndNoStartForASlotNotHel
         ASSERT_TRUE(handledAll());
         sendState(HostCode::InviteToStart, gameWithTurn(1));
         if (c.DelayMs < 0) {
-            ASSERT_TRUE(waitUntil([&] { return reads.contains("005-010:1"); }, WaitMs));
+            ASSERT_TRUE(waitUntil([&] { return m_reads.contains("005-010:1"); }, WaitMs));
         } else {
             ASSERT_TRUE(handledAll());
         }
@@ -350,14 +350,14 @@ TEST_F(BotTest, OddWelcomesAndOptionValuesGiveNoOverflowAndNoStartForASlotNotHel
         sendState(HostCode::NextMove, together);
         ASSERT_TRUE(handledAll());
         if (!c.HoldsSlot) {
-            for (const QByteArray& read : reads)
+            for (const QByteArray& read : m_reads)
                 EXPECT_FALSE(isStartOrShot(read)) << read.toStdString();
         }
         if (c.DelayMs == 2147483647) {
-            EXPECT_EQ(reads, QList<QByteArray>{"005-001:Computer"}) << "a wait of 24 days is not over yet";
+            EXPECT_EQ(m_reads, QList<QByteArray>{"005-001:Computer"}) << "a wait of 24 days is not over yet";
         }
         EXPECT_EQ(qtWarnings(), QStringList());
-        bot.reset();
+        m_bot.reset();
     }
 }
 
@@ -376,19 +376,19 @@ TEST_F(BotTest, SendsOneStartPerInvitation)
     const QByteArray invite = hostMessage(HostCode::InviteToStart, QByteArrayView(state.data(), qsizetype(state.size())));
     sendToBot(invite + invite);
     ASSERT_TRUE(waitForReads(2));
-    EXPECT_EQ(reads[1], "001-010:1");
+    EXPECT_EQ(m_reads[1], "001-010:1");
     sendState(HostCode::InviteToStart, gameWithTurn(1));
     sendState(HostCode::InviteToStart, gameWithTurn(1));
     ASSERT_TRUE(handledAll());
-    EXPECT_EQ(reads.size(), 2) << "a second start for the same invitation";
+    EXPECT_EQ(m_reads.size(), 2) << "a second start for the same invitation";
 
     // The game began; a later invitation (the game ended by a leave) is a new one.
     sendState(HostCode::NextMove, gameWithTurn(2));
     sendState(HostCode::InviteToStart, gameWithTurn(1));
     ASSERT_TRUE(waitForReads(3));
-    EXPECT_EQ(reads[2], "001-010:1");
+    EXPECT_EQ(m_reads[2], "001-010:1");
     ASSERT_TRUE(handledAll());
-    EXPECT_EQ(reads.size(), 3);
+    EXPECT_EQ(m_reads.size(), 3);
 }
 
 // Taking turns, each turn given allows one shot: the same turn told again allows none, and a
@@ -402,12 +402,12 @@ TEST_F(BotTest, FiresOncePerTurnGivenWhenTakingTurns)
     turn.LastShot = MakeShot(1, 120, 40, -12);
     sendState(HostCode::NextMove, turn);
     ASSERT_TRUE(waitForReads(2));
-    EXPECT_EQ(parsePlayerMessage(reads[1]).code, PlayerCode::Shot);
+    EXPECT_EQ(parsePlayerMessage(m_reads[1]).code, PlayerCode::Shot);
 
     // Told again (another player left meanwhile): still the same turn.
     sendState(HostCode::NextMove, turn);
     ASSERT_TRUE(handledAll());
-    EXPECT_EQ(reads.size(), 2) << "two shots in one turn";
+    EXPECT_EQ(m_reads.size(), 2) << "two shots in one turn";
 
     // The turn went on without the shot, and comes back.
     TSpiel other = gameWithTurn(1);
@@ -417,9 +417,9 @@ TEST_F(BotTest, FiresOncePerTurnGivenWhenTakingTurns)
     again.LastShot = MakeShot(1, 80, 40, -12);
     sendState(HostCode::NextMove, again);
     ASSERT_TRUE(waitForReads(3));
-    EXPECT_EQ(parsePlayerMessage(reads[2]).code, PlayerCode::Shot);
+    EXPECT_EQ(parsePlayerMessage(m_reads[2]).code, PlayerCode::Shot);
     ASSERT_TRUE(handledAll());
-    EXPECT_EQ(reads.size(), 3);
+    EXPECT_EQ(m_reads.size(), 3);
 }
 
 // With --start, the game over of a game it played invites it to the next one. A game it only
@@ -433,26 +433,26 @@ TEST_F(BotTest, StartsTheNextGameAfterAGameItPlayed)
     join(options);
     sendToBot("999:1,1");
     ASSERT_TRUE(waitForReads(1));
-    EXPECT_EQ(reads[0], "001-002:Computer");
+    EXPECT_EQ(m_reads[0], "001-002:Computer");
     TSpiel watched = gameWithTurn(2);
     watched.Players[1].Damage = 100;
     sendState(HostCode::NextMove, watched);
     sendState(HostCode::GameOver, watched);
     ASSERT_TRUE(handledAll(options.delayMs));
-    EXPECT_EQ(reads.size(), 1) << "started after a game it did not play";
-    EXPECT_EQ(bot->gamesPlayed(), 0);
+    EXPECT_EQ(m_reads.size(), 1) << "started after a game it did not play";
+    EXPECT_EQ(m_bot->gamesPlayed(), 0);
 
     sendState(HostCode::InviteToStart, gameWithTurn(1));
     ASSERT_TRUE(waitForReads(2));
-    EXPECT_EQ(reads[1], "001-010:1");
+    EXPECT_EQ(m_reads[1], "001-010:1");
     sendState(HostCode::NextMove, gameWithTurn(2));
     sendState(HostCode::GameOver, gameWithTurn(2));
     sendState(HostCode::GameOver, gameWithTurn(2));
     ASSERT_TRUE(waitForReads(3));
-    EXPECT_EQ(reads[2], "001-010:1") << "no start for the next game";
-    EXPECT_EQ(bot->gamesPlayed(), 1);
+    EXPECT_EQ(m_reads[2], "001-010:1") << "no start for the next game";
+    EXPECT_EQ(m_bot->gamesPlayed(), 1);
     ASSERT_TRUE(handledAll(options.delayMs));
-    EXPECT_EQ(reads.size(), 3);
+    EXPECT_EQ(m_reads.size(), 3);
 }
 
 // After --games games it leaves with the farewell, closes and ends; a computer player without
@@ -461,11 +461,11 @@ TEST_F(BotTest, LeavesAfterItsGames)
 {
     for (const std::int32_t games : {0, 2}) {
         SCOPED_TRACE(games);
-        reads.clear();
+        m_reads.clear();
         TBotOptions options = noDelay();
         options.games = games;
         join(options);
-        QSignalSpy finished(bot.get(), &TBot::finished);
+        QSignalSpy finished(m_bot.get(), &TBot::finished);
         sendToBot("001:1,1");
         ASSERT_TRUE(waitForReads(1));
         for (int game = 1; game <= 3; ++game) {
@@ -475,28 +475,28 @@ TEST_F(BotTest, LeavesAfterItsGames)
         }
         if (games == 0) {
             ASSERT_TRUE(handledAll());
-            EXPECT_EQ(reads.size(), 1);
-            EXPECT_EQ(bot->gamesPlayed(), 3);
+            EXPECT_EQ(m_reads.size(), 1);
+            EXPECT_EQ(m_bot->gamesPlayed(), 3);
             EXPECT_EQ(finished.size(), 0);
             continue;
         }
         ASSERT_TRUE(waitForReads(2));
-        EXPECT_EQ(reads[1], "001-999:Bye");
+        EXPECT_EQ(m_reads[1], "001-999:Bye");
         EXPECT_TRUE(finished.size() == 1 || finished.wait(WaitMs));
-        EXPECT_EQ(bot->gamesPlayed(), games);
-        EXPECT_TRUE(waitUntil([&] { return peer->state() == QAbstractSocket::UnconnectedState; }, WaitMs))
+        EXPECT_EQ(m_bot->gamesPlayed(), games);
+        EXPECT_TRUE(waitUntil([&] { return m_peer->state() == QAbstractSocket::UnconnectedState; }, WaitMs))
             << "the connection stays open";
-        EXPECT_EQ(reads.size(), 2);
+        EXPECT_EQ(m_reads.size(), 2);
     }
 }
 
 TEST_F(BotTest, EndsWhenTheHostClosesTheConnection)
 {
     join(noDelay());
-    QSignalSpy finished(bot.get(), &TBot::finished);
+    QSignalSpy finished(m_bot.get(), &TBot::finished);
     sendToBot("001:1,1");
     ASSERT_TRUE(waitForReads(1));
-    peer->disconnectFromHost();
+    m_peer->disconnectFromHost();
     EXPECT_TRUE(waitUntil([&] { return finished.count() == 1; }, WaitMs));
 }
 

@@ -16,17 +16,17 @@ using namespace krachberg;
 void HostTest::SetUp()
 {
     m_sentBefore = TTestClient::sentBytes();
-    TServerSocket& socket = THostTestAccess::socket(host);
+    TServerSocket& socket = THostTestAccess::socket(m_host);
     QObject::connect(&socket, &TServerSocket::clientRead, &socket,
                      [this](TConnectionId, const QByteArray& bytes) { m_readByHost += bytes.size(); });
     seedRandom(4711);
-    ASSERT_EQ(host.startHosting(0, QHostAddress(QHostAddress::LocalHost), GameModes::TakeTurns), QString());
-    ASSERT_NE(host.port(), 0);
+    ASSERT_EQ(m_host.startHosting(0, QHostAddress(QHostAddress::LocalHost), GameModes::TakeTurns), QString());
+    ASSERT_NE(m_host.port(), 0);
 }
 
 std::unique_ptr<TTestClient> HostTest::connect()
 {
-    auto client = std::make_unique<TTestClient>(host.port());
+    auto client = std::make_unique<TTestClient>(m_host.port());
     EXPECT_TRUE(client->isConnected());
     return client;
 }
@@ -66,7 +66,7 @@ void HostTest::joinTwo(std::unique_ptr<TTestClient>& a, std::unique_ptr<TTestCli
 
 QByteArray HostTest::state() const
 {
-    return QByteArray::fromStdString(host.spiel().StateToString());
+    return QByteArray::fromStdString(m_host.spiel().StateToString());
 }
 
 QByteArray HostTest::stateMessage(int code) const
@@ -96,5 +96,5 @@ QByteArray HostTest::stateMessage(int code) const
 
 bool HostTest::waitForErrors(qsizetype count)
 {
-    return waitUntil([&] { return errors.size() >= count; }, TTestClient::WaitMs);
+    return waitUntil([&] { return m_errors.size() >= count; }, TTestClient::WaitMs);
 }

@@ -46,7 +46,7 @@ protected:
     QByteArray stateMessage(int code) const;
     bool waitForErrors(qsizetype count);
     // The host's game, to set up a case that play would reach only by chance.
-    krachberg::TSpiel& game() { return krachberg::THostTestAccess::spiel(host); }
+    krachberg::TSpiel& game() { return krachberg::THostTestAccess::spiel(m_host); }
     // That the host answered nothing to what the clients have sent so far: once the host has
     // read every byte they sent, `from` sends a chat line, and that line is the next message of
     // each of `clients`, which must be all the registered ones. The host handles what one
@@ -54,9 +54,9 @@ protected:
     // first.
     ::testing::AssertionResult NothingBeforeChat(TTestClient& from, std::initializer_list<TTestClient*> clients);
 
-    TRecordingView view;
-    krachberg::TReportedErrors errors;
-    krachberg::THost host{nullptr, &view};
+    TRecordingView m_view;
+    krachberg::TReportedErrors m_errors;
+    krachberg::THost m_host{nullptr, &m_view};
 
 private:
     qsizetype m_sentBefore = 0;

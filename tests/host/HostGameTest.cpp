@@ -28,7 +28,7 @@ TEST_F(HostTest, TypicalGameTakingTurnsByteForByte)
     EXPECT_EQ(a->next(), QByteArray("001:1,1"));
     a->send("001-001:Anna");
     EXPECT_TRUE(nextIsState(*a, HostCode::WaitForPlayers));
-    EXPECT_EQ(view.Clients, QStringList{"127.0.0.1: Anna"});
+    EXPECT_EQ(m_view.Clients, QStringList{"127.0.0.1: Anna"});
 
     // 4-6: the second one makes both invited.
     auto b = connect();
@@ -37,8 +37,8 @@ TEST_F(HostTest, TypicalGameTakingTurnsByteForByte)
     const QByteArray invite = a->next();
     EXPECT_EQ(invite, stateMessage(HostCode::InviteToStart));
     EXPECT_EQ(b->next(), invite);
-    EXPECT_EQ(view.Clients, (QStringList{"127.0.0.1: Anna", "127.0.0.1: Ben"}));
-    EXPECT_TRUE(view.NeueLandschaftEnabled);
+    EXPECT_EQ(m_view.Clients, (QStringList{"127.0.0.1: Anna", "127.0.0.1: Ben"}));
+    EXPECT_TRUE(m_view.NeueLandschaftEnabled);
 
     // 7-8: Anna starts and moves first.
     a->send("001-010:1");
@@ -47,11 +47,11 @@ TEST_F(HostTest, TypicalGameTakingTurnsByteForByte)
     EXPECT_EQ(b->next(), started);
     EXPECT_EQ(byte(started, TurnByte), 1);
     EXPECT_EQ(byte(started, LastShotPlayerByte), 0);
-    EXPECT_TRUE(host.gameRunning());
-    EXPECT_FALSE(view.NeueLandschaftEnabled);
+    EXPECT_TRUE(m_host.gameRunning());
+    EXPECT_FALSE(m_view.NeueLandschaftEnabled);
 
     // 9-10: one shot cannot end a fresh game, so Ben moves next.
-    const std::int32_t windBefore = host.spiel().Wind;
+    const std::int32_t windBefore = m_host.spiel().Wind;
     a->send("001-020:1,60,75");
     const QByteArray moved = a->next();
     EXPECT_EQ(moved, stateMessage(HostCode::NextMove));
@@ -60,7 +60,7 @@ TEST_F(HostTest, TypicalGameTakingTurnsByteForByte)
     EXPECT_EQ(byte(moved, LastShotPlayerByte), 1);
     EXPECT_EQ(byte(moved, LastShotAngleByte), 60);
     EXPECT_EQ(byte(moved, LastShotSpeedByte), 75);
-    EXPECT_EQ(host.spiel().LastShot, MakeShot(1, 60, 75, windBefore));
+    EXPECT_EQ(m_host.spiel().LastShot, MakeShot(1, 60, 75, windBefore));
 
     // 11-12: chat reaches both, the sender too.
     b->send("002-050:Ben: hallo");
@@ -68,20 +68,20 @@ TEST_F(HostTest, TypicalGameTakingTurnsByteForByte)
     EXPECT_EQ(b->next(), QByteArray("050:Ben: hallo"));
 
     // 13-14: Anna leaves; Ben waits alone, told of the last shot before it is cleared.
-    TSpiel expected = host.spiel();
+    TSpiel expected = m_host.spiel();
     expected.Players[1].Active = false;
     a->send("001-999:Bye");
     EXPECT_TRUE(a->waitClosedByHost());
     EXPECT_EQ(b->next(), hostMessage(HostCode::WaitForPlayers,
                                      QByteArray::fromStdString(expected.StateToString())));
-    EXPECT_EQ(host.spiel().LastShot, MakeShot(0, 0, 0, 0));
-    EXPECT_FALSE(host.gameRunning());
-    EXPECT_TRUE(view.NeueLandschaftEnabled);
-    EXPECT_EQ(view.Clients, QStringList{"127.0.0.1: Ben"});
+    EXPECT_EQ(m_host.spiel().LastShot, MakeShot(0, 0, 0, 0));
+    EXPECT_FALSE(m_host.gameRunning());
+    EXPECT_TRUE(m_view.NeueLandschaftEnabled);
+    EXPECT_EQ(m_view.Clients, QStringList{"127.0.0.1: Ben"});
     EXPECT_EQ(a->pending(), 0) << "closed after the leave, with nothing after it";
     b->Prefix = "002-";
     EXPECT_TRUE(NothingBeforeChat(*b, {b.get()}));
-    EXPECT_TRUE(errors.isEmpty());
+    EXPECT_TRUE(m_errors.isEmpty());
 }
 
 TEST_F(HostTest, FireTogetherGame)
@@ -96,7 +96,7 @@ TEST_F(HostTest, FireTogetherGame)
     EXPECT_EQ(started, stateMessage(HostCode::NextMove));
     EXPECT_EQ(b->next(), started);
     EXPECT_EQ(byte(started, TurnByte), 0);
-    EXPECT_TRUE(host.gameRunning());
+    EXPECT_TRUE(m_host.gameRunning());
 
     // Both fire for the same round; each shot is answered to all.
     b->send("002-020:2,120,60");
@@ -114,15 +114,15 @@ TEST_F(HostTest, FireTogetherGame)
     // Without wind, a shell fired straight up at no speed comes down on its own gun.
     game().Players[1].Damage = 95;
     game().Wind = 0;
-    const std::int32_t wind = host.spiel().Wind;
+    const std::int32_t wind = m_host.spiel().Wind;
     a->send("001-020:1,90,0");
     const QByteArray over = a->next();
     EXPECT_EQ(over, stateMessage(HostCode::GameOver));
     EXPECT_EQ(b->next(), over);
-    EXPECT_EQ(host.spiel().Players[1].Damage, 100);
-    EXPECT_EQ(host.spiel().Wind, wind);
-    EXPECT_FALSE(host.gameRunning());
-    EXPECT_TRUE(view.NeueLandschaftEnabled);
+    EXPECT_EQ(m_host.spiel().Players[1].Damage, 100);
+    EXPECT_EQ(m_host.spiel().Wind, wind);
+    EXPECT_FALSE(m_host.gameRunning());
+    EXPECT_TRUE(m_view.NeueLandschaftEnabled);
 }
 
 TEST_F(HostTest, TheShotThatEndsAGamePassesNoTurn)
@@ -132,19 +132,19 @@ TEST_F(HostTest, TheShotThatEndsAGamePassesNoTurn)
     b->send("002-010:2");
     EXPECT_TRUE(nextIsState(*a, HostCode::NextMove));
     EXPECT_TRUE(nextIsState(*b, HostCode::NextMove));
-    EXPECT_EQ(host.spiel().Turn, 2);
+    EXPECT_EQ(m_host.spiel().Turn, 2);
 
     game().Players[2].Damage = 70;
     game().Wind = 0;
-    const std::int32_t wind = host.spiel().Wind;
+    const std::int32_t wind = m_host.spiel().Wind;
     b->send("002-020:2,90,0");
     const QByteArray over = a->next();
     EXPECT_EQ(over, stateMessage(HostCode::GameOver));
     EXPECT_EQ(b->next(), over);
     EXPECT_EQ(byte(over, TurnByte), 2);
-    EXPECT_EQ(host.spiel().Wind, wind);
-    EXPECT_FALSE(host.gameRunning());
-    EXPECT_TRUE(view.NeueLandschaftEnabled);
+    EXPECT_EQ(m_host.spiel().Wind, wind);
+    EXPECT_FALSE(m_host.gameRunning());
+    EXPECT_TRUE(m_view.NeueLandschaftEnabled);
     // The host names the winner after the end.
     EXPECT_TRUE(a->next().startsWith("050:Krachberg: "));
     EXPECT_TRUE(b->next().startsWith("050:Krachberg: "));
@@ -152,16 +152,16 @@ TEST_F(HostTest, TheShotThatEndsAGamePassesNoTurn)
     // A shot after the end is fired all the same.
     a->send("001-020:1,30,40");
     EXPECT_TRUE(nextIsState(*a, HostCode::GameOver));
-    EXPECT_EQ(host.spiel().LastShot.Player, 1);
+    EXPECT_EQ(m_host.spiel().LastShot.Player, 1);
 }
 
 TEST_F(HostTest, NewLandscapeGoesToAllInRegistryOrder)
 {
     std::unique_ptr<TTestClient> a, b;
     joinTwo(a, b);
-    const auto heights = host.spiel().Heights;
-    host.newLandscape();
-    EXPECT_NE(host.spiel().Heights, heights);
+    const auto heights = m_host.spiel().Heights;
+    m_host.newLandscape();
+    EXPECT_NE(m_host.spiel().Heights, heights);
     const QByteArray landscape = stateMessage(HostCode::NewLandscape);
     EXPECT_EQ(a->next(), landscape);
     EXPECT_EQ(b->next(), landscape);

@@ -18,10 +18,10 @@ TEST_F(HostTest, AMessageUnderAnotherClientsIdIsIgnored)
     b->send("001-999:Bye");
     b->send("003-050:nobody");
     EXPECT_TRUE(NothingBeforeChat(*b, {a.get(), b.get()}));
-    EXPECT_EQ(host.clients().Count, 2);
-    EXPECT_FALSE(host.gameRunning());
+    EXPECT_EQ(m_host.clients().Count, 2);
+    EXPECT_FALSE(m_host.gameRunning());
     EXPECT_TRUE(a->isConnected());
-    EXPECT_TRUE(errors.isEmpty());
+    EXPECT_TRUE(m_errors.isEmpty());
 }
 
 TEST_F(HostTest, AStartOrShotForAnotherSlotIsIgnored)
@@ -30,7 +30,7 @@ TEST_F(HostTest, AStartOrShotForAnotherSlotIsIgnored)
     joinTwo(a, b);
     a->send("001-010:2");
     EXPECT_TRUE(NothingBeforeChat(*a, {a.get(), b.get()}));
-    EXPECT_FALSE(host.gameRunning());
+    EXPECT_FALSE(m_host.gameRunning());
 
     a->send("001-010:1");
     ASSERT_TRUE(nextIsState(*a, HostCode::NextMove));
@@ -52,13 +52,13 @@ TEST_F(HostTest, JoiningARunningGameSitsOutUntilTheNextStart)
 
     auto c = connect();
     EXPECT_EQ(c->next(), QByteArray("999:3,3"));
-    EXPECT_TRUE(host.spiel().Players[3].Active);
-    EXPECT_EQ(host.spiel().Players[3].Damage, 100);
+    EXPECT_TRUE(m_host.spiel().Players[3].Active);
+    EXPECT_EQ(m_host.spiel().Players[3].Damage, 100);
     c->send("003-002:Cleo");
     c->Prefix = "003-";
     EXPECT_TRUE(NothingBeforeChat(*c, {a.get(), b.get(), c.get()}));
-    EXPECT_EQ(host.clients().Items[3].NickName, QString("Cleo"));
-    EXPECT_EQ(view.Clients.last(), QString("127.0.0.1: Cleo"));
+    EXPECT_EQ(m_host.clients().Items[3].NickName, QString("Cleo"));
+    EXPECT_EQ(m_view.Clients.last(), QString("127.0.0.1: Cleo"));
 
     // The next sending to all reaches the newcomer; its gun is out, so the turn skips it.
     a->send("001-020:1,60,75");
@@ -66,16 +66,16 @@ TEST_F(HostTest, JoiningARunningGameSitsOutUntilTheNextStart)
     EXPECT_EQ(moved, stateMessage(HostCode::NextMove));
     EXPECT_EQ(a->next(), moved);
     EXPECT_EQ(b->next(), moved);
-    EXPECT_EQ(host.spiel().Turn, 2);
+    EXPECT_EQ(m_host.spiel().Turn, 2);
     b->send("002-020:2,60,75");
     for (TTestClient* client : {a.get(), b.get(), c.get()})
         EXPECT_TRUE(nextIsState(*client, HostCode::NextMove));
-    EXPECT_EQ(host.spiel().Turn, 1);
+    EXPECT_EQ(m_host.spiel().Turn, 1);
 
     c->send("003-010:3");
     EXPECT_TRUE(nextIsState(*c, HostCode::NextMove));
-    EXPECT_EQ(host.spiel().Players[3].Damage, 0);
-    EXPECT_EQ(host.spiel().Turn, 3);
+    EXPECT_EQ(m_host.spiel().Players[3].Damage, 0);
+    EXPECT_EQ(m_host.spiel().Turn, 3);
 }
 
 TEST_F(HostTest, TheEleventhConnectionIsWelcomedWithoutSlotAndClosed)
@@ -90,10 +90,10 @@ TEST_F(HostTest, TheEleventhConnectionIsWelcomedWithoutSlotAndClosed)
     auto eleventh = connect();
     EXPECT_EQ(eleventh->next(), QByteArray("001:-1,-1"));
     EXPECT_TRUE(eleventh->waitClosedByHost());
-    EXPECT_EQ(host.clients().Count, 10);
-    EXPECT_EQ(host.clients().LastId, 10);
+    EXPECT_EQ(m_host.clients().Count, 10);
+    EXPECT_EQ(m_host.clients().LastId, 10);
     EXPECT_EQ(state(), before);
-    EXPECT_EQ(view.Clients.size(), 10);
+    EXPECT_EQ(m_view.Clients.size(), 10);
 
     // While a game runs the refusal is a running game's welcome.
     players[0]->send("001-010:1");
@@ -101,9 +101,9 @@ TEST_F(HostTest, TheEleventhConnectionIsWelcomedWithoutSlotAndClosed)
     auto twelfth = connect();
     EXPECT_EQ(twelfth->next(), QByteArray("999:-1,-1"));
     EXPECT_TRUE(twelfth->waitClosedByHost());
-    EXPECT_EQ(host.clients().Count, 10);
-    EXPECT_EQ(host.clients().LastId, 10);
-    EXPECT_TRUE(errors.isEmpty());
+    EXPECT_EQ(m_host.clients().Count, 10);
+    EXPECT_EQ(m_host.clients().LastId, 10);
+    EXPECT_TRUE(m_errors.isEmpty());
 }
 
 // A field that is no integer ends the handling of that message: nothing fired, nothing sent,
@@ -126,13 +126,13 @@ TEST_F(HostTest, FieldsThatAreNoIntegerStopTheMessageAndNothingElse)
     const QByteArray before = state();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Message);
-        errors.clear();
+        m_errors.clear();
         a->send(c.Message);
         ASSERT_TRUE(waitForErrors(1));
-        EXPECT_EQ(errors, QStringList{c.Error});
+        EXPECT_EQ(m_errors, QStringList{c.Error});
         EXPECT_TRUE(NothingBeforeChat(*a, {a.get(), b.get()}));
         EXPECT_EQ(state(), before);
-        EXPECT_FALSE(host.gameRunning());
+        EXPECT_FALSE(m_host.gameRunning());
     }
     a->send("001-050:still here");
     EXPECT_EQ(b->next(), QByteArray("050:still here"));
@@ -160,12 +160,12 @@ TEST_F(HostTest, AbsurdShotsAreAnsweredAtOnce)
         EXPECT_TRUE(nextIsState(*shooter, HostCode::NextMove));
         (shooter == a.get() ? b : a)->next();
     }
-    EXPECT_EQ(host.spiel().LastShot.Speed, -100000000);
+    EXPECT_EQ(m_host.spiel().LastShot.Speed, -100000000);
 }
 
 TEST_F(HostTest, IdsBeyond999StayThreeDigits)
 {
-    THostTestAccess::clients(host).LastId = 998;
+    THostTestAccess::clients(m_host).LastId = 998;
     auto a = join("Anna");
     EXPECT_EQ(a->Prefix, QByteArray("999-"));
     ASSERT_TRUE(nextIsState(*a, HostCode::WaitForPlayers));
@@ -181,5 +181,5 @@ TEST_F(HostTest, IdsBeyond999StayThreeDigits)
     EXPECT_TRUE(nextIsState(*b, HostCode::WaitForPlayers));
     auto c = join("Cleo");
     EXPECT_EQ(c->Prefix, QByteArray("002-"));
-    EXPECT_EQ(host.clients().LastId, 999);
+    EXPECT_EQ(m_host.clients().LastId, 999);
 }

@@ -32,7 +32,7 @@ TEST_F(HostTest, EachGameOverNamesTheWinnerAndTheWinsSoFar)
     a->send("001-010:1");
     ASSERT_TRUE(nextIsState(*a, HostCode::NextMove));
     ASSERT_TRUE(nextIsState(*b, HostCode::NextMove));
-    destroyOwnGun(host, *a, 1);
+    destroyOwnGun(m_host, *a, 1);
     ASSERT_TRUE(nextIsState(*a, HostCode::GameOver));
     ASSERT_TRUE(nextIsState(*b, HostCode::GameOver));
     const QByteArray first = hostLine("Ben hat gewonnen. Siege: Ben 1, Anna 0");
@@ -42,7 +42,7 @@ TEST_F(HostTest, EachGameOverNamesTheWinnerAndTheWinsSoFar)
     b->send("002-010:2");
     ASSERT_TRUE(nextIsState(*a, HostCode::NextMove));
     ASSERT_TRUE(nextIsState(*b, HostCode::NextMove));
-    destroyOwnGun(host, *b, 2);
+    destroyOwnGun(m_host, *b, 2);
     ASSERT_TRUE(nextIsState(*a, HostCode::GameOver));
     ASSERT_TRUE(nextIsState(*b, HostCode::GameOver));
     // Equal wins stand in the order the names first played.
@@ -51,10 +51,10 @@ TEST_F(HostTest, EachGameOverNamesTheWinnerAndTheWinsSoFar)
     EXPECT_EQ(b->next(), second);
 
     // The log has the same lines.
-    EXPECT_TRUE(view.Log.contains(QStringLiteral("chat host: Krachberg: Ben hat gewonnen. Siege: Ben 1, Anna 0")));
-    EXPECT_TRUE(view.Log.contains(QStringLiteral("chat host: Krachberg: Anna hat gewonnen. Siege: Anna 1, Ben 1")));
+    EXPECT_TRUE(m_view.Log.contains(QStringLiteral("chat host: Krachberg: Ben hat gewonnen. Siege: Ben 1, Anna 0")));
+    EXPECT_TRUE(m_view.Log.contains(QStringLiteral("chat host: Krachberg: Anna hat gewonnen. Siege: Anna 1, Ben 1")));
     EXPECT_TRUE(NothingBeforeChat(*a, {a.get(), b.get()}));
-    EXPECT_TRUE(errors.isEmpty());
+    EXPECT_TRUE(m_errors.isEmpty());
 }
 
 // When firing together, every shot still under way after the end repeats the game over; the
@@ -69,7 +69,7 @@ TEST_F(HostTest, AFireTogetherGameCountsOnceAndMayLeaveNobody)
     ASSERT_TRUE(nextIsState(*b, HostCode::NextMove));
 
     game().Players[2].Damage = 100;
-    destroyOwnGun(host, *a, 1);
+    destroyOwnGun(m_host, *a, 1);
     ASSERT_TRUE(nextIsState(*a, HostCode::GameOver));
     ASSERT_TRUE(nextIsState(*b, HostCode::GameOver));
     // German in Windows-1252 on the wire.
@@ -81,7 +81,7 @@ TEST_F(HostTest, AFireTogetherGameCountsOnceAndMayLeaveNobody)
     EXPECT_TRUE(nextIsState(*a, HostCode::GameOver));
     EXPECT_TRUE(nextIsState(*b, HostCode::GameOver));
     EXPECT_TRUE(NothingBeforeChat(*a, {a.get(), b.get()})) << "a late shot names nobody again";
-    EXPECT_EQ(view.Log.filter(QStringLiteral("Krachberg: ")).size(), 1);
+    EXPECT_EQ(m_view.Log.filter(QStringLiteral("Krachberg: ")).size(), 1);
 }
 
 namespace {

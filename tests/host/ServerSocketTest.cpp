@@ -26,27 +26,27 @@ class ServerSocketTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(ss.listen(QHostAddress(QHostAddress::LocalHost), 0));
-        QObject::connect(&ss, &TServerSocket::clientConnect, &ss,
-                         [this](TConnectionId id) { accepted.append(id); });
-        QObject::connect(&ss, &TServerSocket::clientRead, &ss,
-                         [this](TConnectionId, const QByteArray& message) { reads.append(message); });
+        ASSERT_TRUE(m_ss.listen(QHostAddress(QHostAddress::LocalHost), 0));
+        QObject::connect(&m_ss, &TServerSocket::clientConnect, &m_ss,
+                         [this](TConnectionId id) { m_accepted.append(id); });
+        QObject::connect(&m_ss, &TServerSocket::clientRead, &m_ss,
+                         [this](TConnectionId, const QByteArray& message) { m_reads.append(message); });
     }
 
     // A peer and the host's end of its connection.
     std::unique_ptr<TTestClient> accept(TServerConnection& connection)
     {
-        const qsizetype before = accepted.size();
-        auto peer = std::make_unique<TTestClient>(ss.port());
-        EXPECT_TRUE(waitUntil([&] { return accepted.size() > before; }, TTestClient::WaitMs));
-        if (accepted.size() > before)
-            connection = ss.connection(accepted.back());
+        const qsizetype before = m_accepted.size();
+        auto peer = std::make_unique<TTestClient>(m_ss.port());
+        EXPECT_TRUE(waitUntil([&] { return m_accepted.size() > before; }, TTestClient::WaitMs));
+        if (m_accepted.size() > before)
+            connection = m_ss.connection(m_accepted.back());
         return peer;
     }
 
-    TServerSocket ss;
-    QList<TConnectionId> accepted;
-    QList<QByteArray> reads;
+    TServerSocket m_ss;
+    QList<TConnectionId> m_accepted;
+    QList<QByteArray> m_reads;
 };
 
 } // namespace
@@ -82,16 +82,16 @@ TEST_F(ServerSocketTest, AReadTakesAllWaitingBytesAsOneMessage)
     auto peer = accept(connection);
     peer->send("001-050:a");
     peer->send("001-050:b");
-    ASSERT_TRUE(waitUntil([&] { return !reads.isEmpty(); }, TTestClient::WaitMs));
+    ASSERT_TRUE(waitUntil([&] { return !m_reads.isEmpty(); }, TTestClient::WaitMs));
     // A send after the first read is read on its own; nothing came between.
     peer->send("001-050:c");
-    ASSERT_TRUE(waitUntil([&] { return reads.size() >= 2; }, TTestClient::WaitMs));
-    EXPECT_EQ(reads, (QList<QByteArray>{"001-050:a001-050:b", "001-050:c"}));
+    ASSERT_TRUE(waitUntil([&] { return m_reads.size() >= 2; }, TTestClient::WaitMs));
+    EXPECT_EQ(m_reads, (QList<QByteArray>{"001-050:a001-050:b", "001-050:c"}));
 }
 
 TEST_F(ServerSocketTest, AGoneConnectionTakesSendsAndClosesWithoutEffect)
 {
-    QSignalSpy disconnects(&ss, &TServerSocket::clientDisconnect);
+    QSignalSpy disconnects(&m_ss, &TServerSocket::clientDisconnect);
     TServerConnection connection;
     auto peer = accept(connection);
     peer->close();
@@ -105,7 +105,7 @@ TEST_F(ServerSocketTest, AGoneConnectionTakesSendsAndClosesWithoutEffect)
     connection.send("001:1,1");
     connection.close();
     EXPECT_EQ(connection.localAddress(), QString());
-    EXPECT_EQ(ss.connectionCount(), 0);
+    EXPECT_EQ(m_ss.connectionCount(), 0);
 
     TServerConnection none;
     none.send("x");
@@ -137,7 +137,7 @@ TEST(ServerSocket, AConnectionOutlivingItsSocketDoesNothing)
 // and the host hears nothing of its own close.
 TEST_F(ServerSocketTest, CloseFromTheHostDeliversWhatWasSentAndRaisesNoDisconnect)
 {
-    QSignalSpy disconnects(&ss, &TServerSocket::clientDisconnect);
+    QSignalSpy disconnects(&m_ss, &TServerSocket::clientDisconnect);
     TServerConnection connection;
     auto peer = accept(connection);
     connection.send("001:-1,-1");
@@ -158,7 +158,7 @@ TEST_F(ServerSocketTest, CloseFromTheHostDeliversWhatWasSentAndRaisesNoDisconnec
 // the drop inside the send that caused it, since a send to all is still going on then.
 TEST_F(ServerSocketTest, APeerThatDoesNotReadIsDroppedOnceTheQueueIsFull)
 {
-    QSignalSpy disconnects(&ss, &TServerSocket::clientDisconnect);
+    QSignalSpy disconnects(&m_ss, &TServerSocket::clientDisconnect);
     TServerConnection connection;
     auto peer = accept(connection);
     peer->stopReading();
@@ -181,7 +181,7 @@ TEST_F(ServerSocketTest, EveryConnectionFindsAVanishedPeerWithinThirtySeconds)
 {
     TServerConnection connection;
     auto peer = accept(connection);
-    const qintptr descriptor = ss.descriptor(connection.id());
+    const qintptr descriptor = m_ss.descriptor(connection.id());
     ASSERT_GE(descriptor, 0);
     auto option = [descriptor](int level, int name) {
         int value = -1;
@@ -194,7 +194,7 @@ TEST_F(ServerSocketTest, EveryConnectionFindsAVanishedPeerWithinThirtySeconds)
     EXPECT_EQ(option(IPPROTO_TCP, TCP_KEEPINTVL), KeepAliveIntervalS);
     EXPECT_EQ(option(IPPROTO_TCP, TCP_KEEPCNT), KeepAliveProbes);
     EXPECT_EQ(option(IPPROTO_TCP, TCP_USER_TIMEOUT), UserTimeoutMs);
-    EXPECT_EQ(ss.descriptor(0), -1);
+    EXPECT_EQ(m_ss.descriptor(0), -1);
 }
 
 TEST(ServerSocket, ListenOnATakenPortTellsWhy)

@@ -35,18 +35,18 @@ TEST_F(HostTest, TenSilentConnectionsAreClosedAndTheirSlotsFreed)
     };
     ASSERT_TRUE(waitUntil(allClosed, ClosedWithinMs));
     EXPECT_GE(clock.elapsed(), WelcomeAnswerMs - 10);
-    EXPECT_EQ(host.clients().Count, 0);
+    EXPECT_EQ(m_host.clients().Count, 0);
     for (int n = 1; n <= ClientCapacity; ++n)
-        EXPECT_TRUE(view.Log.contains(
+        EXPECT_TRUE(m_view.Log.contains(
             QStringLiteral("connection %1: no answer to the welcome within 10 s, closed").arg(n)));
 
     auto late = join("Lena");
     EXPECT_TRUE(nextIsState(*late, HostCode::WaitForPlayers));
-    ASSERT_EQ(host.clients().Count, 1);
-    const std::int32_t slot = host.clients().Items[1].PlayerNo;
+    ASSERT_EQ(m_host.clients().Count, 1);
+    const std::int32_t slot = m_host.clients().Items[1].PlayerNo;
     EXPECT_GE(slot, 1);
     EXPECT_LE(slot, ClientCapacity);
-    EXPECT_TRUE(errors.isEmpty()) << errors.join(QStringLiteral("; ")).toStdString();
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(QStringLiteral("; ")).toStdString();
 }
 
 // A player who answered stays, however long it then says nothing; one who did not is handled
@@ -60,9 +60,9 @@ TEST_F(HostTest, OnlyTheConnectionThatDidNotAnswerIsDropped)
     ASSERT_TRUE(waitUntil([&] { return !silent->isConnected(); }, ClosedWithinMs));
     EXPECT_TRUE(nextIsState(*a, HostCode::InviteToStart));
     EXPECT_TRUE(nextIsState(*b, HostCode::InviteToStart));
-    EXPECT_EQ(host.clients().Count, 2);
-    EXPECT_FALSE(host.spiel().Players[3].Active);
+    EXPECT_EQ(m_host.clients().Count, 2);
+    EXPECT_FALSE(m_host.spiel().Players[3].Active);
     EXPECT_TRUE(a->isConnected());
     EXPECT_TRUE(b->isConnected());
-    EXPECT_TRUE(view.Log.contains(QStringLiteral("leave 3: slot 3")));
+    EXPECT_TRUE(m_view.Log.contains(QStringLiteral("leave 3: slot 3")));
 }

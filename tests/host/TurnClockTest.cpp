@@ -92,7 +92,7 @@ TEST(TurnClock, WarnsTenSecondsBeforeTheEndOrAtHalfTime)
 TEST_F(TurnClockTest, APlayerWhoDoesNotFireIsWarnedSkippedAndHerLateShotIsNotFired)
 {
     constexpr int LimitMs = 2000;
-    host.setTurnTime(LimitMs / 1000);
+    m_host.setTurnTime(LimitMs / 1000);
     std::unique_ptr<TTestClient> a, b;
     joinTwo(a, b);
 
@@ -108,14 +108,14 @@ TEST_F(TurnClockTest, APlayerWhoDoesNotFireIsWarnedSkippedAndHerLateShotIsNotFir
     EXPECT_TRUE(isTurnOf(skipped, 2));
     EXPECT_EQ(byte(skipped, LastShotPlayerByte), 0) << "nobody fired";
     EXPECT_EQ(nextOfBoth(*a, *b), hostChat(QStringLiteral("Anna hat zu lange gebraucht und wird übersprungen.")));
-    EXPECT_TRUE(view.Log.contains(QStringLiteral("skip: slot 1 (Anna), 2 s are over")));
-    EXPECT_TRUE(view.Log.contains(QStringLiteral("next turn: slot 2, wind %1").arg(host.spiel().Wind)));
+    EXPECT_TRUE(m_view.Log.contains(QStringLiteral("skip: slot 1 (Anna), 2 s are over")));
+    EXPECT_TRUE(m_view.Log.contains(QStringLiteral("next turn: slot 2, wind %1").arg(m_host.spiel().Wind)));
 
     // Too late: had it been fired, a new state would come before Ben's warning.
     a->send("001-020:1,45,50");
     EXPECT_EQ(nextOfBoth(*a, *b), hostChat(QStringLiteral("Ben, noch 1 Sekunde für Ihren Schuss!")));
-    EXPECT_TRUE(view.Log.contains(QStringLiteral("shot 1: slot 1 out of turn, not fired")));
-    EXPECT_EQ(host.spiel().LastShot.Player, 0);
+    EXPECT_TRUE(m_view.Log.contains(QStringLiteral("shot 1: slot 1 out of turn, not fired")));
+    EXPECT_EQ(m_host.spiel().LastShot.Player, 0);
 
     b->send("002-020:2,45,50");
     const QByteArray shot = nextOfBoth(*a, *b);
@@ -126,14 +126,14 @@ TEST_F(TurnClockTest, APlayerWhoDoesNotFireIsWarnedSkippedAndHerLateShotIsNotFir
     EXPECT_EQ(nextOfBoth(*a, *b), hostChat(QStringLiteral("Anna, noch 1 Sekunde für Ihren Schuss!")));
     EXPECT_TRUE(isTurnOf(nextOfBoth(*a, *b), 2));
     EXPECT_GE(clock.elapsed(), LimitMs - 10);
-    EXPECT_EQ(view.Log.filter(QStringLiteral("skip: slot 2")).size(), 0);
-    EXPECT_TRUE(errors.isEmpty()) << errors.join(QStringLiteral("; ")).toStdString();
+    EXPECT_EQ(m_view.Log.filter(QStringLiteral("skip: slot 2")).size(), 0);
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(QStringLiteral("; ")).toStdString();
 }
 
 TEST_F(TurnClockTest, TheLeaveOfThePlayerOnTurnGivesTheNextOneTheWholeTime)
 {
     constexpr int LimitMs = 2000;
-    host.setTurnTime(LimitMs / 1000);
+    m_host.setTurnTime(LimitMs / 1000);
     std::unique_ptr<TTestClient> a, b;
     joinTwo(a, b);
     auto c = join("Carl");
@@ -154,12 +154,12 @@ TEST_F(TurnClockTest, TheLeaveOfThePlayerOnTurnGivesTheNextOneTheWholeTime)
     EXPECT_TRUE(isTurnOf(nextOfBoth(*a, *c), 1));
     EXPECT_GE(clock.elapsed(), LimitMs - 10);
     EXPECT_EQ(nextOfBoth(*a, *c), hostChat(QStringLiteral("Carl hat zu lange gebraucht und wird übersprungen.")));
-    EXPECT_TRUE(view.Log.filter(QStringLiteral("skip: slot 2")).isEmpty()) << "the leaver was not skipped";
+    EXPECT_TRUE(m_view.Log.filter(QStringLiteral("skip: slot 2")).isEmpty()) << "the leaver was not skipped";
 }
 
 TEST_F(TurnClockTest, TheEndOfAGameStopsTheClock)
 {
-    host.setTurnTime(1);
+    m_host.setTurnTime(1);
     std::unique_ptr<TTestClient> a, b;
     joinTwo(a, b);
     a->send("001-010:1");
@@ -180,7 +180,7 @@ TEST_F(TurnClockTest, OffOrFiringTogetherEveryShotFiresAndNothingIsAnnounced)
 {
     for (const int mode : {0, 1}) {
         SCOPED_TRACE(mode);
-        host.setTurnTime(mode == 0 ? 0 : 1);
+        m_host.setTurnTime(mode == 0 ? 0 : 1);
         game().GameMode = mode;
         std::unique_ptr<TTestClient> a, b;
         joinTwo(a, b);
@@ -191,11 +191,11 @@ TEST_F(TurnClockTest, OffOrFiringTogetherEveryShotFiresAndNothingIsAnnounced)
         b->send(playerMessage(b->Prefix, PlayerCode::Shot, "2,45,50"));
         EXPECT_TRUE(nextIsState(*a, HostCode::NextMove));
         EXPECT_TRUE(nextIsState(*b, HostCode::NextMove));
-        EXPECT_EQ(host.spiel().LastShot.Player, 2);
+        EXPECT_EQ(m_host.spiel().LastShot.Player, 2);
         letAClockOfOneSecondRunOut();
         EXPECT_TRUE(NothingBeforeChat(*a, {a.get(), b.get()})) << "no announcement, no warning, no skip";
         a->send(playerMessage(a->Prefix, PlayerCode::Leave, "Bye"));
         b->send(playerMessage(b->Prefix, PlayerCode::Leave, "Bye"));
-        ASSERT_TRUE(waitUntil([&] { return host.clients().Count == 0; }));
+        ASSERT_TRUE(waitUntil([&] { return m_host.clients().Count == 0; }));
     }
 }

@@ -21,7 +21,7 @@ const QString DesignCaption = QStringLiteral("----------------------");
 
 class LobbyActions : public testing::Test {
 protected:
-    TReportedErrors errors;
+    TReportedErrors m_errors;
 };
 
 bool hasLandscape(const TSpiel& spiel)
@@ -47,8 +47,8 @@ TEST_F(LobbyActions, ClientStartenWithoutAddressSaysSoAndKeepsTheDesignCaption)
     EXPECT_FALSE(lobby->B_Server->isEnabled());
     EXPECT_FALSE(lobby->B_NeueLandschaft->isEnabled());
     EXPECT_TRUE(lobby->B_Client->isEnabled());
-    ASSERT_TRUE(waitUntil([&] { return !errors.isEmpty(); }));
-    EXPECT_EQ(errors, QStringList{QStringLiteral("No address specified")});
+    ASSERT_TRUE(waitUntil([&] { return !m_errors.isEmpty(); }));
+    EXPECT_EQ(m_errors, QStringList{QStringLiteral("No address specified")});
 }
 
 TEST_F(LobbyActions, AnAddressIsNeverLookedUpAsAName)
@@ -61,8 +61,8 @@ TEST_F(LobbyActions, AnAddressIsNeverLookedUpAsAName)
     auto lobby = newLobby(loopbackOptions(host.port()), QStringLiteral("Anna"));
     lobby->E_Address->setText(QStringLiteral("localhost"));
     lobby->B_Client->click();
-    ASSERT_TRUE(waitUntil([&] { return !errors.isEmpty(); }));
-    const QString error = errors.front();
+    ASSERT_TRUE(waitUntil([&] { return !m_errors.isEmpty(); }));
+    const QString error = m_errors.front();
     EXPECT_TRUE(error.startsWith(QStringLiteral("Asynchronous socket error "))) << error.toStdString();
     EXPECT_EQ(lobby->ClientForm->windowTitle(), QStringLiteral("Anna")) << "the window got its nick name all the same";
     EXPECT_FALSE(lobby->ClientForm->cs->isConnected());
@@ -77,9 +77,9 @@ TEST_F(LobbyActions, ServerStartenOnATakenPortShowsTheSocketErrorAndCanBeTriedAg
     THost& host = *lobby->host();
 
     lobby->B_Server->click();
-    ASSERT_TRUE(waitUntil([&] { return !errors.isEmpty(); }));
-    ASSERT_EQ(errors.size(), 1);
-    const QString error = errors.front();
+    ASSERT_TRUE(waitUntil([&] { return !m_errors.isEmpty(); }));
+    ASSERT_EQ(m_errors.size(), 1);
+    const QString error = m_errors.front();
     EXPECT_TRUE(error.startsWith(QStringLiteral("Windows socket error: "))) << error.toStdString();
     EXPECT_TRUE(error.contains(host.listenErrorReason())) << "the system's reason";
     EXPECT_TRUE(error.contains(QStringLiteral(", on API '"))) << error.toStdString();
@@ -94,7 +94,7 @@ TEST_F(LobbyActions, ServerStartenOnATakenPortShowsTheSocketErrorAndCanBeTriedAg
     EXPECT_FALSE(lobby->B_Server->isEnabled());
     ASSERT_EQ(lobby->clientForms().size(), 1);
     EXPECT_TRUE(waitUntil([&] { return host.clients().Count == 1; }));
-    EXPECT_EQ(errors.size(), 1);
+    EXPECT_EQ(m_errors.size(), 1);
 }
 
 TEST_F(LobbyActions, TenRegisteredClientsOpenNoFurtherWindowButAJoiningLobbyGoesOn)
@@ -128,7 +128,7 @@ TEST_F(LobbyActions, TenRegisteredClientsOpenNoFurtherWindowButAJoiningLobbyGoes
     TFormClient* extra = joining->ClientForm;
     EXPECT_TRUE(waitUntil([&] { return extra->handler().PlayerNo() == -1; }));
     EXPECT_EQ(host.clients().Count, ClientCapacity);
-    EXPECT_TRUE(errors.isEmpty()) << errors.join(QStringLiteral("; ")).toStdString();
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(QStringLiteral("; ")).toStdString();
 }
 
 TEST_F(LobbyActions, NeueLandschaftBeforeHostingDrawsAndSendsNothing)
@@ -213,7 +213,7 @@ TEST_F(LobbyActions, EachPlayerWindowKeepsTheNickNameItWasOpenedWith)
     };
     const QStringList expected{QStringLiteral("Anna"), QStringLiteral("Ben"), QStringLiteral("Host")};
     EXPECT_TRUE(waitUntil([&] { return nickNames() == expected; })) << nickNames().join(QLatin1Char(',')).toStdString();
-    EXPECT_TRUE(errors.isEmpty()) << errors.join(QStringLiteral("; ")).toStdString();
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(QStringLiteral("; ")).toStdString();
 }
 
 TEST_F(LobbyActions, ClosingTheLobbyTakesItsPlayerWindowsAlongAndTheyTakeTheirLeave)
@@ -243,5 +243,5 @@ TEST_F(LobbyActions, ClosingTheLobbyTakesItsPlayerWindowsAlongAndTheyTakeTheirLe
     EXPECT_FALSE(own->isVisible());
     QTcpServer again;
     EXPECT_TRUE(again.listen(QHostAddress::LocalHost, port)) << "the port is free again";
-    EXPECT_TRUE(errors.isEmpty()) << errors.join(QStringLiteral("; ")).toStdString();
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(QStringLiteral("; ")).toStdString();
 }

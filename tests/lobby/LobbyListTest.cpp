@@ -18,7 +18,7 @@ namespace {
 
 class LobbyList : public testing::Test {
 protected:
-    TReportedErrors errors;
+    TReportedErrors m_errors;
 };
 
 } // namespace
@@ -90,7 +90,7 @@ TEST_F(LobbyList, ComputerIsEnabledOnlyWhileHostingWithAFreeSlot)
     joining->clientForms().front()->close();
     ASSERT_TRUE(waitUntil([&] { return host.clients().Count == ClientCapacity - 1; }));
     EXPECT_TRUE(hosting->B_Computer->isEnabled()) << "a slot is free again after a leave";
-    EXPECT_TRUE(errors.isEmpty()) << errors.join(QStringLiteral("; ")).toStdString();
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(QStringLiteral("; ")).toStdString();
 }
 
 TEST_F(LobbyList, TheGameModeOfTheCommandLineIsSelectedWhenTheLobbyOpens)

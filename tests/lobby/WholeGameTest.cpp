@@ -16,7 +16,7 @@ namespace {
 
 class WholeGame : public testing::TestWithParam<int> {
 protected:
-    TReportedErrors errors;
+    TReportedErrors m_errors;
 };
 
 // When taking turns, the lobby's host announces its turn time (60 s unless told otherwise) at
@@ -39,7 +39,7 @@ TEST_P(WholeGame, TwoPlayerWindowsOfOneLobbyPlayChatTakeANewLandscapeAndPart)
 
     lobby->B_Server->click();
     THost& host = *lobby->host();
-    ASSERT_TRUE(host.isListening()) << errors.join(QStringLiteral("; ")).toStdString();
+    ASSERT_TRUE(host.isListening()) << m_errors.join(QStringLiteral("; ")).toStdString();
     EXPECT_FALSE(lobby->B_Server->isEnabled());
     EXPECT_EQ(host.spiel().GameMode, mode);
     ASSERT_EQ(lobby->clientForms().size(), 1);
@@ -119,7 +119,7 @@ TEST_P(WholeGame, TwoPlayerWindowsOfOneLobbyPlayChatTakeANewLandscapeAndPart)
     EXPECT_EQ(lobby->LB_Connected->count(), 1);
     EXPECT_EQ(lobby->clientForms().size(), 2) << "a closed player window stays the lobby's";
 
-    EXPECT_TRUE(errors.isEmpty()) << errors.join(QStringLiteral("; ")).toStdString();
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(QStringLiteral("; ")).toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, WholeGame, testing::Values(0, 1), [](const testing::TestParamInfo<int>& info) {

@@ -48,40 +48,40 @@ class PaintBox : public ::testing::Test {
 protected:
     PaintBox()
     {
-        box.resize(40, 30);
-        box.clear();
+        m_box.resize(40, 30);
+        m_box.clear();
     }
 
-    TPaintBox box;
+    TPaintBox m_box;
 };
 
 TEST_F(PaintBox, FillsCoverLeftAndTopButNotRightAndBottom)
 {
-    box.setFillColour(clRed);
-    box.fillRect(2, 3, 6, 5);
-    EXPECT_EQ(pixelsOf(box.image(), clRed), rectPixels(2, 3, 6, 5));
+    m_box.setFillColour(clRed);
+    m_box.fillRect(2, 3, 6, 5);
+    EXPECT_EQ(pixelsOf(m_box.image(), clRed), rectPixels(2, 3, 6, 5));
 
-    box.clear();
-    box.setFillColour(clNavy);
-    box.fillRect(-5, -5, 3, 2);
-    box.fillRect(38, 28, 100, 100);
-    box.fillRect(10, 10, 10, 20);
-    box.fillRect(10, 10, 5, 20);
+    m_box.clear();
+    m_box.setFillColour(clNavy);
+    m_box.fillRect(-5, -5, 3, 2);
+    m_box.fillRect(38, 28, 100, 100);
+    m_box.fillRect(10, 10, 10, 20);
+    m_box.fillRect(10, 10, 5, 20);
     auto expected = rectPixels(0, 0, 3, 2);
     expected.emplace_back(38, 28);
     expected.emplace_back(39, 28);
     expected.emplace_back(38, 29);
     expected.emplace_back(39, 29);
-    EXPECT_EQ(pixelsOf(box.image(), clNavy), expected);
+    EXPECT_EQ(pixelsOf(m_box.image(), clNavy), expected);
 }
 
 TEST_F(PaintBox, FrameIsOnePixelOnTheOutermostColumnsAndRows)
 {
-    box.setFillColour(clOlive);
-    box.frameRect(10, 10, 15, 14, clBlack);
-    box.frameRect(20, 5, 21, 9, clBlack);
-    box.frameRect(25, 5, 25, 9, clBlack);
-    box.frameRect(30, 5, 34, 5, clBlack);
+    m_box.setFillColour(clOlive);
+    m_box.frameRect(10, 10, 15, 14, clBlack);
+    m_box.frameRect(20, 5, 21, 9, clBlack);
+    m_box.frameRect(25, 5, 25, 9, clBlack);
+    m_box.frameRect(30, 5, 34, 5, clBlack);
     std::vector<std::pair<int, int>> expected;
     for (const auto& p : rectPixels(10, 10, 15, 14))
         if (p.first == 10 || p.first == 14 || p.second == 10 || p.second == 13)
@@ -90,33 +90,33 @@ TEST_F(PaintBox, FrameIsOnePixelOnTheOutermostColumnsAndRows)
         expected.emplace_back(20, y);
     std::sort(expected.begin(), expected.end(),
               [](auto a, auto b) { return std::pair(a.second, a.first) < std::pair(b.second, b.first); });
-    EXPECT_EQ(pixelsOf(box.image(), clBlack), expected);
+    EXPECT_EQ(pixelsOf(m_box.image(), clBlack), expected);
 
-    box.fillRect(0, 0, 1, 1);
-    EXPECT_EQ(colourAt(box.image(), 0, 0), clOlive) << "a frame must leave the fill colour alone";
+    m_box.fillRect(0, 0, 1, 1);
+    EXPECT_EQ(colourAt(m_box.image(), 0, 0), clOlive) << "a frame must leave the fill colour alone";
 }
 
 TEST_F(PaintBox, PixelsOutsideTheViewAreIgnored)
 {
     for (const auto& [x, y] : {std::pair{-1, 0}, std::pair{0, -1}, std::pair{40, 0},
                                std::pair{0, 30}, std::pair{39, 29}})
-        box.setPixel(x, y, clFuchsia);
-    EXPECT_EQ(pixelsOf(box.image(), clFuchsia), (std::vector<std::pair<int, int>>{{39, 29}}));
+        m_box.setPixel(x, y, clFuchsia);
+    EXPECT_EQ(pixelsOf(m_box.image(), clFuchsia), (std::vector<std::pair<int, int>>{{39, 29}}));
 }
 
 // The glyphs may only touch their cell, and the cell is exactly as large as the text measures.
 TEST_F(PaintBox, TextFillsItsMeasuredCellAndDrawsGlyphsInTheFontColour)
 {
-    box.resize(120, 40);
-    box.setFont(arialFont());
-    box.clear();
-    box.setFillColour(clNavy);
-    box.setFontColour(clWhite);
+    m_box.resize(120, 40);
+    m_box.setFont(arialFont());
+    m_box.clear();
+    m_box.setFillColour(clNavy);
+    m_box.setFontColour(clWhite);
     const std::string text = "Sie sind: 100 \u00bb";
-    box.textOut(3, 4, text);
-    const int right = 3 + box.textWidth(text);
-    const int bottom = 4 + box.textHeight(text);
-    const QImage& image = box.image();
+    m_box.textOut(3, 4, text);
+    const int right = 3 + m_box.textWidth(text);
+    const int bottom = 4 + m_box.textHeight(text);
+    const QImage& image = m_box.image();
     int glyphPixels = 0;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x) {
@@ -134,50 +134,50 @@ TEST_F(PaintBox, TextFillsItsMeasuredCellAndDrawsGlyphsInTheFontColour)
 
 TEST_F(PaintBox, TextIsMeasuredAsUtf8InTheWidgetsFont)
 {
-    box.setFont(arialFont());
+    m_box.setFont(arialFont());
     const QFontMetrics metrics(arialFont());
-    EXPECT_EQ(box.textWidth("Wind: \u00ab\u00ab 2.5"),
+    EXPECT_EQ(m_box.textWidth("Wind: \u00ab\u00ab 2.5"),
               metrics.horizontalAdvance(QString::fromUtf8("Wind: \u00ab\u00ab 2.5")));
-    EXPECT_EQ(box.textWidth("\u00bb"), metrics.horizontalAdvance(QChar(0xBB)));
-    EXPECT_EQ(box.textHeight("0"), metrics.height());
+    EXPECT_EQ(m_box.textWidth("\u00bb"), metrics.horizontalAdvance(QChar(0xBB)));
+    EXPECT_EQ(m_box.textHeight("0"), metrics.height());
 }
 
 TEST_F(PaintBox, ClearPaintsTheBackgroundAndResetsFillAndFontColour)
 {
-    box.setFillColour(clRed);
-    box.fillRect(0, 0, 40, 30);
-    box.setFontColour(clWhite);
-    box.clear();
-    EXPECT_EQ(pixelsOf(box.image(), clSkyBlue).size(), 40u * 30u);
-    box.textOut(1, 1, "Am Zug");
-    EXPECT_TRUE(pixelsOf(box.image(), clRed).empty());
-    EXPECT_TRUE(pixelsOf(box.image(), clWhite).empty());
-    EXPECT_FALSE(pixelsOf(box.image(), clBlack).empty());
+    m_box.setFillColour(clRed);
+    m_box.fillRect(0, 0, 40, 30);
+    m_box.setFontColour(clWhite);
+    m_box.clear();
+    EXPECT_EQ(pixelsOf(m_box.image(), clSkyBlue).size(), 40u * 30u);
+    m_box.textOut(1, 1, "Am Zug");
+    EXPECT_TRUE(pixelsOf(m_box.image(), clRed).empty());
+    EXPECT_TRUE(pixelsOf(m_box.image(), clWhite).empty());
+    EXPECT_FALSE(pixelsOf(m_box.image(), clBlack).empty());
 }
 
 TEST_F(PaintBox, ResizeStartsANewImageOfTheNewSize)
 {
-    box.setFillColour(clRed);
-    box.fillRect(0, 0, 40, 30);
-    box.resize(61, 17);
-    EXPECT_EQ(box.Width(), 61);
-    EXPECT_EQ(box.Height(), 17);
-    EXPECT_EQ(box.image().size(), QSize(61, 17));
-    EXPECT_EQ(pixelsOf(box.image(), clSkyBlue).size(), 61u * 17u);
+    m_box.setFillColour(clRed);
+    m_box.fillRect(0, 0, 40, 30);
+    m_box.resize(61, 17);
+    EXPECT_EQ(m_box.Width(), 61);
+    EXPECT_EQ(m_box.Height(), 17);
+    EXPECT_EQ(m_box.image().size(), QSize(61, 17));
+    EXPECT_EQ(pixelsOf(m_box.image(), clSkyBlue).size(), 61u * 17u);
 }
 
 TEST_F(PaintBox, RepaintShowsTheLastDrawing)
 {
-    box.resize(120, 80);
-    box.show();
-    box.setFillColour(clTeal);
-    box.fillRect(10, 10, 50, 30);
-    box.setPixel(100, 70, clRed);
-    const QImage drawn = box.image();
-    EXPECT_EQ(box.grab().toImage().convertToFormat(QImage::Format_RGB32), drawn);
-    box.hide();
-    box.show();
-    EXPECT_EQ(box.grab().toImage().convertToFormat(QImage::Format_RGB32), drawn);
+    m_box.resize(120, 80);
+    m_box.show();
+    m_box.setFillColour(clTeal);
+    m_box.fillRect(10, 10, 50, 30);
+    m_box.setPixel(100, 70, clRed);
+    const QImage drawn = m_box.image();
+    EXPECT_EQ(m_box.grab().toImage().convertToFormat(QImage::Format_RGB32), drawn);
+    m_box.hide();
+    m_box.show();
+    EXPECT_EQ(m_box.grab().toImage().convertToFormat(QImage::Format_RGB32), drawn);
 }
 
 // The whole battlefield on the widget against the plain pixel surface with the widget's text

@@ -89,29 +89,29 @@ class LastShot : public ::testing::TestWithParam<TShot> {
 protected:
     LastShot()
     {
-        game.Heights.fill(150);
-        game.Players[1] = TPlayerSlot{true, 100, 150, 90, 0};
-        game.Players[2] = TPlayerSlot{true, 40, 150, 90, 0};
+        m_game.Heights.fill(150);
+        m_game.Players[1] = TPlayerSlot{true, 100, 150, 90, 0};
+        m_game.Players[2] = TPlayerSlot{true, 40, 150, 90, 0};
     }
 
-    TSpiel game;
+    TSpiel m_game;
 };
 
 TEST_P(LastShot, IsReplottedLastExactlyAsTheFlightPathPlotsIt)
 {
-    game.LastShot = GetParam();
+    m_game.LastShot = GetParam();
     TImageSurface drawn(458, 272);
-    game.PaintBox = &drawn;
-    game.Draw(1);
+    m_game.PaintBox = &drawn;
+    m_game.Draw(1);
 
     TImageSurface path(458, 272);
-    game.PaintBox = &path;
-    game.DrawFlightPath(game.LastShot);
+    m_game.PaintBox = &path;
+    m_game.DrawFlightPath(m_game.LastShot);
 
     ASSERT_FALSE(path.Plotted.empty());
     EXPECT_EQ(drawn.Plotted, path.Plotted);
     for (const TPixelRecord& p : path.Plotted)
-        ASSERT_EQ(drawn.pixel(p.X, p.Y), SlotColours[game.LastShot.Player]);
+        ASSERT_EQ(drawn.pixel(p.X, p.Y), SlotColours[m_game.LastShot.Player]);
 }
 
 // The vertical shot climbs through the turn banner, the high one out of the view and back, the

@@ -63,20 +63,20 @@ private:
     const TTextPicture& textPicture(const std::string& text);
     void forgetTexts();
 
-    QImage canvas;
+    QImage m_canvas;
     // The canvas's size and line length, asked for by every fill.
-    QSize canvasSize;
-    qsizetype canvasStride = 0;
+    QSize m_canvasSize;
+    qsizetype m_canvasStride = 0;
     // The widget's font without antialiasing: every glyph pixel is the font colour.
-    QFont textFont;
+    QFont m_textFont;
     // The font's metrics and the texts written so far, kept from drawing to drawing until the
     // font changes.
-    QFontMetrics textMetrics;
-    std::unordered_map<std::string, TTextPicture> textPictures;
-    bool repaintRequested = false;
-    TColor background = clSkyBlue;
-    TColor fillColour = clSkyBlue;
-    TColor fontColour = clBlack;
+    QFontMetrics m_textMetrics;
+    std::unordered_map<std::string, TTextPicture> m_textPictures;
+    bool m_repaintRequested = false;
+    TColor m_background = clSkyBlue;
+    TColor m_fillColour = clSkyBlue;
+    TColor m_fontColour = clBlack;
 };
 
 } // namespace krachberg

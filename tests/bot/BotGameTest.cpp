@@ -26,12 +26,12 @@ constexpr int EndMs = 10000;
 class TRelay : public QObject {
 public:
     struct TLink {
-        QTcpSocket* Bot = nullptr;
-        QTcpSocket* Host = nullptr;
-        QList<QByteArray> FromBot;
-        QList<QByteArray> ToBot;
+        QTcpSocket* bot = nullptr;
+        QTcpSocket* host = nullptr;
+        QList<QByteArray> fromBot;
+        QList<QByteArray> toBot;
         // Both directions in the order the relay passed them on; true: from the bot.
-        QList<std::pair<bool, QByteArray>> Both;
+        QList<std::pair<bool, QByteArray>> both;
     };
 
     explicit TRelay(quint16 hostPort) : m_hostPort(hostPort)
@@ -47,7 +47,7 @@ public:
     ~TRelay() override
     {
         for (const auto& l : m_links) {
-            for (QTcpSocket* socket : {l->Bot, l->Host}) {
+            for (QTcpSocket* socket : {l->bot, l->host}) {
                 socket->disconnect(this);
                 socket->abort();
                 delete socket;
@@ -63,23 +63,23 @@ private:
     {
         auto l = std::make_unique<TLink>();
         TLink* raw = l.get();
-        raw->Bot = bot;
-        raw->Host = new QTcpSocket(this);
+        raw->bot = bot;
+        raw->host = new QTcpSocket(this);
         connect(bot, &QTcpSocket::readyRead, this, [raw] {
-            const QByteArray bytes = raw->Bot->readAll();
-            raw->FromBot.append(bytes);
-            raw->Both.append({true, bytes});
-            raw->Host->write(bytes);
+            const QByteArray bytes = raw->bot->readAll();
+            raw->fromBot.append(bytes);
+            raw->both.append({true, bytes});
+            raw->host->write(bytes);
         });
-        connect(raw->Host, &QTcpSocket::readyRead, this, [raw] {
-            const QByteArray bytes = raw->Host->readAll();
-            raw->ToBot.append(bytes);
-            raw->Both.append({false, bytes});
-            raw->Bot->write(bytes);
+        connect(raw->host, &QTcpSocket::readyRead, this, [raw] {
+            const QByteArray bytes = raw->host->readAll();
+            raw->toBot.append(bytes);
+            raw->both.append({false, bytes});
+            raw->bot->write(bytes);
         });
-        connect(raw->Host, &QTcpSocket::disconnected, this, [raw] { raw->Bot->disconnectFromHost(); });
-        connect(bot, &QTcpSocket::disconnected, this, [raw] { raw->Host->disconnectFromHost(); });
-        raw->Host->connectToHost(QHostAddress::LocalHost, m_hostPort);
+        connect(raw->host, &QTcpSocket::disconnected, this, [raw] { raw->bot->disconnectFromHost(); });
+        connect(bot, &QTcpSocket::disconnected, this, [raw] { raw->host->disconnectFromHost(); });
+        raw->host->connectToHost(QHostAddress::LocalHost, m_hostPort);
         m_links.push_back(std::move(l));
     }
 
@@ -207,15 +207,15 @@ TEST_P(BotGameTest, TwoComputerPlayersPlayAGameToItsEnd)
     ASSERT_EQ(relay.links().size(), 2u);
     int shots = 0;
     for (const auto& link : relay.links()) {
-        ASSERT_FALSE(link->ToBot.isEmpty());
-        ASSERT_FALSE(link->FromBot.isEmpty());
-        const THostMessage welcome = parseHostMessage(link->ToBot.front());
+        ASSERT_FALSE(link->toBot.isEmpty());
+        ASSERT_FALSE(link->fromBot.isEmpty());
+        const THostMessage welcome = parseHostMessage(link->toBot.front());
         ASSERT_EQ(welcome.code, HostCode::Welcome);
         const QByteArray prefix = welcomePrefix(welcome.payload);
         const std::int32_t slot = welcomeSlot(welcome.payload);
         SCOPED_TRACE(testing::Message() << "slot " << slot);
-        EXPECT_TRUE(link->FromBot.front().startsWith(prefix + "001:")) << "welcome not answered";
-        for (const QByteArray& read : link->FromBot) {
+        EXPECT_TRUE(link->fromBot.front().startsWith(prefix + "001:")) << "welcome not answered";
+        for (const QByteArray& read : link->fromBot) {
             const TPlayerMessage m = parsePlayerMessage(read);
             EXPECT_EQ(QByteArray(read).left(4), prefix);
             if (m.code != PlayerCode::Shot)
@@ -225,7 +225,7 @@ TEST_P(BotGameTest, TwoComputerPlayersPlayAGameToItsEnd)
         }
         THostMessageFramer framer;
         bool gameOver = false;
-        for (const QByteArray& read : link->ToBot)
+        for (const QByteArray& read : link->toBot)
             for (const QByteArray& message : framer.take(read))
                 gameOver = gameOver || message.startsWith("006:");
         EXPECT_TRUE(gameOver) << "no 006: reached this player";
@@ -311,15 +311,15 @@ TEST_P(BotGameTest, ComputerPlayersPlayTheirGamesAndLeave)
     // after it may reach the relay together.
     ASSERT_EQ(relay.links().size(), 2u);
     for (const auto& link : relay.links()) {
-        ASSERT_FALSE(link->ToBot.isEmpty());
-        const THostMessage welcome = parseHostMessage(link->ToBot.front());
+        ASSERT_FALSE(link->toBot.isEmpty());
+        const THostMessage welcome = parseHostMessage(link->toBot.front());
         const QByteArray prefix = welcomePrefix(welcome.payload);
         const std::int32_t slot = welcomeSlot(welcome.payload);
         SCOPED_TRACE(prefix.toStdString());
         bool startUnanswered = false;
         int starts = 0;
         THostMessageFramer framer;
-        for (const auto& [fromBot, bytes] : link->Both) {
+        for (const auto& [fromBot, bytes] : link->both) {
             if (!fromBot) {
                 for (const QByteArray& message : framer.take(bytes))
                     if (isStateCode(parseHostMessage(message).code) && !message.startsWith("003:"))
@@ -341,8 +341,8 @@ TEST_P(BotGameTest, ComputerPlayersPlayTheirGamesAndLeave)
             }
         }
         EXPECT_LE(starts, Games);
-        ASSERT_FALSE(link->FromBot.isEmpty());
-        EXPECT_TRUE(link->FromBot.back().endsWith(prefix + "999:Bye"));
+        ASSERT_FALSE(link->fromBot.isEmpty());
+        EXPECT_TRUE(link->fromBot.back().endsWith(prefix + "999:Bye"));
     }
 }
 

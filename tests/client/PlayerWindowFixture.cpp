@@ -60,7 +60,7 @@ void PlayerWindowTest::SetUp()
     ASSERT_TRUE(m_server.listen(QHostAddress::LocalHost, 0));
     m_form = std::make_unique<TFormClient>();
     m_form->show();
-    QObject::connect(m_form->cs, &TClientSocket::read, m_form.get(), [this](const QByteArray& bytes) { readByWindow += bytes.size(); });
+    QObject::connect(m_form->cs, &TClientSocket::read, m_form.get(), [this](const QByteArray& bytes) { m_readByWindow += bytes.size(); });
     m_form->cs->setAddress(QStringLiteral("127.0.0.1"));
     m_form->cs->setPort(m_server.serverPort());
     m_form->cs->open();
@@ -74,8 +74,8 @@ void PlayerWindowTest::TearDown()
 {
     QCoreApplication::processEvents();
     if (m_peer)
-        fromWindow += m_peer->readAll();
-    EXPECT_EQ(fromWindow, QByteArray()) << "the window sent more than the test expected";
+        m_fromWindow += m_peer->readAll();
+    EXPECT_EQ(m_fromWindow, QByteArray()) << "the window sent more than the test expected";
     EXPECT_EQ(m_errors, QStringList()) << "errors the test did not expect";
     m_form.reset();
 }
@@ -83,21 +83,21 @@ void PlayerWindowTest::TearDown()
 void PlayerWindowTest::deliver(const QByteArray& bytes)
 {
     ASSERT_TRUE(m_peer);
-    const qint64 target = readByWindow + bytes.size();
+    const qint64 target = m_readByWindow + bytes.size();
     m_peer->write(bytes);
     m_peer->flush();
-    ASSERT_TRUE(waitUntil([&] { return readByWindow >= target; })) << "the window did not read " << bytes.toStdString();
+    ASSERT_TRUE(waitUntil([&] { return m_readByWindow >= target; })) << "the window did not read " << bytes.toStdString();
 }
 
 void PlayerWindowTest::expectFromWindow(const QByteArray& expected)
 {
     ASSERT_TRUE(m_peer);
     waitUntil([&] {
-        fromWindow += m_peer->readAll();
-        return fromWindow.size() >= expected.size();
+        m_fromWindow += m_peer->readAll();
+        return m_fromWindow.size() >= expected.size();
     });
-    EXPECT_EQ(fromWindow, expected);
-    fromWindow.clear();
+    EXPECT_EQ(m_fromWindow, expected);
+    m_fromWindow.clear();
 }
 
 void PlayerWindowTest::expectQuiet()
@@ -110,19 +110,19 @@ void PlayerWindowTest::expectQuiet()
         const QByteArray marker("(marker)");
         m_form->cs->send(marker);
         waitUntil([&] {
-            fromWindow += m_peer->readAll();
-            return fromWindow.endsWith(marker);
+            m_fromWindow += m_peer->readAll();
+            return m_fromWindow.endsWith(marker);
         });
-        EXPECT_EQ(fromWindow, marker) << "the window sent something";
+        EXPECT_EQ(m_fromWindow, marker) << "the window sent something";
     } else {
         waitUntil([&] {
-            fromWindow += m_peer->readAll();
+            m_fromWindow += m_peer->readAll();
             return m_peer->state() == QAbstractSocket::UnconnectedState;
         });
-        fromWindow += m_peer->readAll();
-        EXPECT_EQ(fromWindow, QByteArray()) << "the window sent something";
+        m_fromWindow += m_peer->readAll();
+        EXPECT_EQ(m_fromWindow, QByteArray()) << "the window sent something";
     }
-    fromWindow.clear();
+    m_fromWindow.clear();
 }
 
 QStringList PlayerWindowTest::takeErrors()

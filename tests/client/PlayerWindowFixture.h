@@ -60,8 +60,8 @@ protected:
     TReportedErrors m_errors;
 
 private:
-    qint64 readByWindow = 0;
-    QByteArray fromWindow;
+    qint64 m_readByWindow = 0;
+    QByteArray m_fromWindow;
 };
 
 } // namespace krachberg::test

@@ -37,13 +37,13 @@ public:
         TColor Colour;
     };
 
-    TRecordingSurface(int width, int height) : width_(width), height_(height) {}
+    TRecordingSurface(int width, int height) : m_width(width), m_height(height) {}
 
-    int Width() const override { return width_; }
-    int Height() const override { return height_; }
+    int Width() const override { return m_width; }
+    int Height() const override { return m_height; }
     void setPixel(int x, int y, TColor colour) override
     {
-        if (x < 0 || x >= width_ || y < 0 || y >= height_) {
+        if (x < 0 || x >= m_width || y < 0 || y >= m_height) {
             ++Outside;
             return;
         }
@@ -63,8 +63,8 @@ public:
     int OtherCalls = 0;
 
 private:
-    int width_;
-    int height_;
+    int m_width;
+    int m_height;
 };
 
 // The ground of the reference flights: flat at row 150 in every column.

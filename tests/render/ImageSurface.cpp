@@ -15,9 +15,9 @@ std::size_t codePoints(const std::string& text)
 } // namespace
 
 TImageSurface::TImageSurface(int width, int height)
-    : width(width), height(height),
-      pixels(static_cast<std::size_t>(width) * height, clSkyBlue),
-      textCell(pixels.size(), false)
+    : m_width(width), m_height(height),
+      m_pixels(static_cast<std::size_t>(width) * height, clSkyBlue),
+      m_textCell(m_pixels.size(), false)
 {
 }
 
@@ -29,14 +29,14 @@ void TImageSurface::setPixel(int x, int y, TColor colour)
 
 void TImageSurface::clear()
 {
-    paint(0, 0, width, height, Background, false);
-    fill = Background;
-    font = OwnFont;
+    paint(0, 0, m_width, m_height, Background, false);
+    m_fill = Background;
+    m_font = OwnFont;
 }
 
 void TImageSurface::fillRect(int left, int top, int right, int bottom)
 {
-    paint(left, top, right, bottom, fill, false);
+    paint(left, top, right, bottom, m_fill, false);
 }
 
 void TImageSurface::frameRect(int left, int top, int right, int bottom, TColor colour)
@@ -51,8 +51,8 @@ void TImageSurface::frameRect(int left, int top, int right, int bottom, TColor c
 
 void TImageSurface::textOut(int x, int y, const std::string& text)
 {
-    Texts.push_back({x, y, text, font, fill});
-    paint(x, y, x + textWidth(text), y + textHeight(text), fill, true);
+    Texts.push_back({x, y, text, m_font, m_fill});
+    paint(x, y, x + textWidth(text), y + textHeight(text), m_fill, true);
 }
 
 int TImageSurface::textWidth(const std::string& text)
@@ -91,12 +91,12 @@ void TImageSurface::paint(int left, int top, int right, int bottom, TColor colou
 {
     left = std::max(left, 0);
     top = std::max(top, 0);
-    right = std::min(right, width);
-    bottom = std::min(bottom, height);
+    right = std::min(right, m_width);
+    bottom = std::min(bottom, m_height);
     for (int y = top; y < bottom; ++y)
         for (int x = left; x < right; ++x) {
-            pixels[index(x, y)] = colour;
-            textCell[index(x, y)] = text;
+            m_pixels[index(x, y)] = colour;
+            m_textCell[index(x, y)] = text;
         }
 }
 

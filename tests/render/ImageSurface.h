@@ -30,7 +30,7 @@ struct TTextRecord {
 
 inline void PrintTo(const TTextRecord& t, std::ostream* os)
 {
-    *os << "\"" << t.Text << "\" at " << t.X << "," << t.Y << " font ";
+    *os << "\"" << t.Text << "\" at " << t.X << "," << t.Y << " m_font ";
     krachberg::PrintTo(t.Font, os);
     *os << " on ";
     krachberg::PrintTo(t.Fill, os);
@@ -58,21 +58,21 @@ class TImageSurface : public TSurface {
 public:
     TImageSurface(int width, int height);
 
-    int Width() const override { return width; }
-    int Height() const override { return height; }
+    int Width() const override { return m_width; }
+    int Height() const override { return m_height; }
     void setPixel(int x, int y, TColor colour) override;
     void clear() override;
-    void setFillColour(TColor colour) override { fill = colour; }
-    void setFontColour(TColor colour) override { font = colour; }
+    void setFillColour(TColor colour) override { m_fill = colour; }
+    void setFontColour(TColor colour) override { m_font = colour; }
     void fillRect(int left, int top, int right, int bottom) override;
     void frameRect(int left, int top, int right, int bottom, TColor colour) override;
     void textOut(int x, int y, const std::string& text) override;
     int textWidth(const std::string& text) override;
     int textHeight(const std::string& text) override;
 
-    TColor pixel(int x, int y) const { return pixels[index(x, y)]; }
+    TColor pixel(int x, int y) const { return m_pixels[index(x, y)]; }
     // Whether the pixel lies in a text cell and nothing was drawn over it since.
-    bool inText(int x, int y) const { return textCell[index(x, y)]; }
+    bool inText(int x, int y) const { return m_textCell[index(x, y)]; }
     // Whether every pixel of the rectangle has the colour.
     bool all(int left, int top, int right, int bottom, TColor colour) const;
     // Whether no pixel of the rectangle has the colour.
@@ -87,15 +87,15 @@ public:
     std::vector<TPixelRecord> Plotted;
 
 private:
-    std::size_t index(int x, int y) const { return static_cast<std::size_t>(y) * width + x; }
+    std::size_t index(int x, int y) const { return static_cast<std::size_t>(y) * m_width + x; }
     void paint(int left, int top, int right, int bottom, TColor colour, bool text);
 
-    int width;
-    int height;
-    std::vector<TColor> pixels;
-    std::vector<bool> textCell;
-    TColor fill = clSkyBlue;
-    TColor font = clBlack;
+    int m_width;
+    int m_height;
+    std::vector<TColor> m_pixels;
+    std::vector<bool> m_textCell;
+    TColor m_fill = clSkyBlue;
+    TColor m_font = clBlack;
 };
 
 } // namespace krachberg::test

@@ -41,9 +41,9 @@ public:
     // Each message is looked at as it is sent, with the handler as it is then.
     void send(const QByteArray& message) override;
 
-    bool StartShown = false;
-    bool AimingShown = false;
-    const TClientHandler* Handler = nullptr;
+    bool startShown = false;
+    bool aimingShown = false;
+    const TClientHandler* handler = nullptr;
 };
 
 bool hasOwnGun(const TClientHandler& handler)
@@ -90,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     TFuzzView view;
     TClientHandler handler(view, nullptr);
-    view.Handler = &handler;
+    view.handler = &handler;
     std::size_t at = 0;
     while (at < size) {
         const std::uint8_t step = data[at++];
@@ -99,16 +99,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             handler.read(QByteArrayView(reinterpret_cast<const char*>(data + at), static_cast<qsizetype>(length)));
             at += length;
         } else if (step == PressStart) {
-            if (view.StartShown)
+            if (view.startShown)
                 handler.start();
         } else if (step == PressFire) {
-            if (view.AimingShown)
+            if (view.aimingShown)
                 runHandler([&] { handler.fire(QStringLiteral("45"), QStringLiteral("50")); });
         } else {
             runHandler([&] { handler.drawPreview(QStringLiteral("45"), QStringLiteral("50")); });
         }
         // The aiming controls show exactly while this player may fire with its own gun.
-        if (view.AimingShown) {
+        if (view.aimingShown) {
             FUZZ_CHECK(hasOwnGun(handler));
             FUZZ_CHECK(handler.mayFire());
         }

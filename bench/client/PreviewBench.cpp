@@ -49,13 +49,13 @@ bool waitUntil(const std::function<bool()>& done)
 // Counts paint events per widget while it is installed.
 class TPaintCounter : public QObject {
 public:
-    QMap<QString, int> Counts;
+    QMap<QString, int> counts;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() == QEvent::Paint)
-            ++Counts[watched->objectName().isEmpty() ? QString::fromLatin1(watched->metaObject()->className())
+            ++counts[watched->objectName().isEmpty() ? QString::fromLatin1(watched->metaObject()->className())
                                                      : watched->objectName()];
         return false;
     }
@@ -164,7 +164,7 @@ void countPaints()
         window.form.installEventFilter(&counter);
         window.changeAngle();
         std::printf("one change of angle at %dx%d repaints:", size.width(), size.height());
-        for (auto it = counter.Counts.cbegin(); it != counter.Counts.cend(); ++it)
+        for (auto it = counter.counts.cbegin(); it != counter.counts.cend(); ++it)
             std::printf(" %s x%d", qPrintable(it.key()), it.value());
         std::printf("\n");
     }

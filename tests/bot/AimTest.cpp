@@ -33,21 +33,21 @@ protected:
 TEST_F(AimTest, HitsAnOpponentFortyColumnsAwayWithinThreeShots)
 {
     struct TCase {
-        std::int32_t Shooter;
-        std::int32_t Opponent;
+        std::int32_t shooter;
+        std::int32_t opponent;
         std::int32_t Wind;
     };
     const TCase cases[] = {
         {80, 120, 0}, {120, 80, 0}, {20, 60, 0}, {180, 140, 0}, {80, 120, 50}, {80, 120, -50},
     };
     for (const TCase& c : cases) {
-        SCOPED_TRACE(testing::Message() << "shooter " << c.Shooter << ", opponent " << c.Opponent
+        SCOPED_TRACE(testing::Message() << "shooter " << c.shooter << ", opponent " << c.opponent
                                         << ", wind " << c.Wind);
         m_spiel = TSpiel();
         for (std::int32_t i = 1; i <= FieldColumns; ++i)
             m_spiel.Heights[i] = 150;
-        place(1, c.Shooter);
-        place(2, c.Opponent);
+        place(1, c.shooter);
+        place(2, c.opponent);
         m_spiel.Wind = c.Wind;
         TAimer aimer(3, 1);
         std::int32_t shots = 0;

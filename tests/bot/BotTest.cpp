@@ -159,10 +159,10 @@ protected:
 TEST_F(BotTest, AnswersEveryWelcomeWithItsNickName)
 {
     struct TCase {
-        QByteArray Welcome;
-        QString Nick;
-        QByteArray Answer;
-        std::int32_t Slot;
+        QByteArray welcome;
+        QString nick;
+        QByteArray answer;
+        std::int32_t slot;
     };
     const TCase cases[] = {
         {"001:7,3", QStringLiteral("Computer"), "007-001:Computer", 3},
@@ -170,15 +170,15 @@ TEST_F(BotTest, AnswersEveryWelcomeWithItsNickName)
         {"001:123,10", QStringLiteral("H\u00e4nsel"), "123-001:H\xe4nsel", 10},
     };
     for (const TCase& c : cases) {
-        SCOPED_TRACE(c.Welcome.toStdString());
+        SCOPED_TRACE(c.welcome.toStdString());
         m_reads.clear();
         TBotOptions options = noDelay();
-        options.nick = c.Nick;
+        options.nick = c.nick;
         join(options);
-        sendToBot(c.Welcome);
+        sendToBot(c.welcome);
         ASSERT_TRUE(waitForReads(1));
-        EXPECT_EQ(m_reads.front(), c.Answer);
-        EXPECT_EQ(m_bot->handler().PlayerNo(), c.Slot);
+        EXPECT_EQ(m_reads.front(), c.answer);
+        EXPECT_EQ(m_bot->handler().PlayerNo(), c.slot);
     }
 }
 
@@ -308,10 +308,10 @@ bool isStartOrShot(const QByteArray& read)
 TEST_F(BotTest, OddWelcomesAndOptionValuesGiveNoOverflowAndNoStartForASlotNotHeld)
 {
     struct TCase {
-        const char* Name;
-        std::int32_t DelayMs;
-        QList<QByteArray> Welcomes;
-        bool HoldsSlot;
+        const char* name;
+        std::int32_t delayMs;
+        QList<QByteArray> welcomes;
+        bool holdsSlot;
     };
     const TCase cases[] = {
         {"slot 0", 0, {"001:5,0"}, false},
@@ -327,18 +327,18 @@ TEST_F(BotTest, OddWelcomesAndOptionValuesGiveNoOverflowAndNoStartForASlotNotHel
         {"negative delay counts as none", -2147483647 - 1, {"001:5,1"}, true},
     };
     for (const TCase& c : cases) {
-        SCOPED_TRACE(c.Name);
+        SCOPED_TRACE(c.name);
         TCollectQtWarnings warnings;
         m_reads.clear();
         TBotOptions options;
         options.start = true;
-        options.delayMs = c.DelayMs;
+        options.delayMs = c.delayMs;
         join(options);
-        for (const QByteArray& welcome : c.Welcomes)
+        for (const QByteArray& welcome : c.welcomes)
             sendToBot(welcome);
         ASSERT_TRUE(handledAll());
         sendState(HostCode::InviteToStart, gameWithTurn(1));
-        if (c.DelayMs < 0) {
+        if (c.delayMs < 0) {
             ASSERT_TRUE(waitUntil([&] { return m_reads.contains("005-010:1"); }, WaitMs));
         } else {
             ASSERT_TRUE(handledAll());
@@ -349,11 +349,11 @@ TEST_F(BotTest, OddWelcomesAndOptionValuesGiveNoOverflowAndNoStartForASlotNotHel
             together.Players[slot] = together.Players[1];
         sendState(HostCode::NextMove, together);
         ASSERT_TRUE(handledAll());
-        if (!c.HoldsSlot) {
+        if (!c.holdsSlot) {
             for (const QByteArray& read : m_reads)
                 EXPECT_FALSE(isStartOrShot(read)) << read.toStdString();
         }
-        if (c.DelayMs == 2147483647) {
+        if (c.delayMs == 2147483647) {
             EXPECT_EQ(m_reads, QList<QByteArray>{"005-001:Computer"}) << "a wait of 24 days is not over yet";
         }
         EXPECT_EQ(qtWarnings(), QStringList());

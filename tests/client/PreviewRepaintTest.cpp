@@ -21,13 +21,13 @@ namespace {
 
 class TPaintCounter : public QObject {
 public:
-    QMap<QObject*, int> Counts;
+    QMap<QObject*, int> counts;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() == QEvent::Paint)
-            ++Counts[watched];
+            ++counts[watched];
         return false;
     }
 };
@@ -50,9 +50,9 @@ protected:
     // Moves the angle track bar and waits for the repaint it causes.
     void moveAngleTo(int value)
     {
-        m_counter.Counts.clear();
+        m_counter.counts.clear();
         m_form->tb_winkel->setValue(value);
-        ASSERT_TRUE(waitUntil([this] { return m_counter.Counts.value(m_form->Anzeige) > 0; }));
+        ASSERT_TRUE(waitUntil([this] { return m_counter.counts.value(m_form->Anzeige) > 0; }));
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
     }
@@ -74,13 +74,13 @@ TEST_F(PreviewRepaint, AChangeOfAngleRepaintsTheBattlefieldAndTheAngleControlsOn
 {
     moveAngleTo(100);
     EXPECT_EQ(m_form->E_Winkel->text(), QStringLiteral("80"));
-    EXPECT_EQ(m_counter.Counts.value(m_form->Anzeige), 1);
-    EXPECT_EQ(m_counter.Counts.value(m_form->tb_winkel), 1);
-    EXPECT_EQ(m_counter.Counts.value(m_form->E_Winkel), 1);
+    EXPECT_EQ(m_counter.counts.value(m_form->Anzeige), 1);
+    EXPECT_EQ(m_counter.counts.value(m_form->tb_winkel), 1);
+    EXPECT_EQ(m_counter.counts.value(m_form->E_Winkel), 1);
     const QList<QWidget*> around = {m_form->B_Feuern, m_form->B_Refresh, m_form->tb_speed, m_form->E_Speed,
                                     m_form->E_Chat,   m_form->M_Chat,    m_form->BitBtn1};
     for (QWidget* untouched : around)
-        EXPECT_EQ(m_counter.Counts.value(untouched), 0) << untouched->objectName().toStdString();
+        EXPECT_EQ(m_counter.counts.value(untouched), 0) << untouched->objectName().toStdString();
 }
 
 // Single steps and jumps, to the ends too: no handle or groove highlight is left behind.

@@ -18,12 +18,12 @@
 class TRecordingView : public krachberg::THostView {
 public:
     void showClients(const QStringList& lines) override { Clients = lines; }
-    void setNeueLandschaftEnabled(bool enabled) override { NeueLandschaftEnabled = enabled; }
-    void logEvent(const QString& line) override { Log.append(line); }
+    void setNeueLandschaftEnabled(bool enabled) override { neueLandschaftEnabled = enabled; }
+    void logEvent(const QString& line) override { log.append(line); }
 
     QStringList Clients;
-    bool NeueLandschaftEnabled = true;
-    QStringList Log;
+    bool neueLandschaftEnabled = true;
+    QStringList log;
 };
 
 // A host listening on loopback at a port the system picked, with a fixed landscape, and the

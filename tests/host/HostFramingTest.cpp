@@ -36,8 +36,8 @@ TEST_F(HostTest, TwoShotsInOneSendBothFireWhenFiringTogether)
     EXPECT_TRUE(nextIsState(*b, HostCode::NextMove));
     EXPECT_TRUE(first.startsWith("005:"));
     EXPECT_NE(first, stateMessage(HostCode::NextMove)) << "the second shot changed the state again";
-    EXPECT_EQ(m_view.Log.filter(QStringLiteral("shot 1: slot 1, angle 45, speed 50,")).size(), 1);
-    EXPECT_EQ(m_view.Log.filter(QStringLiteral("shot 1: slot 1, angle 135, speed 60,")).size(), 1);
+    EXPECT_EQ(m_view.log.filter(QStringLiteral("shot 1: slot 1, angle 45, speed 50,")).size(), 1);
+    EXPECT_EQ(m_view.log.filter(QStringLiteral("shot 1: slot 1, angle 135, speed 60,")).size(), 1);
     EXPECT_EQ(m_host.spiel().LastShot.Angle, 135);
     EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(QStringLiteral("; ")).toStdString();
 }
@@ -70,11 +70,11 @@ TEST_F(HostTest, ChatTextWithAHeaderOfItsOwnSenderIsCutThere)
     a->send("001-050:Anna: so: 002-020:2,1,1 und 001-123:x");
     EXPECT_EQ(a->next(), QByteArray("050:Anna: so: 002-020:2,1,1 und 001-123:x"));
     EXPECT_EQ(b->next(), QByteArray("050:Anna: so: 002-020:2,1,1 und 001-123:x"));
-    EXPECT_EQ(m_view.Log.filter(QStringLiteral("chat 1: ")).size(), 1);
+    EXPECT_EQ(m_view.log.filter(QStringLiteral("chat 1: ")).size(), 1);
     // Two chat lines go out; the player side may well take them as one read.
     a->send("001-050:Anna: so: 001-050:Anna: zwei");
-    EXPECT_TRUE(waitUntil([&] { return m_view.Log.filter(QStringLiteral("chat 1: ")).size() == 3; }));
-    EXPECT_EQ(m_view.Log.filter(QStringLiteral("chat 1: ")).mid(1),
+    EXPECT_TRUE(waitUntil([&] { return m_view.log.filter(QStringLiteral("chat 1: ")).size() == 3; }));
+    EXPECT_EQ(m_view.log.filter(QStringLiteral("chat 1: ")).mid(1),
               (QStringList{QStringLiteral("chat 1: Anna: so: "), QStringLiteral("chat 1: Anna: zwei")}));
     EXPECT_EQ(m_host.spiel().LastShot.Player, 0);
 }

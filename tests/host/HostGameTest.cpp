@@ -38,7 +38,7 @@ TEST_F(HostTest, TypicalGameTakingTurnsByteForByte)
     EXPECT_EQ(invite, stateMessage(HostCode::InviteToStart));
     EXPECT_EQ(b->next(), invite);
     EXPECT_EQ(m_view.Clients, (QStringList{"127.0.0.1: Anna", "127.0.0.1: Ben"}));
-    EXPECT_TRUE(m_view.NeueLandschaftEnabled);
+    EXPECT_TRUE(m_view.neueLandschaftEnabled);
 
     // 7-8: Anna starts and moves first.
     a->send("001-010:1");
@@ -48,7 +48,7 @@ TEST_F(HostTest, TypicalGameTakingTurnsByteForByte)
     EXPECT_EQ(byte(started, TurnByte), 1);
     EXPECT_EQ(byte(started, LastShotPlayerByte), 0);
     EXPECT_TRUE(m_host.gameRunning());
-    EXPECT_FALSE(m_view.NeueLandschaftEnabled);
+    EXPECT_FALSE(m_view.neueLandschaftEnabled);
 
     // 9-10: one shot cannot end a fresh game, so Ben moves next.
     const std::int32_t windBefore = m_host.spiel().Wind;
@@ -76,7 +76,7 @@ TEST_F(HostTest, TypicalGameTakingTurnsByteForByte)
                                      QByteArray::fromStdString(expected.StateToString())));
     EXPECT_EQ(m_host.spiel().LastShot, MakeShot(0, 0, 0, 0));
     EXPECT_FALSE(m_host.gameRunning());
-    EXPECT_TRUE(m_view.NeueLandschaftEnabled);
+    EXPECT_TRUE(m_view.neueLandschaftEnabled);
     EXPECT_EQ(m_view.Clients, QStringList{"127.0.0.1: Ben"});
     EXPECT_EQ(a->pending(), 0) << "closed after the leave, with nothing after it";
     b->Prefix = "002-";
@@ -122,7 +122,7 @@ TEST_F(HostTest, FireTogetherGame)
     EXPECT_EQ(m_host.spiel().Players[1].Damage, 100);
     EXPECT_EQ(m_host.spiel().Wind, wind);
     EXPECT_FALSE(m_host.gameRunning());
-    EXPECT_TRUE(m_view.NeueLandschaftEnabled);
+    EXPECT_TRUE(m_view.neueLandschaftEnabled);
 }
 
 TEST_F(HostTest, TheShotThatEndsAGamePassesNoTurn)
@@ -144,7 +144,7 @@ TEST_F(HostTest, TheShotThatEndsAGamePassesNoTurn)
     EXPECT_EQ(byte(over, TurnByte), 2);
     EXPECT_EQ(m_host.spiel().Wind, wind);
     EXPECT_FALSE(m_host.gameRunning());
-    EXPECT_TRUE(m_view.NeueLandschaftEnabled);
+    EXPECT_TRUE(m_view.neueLandschaftEnabled);
     // The host names the winner after the end.
     EXPECT_TRUE(a->next().startsWith("050:Krachberg: "));
     EXPECT_TRUE(b->next().startsWith("050:Krachberg: "));

@@ -39,11 +39,11 @@ TEST_F(HostLeaveTest, TheTurnHolderLeavingPassesTheTurnFirst)
     EXPECT_EQ(m_host.spiel().Turn, 2);
     EXPECT_FALSE(m_host.spiel().Players[1].Active);
     EXPECT_TRUE(m_host.gameRunning());
-    EXPECT_FALSE(m_view.NeueLandschaftEnabled);
+    EXPECT_FALSE(m_view.neueLandschaftEnabled);
     EXPECT_TRUE(m_a->waitClosedByHost());
-    const qsizetype leave = m_view.Log.indexOf("leave 1: slot 1");
+    const qsizetype leave = m_view.log.indexOf("leave 1: slot 1");
     ASSERT_GE(leave, 0);
-    EXPECT_TRUE(m_view.Log.at(leave + 1).startsWith("next turn: slot 2,")) << qPrintable(m_view.Log.join('\n'));
+    EXPECT_TRUE(m_view.log.at(leave + 1).startsWith("next turn: slot 2,")) << qPrintable(m_view.log.join('\n'));
 }
 
 TEST_F(HostLeaveTest, LeavesDownToTwoOneAndNoClient)
@@ -60,7 +60,7 @@ TEST_F(HostLeaveTest, LeavesDownToTwoOneAndNoClient)
     EXPECT_TRUE(nextIsState(*m_a, HostCode::NextMove));
     EXPECT_TRUE(nextIsState(*m_b, HostCode::NextMove));
     EXPECT_TRUE(m_host.gameRunning());
-    EXPECT_FALSE(m_view.NeueLandschaftEnabled);
+    EXPECT_FALSE(m_view.neueLandschaftEnabled);
     EXPECT_EQ(m_host.spiel().LastShot, lastShot);
 
     // One left: it waits, still shown the last shot, which the host clears afterwards. Ben
@@ -72,16 +72,16 @@ TEST_F(HostLeaveTest, LeavesDownToTwoOneAndNoClient)
     EXPECT_EQ(m_b->next(),
               hostMessage(HostCode::WaitForPlayers, QByteArray::fromStdString(expected.StateToString())));
     EXPECT_FALSE(m_host.gameRunning());
-    EXPECT_TRUE(m_view.NeueLandschaftEnabled);
+    EXPECT_TRUE(m_view.neueLandschaftEnabled);
     EXPECT_EQ(m_host.spiel().LastShot, MakeShot(0, 0, 0, 0));
 
     // None left: nothing to send to.
-    m_view.NeueLandschaftEnabled = false;
+    m_view.neueLandschaftEnabled = false;
     m_b->send("002-999:Bye");
     EXPECT_TRUE(m_b->waitClosedByHost());
     EXPECT_EQ(m_host.clients().Count, 0);
     EXPECT_TRUE(m_view.Clients.isEmpty());
-    EXPECT_TRUE(m_view.NeueLandschaftEnabled);
+    EXPECT_TRUE(m_view.neueLandschaftEnabled);
     EXPECT_FALSE(m_host.gameRunning());
     for (std::int32_t slot = 1; slot <= SlotCount; ++slot)
         EXPECT_FALSE(m_host.spiel().Players[slot].Active) << slot;
@@ -97,7 +97,7 @@ TEST_F(HostLeaveTest, ALeaveThatEndsTheGameInvitesTheTwoLeft)
     EXPECT_TRUE(nextIsState(*m_a, HostCode::InviteToStart));
     EXPECT_TRUE(nextIsState(*m_b, HostCode::InviteToStart));
     EXPECT_FALSE(m_host.gameRunning());
-    EXPECT_FALSE(m_view.NeueLandschaftEnabled);
+    EXPECT_FALSE(m_view.neueLandschaftEnabled);
 }
 
 // That game over still counts: the two left learn who won, as after a shot that ends a
@@ -113,7 +113,7 @@ TEST_F(HostLeaveTest, ALeaveThatEndsTheGameNamesTheWinnerOnce)
     EXPECT_EQ(m_a->next(), line);
     EXPECT_EQ(m_b->next(), line);
     EXPECT_EQ(m_host.score().winsOf(QStringLiteral("Anna")), 1);
-    EXPECT_TRUE(m_view.Log.contains(QStringLiteral("chat host: Krachberg: Anna hat gewonnen. Siege: Anna 1, Ben 0")));
+    EXPECT_TRUE(m_view.log.contains(QStringLiteral("chat host: Krachberg: Anna hat gewonnen. Siege: Anna 1, Ben 0")));
 
     // A late shot finds the game over again; it counted already.
     m_a->send("001-020:1,45,50");
@@ -137,13 +137,13 @@ TEST_F(HostLeaveTest, APeerThatClosesOrBreaksWithoutByeLeaves)
     EXPECT_FALSE(m_host.spiel().Players[1].Active);
     EXPECT_EQ(m_host.clients().Count, 2);
     EXPECT_EQ(m_view.Clients, (QStringList{"127.0.0.1: Ben", "127.0.0.1: Cleo"}));
-    EXPECT_TRUE(m_view.Log.contains("disconnect 1"));
+    EXPECT_TRUE(m_view.log.contains("disconnect 1"));
 
     m_c->close();
     EXPECT_TRUE(nextIsState(*m_b, HostCode::WaitForPlayers));
     EXPECT_EQ(m_host.clients().Count, 1);
     EXPECT_FALSE(m_host.gameRunning());
-    EXPECT_TRUE(m_view.NeueLandschaftEnabled);
+    EXPECT_TRUE(m_view.neueLandschaftEnabled);
 
     // The freed slots go to the next players.
     auto d = connect();
@@ -161,7 +161,7 @@ TEST_F(HostLeaveTest, ByeAndCloseTogetherLeaveOnce)
     // Ben's close went out before Anna's chat line: a second leave would come first.
     EXPECT_TRUE(NothingBeforeChat(*m_a, {m_a.get(), m_c.get()}));
     EXPECT_EQ(m_host.clients().Count, 2);
-    EXPECT_EQ(m_view.Log.filter("leave").size(), 1);
+    EXPECT_EQ(m_view.log.filter("leave").size(), 1);
 }
 
 // A player that takes nothing from its connection is dropped once too much waits for it, and

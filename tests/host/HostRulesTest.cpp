@@ -113,8 +113,8 @@ TEST_F(HostTest, FieldsThatAreNoIntegerStopTheMessageAndNothingElse)
     std::unique_ptr<TTestClient> a, b;
     joinTwo(a, b);
     const struct {
-        const char* Message;
-        const char* Error;
+        const char* message;
+        const char* error;
     } cases[] = {
         {"abc-050:hi", "'abc' is not a valid integer value"},
         {"001-05x:hi", "'05x' is not a valid integer value"},
@@ -125,11 +125,11 @@ TEST_F(HostTest, FieldsThatAreNoIntegerStopTheMessageAndNothingElse)
     };
     const QByteArray before = state();
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.Message);
+        SCOPED_TRACE(c.message);
         m_errors.clear();
-        a->send(c.Message);
+        a->send(c.message);
         ASSERT_TRUE(waitForErrors(1));
-        EXPECT_EQ(m_errors, QStringList{c.Error});
+        EXPECT_EQ(m_errors, QStringList{c.error});
         EXPECT_TRUE(NothingBeforeChat(*a, {a.get(), b.get()}));
         EXPECT_EQ(state(), before);
         EXPECT_FALSE(m_host.gameRunning());

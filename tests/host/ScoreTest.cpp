@@ -51,8 +51,8 @@ TEST_F(HostTest, EachGameOverNamesTheWinnerAndTheWinsSoFar)
     EXPECT_EQ(b->next(), second);
 
     // The log has the same lines.
-    EXPECT_TRUE(m_view.Log.contains(QStringLiteral("chat host: Krachberg: Ben hat gewonnen. Siege: Ben 1, Anna 0")));
-    EXPECT_TRUE(m_view.Log.contains(QStringLiteral("chat host: Krachberg: Anna hat gewonnen. Siege: Anna 1, Ben 1")));
+    EXPECT_TRUE(m_view.log.contains(QStringLiteral("chat host: Krachberg: Ben hat gewonnen. Siege: Ben 1, Anna 0")));
+    EXPECT_TRUE(m_view.log.contains(QStringLiteral("chat host: Krachberg: Anna hat gewonnen. Siege: Anna 1, Ben 1")));
     EXPECT_TRUE(NothingBeforeChat(*a, {a.get(), b.get()}));
     EXPECT_TRUE(m_errors.isEmpty());
 }
@@ -81,7 +81,7 @@ TEST_F(HostTest, AFireTogetherGameCountsOnceAndMayLeaveNobody)
     EXPECT_TRUE(nextIsState(*a, HostCode::GameOver));
     EXPECT_TRUE(nextIsState(*b, HostCode::GameOver));
     EXPECT_TRUE(NothingBeforeChat(*a, {a.get(), b.get()})) << "a late shot names nobody again";
-    EXPECT_EQ(m_view.Log.filter(QStringLiteral("Krachberg: ")).size(), 1);
+    EXPECT_EQ(m_view.log.filter(QStringLiteral("Krachberg: ")).size(), 1);
 }
 
 namespace {

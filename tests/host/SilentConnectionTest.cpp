@@ -37,7 +37,7 @@ TEST_F(HostTest, TenSilentConnectionsAreClosedAndTheirSlotsFreed)
     EXPECT_GE(clock.elapsed(), WelcomeAnswerMs - 10);
     EXPECT_EQ(m_host.clients().Count, 0);
     for (int n = 1; n <= ClientCapacity; ++n)
-        EXPECT_TRUE(m_view.Log.contains(
+        EXPECT_TRUE(m_view.log.contains(
             QStringLiteral("connection %1: no answer to the welcome within 10 s, closed").arg(n)));
 
     auto late = join("Lena");
@@ -64,5 +64,5 @@ TEST_F(HostTest, OnlyTheConnectionThatDidNotAnswerIsDropped)
     EXPECT_FALSE(m_host.spiel().Players[3].Active);
     EXPECT_TRUE(a->isConnected());
     EXPECT_TRUE(b->isConnected());
-    EXPECT_TRUE(m_view.Log.contains(QStringLiteral("leave 3: slot 3")));
+    EXPECT_TRUE(m_view.log.contains(QStringLiteral("leave 3: slot 3")));
 }

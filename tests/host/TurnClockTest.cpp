@@ -108,13 +108,13 @@ TEST_F(TurnClockTest, APlayerWhoDoesNotFireIsWarnedSkippedAndHerLateShotIsNotFir
     EXPECT_TRUE(isTurnOf(skipped, 2));
     EXPECT_EQ(byte(skipped, LastShotPlayerByte), 0) << "nobody fired";
     EXPECT_EQ(nextOfBoth(*a, *b), hostChat(QStringLiteral("Anna hat zu lange gebraucht und wird übersprungen.")));
-    EXPECT_TRUE(m_view.Log.contains(QStringLiteral("skip: slot 1 (Anna), 2 s are over")));
-    EXPECT_TRUE(m_view.Log.contains(QStringLiteral("next turn: slot 2, wind %1").arg(m_host.spiel().Wind)));
+    EXPECT_TRUE(m_view.log.contains(QStringLiteral("skip: slot 1 (Anna), 2 s are over")));
+    EXPECT_TRUE(m_view.log.contains(QStringLiteral("next turn: slot 2, wind %1").arg(m_host.spiel().Wind)));
 
     // Too late: had it been fired, a new state would come before Ben's warning.
     a->send("001-020:1,45,50");
     EXPECT_EQ(nextOfBoth(*a, *b), hostChat(QStringLiteral("Ben, noch 1 Sekunde für Ihren Schuss!")));
-    EXPECT_TRUE(m_view.Log.contains(QStringLiteral("shot 1: slot 1 out of turn, not fired")));
+    EXPECT_TRUE(m_view.log.contains(QStringLiteral("shot 1: slot 1 out of turn, not fired")));
     EXPECT_EQ(m_host.spiel().LastShot.Player, 0);
 
     b->send("002-020:2,45,50");
@@ -126,7 +126,7 @@ TEST_F(TurnClockTest, APlayerWhoDoesNotFireIsWarnedSkippedAndHerLateShotIsNotFir
     EXPECT_EQ(nextOfBoth(*a, *b), hostChat(QStringLiteral("Anna, noch 1 Sekunde für Ihren Schuss!")));
     EXPECT_TRUE(isTurnOf(nextOfBoth(*a, *b), 2));
     EXPECT_GE(clock.elapsed(), LimitMs - 10);
-    EXPECT_EQ(m_view.Log.filter(QStringLiteral("skip: slot 2")).size(), 0);
+    EXPECT_EQ(m_view.log.filter(QStringLiteral("skip: slot 2")).size(), 0);
     EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(QStringLiteral("; ")).toStdString();
 }
 
@@ -154,7 +154,7 @@ TEST_F(TurnClockTest, TheLeaveOfThePlayerOnTurnGivesTheNextOneTheWholeTime)
     EXPECT_TRUE(isTurnOf(nextOfBoth(*a, *c), 1));
     EXPECT_GE(clock.elapsed(), LimitMs - 10);
     EXPECT_EQ(nextOfBoth(*a, *c), hostChat(QStringLiteral("Carl hat zu lange gebraucht und wird übersprungen.")));
-    EXPECT_TRUE(m_view.Log.filter(QStringLiteral("skip: slot 2")).isEmpty()) << "the leaver was not skipped";
+    EXPECT_TRUE(m_view.log.filter(QStringLiteral("skip: slot 2")).isEmpty()) << "the leaver was not skipped";
 }
 
 TEST_F(TurnClockTest, TheEndOfAGameStopsTheClock)

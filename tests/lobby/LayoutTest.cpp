@@ -20,9 +20,9 @@ using namespace krachberg;
 namespace {
 
 struct TPlacement {
-    const char* Name;
-    QRect Geometry;
-    QString Caption;
+    const char* name;
+    QRect geometry;
+    QString caption;
 };
 
 QString captionOf(const QWidget* widget)
@@ -70,11 +70,11 @@ TEST(LobbyLayout, ControlsStandWhereTheDesignPutsThem)
         {"B_NeueLandschaft", {8, 408, 289, 25}, QStringLiteral("Neue Landschaft")},
     };
     for (const TPlacement& p : placements) {
-        SCOPED_TRACE(p.Name);
-        auto* widget = lobby.findChild<QWidget*>(QString::fromLatin1(p.Name));
+        SCOPED_TRACE(p.name);
+        auto* widget = lobby.findChild<QWidget*>(QString::fromLatin1(p.name));
         ASSERT_NE(widget, nullptr);
-        EXPECT_EQ(widget->geometry(), p.Geometry);
-        EXPECT_EQ(captionOf(widget), p.Caption);
+        EXPECT_EQ(widget->geometry(), p.geometry);
+        EXPECT_EQ(captionOf(widget), p.caption);
         EXPECT_TRUE(widget->isEnabled());
     }
 
@@ -84,11 +84,11 @@ TEST(LobbyLayout, ControlsStandWhereTheDesignPutsThem)
         {"Label3", {9, 211, 0, 0}, QStringLiteral("Nick:")},
     };
     for (const TPlacement& p : labels) {
-        SCOPED_TRACE(p.Name);
-        auto* label = lobby.findChild<QLabel*>(QString::fromLatin1(p.Name));
+        SCOPED_TRACE(p.name);
+        auto* label = lobby.findChild<QLabel*>(QString::fromLatin1(p.name));
         ASSERT_NE(label, nullptr);
-        EXPECT_EQ(label->pos(), p.Geometry.topLeft());
-        EXPECT_EQ(label->text(), p.Caption);
+        EXPECT_EQ(label->pos(), p.geometry.topLeft());
+        EXPECT_EQ(label->text(), p.caption);
         EXPECT_EQ(label->size(), label->sizeHint()) << "sized to its text";
     }
 

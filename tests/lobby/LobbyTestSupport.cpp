@@ -70,7 +70,7 @@ bool sameStateEverywhere(const QList<TFormClient*>& forms)
 TAim pickShot(const TSpiel& spiel, int slot)
 {
     TAim best;
-    best.DamageDone = -1;
+    best.damageDone = -1;
     for (int angle = 0; angle <= 180; angle += 2) {
         for (int speed = 20; speed <= 100; speed += 2) {
             TSpiel trial = spiel;
@@ -81,7 +81,7 @@ TAim pickShot(const TSpiel& spiel, int slot)
             int done = 0;
             for (int k = 1; k <= SlotCount; ++k)
                 done += trial.Players[k].Damage - spiel.Players[k].Damage;
-            if (done > best.DamageDone)
+            if (done > best.damageDone)
                 best = TAim{angle, speed, done};
         }
     }
@@ -107,8 +107,8 @@ TGameResult playToTheEnd(const QList<TFormClient*>& forms, int maxShots)
     };
     qsizetype last = -1;
     while (!allOver()) {
-        if (result.Shots == maxShots) {
-            result.Failure = QStringLiteral("no end after %1 shots").arg(maxShots);
+        if (result.shots == maxShots) {
+            result.failure = QStringLiteral("no end after %1 shots").arg(maxShots);
             return result;
         }
         TFormClient* shooter = nullptr;
@@ -120,18 +120,18 @@ TGameResult playToTheEnd(const QList<TFormClient*>& forms, int maxShots)
             }
         }
         if (shooter == nullptr) {
-            result.Failure = QStringLiteral("nobody may fire and the game is not over");
+            result.failure = QStringLiteral("nobody may fire and the game is not over");
             return result;
         }
         const TAim aim = pickShot(shooter->handler().Spiel(), shooter->handler().PlayerNo());
-        if (aim.DamageDone <= 0) {
-            result.Failure = QStringLiteral("no shot hits");
+        if (aim.damageDone <= 0) {
+            result.failure = QStringLiteral("no shot hits");
             return result;
         }
         aimAndFire(*shooter, aim);
-        ++result.Shots;
+        ++result.shots;
         if (aimingShown(*shooter)) {
-            result.Failure = QStringLiteral("the aiming controls stayed after firing");
+            result.failure = QStringLiteral("the aiming controls stayed after firing");
             return result;
         }
         const bool answered = waitUntil([&] {
@@ -146,11 +146,11 @@ TGameResult playToTheEnd(const QList<TFormClient*>& forms, int maxShots)
             return false;
         });
         if (!answered) {
-            result.Failure = QStringLiteral("the host did not answer shot %1").arg(result.Shots);
+            result.failure = QStringLiteral("the host did not answer shot %1").arg(result.shots);
             return result;
         }
     }
-    result.Over = true;
+    result.over = true;
     return result;
 }
 

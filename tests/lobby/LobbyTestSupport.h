@@ -43,7 +43,7 @@ bool sameStateEverywhere(const QList<TFormClient*>& forms);
 struct TAim {
     int Angle = 90;
     int Speed = 50;
-    int DamageDone = 0;
+    int damageDone = 0;
 };
 
 // The shot from slot that does the most damage to the other guns and none to its own, found
@@ -54,9 +54,9 @@ TAim pickShot(const TSpiel& spiel, int slot);
 void aimAndFire(TFormClient& form, const TAim& aim);
 
 struct TGameResult {
-    bool Over = false;
-    int Shots = 0;
-    QString Failure;
+    bool over = false;
+    int shots = 0;
+    QString failure;
 };
 
 // Plays the game that the windows are in until every window shows the end of the game: the

@@ -24,10 +24,10 @@ QList<QHostAddress> addresses(std::initializer_list<const char*> texts)
 }
 
 struct TChoice {
-    const char* Case;
-    QList<QHostAddress> Resolved;
-    QList<QHostAddress> Interfaces;
-    const char* Expected;
+    const char* situation;
+    QList<QHostAddress> resolved;
+    QList<QHostAddress> interfaces;
+    const char* expected;
 };
 
 } // namespace
@@ -47,8 +47,8 @@ TEST(LocalAddress, ChoosesWhereOtherPlayersCanReachThisHost)
         {"IPv6 only resolved", addresses({"::1", "2001:db8::5"}), interfaces, ""},
     };
     for (const TChoice& c : cases) {
-        SCOPED_TRACE(c.Case);
-        EXPECT_EQ(chooseLocalIP(c.Resolved, c.Interfaces), QString::fromLatin1(c.Expected));
+        SCOPED_TRACE(c.situation);
+        EXPECT_EQ(chooseLocalIP(c.resolved, c.interfaces), QString::fromLatin1(c.expected));
     }
 }
 

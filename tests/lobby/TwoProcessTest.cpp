@@ -98,7 +98,7 @@ TEST(TwoProcesses, PlayerWindowsOfTheLobbyPlayAGameOnTheDedicatedHost)
     EXPECT_FALSE(aimingShown(*anna)) << "Ben started, Ben moves first";
 
     const TGameResult game = playToTheEnd({anna, ben});
-    ASSERT_TRUE(game.Over) << game.Failure.toStdString();
+    ASSERT_TRUE(game.over) << game.failure.toStdString();
 
     anna->E_Chat->setText(QStringLiteral("noch eins?"));
     anna->BitBtn1->click();

@@ -77,9 +77,9 @@ TEST_P(WholeGame, TwoPlayerWindowsOfOneLobbyPlayChatTakeANewLandscapeAndPart)
                                         : QStringLiteral("Machen Sie Ihren Zug..."));
 
     const TGameResult game = playToTheEnd({anna, ben});
-    ASSERT_TRUE(game.Over) << game.Failure.toStdString();
+    ASSERT_TRUE(game.over) << game.failure.toStdString();
     // A direct hit does 36 damage when taking turns and 6 when firing together.
-    EXPECT_GE(game.Shots, mode == 0 ? 3 : 17);
+    EXPECT_GE(game.shots, mode == 0 ? 3 : 17);
     EXPECT_FALSE(host.gameRunning());
     EXPECT_TRUE(host.spiel().IsGameOver());
     EXPECT_TRUE(lobby->B_NeueLandschaft->isEnabled()) << "the end of a game allows a new landscape";

@@ -84,21 +84,21 @@ TEST_P(ReferenceFlightTest, DrawFlightPathPlotsOnePointPerStep)
     spiel.DrawFlightPath(MakeShot(Shooter, f.angle, f.speed, f.wind));
 
     expectSameGame(spiel, before);
-    EXPECT_EQ(view.OtherCalls, 0);
-    ASSERT_FALSE(view.Pixels.empty());
-    EXPECT_EQ(view.Pixels.front().X, 100);
-    EXPECT_EQ(view.Pixels.front().Y, 145);
-    for (const auto& p : view.Pixels)
-        ASSERT_EQ(p.Colour, SlotColours[Shooter]);
+    EXPECT_EQ(view.otherCalls, 0);
+    ASSERT_FALSE(view.pixels.empty());
+    EXPECT_EQ(view.pixels.front().X, 100);
+    EXPECT_EQ(view.pixels.front().Y, 145);
+    for (const auto& p : view.pixels)
+        ASSERT_EQ(p.colour, SlotColours[Shooter]);
     if (f.column >= 0) {
-        EXPECT_EQ(view.Pixels.size(), static_cast<std::size_t>(f.steps));
+        EXPECT_EQ(view.pixels.size(), static_cast<std::size_t>(f.steps));
         return;
     }
     // The points beyond the right edge of the view are not drawn; the last drawn one is at the
     // edge.
-    EXPECT_LT(view.Pixels.size(), static_cast<std::size_t>(f.steps));
-    EXPECT_LE(view.Pixels.size() + view.Outside, static_cast<std::size_t>(f.steps));
-    EXPECT_EQ(view.Pixels.back().X, 199);
+    EXPECT_LT(view.pixels.size(), static_cast<std::size_t>(f.steps));
+    EXPECT_LE(view.pixels.size() + view.outside, static_cast<std::size_t>(f.steps));
+    EXPECT_EQ(view.pixels.back().X, 199);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ballistics, ReferenceFlightTest, testing::ValuesIn(ReferenceFlights),
@@ -136,16 +136,16 @@ TEST(DrawAimHint, PlotsTheFirstThirtyPoints)
     const TSpiel spiel = referenceGround(&view);
     spiel.DrawAimHint(MakeShot(Shooter, 45, 25, 0));
 
-    EXPECT_EQ(view.OtherCalls, 0);
-    ASSERT_EQ(view.Pixels.size(), 30u);
-    EXPECT_EQ(view.Pixels[0].X, 1000000);
-    EXPECT_EQ(view.Pixels[0].Y, 1450000);
-    EXPECT_EQ(view.Pixels[1].X, 1001767);
-    EXPECT_EQ(view.Pixels[1].Y, 1448232);
-    EXPECT_EQ(view.Pixels[29].X, 1051264);
-    EXPECT_EQ(view.Pixels[29].Y, 1402794);
-    for (const auto& p : view.Pixels)
-        EXPECT_EQ(p.Colour, SlotColours[Shooter]);
+    EXPECT_EQ(view.otherCalls, 0);
+    ASSERT_EQ(view.pixels.size(), 30u);
+    EXPECT_EQ(view.pixels[0].X, 1000000);
+    EXPECT_EQ(view.pixels[0].Y, 1450000);
+    EXPECT_EQ(view.pixels[1].X, 1001767);
+    EXPECT_EQ(view.pixels[1].Y, 1448232);
+    EXPECT_EQ(view.pixels[29].X, 1051264);
+    EXPECT_EQ(view.pixels[29].Y, 1402794);
+    for (const auto& p : view.pixels)
+        EXPECT_EQ(p.colour, SlotColours[Shooter]);
 }
 
 TEST(DrawAimHint, IgnoresTheGround)
@@ -157,9 +157,9 @@ TEST(DrawAimHint, IgnoresTheGround)
     spiel.DrawFlightPath(straightDown);
     spiel.PaintBox = &hint;
     spiel.DrawAimHint(straightDown);
-    EXPECT_EQ(path.Pixels.size(), 5u);
-    ASSERT_EQ(hint.Pixels.size(), 30u);
-    EXPECT_EQ(hint.Pixels[29].Y, 174);
+    EXPECT_EQ(path.pixels.size(), 5u);
+    ASSERT_EQ(hint.pixels.size(), 30u);
+    EXPECT_EQ(hint.pixels[29].Y, 174);
 }
 
 // The path, the aim hint and Fire fly the same steps: the wind pushes before the point is
@@ -181,13 +181,13 @@ TEST(DrawFlightPath, FollowsTheFlightOfFire)
         spiel.DrawFlightPath(shot);
         spiel.PaintBox = &hint;
         spiel.DrawAimHint(shot);
-        ASSERT_EQ(hint.Pixels.size(), 30u);
-        ASSERT_GE(path.Pixels.size(), 30u);
+        ASSERT_EQ(hint.pixels.size(), 30u);
+        ASSERT_GE(path.pixels.size(), 30u);
         for (std::size_t i = 0; i < 30; ++i) {
-            EXPECT_EQ(path.Pixels[i].X, hint.Pixels[i].X) << "point " << i;
-            EXPECT_EQ(path.Pixels[i].Y, hint.Pixels[i].Y) << "point " << i;
+            EXPECT_EQ(path.pixels[i].X, hint.pixels[i].X) << "point " << i;
+            EXPECT_EQ(path.pixels[i].Y, hint.pixels[i].Y) << "point " << i;
         }
-        EXPECT_EQ(path.Pixels.size(), static_cast<std::size_t>(spiel.Fire(shot).Steps));
+        EXPECT_EQ(path.pixels.size(), static_cast<std::size_t>(spiel.Fire(shot).Steps));
     }
 }
 
@@ -212,7 +212,7 @@ TEST(DrawFlightPath, PlotsNothingWhenTheStartFailsTheStopTest)
         if (c.column >= 1)
             spiel.Heights[c.column] = c.ground;
         spiel.DrawFlightPath(MakeShot(Shooter, 45, 25, 0));
-        EXPECT_TRUE(view.Pixels.empty());
+        EXPECT_TRUE(view.pixels.empty());
         EXPECT_EQ(spiel.Fire(MakeShot(Shooter, 45, 25, 0)).Steps, 0);
     }
 }

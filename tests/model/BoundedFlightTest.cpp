@@ -78,8 +78,8 @@ TEST_P(WildShotTest, PlottingEnds)
     spiel.DrawFlightPath(shot);
     spiel.PaintBox = &hint;
     spiel.DrawAimHint(shot);
-    EXPECT_LE(path.Pixels.size() + path.Outside, static_cast<std::size_t>(MaxFlightSteps));
-    EXPECT_LE(hint.Pixels.size() + hint.Outside, 30u);
+    EXPECT_LE(path.pixels.size() + path.outside, static_cast<std::size_t>(MaxFlightSteps));
+    EXPECT_LE(hint.pixels.size() + hint.outside, 30u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fire, WildShotTest, testing::ValuesIn(WildShots),
@@ -116,9 +116,9 @@ TEST(Fire, NoGunOutsideSlotsOneToTen)
 
         spiel.DrawFlightPath(shot);
         spiel.DrawAimHint(shot);
-        EXPECT_TRUE(view.Pixels.empty());
-        EXPECT_EQ(view.Outside, 0);
-        EXPECT_EQ(view.OtherCalls, 0);
+        EXPECT_TRUE(view.pixels.empty());
+        EXPECT_EQ(view.outside, 0);
+        EXPECT_EQ(view.otherCalls, 0);
     }
 }
 

@@ -63,7 +63,7 @@ std::vector<TRecordingSurface::TPixel> plainPath(const TSpiel& spiel, const TSho
             view.setPixel(px, py, SlotColours[shot.Player]);
         f.move();
     }
-    return view.Pixels;
+    return view.pixels;
 }
 
 using TPixels = std::vector<TRecordingSurface::TPixel>;
@@ -73,7 +73,7 @@ bool samePixels(const TPixels& a, const TPixels& b)
     if (a.size() != b.size())
         return false;
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (a[i].X != b[i].X || a[i].Y != b[i].Y || !(a[i].Colour == b[i].Colour))
+        if (a[i].X != b[i].X || a[i].Y != b[i].Y || !(a[i].colour == b[i].colour))
             return false;
     return true;
 }
@@ -135,13 +135,13 @@ TEST(FlightShortcuts, FireAndPathsMatchThePlainFlightOverRandomShots)
         TSpiel drawing = field;
         drawing.PaintBox = &drawnView;
         drawing.DrawFlightPath(shot);
-        ASSERT_TRUE(samePixels(drawnView.Pixels, plainPath(field, shot, true, MaxFlightSteps, expectedView)));
+        ASSERT_TRUE(samePixels(drawnView.pixels, plainPath(field, shot, true, MaxFlightSteps, expectedView)));
 
         TRecordingSurface expectedHint(1920, 1080);
         TRecordingSurface drawnHint(1920, 1080);
         drawing.PaintBox = &drawnHint;
         drawing.DrawAimHint(shot);
-        ASSERT_TRUE(samePixels(drawnHint.Pixels, plainPath(field, shot, false, 30, expectedHint)));
+        ASSERT_TRUE(samePixels(drawnHint.pixels, plainPath(field, shot, false, 30, expectedHint)));
     }
     EXPECT_GT(pathsCompared, 0);
 }

@@ -34,7 +34,7 @@ public:
     struct TPixel {
         int X;
         int Y;
-        TColor Colour;
+        TColor colour;
     };
 
     TRecordingSurface(int width, int height) : m_width(width), m_height(height) {}
@@ -44,23 +44,23 @@ public:
     void setPixel(int x, int y, TColor colour) override
     {
         if (x < 0 || x >= m_width || y < 0 || y >= m_height) {
-            ++Outside;
+            ++outside;
             return;
         }
-        Pixels.push_back({x, y, colour});
+        pixels.push_back({x, y, colour});
     }
-    void clear() override { ++OtherCalls; }
-    void setFillColour(TColor) override { ++OtherCalls; }
-    void setFontColour(TColor) override { ++OtherCalls; }
-    void fillRect(int, int, int, int) override { ++OtherCalls; }
-    void frameRect(int, int, int, int, TColor) override { ++OtherCalls; }
-    void textOut(int, int, const std::string&) override { ++OtherCalls; }
-    int textWidth(const std::string&) override { ++OtherCalls; return 0; }
-    int textHeight(const std::string&) override { ++OtherCalls; return 0; }
+    void clear() override { ++otherCalls; }
+    void setFillColour(TColor) override { ++otherCalls; }
+    void setFontColour(TColor) override { ++otherCalls; }
+    void fillRect(int, int, int, int) override { ++otherCalls; }
+    void frameRect(int, int, int, int, TColor) override { ++otherCalls; }
+    void textOut(int, int, const std::string&) override { ++otherCalls; }
+    int textWidth(const std::string&) override { ++otherCalls; return 0; }
+    int textHeight(const std::string&) override { ++otherCalls; return 0; }
 
-    std::vector<TPixel> Pixels;
-    int Outside = 0;
-    int OtherCalls = 0;
+    std::vector<TPixel> pixels;
+    int outside = 0;
+    int otherCalls = 0;
 
 private:
     int m_width;

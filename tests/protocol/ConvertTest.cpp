@@ -10,8 +10,8 @@ using namespace krachberg;
 namespace {
 
 struct TAccepted {
-    const char* Text;
-    std::int32_t Value;
+    const char* text;
+    std::int32_t value;
 };
 
 std::string errorOf(QByteArrayView text)
@@ -53,8 +53,8 @@ TEST(StrToInt, ReadsDecimalAndHexadecimalWithSignsAndLeadingBlanks)
         {"$80000000", INT32_MIN},
     };
     for (const TAccepted& c : cases) {
-        SCOPED_TRACE(c.Text);
-        EXPECT_EQ(StrToInt(c.Text), c.Value);
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(StrToInt(c.text), c.value);
     }
 }
 

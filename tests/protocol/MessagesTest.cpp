@@ -72,9 +72,9 @@ TEST(Messages, OnlyTheStateCodesCarryTheState)
 TEST(Messages, WelcomeGivesPrefixAndSlot)
 {
     struct TCase {
-        const char* Payload;
+        const char* payload;
         const char* Prefix;
-        int Slot;
+        int slot;
     };
     const TCase cases[] = {
         {"7,3", "007-", 3},   {"12,3", "012-", 3},  {"123,3", "123-", 3},
@@ -82,9 +82,9 @@ TEST(Messages, WelcomeGivesPrefixAndSlot)
         {"-1,-1", "0-1-", -1}, {"1,10", "001-", 10},
     };
     for (const TCase& c : cases) {
-        SCOPED_TRACE(c.Payload);
-        EXPECT_EQ(welcomePrefix(c.Payload), QByteArray(c.Prefix));
-        EXPECT_EQ(welcomeSlot(c.Payload), c.Slot);
+        SCOPED_TRACE(c.payload);
+        EXPECT_EQ(welcomePrefix(c.payload), QByteArray(c.Prefix));
+        EXPECT_EQ(welcomeSlot(c.payload), c.slot);
     }
     EXPECT_EQ(welcomePrefix("abc"), QByteArray("000-"));
     EXPECT_EQ(errorOf([] { welcomeSlot("abc"); }), "'abc' is not a valid integer value");
@@ -164,16 +164,16 @@ TEST(Messages, ShotPayloadIsSlotAngleSpeed)
     EXPECT_EQ(s.speed, 80);
 
     const struct {
-        const char* Payload;
-        const char* Error;
+        const char* payload;
+        const char* error;
     } refused[] = {
         {"", "''"},          {"a,1,2", "'a'"},        {"1,60", "''"},
         {"1,60,", "''"},     {"1,60,75,9", "'75,9'"}, {"1,6 0,75", "'6 0'"},
         {"1,60,75 ", "'75 '"},
     };
     for (const auto& r : refused) {
-        SCOPED_TRACE(r.Payload);
-        EXPECT_EQ(errorOf([&] { parseShotPayload(r.Payload); }),
-                  std::string(r.Error) + " is not a valid integer value");
+        SCOPED_TRACE(r.payload);
+        EXPECT_EQ(errorOf([&] { parseShotPayload(r.payload); }),
+                  std::string(r.error) + " is not a valid integer value");
     }
 }

@@ -9,10 +9,10 @@ namespace {
 using TMessages = QList<QByteArray>;
 
 struct TSplitCase {
-    const char* Name;
+    const char* name;
     std::int32_t Id;
-    QByteArray Read;
-    TMessages Expected;
+    QByteArray read;
+    TMessages expected;
 };
 
 } // namespace
@@ -48,8 +48,8 @@ TEST(PlayerFraming, SplitsAReadAtEachOwnHeaderAndKeepsASingleMessageWhole)
         {"negative id", -1, "-01-010:1-01-050:x", {"-01-010:1-01-050:x"}},
     };
     for (const TSplitCase& c : cases) {
-        SCOPED_TRACE(c.Name);
-        EXPECT_EQ(splitPlayerMessages(c.Read, c.Id), c.Expected);
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(splitPlayerMessages(c.read, c.Id), c.expected);
     }
 }
 

@@ -24,7 +24,7 @@ protected:
     TImageSurface& draw(int ownPlayer, int width = 400, int height = 200)
     {
         m_surface.emplace(width, height);
-        m_surface->OwnFont = OwnFontColour;
+        m_surface->ownFont = OwnFontColour;
         m_game.PaintBox = &*m_surface;
         m_game.Draw(ownPlayer);
         return *m_surface;
@@ -33,15 +33,15 @@ protected:
     std::vector<std::string> texts() const
     {
         std::vector<std::string> all;
-        for (const TTextRecord& t : m_surface->Texts)
-            all.push_back(t.Text);
+        for (const TTextRecord& t : m_surface->texts)
+            all.push_back(t.text);
         return all;
     }
 
     const TTextRecord* text(const std::string& s) const
     {
-        for (const TTextRecord& t : m_surface->Texts)
-            if (t.Text == s)
+        for (const TTextRecord& t : m_surface->texts)
+            if (t.text == s)
                 return &t;
         return nullptr;
     }
@@ -103,7 +103,7 @@ TEST_F(GunsAndBanners, DamageNumbersStandCentredInWhiteOnTheSlotColour)
     draw(2);
     // Boxes 20 pixels wide from 2X - 10, rows 145..154; the stand-in font is 7 pixels a
     // character and 13 high, so every number's row is 145 + 5 - 6.
-    const std::vector<TTextRecord> numbers(m_surface->Texts.begin() + 1, m_surface->Texts.end() - 1);
+    const std::vector<TTextRecord> numbers(m_surface->texts.begin() + 1, m_surface->texts.end() - 1);
     EXPECT_EQ(numbers, (std::vector<TTextRecord>{{197, 144, "0", clWhite, clRed},
                                                  {277, 144, "7", clWhite, clGreen},
                                                  {110, 144, "100", clWhite, clPurple},
@@ -122,7 +122,7 @@ TEST_F(GunsAndBanners, DamageNumbersCentreWithIntegerHalvesInAnOddView)
 }
 
 struct TBannerCase {
-    int Width;
+    int width;
     int OwnPlayer;
     int Turn;
 };
@@ -139,9 +139,9 @@ TEST_P(Banners, OwnAndTurnBannersShareTheTopRowsInTheirColours)
     EXPECT_TRUE(framed(s, half, 0, width, 20, SlotColours[turn]));
     EXPECT_TRUE(s.all(0, 20, width, 21, clSkyBlue));
     EXPECT_EQ(texts(), (std::vector<std::string>{"Wind: \u00ab 0 \u00bb", "Sie sind:", "Am Zug ist:"}));
-    EXPECT_EQ(m_surface->Texts[1],
+    EXPECT_EQ(m_surface->texts[1],
               (TTextRecord{5, 1, "Sie sind:", OwnFontColour, SlotColours[ownPlayer]}));
-    EXPECT_EQ(m_surface->Texts[2],
+    EXPECT_EQ(m_surface->texts[2],
               (TTextRecord{half + 5, 1, "Am Zug ist:", OwnFontColour, SlotColours[turn]}));
 }
 
@@ -150,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(Draw, Banners,
                                            TBannerCase{400, 1, 1}),
                          [](const ::testing::TestParamInfo<TBannerCase>& info) {
                              const TBannerCase& c = info.param;
-                             return "Width" + caseNumber(c.Width) + "Own" + caseNumber(c.OwnPlayer) + "Turn" +
+                             return "Width" + caseNumber(c.width) + "Own" + caseNumber(c.OwnPlayer) + "Turn" +
                                     caseNumber(c.Turn);
                          });
 
@@ -161,7 +161,7 @@ TEST_F(GunsAndBanners, HostViewHasNeitherNumbersNorOwnBanner)
     place(2, 150, 150, 40);
     const TImageSurface& s = draw(0);
     EXPECT_EQ(texts(), (std::vector<std::string>{"Wind: \u00ab 0 \u00bb", "Am Zug ist:"}));
-    EXPECT_EQ(text("Am Zug ist:")->Font, OwnFontColour);
+    EXPECT_EQ(text("Am Zug ist:")->font, OwnFontColour);
     EXPECT_TRUE(s.all(0, 0, 200, 20, clSkyBlue));
     EXPECT_TRUE(framed(s, 200, 0, 400, 20, clGreen));
     EXPECT_TRUE(framed(s, 90, 145, 110, 155, clRed));
@@ -198,10 +198,10 @@ TEST_F(GunsAndBanners, BannerTextsTurnWhiteOnceADamageNumberWasWritten)
     m_game.Turn = 1;
     place(1, 100, 150);
     draw(1);
-    EXPECT_EQ(text("0")->Font, clWhite);
-    EXPECT_EQ(text("Sie sind:")->Font, clWhite);
-    EXPECT_EQ(text("Am Zug ist:")->Font, clWhite);
-    EXPECT_EQ(m_surface->Texts.front().Font, OwnFontColour);
+    EXPECT_EQ(text("0")->font, clWhite);
+    EXPECT_EQ(text("Sie sind:")->font, clWhite);
+    EXPECT_EQ(text("Am Zug ist:")->font, clWhite);
+    EXPECT_EQ(m_surface->texts.front().font, OwnFontColour);
 }
 
 // The same surface draws again after the white numbers: clearing it brings its own font
@@ -210,15 +210,15 @@ TEST_F(GunsAndBanners, OwnBannerWithoutGunsUsesTheViewsFontColour)
 {
     m_game.Turn = 0;
     TImageSurface s(400, 200);
-    s.OwnFont = OwnFontColour;
+    s.ownFont = OwnFontColour;
     m_game.PaintBox = &s;
     place(1, 100, 150);
     m_game.Draw(1);
     m_game.Players[1].Active = false;
-    s.Texts.clear();
+    s.texts.clear();
     m_game.Draw(1);
-    ASSERT_EQ(s.Texts.size(), 2u);
-    EXPECT_EQ(s.Texts[1], (TTextRecord{5, 1, "Sie sind:", OwnFontColour, clRed}));
+    ASSERT_EQ(s.texts.size(), 2u);
+    EXPECT_EQ(s.texts[1], (TTextRecord{5, 1, "Sie sind:", OwnFontColour, clRed}));
 }
 
 } // namespace

@@ -23,15 +23,15 @@ TImageSurface::TImageSurface(int width, int height)
 
 void TImageSurface::setPixel(int x, int y, TColor colour)
 {
-    Plotted.push_back({x, y, colour});
+    plotted.push_back({x, y, colour});
     paint(x, y, x + 1, y + 1, colour, false);
 }
 
 void TImageSurface::clear()
 {
-    paint(0, 0, m_width, m_height, Background, false);
-    m_fill = Background;
-    m_font = OwnFont;
+    paint(0, 0, m_width, m_height, background, false);
+    m_fill = background;
+    m_font = ownFont;
 }
 
 void TImageSurface::fillRect(int left, int top, int right, int bottom)
@@ -51,7 +51,7 @@ void TImageSurface::frameRect(int left, int top, int right, int bottom, TColor c
 
 void TImageSurface::textOut(int x, int y, const std::string& text)
 {
-    Texts.push_back({x, y, text, m_font, m_fill});
+    texts.push_back({x, y, text, m_font, m_fill});
     paint(x, y, x + textWidth(text), y + textHeight(text), m_fill, true);
 }
 

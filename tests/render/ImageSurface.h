@@ -21,25 +21,25 @@ namespace krachberg::test {
 struct TTextRecord {
     int X = 0;
     int Y = 0;
-    std::string Text;
-    TColor Font;
-    TColor Fill;
+    std::string text;
+    TColor font;
+    TColor fill;
 
     friend bool operator==(const TTextRecord&, const TTextRecord&) = default;
 };
 
 inline void PrintTo(const TTextRecord& t, std::ostream* os)
 {
-    *os << "\"" << t.Text << "\" at " << t.X << "," << t.Y << " m_font ";
-    krachberg::PrintTo(t.Font, os);
+    *os << "\"" << t.text << "\" at " << t.X << "," << t.Y << " m_font ";
+    krachberg::PrintTo(t.font, os);
     *os << " on ";
-    krachberg::PrintTo(t.Fill, os);
+    krachberg::PrintTo(t.fill, os);
 }
 
 struct TPixelRecord {
     int X = 0;
     int Y = 0;
-    TColor Colour;
+    TColor colour;
 
     friend bool operator==(const TPixelRecord&, const TPixelRecord&) = default;
 };
@@ -47,7 +47,7 @@ struct TPixelRecord {
 inline void PrintTo(const TPixelRecord& p, std::ostream* os)
 {
     *os << p.X << "," << p.Y << " ";
-    krachberg::PrintTo(p.Colour, os);
+    krachberg::PrintTo(p.colour, os);
 }
 
 // A drawing surface on a plain pixel array that also records every text and every single pixel
@@ -78,13 +78,13 @@ public:
     // Whether no pixel of the rectangle has the colour.
     bool none(int left, int top, int right, int bottom, TColor colour) const;
 
-    TColor Background = clSkyBlue;
-    TColor OwnFont = clBlack;
+    TColor background = clSkyBlue;
+    TColor ownFont = clBlack;
     std::function<int(const std::string&)> MeasureWidth;
     std::function<int(const std::string&)> MeasureHeight;
 
-    std::vector<TTextRecord> Texts;
-    std::vector<TPixelRecord> Plotted;
+    std::vector<TTextRecord> texts;
+    std::vector<TPixelRecord> plotted;
 
 private:
     std::size_t index(int x, int y) const { return static_cast<std::size_t>(y) * m_width + x; }

@@ -75,11 +75,11 @@ TEST(Draw, WindCaptionStandsAtFiveTwentyFiveOnSkyBlue)
         SCOPED_TRACE(wind);
         game.Wind = wind;
         TImageSurface surface(458, 272);
-        surface.OwnFont = TColor{9, 9, 9};
+        surface.ownFont = TColor{9, 9, 9};
         game.PaintBox = &surface;
         game.Draw(1);
-        ASSERT_FALSE(surface.Texts.empty());
-        EXPECT_EQ(surface.Texts.front(),
+        ASSERT_FALSE(surface.texts.empty());
+        EXPECT_EQ(surface.texts.front(),
                   (TTextRecord{5, 25, windCaption(wind), TColor{9, 9, 9}, clSkyBlue}));
     }
 }
@@ -108,9 +108,9 @@ TEST_P(LastShot, IsReplottedLastExactlyAsTheFlightPathPlotsIt)
     m_game.PaintBox = &path;
     m_game.DrawFlightPath(m_game.LastShot);
 
-    ASSERT_FALSE(path.Plotted.empty());
-    EXPECT_EQ(drawn.Plotted, path.Plotted);
-    for (const TPixelRecord& p : path.Plotted)
+    ASSERT_FALSE(path.plotted.empty());
+    EXPECT_EQ(drawn.plotted, path.plotted);
+    for (const TPixelRecord& p : path.plotted)
         ASSERT_EQ(drawn.pixel(p.X, p.Y), SlotColours[m_game.LastShot.Player]);
 }
 
@@ -137,7 +137,7 @@ TEST(Draw, NoShotNoPath)
         TImageSurface surface(458, 272);
         game.PaintBox = &surface;
         game.Draw(1);
-        EXPECT_TRUE(surface.Plotted.empty());
+        EXPECT_TRUE(surface.plotted.empty());
     }
 }
 

@@ -16,7 +16,7 @@ constexpr const char* LobbyProgramName = "krachberg-lobby";
 
 // The folder of this program's own file, with its closing slash: from /proc, or else from the
 // name it was started by; empty when neither tells.
-std::string OwnFolder(const char* startedAs)
+std::string ownFolder(const char* startedAs)
 {
     char path[PATH_MAX];
     const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
@@ -31,9 +31,9 @@ std::string OwnFolder(const char* startedAs)
 // that they stay small. The lobby window is the program beside it, started in this process's
 // place with the same command line: one command, and the process the user started is the
 // lobby's.
-int RunLobby(int, char** argv, const TOptions&)
+int runLobby(int, char** argv, const TOptions&)
 {
-    const std::string lobby = OwnFolder(argv[0]) + LobbyProgramName;
+    const std::string lobby = ownFolder(argv[0]) + LobbyProgramName;
     ::execv(lobby.c_str(), argv);
     std::fprintf(stderr, "krachberg: cannot start the lobby window %s: %s\n", lobby.c_str(),
                  std::strerror(errno));

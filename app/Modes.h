@@ -5,9 +5,9 @@
 namespace krachberg {
 
 // Each mode of the program runs its own event loop and returns the exit status. In the lean
-// krachberg, RunLobby hands the process over to krachberg-lobby and returns only on failure.
-int RunLobby(int argc, char** argv, const TOptions& options);
-int RunDedicatedHost(int argc, char** argv, const TOptions& options);
-int RunBot(int argc, char** argv, const TOptions& options);
+// krachberg, runLobby hands the process over to krachberg-lobby and returns only on failure.
+int runLobby(int argc, char** argv, const TOptions& options);
+int runDedicatedHost(int argc, char** argv, const TOptions& options);
+int runBot(int argc, char** argv, const TOptions& options);
 
 } // namespace krachberg

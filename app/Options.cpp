@@ -47,7 +47,7 @@ std::string misplacedText(const std::string& option, unsigned modes)
 }
 
 template <typename T>
-bool ParseNumber(const std::string& text, T& value)
+bool parseNumber(const std::string& text, T& value)
 {
     const char* end = text.data() + text.size();
     auto [ptr, ec] = std::from_chars(text.data(), end, value);
@@ -56,7 +56,7 @@ bool ParseNumber(const std::string& text, T& value)
 
 } // namespace
 
-std::string UsageText()
+std::string usageText()
 {
     std::ostringstream out;
     out << "Usage: krachberg [options]\n"
@@ -93,22 +93,22 @@ std::string UsageText()
     return out.str();
 }
 
-std::string HelpHint()
+std::string helpHint()
 {
     return "Try 'krachberg --help' for more information.";
 }
 
-TParseResult ParseOptions(const std::vector<std::string>& args)
+TParseResult parseOptions(const std::vector<std::string>& args)
 {
     TParseResult result;
-    TOptions& o = result.Options;
+    TOptions& o = result.options;
     bool server = false;
     bool bot = false;
     // The options given that belong to some modes only, checked once the mode is known.
     std::vector<std::pair<std::string, unsigned>> limited;
     auto onlyFor = [&](const std::string& option, unsigned modes) { limited.emplace_back(option, modes); };
     auto fail = [&](std::string message) {
-        result.Error = std::move(message);
+        result.error = std::move(message);
         return result;
     };
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -121,67 +121,67 @@ TParseResult ParseOptions(const std::vector<std::string>& args)
         };
         std::string v;
         if (arg == "--help" || arg == "-h") {
-            o.Mode = TRunMode::Help;
+            o.mode = TRunMode::Help;
             return result;
         }
         if (arg == "--version") {
-            o.Mode = TRunMode::Version;
+            o.mode = TRunMode::Version;
             return result;
         }
         if (arg == "--server") {
             server = true;
         } else if (arg == "--start") {
             onlyFor(arg, ForBot);
-            o.Start = true;
+            o.start = true;
         } else if (arg == "--port") {
             std::uint16_t port = 0;
-            if (!value(v) || !ParseNumber(v, port))
+            if (!value(v) || !parseNumber(v, port))
                 return fail("--port needs a port number 0..65535");
-            o.Port = port;
+            o.port = port;
         } else if (arg == "--seed") {
             std::uint32_t seed = 0;
-            if (!value(v) || !ParseNumber(v, seed))
+            if (!value(v) || !parseNumber(v, seed))
                 return fail("--seed needs a number 0..4294967295");
-            o.Seed = seed;
+            o.seed = seed;
         } else if (arg == "--mode") {
             if (!value(v) || (v != "turns" && v != "together"))
                 return fail("--mode needs turns or together");
             onlyFor(arg, ForHosting);
-            o.GameMode = v == "turns" ? GameModes::TakeTurns : GameModes::FireTogether;
+            o.gameMode = v == "turns" ? GameModes::TakeTurns : GameModes::FireTogether;
         } else if (arg == "--turn-time") {
             std::int32_t seconds = 0;
-            if (!value(v) || !ParseNumber(v, seconds) || seconds < 0 || seconds > MaxTurnTimeS)
+            if (!value(v) || !parseNumber(v, seconds) || seconds < 0 || seconds > MaxTurnTimeS)
                 return fail("--turn-time needs a number of seconds 0.." + std::to_string(MaxTurnTimeS));
             onlyFor(arg, ForHosting);
-            o.TurnTimeS = seconds;
+            o.turnTimeS = seconds;
         } else if (arg == "--bot") {
             if (!value(v) || v.empty())
                 return fail("--bot needs the host's address");
             bot = true;
-            o.BotAddress = v;
+            o.botAddress = v;
         } else if (arg == "--nick") {
             if (!value(v))
                 return fail("--nick needs a name");
             onlyFor(arg, ForBot);
-            o.Nick = v;
+            o.nick = v;
         } else if (arg == "--level") {
             std::int32_t level = 0;
-            if (!value(v) || !ParseNumber(v, level) || level < 1 || level > 3)
+            if (!value(v) || !parseNumber(v, level) || level < 1 || level > 3)
                 return fail("--level needs 1, 2 or 3");
             onlyFor(arg, ForBot);
-            o.Level = level;
+            o.level = level;
         } else if (arg == "--delay") {
             std::int32_t delay = 0;
-            if (!value(v) || !ParseNumber(v, delay) || delay < 0)
+            if (!value(v) || !parseNumber(v, delay) || delay < 0)
                 return fail("--delay needs a number of milliseconds");
             onlyFor(arg, ForBot);
-            o.DelayMs = delay;
+            o.delayMs = delay;
         } else if (arg == "--games") {
             std::int32_t games = 0;
-            if (!value(v) || !ParseNumber(v, games) || games < 1)
+            if (!value(v) || !parseNumber(v, games) || games < 1)
                 return fail("--games needs a number of games, 1 or more");
             onlyFor(arg, ForBot);
-            o.Games = games;
+            o.games = games;
         } else if (arg.rfind("-", 0) == 0) {
             return fail("unknown option: " + arg);
         } else {
@@ -191,11 +191,11 @@ TParseResult ParseOptions(const std::vector<std::string>& args)
     if (server && bot)
         return fail("--server and --bot cannot be combined");
     if (server)
-        o.Mode = TRunMode::Server;
+        o.mode = TRunMode::Server;
     else if (bot)
-        o.Mode = TRunMode::Bot;
+        o.mode = TRunMode::Bot;
     for (const auto& [option, modes] : limited)
-        if ((modes & maskOf(o.Mode)) == 0)
+        if ((modes & maskOf(o.mode)) == 0)
             return fail(misplacedText(option, modes));
     return result;
 }

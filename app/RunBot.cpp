@@ -12,7 +12,7 @@ namespace krachberg {
 
 namespace {
 
-void PrintLine(std::FILE* stream, const QString& line)
+void printLine(std::FILE* stream, const QString& line)
 {
     std::fputs(line.toLocal8Bit().append('\n').constData(), stream);
     std::fflush(stream);
@@ -20,34 +20,34 @@ void PrintLine(std::FILE* stream, const QString& line)
 
 } // namespace
 
-int RunBot(int argc, char** argv, const TOptions& options)
+int runBot(int argc, char** argv, const TOptions& options)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Krachberg"));
 
     TBotOptions botOptions;
-    botOptions.Address = QString::fromStdString(options.BotAddress);
-    botOptions.Port = options.Port;
-    botOptions.Nick = QString::fromLocal8Bit(options.Nick);
-    botOptions.Level = options.Level;
-    botOptions.Start = options.Start;
-    botOptions.DelayMs = options.DelayMs;
-    botOptions.Games = options.Games;
-    botOptions.Seed = options.Seed ? *options.Seed : std::random_device{}();
+    botOptions.address = QString::fromStdString(options.botAddress);
+    botOptions.port = options.port;
+    botOptions.nick = QString::fromLocal8Bit(options.nick);
+    botOptions.level = options.level;
+    botOptions.start = options.start;
+    botOptions.delayMs = options.delayMs;
+    botOptions.games = options.games;
+    botOptions.seed = options.seed ? *options.seed : std::random_device{}();
 
     TBot bot(botOptions);
-    QObject::connect(&bot, &TBot::logLine, &app, [](const QString& line) { PrintLine(stdout, line); });
+    QObject::connect(&bot, &TBot::logLine, &app, [](const QString& line) { printLine(stdout, line); });
     QObject::connect(&bot, &TBot::finished, &app, [] { QCoreApplication::exit(0); });
     // Without a connection there is nothing left to do: a host that cannot be reached ends
     // the computer player with a failure. Errors while connected are only told.
-    SetErrorSink([&bot](const QString& text) {
-        PrintLine(stderr, QStringLiteral("krachberg: ") + WithFullStop(text));
+    setErrorSink([&bot](const QString& text) {
+        printLine(stderr, QStringLiteral("krachberg: ") + withFullStop(text));
         if (!bot.isConnected())
             QCoreApplication::exit(1);
     });
-    bot.Open();
+    bot.open();
     const int status = app.exec();
-    SetErrorSink({});
+    setErrorSink({});
     return status;
 }
 

@@ -20,24 +20,24 @@ namespace {
 // between two handlers and never inside one.
 int signalPipe[2] = {-1, -1};
 
-void OnStopSignal(int)
+void onStopSignal(int)
 {
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
 }
 
-bool InstallStopSignals()
+bool installStopSignals()
 {
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0)
         return false;
     struct sigaction action = {};
-    action.sa_handler = OnStopSignal;
+    action.sa_handler = onStopSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     return ::sigaction(SIGINT, &action, nullptr) == 0 && ::sigaction(SIGTERM, &action, nullptr) == 0;
 }
 
-void PrintLine(const QString& line)
+void printLine(const QString& line)
 {
     std::fputs(line.toUtf8().append('\n').constData(), stdout);
     std::fflush(stdout);
@@ -45,7 +45,7 @@ void PrintLine(const QString& line)
 
 // Nick names and chat come from the players and may hold line breaks; each event must stay
 // one line of the log.
-QString OneLine(QString line)
+QString oneLine(QString line)
 {
     for (QChar& c : line)
         if (c.category() == QChar::Other_Control)
@@ -59,17 +59,17 @@ class TConsoleView : public THostView {
 public:
     void showClients(const QStringList&) override {}
     void setNeueLandschaftEnabled(bool) override {}
-    void logEvent(const QString& line) override { PrintLine(OneLine(line)); }
+    void logEvent(const QString& line) override { printLine(oneLine(line)); }
 };
 
 } // namespace
 
-int RunDedicatedHost(int argc, char** argv, const TOptions& options)
+int runDedicatedHost(int argc, char** argv, const TOptions& options)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Krachberg"));
 
-    if (!InstallStopSignals()) {
+    if (!installStopSignals()) {
         std::perror("krachberg: cannot install the stop signals");
         return 1;
     }
@@ -81,21 +81,21 @@ int RunDedicatedHost(int argc, char** argv, const TOptions& options)
         QCoreApplication::quit();
     });
 
-    if (options.Seed)
-        SeedRandom(*options.Seed);
+    if (options.seed)
+        seedRandom(*options.seed);
 
     TConsoleView view;
     THost host(nullptr, &view);
-    host.setTurnTime(options.TurnTimeS);
-    if (!host.startHosting(options.Port, QHostAddress(QHostAddress::AnyIPv4), options.GameMode).isEmpty()) {
+    host.setTurnTime(options.turnTimeS);
+    if (!host.startHosting(options.port, QHostAddress(QHostAddress::AnyIPv4), options.gameMode).isEmpty()) {
         std::fprintf(stderr, "krachberg: cannot listen on port %u: %s\n",
-                     static_cast<unsigned>(options.Port), host.listenErrorReason().toUtf8().constData());
+                     static_cast<unsigned>(options.port), host.listenErrorReason().toUtf8().constData());
         return 1;
     }
 
     const int status = QCoreApplication::exec();
     host.stopHosting();
-    PrintLine(QStringLiteral("stopped"));
+    printLine(QStringLiteral("stopped"));
     return status;
 }
 

@@ -16,7 +16,7 @@ namespace krachberg {
 
 namespace {
 
-bool IsSet(const char* name)
+bool isSet(const char* name)
 {
     const char* value = std::getenv(name);
     return value != nullptr && *value != '\0';
@@ -25,9 +25,9 @@ bool IsSet(const char* name)
 // Qt ends the program with an abort when it finds no display. Without any sign of one (over
 // ssh, in a service) the lobby says so instead; a platform named in QT_QPA_PLATFORM is left
 // to Qt.
-bool HasDisplay()
+bool hasDisplay()
 {
-    return IsSet("QT_QPA_PLATFORM") || IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY");
+    return isSet("QT_QPA_PLATFORM") || isSet("DISPLAY") || isSet("WAYLAND_DISPLAY");
 }
 
 // A display that is named but cannot be opened (a stale DISPLAY, a platform that is not
@@ -37,7 +37,7 @@ bool HasDisplay()
 QStringList* openingMessages = nullptr;
 std::string cannotOpenText;
 
-void OnOpeningMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
+void onOpeningMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
     if (type == QtFatalMsg) {
         std::fputs(cannotOpenText.c_str(), stderr);
@@ -47,29 +47,29 @@ void OnOpeningMessage(QtMsgType type, const QMessageLogContext& context, const Q
     openingMessages->append(qFormatLogMessage(type, context, message));
 }
 
-std::string DisplayName()
+std::string displayName()
 {
     for (const char* name : {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "DISPLAY"})
-        if (IsSet(name))
+        if (isSet(name))
             return std::string(name) + "=" + std::getenv(name);
     return {};
 }
 
 } // namespace
 
-int RunLobby(int argc, char** argv, const TOptions& options)
+int runLobby(int argc, char** argv, const TOptions& options)
 {
-    if (!HasDisplay()) {
+    if (!hasDisplay()) {
         std::fputs("krachberg: no display for the lobby window (neither DISPLAY nor WAYLAND_DISPLAY is set);"
                    " --server and --bot need none\n",
                    stderr);
         return 1;
     }
-    cannotOpenText = "krachberg: cannot open the display for the lobby window (" + DisplayName() +
+    cannotOpenText = "krachberg: cannot open the display for the lobby window (" + displayName() +
                      "); --server and --bot need none\n";
     QStringList waiting;
     openingMessages = &waiting;
-    const QtMessageHandler previousHandler = qInstallMessageHandler(OnOpeningMessage);
+    const QtMessageHandler previousHandler = qInstallMessageHandler(onOpeningMessage);
     QApplication app(argc, argv);
     qInstallMessageHandler(previousHandler);
     openingMessages = nullptr;
@@ -80,10 +80,10 @@ int RunLobby(int argc, char** argv, const TOptions& options)
     setDecimalSeparator(QLocale::system().decimalPoint().toStdString());
 
     TLobbyOptions lobby;
-    lobby.Port = options.Port;
-    lobby.Seed = options.Seed;
-    lobby.TurnTimeS = options.TurnTimeS;
-    lobby.GameMode = options.GameMode;
+    lobby.port = options.port;
+    lobby.seed = options.seed;
+    lobby.turnTimeS = options.turnTimeS;
+    lobby.gameMode = options.gameMode;
     TFormServer formServer(lobby);
     // An error box left open must not keep the program alive once the lobby is closed.
     QObject::connect(&formServer, &TFormServer::closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);

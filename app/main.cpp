@@ -10,25 +10,25 @@ using namespace krachberg;
 int main(int argc, char** argv)
 {
     const std::vector<std::string> args(argv + 1, argv + argc);
-    const TParseResult parsed = ParseOptions(args);
-    if (!parsed.Error.empty()) {
-        std::fprintf(stderr, "krachberg: %s\n%s\n", parsed.Error.c_str(), HelpHint().c_str());
+    const TParseResult parsed = parseOptions(args);
+    if (!parsed.error.empty()) {
+        std::fprintf(stderr, "krachberg: %s\n%s\n", parsed.error.c_str(), helpHint().c_str());
         return 2;
     }
-    const TOptions& options = parsed.Options;
-    switch (options.Mode) {
+    const TOptions& options = parsed.options;
+    switch (options.mode) {
     case TRunMode::Help:
-        std::fputs(UsageText().c_str(), stdout);
+        std::fputs(usageText().c_str(), stdout);
         return 0;
     case TRunMode::Version:
         std::printf("krachberg %s\n", KRACHBERG_VERSION);
         return 0;
     case TRunMode::Server:
-        return RunDedicatedHost(argc, argv, options);
+        return runDedicatedHost(argc, argv, options);
     case TRunMode::Bot:
-        return RunBot(argc, argv, options);
+        return runBot(argc, argv, options);
     case TRunMode::Lobby:
-        return RunLobby(argc, argv, options);
+        return runLobby(argc, argv, options);
     }
     return 2;
 }

@@ -114,7 +114,7 @@ bool isBetter(const TShotOutcome& a, const TShotOutcome& b)
 TShotOutcome evaluate(const TSpiel& spiel, const TShot& shot)
 {
     TShotOutcome outcome;
-    if (!IsSlotNumber(shot.Player))
+    if (!isSlotNumber(shot.Player))
         return outcome;
     TSpiel trial = spiel;
     trial.PaintBox = nullptr;
@@ -133,9 +133,9 @@ TShotOutcome evaluate(const TSpiel& spiel, const TShot& shot)
     return outcome;
 }
 
-TShot FindBestShot(const TSpiel& spiel, std::int32_t player)
+TShot findBestShot(const TSpiel& spiel, std::int32_t player)
 {
-    if (!IsSlotNumber(player))
+    if (!isSlotNumber(player))
         return MakeShot(player, 90, 0, spiel.Wind);
 
     TSearch search(spiel, player);
@@ -167,9 +167,9 @@ std::int32_t aimError(std::int32_t level)
 
 TAimer::TAimer(std::int32_t level, std::uint32_t seed) : m_level(level), m_random(seed) {}
 
-TShot TAimer::Aim(const TSpiel& spiel, std::int32_t player)
+TShot TAimer::aim(const TSpiel& spiel, std::int32_t player)
 {
-    TShot shot = FindBestShot(spiel, player);
+    TShot shot = findBestShot(spiel, player);
     const std::int32_t error = aimError(m_level);
     if (error == 0)
         return shot;

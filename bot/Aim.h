@@ -33,7 +33,7 @@ TShotOutcome evaluate(const TSpiel& spiel, const TShot& shot);
 // 0..180 and speeds 0..100. A coarse grid over the whole range finds the promising regions;
 // from each of the best grid points the search climbs, trying every angle and speed around
 // the current candidate and moving to the best of them until none is better.
-TShot FindBestShot(const TSpiel& spiel, std::int32_t player);
+TShot findBestShot(const TSpiel& spiel, std::int32_t player);
 
 // How far off a computer player of the given level may aim, in degrees and in speed; each
 // error is drawn uniformly from -aimError(level)..aimError(level).
@@ -46,7 +46,7 @@ class TAimer {
 public:
     TAimer(std::int32_t level, std::uint32_t seed);
 
-    TShot Aim(const TSpiel& spiel, std::int32_t player);
+    TShot aim(const TSpiel& spiel, std::int32_t player);
 
 private:
     std::int32_t m_level;

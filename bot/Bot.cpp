@@ -17,7 +17,7 @@ constexpr std::int64_t StartStaggerMs = 250;
 
 // A timer's interval from any number of milliseconds: never below 0, never beyond what a
 // timer takes. The sums are made in 64 bits, where no option or welcome value can overflow.
-int TimerInterval(std::int64_t ms)
+int timerInterval(std::int64_t ms)
 {
     return static_cast<int>(std::clamp<std::int64_t>(ms, 0, std::numeric_limits<int>::max()));
 }
@@ -29,10 +29,10 @@ TBot::TBot(const TBotOptions& options, QObject* parent)
       cs(new TClientSocket(this)),
       m_options(options),
       m_handler(*this, nullptr),
-      m_aimer(options.Level, options.Seed)
+      m_aimer(options.level, options.seed)
 {
-    cs->setAddress(options.Address);
-    cs->setPort(options.Port);
+    cs->setAddress(options.address);
+    cs->setPort(options.port);
     m_fireTimer.setSingleShot(true);
     m_startTimer.setSingleShot(true);
     connect(cs, &TClientSocket::read, this, [this](const QByteArray& bytes) { m_handler.read(bytes); });
@@ -42,8 +42,8 @@ TBot::TBot(const TBotOptions& options, QObject* parent)
         m_handler.hostLost();
         emit finished();
     });
-    connect(&m_fireTimer, &QTimer::timeout, this, [this] { RunHandler([this] { fireNow(); }); });
-    connect(&m_startTimer, &QTimer::timeout, this, [this] { RunHandler([this] { startNow(); }); });
+    connect(&m_fireTimer, &QTimer::timeout, this, [this] { runHandler([this] { fireNow(); }); });
+    connect(&m_startTimer, &QTimer::timeout, this, [this] { runHandler([this] { startNow(); }); });
 }
 
 TBot::~TBot()
@@ -51,9 +51,9 @@ TBot::~TBot()
     cs->disconnect(this);
 }
 
-void TBot::Open()
+void TBot::open()
 {
-    cs->Open();
+    cs->open();
 }
 
 bool TBot::isConnected() const
@@ -127,7 +127,7 @@ void TBot::gameOver()
     stopTimers();
     m_inGame = false;
     ++m_gamesPlayed;
-    if (m_options.Games > 0 && m_gamesPlayed >= m_options.Games) {
+    if (m_options.games > 0 && m_gamesPlayed >= m_options.games) {
         leaveGame();
         return;
     }
@@ -139,10 +139,10 @@ void TBot::gameOver()
 void TBot::invited()
 {
     const std::int32_t slot = m_handler.ownSlot();
-    if (!m_options.Start || slot == 0)
+    if (!m_options.start || slot == 0)
         return;
     m_invited = true;
-    m_startTimer.start(TimerInterval(std::int64_t{m_options.DelayMs} + StartStaggerMs * (slot - 1)));
+    m_startTimer.start(timerInterval(std::int64_t{m_options.delayMs} + StartStaggerMs * (slot - 1)));
 }
 
 // A pending shot keeps its time: with the moves of other players coming in, putting it off
@@ -151,7 +151,7 @@ void TBot::planFire()
 {
     if (m_handler.ownSlot() == 0 || !m_handler.mayFire() || m_shotPending || m_fireTimer.isActive())
         return;
-    m_fireTimer.start(TimerInterval(m_options.DelayMs));
+    m_fireTimer.start(timerInterval(m_options.delayMs));
 }
 
 void TBot::fireNow()
@@ -159,7 +159,7 @@ void TBot::fireNow()
     const std::int32_t slot = m_handler.ownSlot();
     if (slot == 0 || m_handler.State() != TPlayState::MayFire || !m_handler.mayFire() || m_shotPending)
         return;
-    const TShot shot = m_aimer.Aim(m_handler.Spiel(), slot);
+    const TShot shot = m_aimer.aim(m_handler.Spiel(), slot);
     emit logLine(QStringLiteral("shot: slot %1, angle %2, speed %3")
                      .arg(shot.Player)
                      .arg(shot.Angle)
@@ -186,7 +186,7 @@ void TBot::leaveGame()
     stopTimers();
     emit logLine(QStringLiteral("leave after %1 games").arg(m_gamesPlayed));
     m_handler.leave();
-    cs->Close();
+    cs->close();
 }
 
 void TBot::stopTimers()
@@ -210,7 +210,7 @@ void TBot::appendChatLine(const QString& line)
 
 void TBot::send(const QByteArray& message)
 {
-    cs->Send(message);
+    cs->send(message);
 }
 
 } // namespace krachberg

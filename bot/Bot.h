@@ -15,20 +15,20 @@ namespace krachberg {
 class TClientSocket;
 
 struct TBotOptions {
-    QString Address;
-    std::uint16_t Port = DefaultPort;
-    QString Nick = QStringLiteral("Computer");
-    std::int32_t Level = 3;
+    QString address;
+    std::uint16_t port = DefaultPort;
+    QString nick = QStringLiteral("Computer");
+    std::int32_t level = 3;
     // Asks to start a game when the host invites to one, and starts the next one after the
     // game over of a game it played.
-    bool Start = false;
+    bool start = false;
     // How long it waits before each shot and before asking to start, so that people can
     // follow the game. Any value is safe: below 0 counts as 0.
-    std::int32_t DelayMs = 800;
+    std::int32_t delayMs = 800;
     // Leaves after this many games that it played to their game over; 0 plays on.
-    std::int32_t Games = 0;
+    std::int32_t games = 0;
     // Seeds the aim error of levels 1 and 2.
-    std::uint32_t Seed = 0;
+    std::uint32_t seed = 0;
 };
 
 // A computer player: a client of the host like any player window, and like it one view of the
@@ -47,7 +47,7 @@ public:
     ~TBot() override;
 
     // Starts connecting to the host and returns at once.
-    void Open();
+    void open();
     bool isConnected() const;
     const TClientHandler& handler() const { return m_handler; }
 
@@ -76,7 +76,7 @@ private:
     void showAiming(bool) override {}
     void setStatusText(const QString& text) override;
     void appendChatLine(const QString& line) override;
-    QString nickName() const override { return m_options.Nick; }
+    QString nickName() const override { return m_options.nick; }
     void send(const QByteArray& message) override;
     void welcomed(bool gameRunning) override;
     void waitingForPlayers() override;

@@ -12,59 +12,59 @@ TClientHandler::TClientHandler(TClientView& view, TSurface* paintBox) : m_view(v
 
 void TClientHandler::read(QByteArrayView bytes)
 {
-    for (const QByteArray& message : m_framer.Take(bytes))
-        RunHandler([&] { handleMessage(message); });
+    for (const QByteArray& message : m_framer.take(bytes))
+        runHandler([&] { handleMessage(message); });
 }
 
 void TClientHandler::handleMessage(QByteArrayView message)
 {
     if (m_hostLost || m_left)
         return;
-    const THostMessage m = ParseHostMessage(message);
-    switch (m.Code) {
+    const THostMessage m = parseHostMessage(message);
+    switch (m.code) {
     case HostCode::Welcome:
     case HostCode::WelcomeRunning:
-        welcome(m.Code, m.Payload);
-        m_view.welcomed(m.Code == HostCode::WelcomeRunning);
+        welcome(m.code, m.payload);
+        m_view.welcomed(m.code == HostCode::WelcomeRunning);
         return;
     case HostCode::WaitForPlayers:
         m_view.showStart(false);
         m_view.showAiming(false);
         m_view.setStatusText(QStringLiteral("Warten auf Mitspieler..."));
-        takeState(m.Payload);
+        takeState(m.payload);
         m_view.waitingForPlayers();
         return;
     case HostCode::InviteToStart:
         m_view.setStatusText(QStringLiteral("Bitte starten Sie das Spiel"));
         m_view.showStart(true);
         m_view.showAiming(false);
-        takeState(m.Payload);
+        takeState(m.payload);
         m_view.invitedToStart();
         return;
     case HostCode::StartedBy:
         m_state = TPlayState::Waiting;
         m_view.showStart(false);
         m_view.showAiming(false);
-        m_view.setStatusText(QStringLiteral("Spiel wurde gestartet von ") + FromWire(m.Payload));
+        m_view.setStatusText(QStringLiteral("Spiel wurde gestartet von ") + fromWire(m.payload));
         m_view.gameStarted();
         return;
     case HostCode::NextMove:
-        nextMove(m.Payload);
+        nextMove(m.payload);
         m_view.nextMove();
         return;
     case HostCode::GameOver:
         m_state = TPlayState::Idle;
-        takeState(m.Payload);
+        takeState(m.payload);
         m_view.showStart(true);
         m_view.showAiming(false);
         m_view.setStatusText(QStringLiteral("Spielende ist erreicht. Starten Sie ein neues Spiel."));
         m_view.gameOver();
         return;
     case HostCode::Chat:
-        m_view.appendChatLine(FromWire(m.Payload));
+        m_view.appendChatLine(fromWire(m.payload));
         return;
     case HostCode::NewLandscape:
-        takeState(m.Payload);
+        takeState(m.payload);
         withdrawAimingUnlessMayFire();
         return;
     }
@@ -72,9 +72,9 @@ void TClientHandler::handleMessage(QByteArrayView message)
 
 void TClientHandler::welcome(std::int32_t code, QByteArrayView payload)
 {
-    m_prefix = WelcomePrefix(payload);
+    m_prefix = welcomePrefix(payload);
     m_slotRead = false;
-    m_playerNo = WelcomeSlot(payload);
+    m_playerNo = welcomeSlot(payload);
     m_slotRead = true;
     withdrawAimingUnlessMayFire();
     // A host without a free slot registers nothing for us and could not read our id back:
@@ -87,7 +87,7 @@ void TClientHandler::welcome(std::int32_t code, QByteArrayView payload)
         return;
     }
     const std::int32_t answer = code == HostCode::Welcome ? PlayerCode::NickName : PlayerCode::NickNameRunning;
-    send(answer, ToWire(m_view.nickName()));
+    send(answer, toWire(m_view.nickName()));
     if (code != HostCode::WelcomeRunning)
         return;
     m_view.setStatusText(QStringLiteral("Spiel läuft bereits. Warten Sie bis zum nächsten Spiel."));
@@ -128,7 +128,7 @@ void TClientHandler::withdrawAimingUnlessMayFire()
 
 bool TClientHandler::hasOwnSlot() const
 {
-    return IsSlotNumber(m_playerNo);
+    return isSlotNumber(m_playerNo);
 }
 
 std::int32_t TClientHandler::ownSlot() const
@@ -148,7 +148,7 @@ void TClientHandler::send(std::int32_t code, const QByteArray& payload)
 {
     if (m_gameFull || m_hostLost || m_left)
         return;
-    m_view.send(PlayerMessage(m_prefix, code, payload));
+    m_view.send(playerMessage(m_prefix, code, payload));
 }
 
 void TClientHandler::start()
@@ -163,8 +163,8 @@ void TClientHandler::fire(const QString& angleText, const QString& speedText)
 {
     m_view.showAiming(false);
     m_state = TPlayState::Waiting;
-    const QByteArray angle = ToWire(angleText);
-    const QByteArray speed = ToWire(speedText);
+    const QByteArray angle = toWire(angleText);
+    const QByteArray speed = toWire(speedText);
     send(PlayerCode::Shot, QByteArray::number(m_playerNo) + ',' + angle + ',' + speed);
     const std::int32_t speedValue = StrToInt(speed);
     const std::int32_t angleValue = StrToInt(angle);
@@ -176,7 +176,7 @@ void TClientHandler::fire(const QString& angleText, const QString& speedText)
 
 void TClientHandler::chat(const QString& text)
 {
-    send(PlayerCode::Chat, ToWire(m_view.nickName()) + ": " + ToWire(text));
+    send(PlayerCode::Chat, toWire(m_view.nickName()) + ": " + toWire(text));
 }
 
 void TClientHandler::leave()
@@ -208,8 +208,8 @@ void TClientHandler::draw() const
 void TClientHandler::drawPreview(const QString& angleText, const QString& speedText) const
 {
     draw();
-    const std::int32_t speed = StrToInt(ToWire(speedText));
-    const std::int32_t angle = StrToInt(ToWire(angleText));
+    const std::int32_t speed = StrToInt(toWire(speedText));
+    const std::int32_t angle = StrToInt(toWire(angleText));
     if (!hasOwnSlot())
         return;
     const TShot shot = MakeShot(m_playerNo, angle, speed, m_spiel.Wind);

@@ -75,7 +75,7 @@ public:
 
     // One read notification. The bytes are cut into messages (a state message is 4 + 247
     // bytes and may come in pieces; any other message runs to the end of its read) and each
-    // complete one is handled. A message that fails is reported (ReportError) and the ones
+    // complete one is handled. A message that fails is reported (reportError) and the ones
     // after it are still handled.
     void read(QByteArrayView bytes);
     // One complete host message.

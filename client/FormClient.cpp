@@ -154,12 +154,12 @@ void TFormClient::createControls()
     Panel1->setAutoFillBackground(true);
 
     E_Winkel = named(new TLabeledEdit(QStringLiteral("Winkel:"), Panel1), "E_Winkel");
-    E_Winkel->EditLabel()->setObjectName(QStringLiteral("E_WinkelLabel"));
+    E_Winkel->editLabel()->setObjectName(QStringLiteral("E_WinkelLabel"));
     E_Winkel->setGeometry(125, 16, 65, 19);
     E_Winkel->setText(QStringLiteral("90"));
 
     E_Speed = named(new TLabeledEdit(QStringLiteral("Speed:"), Panel1), "E_Speed");
-    E_Speed->EditLabel()->setObjectName(QStringLiteral("E_SpeedLabel"));
+    E_Speed->editLabel()->setObjectName(QStringLiteral("E_SpeedLabel"));
     E_Speed->setGeometry(277, 16, 65, 19);
     E_Speed->setText(QStringLiteral("50"));
 
@@ -249,7 +249,7 @@ void TFormClient::FormClose()
     m_handler->leave();
     // The connection that ends now is the player's own doing, not a lost host.
     m_closed = true;
-    cs->Close();
+    cs->close();
 }
 
 void TFormClient::FormResize()
@@ -294,12 +294,12 @@ void TFormClient::csDisconnect()
 
 void TFormClient::B_StartenClick()
 {
-    RunHandler([this] { m_handler->start(); });
+    runHandler([this] { m_handler->start(); });
 }
 
 void TFormClient::B_FeuernClick()
 {
-    RunHandler([this] { m_handler->fire(E_Winkel->text(), E_Speed->text()); });
+    runHandler([this] { m_handler->fire(E_Winkel->text(), E_Speed->text()); });
 }
 
 void TFormClient::B_RefreshClick()
@@ -309,7 +309,7 @@ void TFormClient::B_RefreshClick()
 
 void TFormClient::BitBtn1Click()
 {
-    RunHandler([this] { m_handler->chat(E_Chat->text()); });
+    runHandler([this] { m_handler->chat(E_Chat->text()); });
 }
 
 void TFormClient::tb_winkelChange()
@@ -324,12 +324,12 @@ void TFormClient::tb_speedChange()
 
 void TFormClient::E_WinkelChange()
 {
-    RunHandler([this] { m_handler->drawPreview(E_Winkel->text(), E_Speed->text()); });
+    runHandler([this] { m_handler->drawPreview(E_Winkel->text(), E_Speed->text()); });
 }
 
 void TFormClient::E_SpeedChange()
 {
-    RunHandler([this] { m_handler->drawPreview(E_Winkel->text(), E_Speed->text()); });
+    runHandler([this] { m_handler->drawPreview(E_Winkel->text(), E_Speed->text()); });
 }
 
 void TFormClient::Label1DblClick()
@@ -407,7 +407,7 @@ QString TFormClient::nickName() const
 
 void TFormClient::send(const QByteArray& message)
 {
-    cs->Send(message);
+    cs->send(message);
 }
 
 } // namespace krachberg

@@ -41,19 +41,19 @@ public:
     // Each message is looked at as it is sent, with the handler as it is then.
     void send(const QByteArray& message) override;
 
-    bool StartShown = false;
-    bool AimingShown = false;
-    const TClientHandler* Handler = nullptr;
+    bool startShown = false;
+    bool aimingShown = false;
+    const TClientHandler* handler = nullptr;
 };
 
-bool HasOwnGun(const TClientHandler& handler)
+bool hasOwnGun(const TClientHandler& handler)
 {
     return handler.PlayerNo() >= 1 && handler.PlayerNo() <= SlotCount;
 }
 
 // What the player sends carries the welcome's prefix, and a start or a shot names the slot
 // the welcome gave.
-void CheckSent(QByteArrayView message, const TClientHandler& handler)
+void checkSent(QByteArrayView message, const TClientHandler& handler)
 {
     FUZZ_CHECK(!handler.isGameFull());
     FUZZ_CHECK(message.startsWith(handler.Prefix()));
@@ -68,21 +68,21 @@ void CheckSent(QByteArrayView message, const TClientHandler& handler)
         FUZZ_CHECK(payload == slot);
     }
     if (code == PlayerCode::Shot) {
-        FUZZ_CHECK(HasOwnGun(handler));
+        FUZZ_CHECK(hasOwnGun(handler));
         FUZZ_CHECK(payload.startsWith(slot + ','));
     }
 }
 
 void TFuzzView::send(const QByteArray& message)
 {
-    CheckSent(message, *Handler);
+    checkSent(message, *Handler);
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    SetErrorSink([](const QString&) {});
+    setErrorSink([](const QString&) {});
     return 0;
 }
 
@@ -90,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     TFuzzView view;
     TClientHandler handler(view, nullptr);
-    view.Handler = &handler;
+    view.handler = &handler;
     std::size_t at = 0;
     while (at < size) {
         const std::uint8_t step = data[at++];
@@ -99,17 +99,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             handler.read(QByteArrayView(reinterpret_cast<const char*>(data + at), static_cast<qsizetype>(length)));
             at += length;
         } else if (step == PressStart) {
-            if (view.StartShown)
+            if (view.startShown)
                 handler.start();
         } else if (step == PressFire) {
-            if (view.AimingShown)
-                RunHandler([&] { handler.fire(QStringLiteral("45"), QStringLiteral("50")); });
+            if (view.aimingShown)
+                runHandler([&] { handler.fire(QStringLiteral("45"), QStringLiteral("50")); });
         } else {
-            RunHandler([&] { handler.drawPreview(QStringLiteral("45"), QStringLiteral("50")); });
+            runHandler([&] { handler.drawPreview(QStringLiteral("45"), QStringLiteral("50")); });
         }
         // The aiming controls show exactly while this player may fire with its own gun.
-        if (view.AimingShown) {
-            FUZZ_CHECK(HasOwnGun(handler));
+        if (view.aimingShown) {
+            FUZZ_CHECK(hasOwnGun(handler));
             FUZZ_CHECK(handler.mayFire());
         }
     }

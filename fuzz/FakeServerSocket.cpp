@@ -10,7 +10,7 @@ namespace fuzz {
 
 namespace {
 
-TSendSink& Sink()
+TSendSink& sendSink()
 {
     static TSendSink sink;
     return sink;
@@ -18,16 +18,16 @@ TSendSink& Sink()
 
 } // namespace
 
-void SetSendSink(TSendSink sink)
+void setSendSink(TSendSink sink)
 {
-    Sink() = std::move(sink);
+    sendSink() = std::move(sink);
 }
 
-QList<TConnectionId> OpenConnections(const TServerSocket& server)
+QList<TConnectionId> openConnections(const TServerSocket& server)
 {
     QList<TConnectionId> ids;
-    for (TConnectionId id = 1; id <= 1000 && ids.size() < server.ConnectionCount(); ++id)
-        if (server.IsOpen(id))
+    for (TConnectionId id = 1; id <= 1000 && ids.size() < server.connectionCount(); ++id)
+        if (server.isOpen(id))
             ids.append(id);
     return ids;
 }
@@ -39,31 +39,31 @@ TServerConnection::TServerConnection(TServerSocket* server, TConnectionId id)
 {
 }
 
-bool TServerConnection::IsOpen() const
+bool TServerConnection::isOpen() const
 {
-    return m_server && m_server->IsOpen(m_id);
+    return m_server && m_server->isOpen(m_id);
 }
 
-void TServerConnection::Send(QByteArrayView message) const
-{
-    if (m_server)
-        m_server->Send(m_id, message);
-}
-
-void TServerConnection::Close() const
+void TServerConnection::send(QByteArrayView message) const
 {
     if (m_server)
-        m_server->Close(m_id);
+        m_server->send(m_id, message);
 }
 
-QString TServerConnection::LocalAddress() const
+void TServerConnection::close() const
+{
+    if (m_server)
+        m_server->close(m_id);
+}
+
+QString TServerConnection::localAddress() const
 {
     if (!m_server)
         return {};
-    return m_server->LocalAddress(m_id);
+    return m_server->localAddress(m_id);
 }
 
-QString DottedIPv4(const QHostAddress& address)
+QString dottedIPv4(const QHostAddress& address)
 {
     bool ok = false;
     const quint32 ipv4 = address.toIPv4Address(&ok);
@@ -76,37 +76,37 @@ TServerSocket::TServerSocket(QObject* parent) : QObject(parent) {}
 
 TServerSocket::~TServerSocket() = default;
 
-bool TServerSocket::Listen(const QHostAddress&, quint16)
+bool TServerSocket::listen(const QHostAddress&, quint16)
 {
     return true;
 }
 
-bool TServerSocket::IsListening() const
+bool TServerSocket::isListening() const
 {
     return true;
 }
 
-quint16 TServerSocket::Port() const
+quint16 TServerSocket::port() const
 {
     return 0;
 }
 
-void TServerSocket::Stop()
+void TServerSocket::stop()
 {
     m_connections.clear();
 }
 
-QString TServerSocket::ErrorString() const
+QString TServerSocket::errorString() const
 {
     return {};
 }
 
-QString TServerSocket::ListenErrorText() const
+QString TServerSocket::listenErrorText() const
 {
     return {};
 }
 
-TServerConnection TServerSocket::Connection(TConnectionId id)
+TServerConnection TServerSocket::connection(TConnectionId id)
 {
     if (id > m_lastId) {
         m_lastId = id;
@@ -115,25 +115,25 @@ TServerConnection TServerSocket::Connection(TConnectionId id)
     return TServerConnection(this, id);
 }
 
-bool TServerSocket::IsOpen(TConnectionId id) const
+bool TServerSocket::isOpen(TConnectionId id) const
 {
     return m_connections.contains(id);
 }
 
-void TServerSocket::Send(TConnectionId id, QByteArrayView message)
+void TServerSocket::send(TConnectionId id, QByteArrayView message)
 {
     if (!m_connections.contains(id))
         return;
-    if (fuzz::Sink())
-        fuzz::Sink()(id, message);
+    if (fuzz::sendSink())
+        fuzz::sendSink()(id, message);
 }
 
-void TServerSocket::Close(TConnectionId id)
+void TServerSocket::close(TConnectionId id)
 {
     m_connections.remove(id);
 }
 
-QString TServerSocket::LocalAddress(TConnectionId id) const
+QString TServerSocket::localAddress(TConnectionId id) const
 {
     if (!m_connections.contains(id))
         return {};

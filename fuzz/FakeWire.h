@@ -12,15 +12,15 @@
 // toolkit/ServerSocket.cpp, so the host runs its real code on connections that are only
 // numbers.
 //
-// A connection is open from the first time Connection() names a number above every number
+// A connection is open from the first time connection() names a number above every number
 // named before, until the host closes it; a closed number stays closed. Every Send on an open
 // connection goes to the sink, one call per message.
 namespace krachberg::fuzz {
 
 using TSendSink = std::function<void(TConnectionId id, QByteArrayView message)>;
-void SetSendSink(TSendSink sink);
+void setSendSink(TSendSink sink);
 
 // Every connection the server has open.
-QList<TConnectionId> OpenConnections(const TServerSocket& server);
+QList<TConnectionId> openConnections(const TServerSocket& server);
 
 } // namespace krachberg::fuzz

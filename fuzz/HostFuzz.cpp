@@ -43,13 +43,13 @@ struct TRun {
     THost* host = nullptr;
 };
 
-TRun& Run()
+TRun& run()
 {
     static TRun run;
     return run;
 }
 
-bool IsDigits(QByteArrayView bytes)
+bool isDigits(QByteArrayView bytes)
 {
     for (const char c : bytes)
         if (c < '0' || c > '9')
@@ -58,15 +58,15 @@ bool IsDigits(QByteArrayView bytes)
 }
 
 // What goes out must be a host message a player reads as the host meant it.
-void CheckSent(TConnectionId connection, QByteArrayView message)
+void checkSent(TConnectionId connection, QByteArrayView message)
 {
-    THost& host = *Run().host;
+    THost& host = *run().host;
     FUZZ_CHECK(message.size() >= 4);
-    FUZZ_CHECK(IsDigits(message.first(3)));
+    FUZZ_CHECK(isDigits(message.first(3)));
     FUZZ_CHECK(message[3] == ':');
     const std::int32_t code = StrToInt(message.first(3));
     const QByteArrayView payload = message.sliced(4);
-    const std::int32_t id = THostTestAccess::clients(host).IdOf(THostTestAccess::socket(host).Connection(connection));
+    const std::int32_t id = THostTestAccess::clients(host).idOf(THostTestAccess::socket(host).connection(connection));
     switch (code) {
     case HostCode::Welcome:
     case HostCode::WelcomeRunning: {
@@ -75,7 +75,7 @@ void CheckSent(TConnectionId connection, QByteArrayView message)
         FUZZ_CHECK(comma > 0);
         const std::int32_t welcomeId = StrToInt(payload.first(comma));
         const std::int32_t slot = StrToInt(payload.sliced(comma + 1));
-        FUZZ_CHECK(payload == WelcomePayload(welcomeId, slot));
+        FUZZ_CHECK(payload == welcomePayload(welcomeId, slot));
         if (welcomeId == -1) {
             // A full host registers nobody, and then it has no slot either.
             FUZZ_CHECK(id == -1);
@@ -105,7 +105,7 @@ void CheckSent(TConnectionId connection, QByteArrayView message)
     FUZZ_CHECK(false);
 }
 
-void CheckInvariants(THost& host)
+void checkInvariants(THost& host)
 {
     const TCLients& clients = host.clients();
     const TSpiel& spiel = host.spiel();
@@ -121,13 +121,13 @@ void CheckInvariants(THost& host)
         FUZZ_CHECK(client.PlayerNo >= 1 && client.PlayerNo <= SlotCount);
         FUZZ_CHECK(!takenSlots.contains(client.PlayerNo));
         takenSlots.insert(client.PlayerNo);
-        FUZZ_CHECK(client.Socket.IsOpen());
-        sockets.insert(client.Socket.Id());
+        FUZZ_CHECK(client.Socket.isOpen());
+        sockets.insert(client.Socket.id());
     }
     for (std::int32_t n = 1; n <= SlotCount; ++n)
         FUZZ_CHECK(spiel.Players[n].Active == takenSlots.contains(n));
     // An open connection the registry does not hold would be one nobody answers.
-    for (const TConnectionId open : fuzz::OpenConnections(THostTestAccess::socket(host)))
+    for (const TConnectionId open : fuzz::openConnections(THostTestAccess::socket(host)))
         FUZZ_CHECK(sockets.contains(open));
     FUZZ_CHECK(spiel.StateToString().size() == StateStringLength);
     FUZZ_CHECK(spiel.GameMode == 0 || spiel.GameMode == 1);
@@ -139,8 +139,8 @@ void CheckInvariants(THost& host)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    SetErrorSink([](const QString&) {});
-    fuzz::SetSendSink(CheckSent);
+    setErrorSink([](const QString&) {});
+    fuzz::setSendSink(CheckSent);
     return 0;
 }
 
@@ -150,10 +150,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     std::size_t at = 0;
     const std::uint8_t setup = data[at++];
-    SeedRandom(setup >> 2);
+    seedRandom(setup >> 2);
 
     THost host;
-    Run().host = &host;
+    run().host = &host;
     THostTestAccess::spiel(host).GameMode = setup & 1;
     if (setup & 2)
         THostTestAccess::clients(host).LastId = MaxClientId - IdsLeftBeforeWrap;
@@ -163,11 +163,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TConnectionId lastId = 0;
     while (at < size) {
         const std::uint8_t event = data[at++];
-        const QList<TConnectionId> open = fuzz::OpenConnections(THostTestAccess::socket(host));
+        const QList<TConnectionId> open = fuzz::openConnections(THostTestAccess::socket(host));
         const int kind = event % 8;
         if (kind == 0) {
             if (made.size() < MaxConnections) {
-                const TServerConnection connection = THostTestAccess::socket(host).Connection(++lastId);
+                const TServerConnection connection = THostTestAccess::socket(host).connection(++lastId);
                 made.append(lastId);
                 host.ssClientConnect(connection);
             }
@@ -176,7 +176,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (kind >= 2 && at < size)
                 at += 1 + std::min<std::size_t>(data[at], size - at - 1);
         } else {
-            const TServerConnection connection = THostTestAccess::socket(host).Connection(open[(event / 8) % open.size()]);
+            const TServerConnection connection = THostTestAccess::socket(host).connection(open[(event / 8) % open.size()]);
             if (kind == 1) {
                 host.ssClientDisconnect(connection);
             } else {
@@ -185,16 +185,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 const std::size_t wanted = data[at++];
                 const std::size_t length = std::min<std::size_t>(wanted, size - at);
                 QByteArray read;
-                const std::int32_t id = THostTestAccess::clients(host).IdOf(connection);
+                const std::int32_t id = THostTestAccess::clients(host).idOf(connection);
                 if (kind >= 5 && id > 0)
-                    read = CodeText(id) + '-';
+                    read = codeText(id) + '-';
                 read.append(reinterpret_cast<const char*>(data + at), static_cast<qsizetype>(length));
                 at += length;
                 host.ssClientRead(connection, read);
             }
         }
-        CheckInvariants(host);
+        checkInvariants(host);
     }
-    Run().host = nullptr;
+    run().host = nullptr;
     return 0;
 }

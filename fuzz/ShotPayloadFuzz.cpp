@@ -17,16 +17,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QByteArrayView payload(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     TShotRequest shot;
     try {
-        shot = ParseShotPayload(payload);
+        shot = parseShotPayload(payload);
     } catch (const EConvertError&) {
         return 0;
     }
     FUZZ_CHECK(payload.count(',') >= 2);
-    const QByteArray again = QByteArray::number(shot.Slot) + ',' + QByteArray::number(shot.Angle) + ',' +
-                             QByteArray::number(shot.Speed);
-    const TShotRequest reparsed = ParseShotPayload(again);
-    FUZZ_CHECK(reparsed.Slot == shot.Slot);
-    FUZZ_CHECK(reparsed.Angle == shot.Angle);
-    FUZZ_CHECK(reparsed.Speed == shot.Speed);
+    const QByteArray again = QByteArray::number(shot.slot) + ',' + QByteArray::number(shot.angle) + ',' +
+                             QByteArray::number(shot.speed);
+    const TShotRequest reparsed = parseShotPayload(again);
+    FUZZ_CHECK(reparsed.slot == shot.slot);
+    FUZZ_CHECK(reparsed.angle == shot.angle);
+    FUZZ_CHECK(reparsed.speed == shot.speed);
     return 0;
 }

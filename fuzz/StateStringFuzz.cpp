@@ -13,7 +13,7 @@ using namespace krachberg;
 
 namespace {
 
-bool SameState(const TSpiel& a, const TSpiel& b)
+bool sameState(const TSpiel& a, const TSpiel& b)
 {
     if (a.Heights != b.Heights || a.Turn != b.Turn || !(a.LastShot == b.LastShot) || a.Wind != b.Wind ||
         a.GameMode != b.GameMode)
@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     TSpiel again;
     again.StateFromString(encoded);
-    FUZZ_CHECK(SameState(decoded, again));
+    FUZZ_CHECK(sameState(decoded, again));
     FUZZ_CHECK(again.StateToString() == encoded);
     // Every byte but those of a free slot's block travels as it came.
     for (std::size_t i = 0; i < StateStringLength; ++i) {

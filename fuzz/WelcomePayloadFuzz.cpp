@@ -24,11 +24,11 @@ constexpr std::int32_t Slots = 10;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const QByteArrayView payload(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-    const QByteArray prefix = WelcomePrefix(payload);
+    const QByteArray prefix = welcomePrefix(payload);
     FUZZ_CHECK(prefix.size() >= 4);
     FUZZ_CHECK(prefix.endsWith('-'));
     try {
-        (void)WelcomeSlot(payload);
+        (void)welcomeSlot(payload);
     } catch (const EConvertError&) {
     }
 
@@ -38,9 +38,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::memcpy(&rawId, data, sizeof rawId);
         const std::int32_t id = 1 + rawId % LargestId;
         const std::int32_t slot = static_cast<std::int32_t>(data[2] % (Slots + 1)) + (data[3] & 1 ? 0 : -1);
-        const QByteArray written = WelcomePayload(id, slot == 0 ? 1 : slot);
-        FUZZ_CHECK(WelcomePrefix(written) == CodeText(id) + '-');
-        FUZZ_CHECK(WelcomeSlot(written) == (slot == 0 ? 1 : slot));
+        const QByteArray written = welcomePayload(id, slot == 0 ? 1 : slot);
+        FUZZ_CHECK(welcomePrefix(written) == codeText(id) + '-');
+        FUZZ_CHECK(welcomeSlot(written) == (slot == 0 ? 1 : slot));
     }
     return 0;
 }

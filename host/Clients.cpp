@@ -25,7 +25,7 @@ void TCLients::Remove(std::int32_t Id)
     const std::int32_t k = indexOf(Id);
     if (k < 0)
         return;
-    Items[k].Socket.Close();
+    Items[k].Socket.close();
     for (std::int32_t j = k + 1; j <= Count; ++j)
         Items[j - 1] = Items[j];
     Items[Count] = TClient();
@@ -34,9 +34,9 @@ void TCLients::Remove(std::int32_t Id)
 
 void TCLients::ShowIn(TListBox& ListBox) const
 {
-    ListBox.Clear();
+    ListBox.clear();
     for (std::int32_t k = 1; k <= Count; ++k)
-        ListBox.AddLine(Items[k].Address + QStringLiteral(": ") + Items[k].NickName);
+        ListBox.addLine(Items[k].Address + QStringLiteral(": ") + Items[k].NickName);
 }
 
 TServerConnection TCLients::SocketOf(std::int32_t Id) const
@@ -63,7 +63,7 @@ void TCLients::SetNickName(std::int32_t Id, const QString& NickName)
     Items[k].NickName = NickName;
 }
 
-std::int32_t TCLients::IdOf(const TServerConnection& Socket) const
+std::int32_t TCLients::idOf(const TServerConnection& Socket) const
 {
     for (std::int32_t k = 1; k <= Count; ++k)
         if (Items[k].Socket == Socket)

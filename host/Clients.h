@@ -15,17 +15,17 @@ namespace krachberg {
 class TListBox {
 public:
     virtual ~TListBox() = default;
-    virtual void Clear() = 0;
-    virtual void AddLine(const QString& line) = 0;
+    virtual void clear() = 0;
+    virtual void addLine(const QString& line) = 0;
 };
 
 // A list box that only keeps its lines.
 class TLineList : public TListBox {
 public:
-    void Clear() override { Lines.clear(); }
-    void AddLine(const QString& line) override { Lines.append(line); }
+    void clear() override { lines.clear(); }
+    void addLine(const QString& line) override { lines.append(line); }
 
-    QStringList Lines;
+    QStringList lines;
 };
 
 struct TClient {
@@ -66,7 +66,7 @@ public:
     void SetNickName(std::int32_t Id, const QString& NickName);
 
     // The id of the client on that connection, or -1.
-    std::int32_t IdOf(const TServerConnection& Socket) const;
+    std::int32_t idOf(const TServerConnection& Socket) const;
 
 private:
     std::int32_t indexOf(std::int32_t Id) const;

@@ -12,13 +12,13 @@ namespace krachberg {
 
 namespace {
 
-QByteArray StateMessage(std::int32_t code, const TSpiel& spiel)
+QByteArray stateMessage(std::int32_t code, const TSpiel& spiel)
 {
     const std::string state = spiel.StateToString();
-    return HostMessage(code, QByteArrayView(state.data(), static_cast<qsizetype>(state.size())));
+    return hostMessage(code, QByteArrayView(state.data(), static_cast<qsizetype>(state.size())));
 }
 
-QString RestText(const TImpact& impact)
+QString restText(const TImpact& impact)
 {
     const QString rest = QStringLiteral("came to rest at %1,%2 after %3 steps")
                              .arg(impact.X, 0, 'f', 2)
@@ -33,27 +33,27 @@ QString RestText(const TImpact& impact)
 
 THost::THost(TSurface* paintBox, THostView* view)
     : m_spiel(paintBox), m_view(view),
-      m_turnClock([this](std::int32_t slot) { RunHandler([&] { turnWarning(slot); }); },
-                  [this](std::int32_t slot) { RunHandler([&] { turnTimeOut(slot); }); })
+      m_turnClock([this](std::int32_t slot) { runHandler([&] { turnWarning(slot); }); },
+                  [this](std::int32_t slot) { runHandler([&] { turnTimeOut(slot); }); })
 {
-    QObject::connect(&m_ss, &TServerSocket::ClientConnect, &m_ss,
-                     [this](TConnectionId id) { ssClientConnect(m_ss.Connection(id)); });
-    QObject::connect(&m_ss, &TServerSocket::ClientRead, &m_ss,
+    QObject::connect(&m_ss, &TServerSocket::clientConnect, &m_ss,
+                     [this](TConnectionId id) { ssClientConnect(m_ss.connection(id)); });
+    QObject::connect(&m_ss, &TServerSocket::clientRead, &m_ss,
                      [this](TConnectionId id, const QByteArray& message) {
-                         ssClientRead(m_ss.Connection(id), message);
+                         ssClientRead(m_ss.connection(id), message);
                      });
-    QObject::connect(&m_ss, &TServerSocket::ClientDisconnect, &m_ss,
-                     [this](TConnectionId id) { ssClientDisconnect(m_ss.Connection(id)); });
-    QObject::connect(&m_ss, &TServerSocket::AcceptFailed, &m_ss, [this](const QString& reason) {
+    QObject::connect(&m_ss, &TServerSocket::clientDisconnect, &m_ss,
+                     [this](TConnectionId id) { ssClientDisconnect(m_ss.connection(id)); });
+    QObject::connect(&m_ss, &TServerSocket::acceptFailed, &m_ss, [this](const QString& reason) {
         log(QStringLiteral("accept failed: %1; accepting again as soon as it works").arg(reason));
     });
 }
 
 void THost::setTurnTime(std::int32_t seconds)
 {
-    m_turnClock.SetLimit(seconds);
-    if (!m_turnClock.IsOn())
-        m_turnClock.Stop();
+    m_turnClock.setLimit(seconds);
+    if (!m_turnClock.isOn())
+        m_turnClock.stop();
 }
 
 QString THost::startHosting(quint16 port, const QHostAddress& address, std::int32_t gameMode)
@@ -73,7 +73,7 @@ void THost::newLandscape()
 
 bool THost::slotFree() const
 {
-    return m_ss.IsListening() && mayOpenPlayerWindow();
+    return m_ss.isListening() && mayOpenPlayerWindow();
 }
 
 bool THost::mayOpenPlayerWindow() const
@@ -83,9 +83,9 @@ bool THost::mayOpenPlayerWindow() const
 
 QString THost::listen(quint16 port, const QHostAddress& address)
 {
-    if (!m_ss.Listen(address, port))
-        return m_ss.ListenErrorText();
-    log(QStringLiteral("listening on port %1").arg(m_ss.Port()));
+    if (!m_ss.listen(address, port))
+        return m_ss.listenErrorText();
+    log(QStringLiteral("listening on port %1").arg(m_ss.port()));
     showClients();
     return {};
 }
@@ -94,14 +94,14 @@ void THost::sendToAll(QByteArrayView message)
 {
     const std::int32_t count = m_clients.Count;
     for (std::int32_t k = 1; k <= count; ++k)
-        m_clients.Items[k].Socket.Send(message);
+        m_clients.Items[k].Socket.send(message);
 }
 
 void THost::sendStateToAll(std::int32_t code)
 {
     const std::int32_t count = m_clients.Count;
     for (std::int32_t k = 1; k <= count; ++k)
-        m_clients.Items[k].Socket.Send(StateMessage(code, m_spiel));
+        m_clients.Items[k].Socket.send(stateMessage(code, m_spiel));
 }
 
 void THost::ssClientConnect(const TServerConnection& Socket)
@@ -109,10 +109,10 @@ void THost::ssClientConnect(const TServerConnection& Socket)
     const std::int32_t slot = m_spiel.AddPlayer();
     if (m_gameRunning && slot != -1)
         m_spiel.Players[slot].Damage = OutDamage;
-    const QString address = Socket.LocalAddress();
+    const QString address = Socket.localAddress();
     const std::int32_t id = m_clients.Add(address, QString(), Socket, slot);
     const std::int32_t welcome = !m_gameRunning ? HostCode::Welcome : HostCode::WelcomeRunning;
-    Socket.Send(HostMessage(welcome, WelcomePayload(id, slot)));
+    Socket.send(hostMessage(welcome, welcomePayload(id, slot)));
     showClients();
     if (id == -1) {
         // The player side cannot take part with this welcome, and an open connection that
@@ -121,15 +121,15 @@ void THost::ssClientConnect(const TServerConnection& Socket)
                 .arg(id)
                 .arg(slot)
                 .arg(address));
-        Socket.Close();
+        Socket.close();
         return;
     }
     log(QStringLiteral("connection %1: slot %2, address %3").arg(id).arg(slot).arg(address));
     auto timer = std::make_unique<QTimer>();
     timer->setSingleShot(true);
     timer->setTimerType(Qt::PreciseTimer);
-    QObject::connect(timer.get(), &QTimer::timeout, timer.get(), [this, id, connection = Socket.Id()] {
-        RunHandler([&] { silentConnection(id, connection); });
+    QObject::connect(timer.get(), &QTimer::timeout, timer.get(), [this, id, connection = Socket.id()] {
+        runHandler([&] { silentConnection(id, connection); });
     });
     timer->start(WelcomeAnswerMs);
     m_unanswered[id] = std::move(timer);
@@ -138,14 +138,14 @@ void THost::ssClientConnect(const TServerConnection& Socket)
 void THost::ssClientRead(const TServerConnection& Socket, const QByteArray& message)
 {
     // Each message is a handling of its own: one that fails leaves the next one be.
-    const QList<QByteArray> messages = SplitPlayerMessages(message, m_clients.IdOf(Socket));
+    const QList<QByteArray> messages = splitPlayerMessages(message, m_clients.idOf(Socket));
     for (const QByteArray& m : messages)
-        RunHandler([&] { handleMessage(Socket, m); });
+        runHandler([&] { handleMessage(Socket, m); });
 }
 
 void THost::ssClientDisconnect(const TServerConnection& Socket)
 {
-    const std::int32_t id = m_clients.IdOf(Socket);
+    const std::int32_t id = m_clients.idOf(Socket);
     log(QStringLiteral("disconnect %1").arg(id));
     if (id < 0) {
         showClients();
@@ -158,28 +158,28 @@ void THost::ssClientDisconnect(const TServerConnection& Socket)
 
 void THost::handleMessage(const TServerConnection& Socket, const QByteArray& message)
 {
-    const TPlayerMessage m = ParsePlayerMessage(message);
-    if (!(m_clients.SocketOf(m.Id) == Socket))
+    const TPlayerMessage m = parsePlayerMessage(message);
+    if (!(m_clients.SocketOf(m.id) == Socket))
         return;
-    switch (m.Code) {
+    switch (m.code) {
     case PlayerCode::NickName:
-        nickName(m.Id, m.Payload, false);
+        nickName(m.id, m.payload, false);
         return;
     case PlayerCode::NickNameRunning:
-        nickName(m.Id, m.Payload, true);
+        nickName(m.id, m.payload, true);
         return;
     case PlayerCode::Start:
-        start(m.Id, m.Payload);
+        start(m.id, m.payload);
         return;
     case PlayerCode::Shot:
-        shot(m.Id, m.Payload);
+        shot(m.id, m.payload);
         return;
     case PlayerCode::Chat:
-        log(QStringLiteral("chat %1: %2").arg(m.Id).arg(FromWire(m.Payload)));
-        sendToAll(HostMessage(HostCode::Chat, m.Payload));
+        log(QStringLiteral("chat %1: %2").arg(m.id).arg(fromWire(m.payload)));
+        sendToAll(hostMessage(HostCode::Chat, m.payload));
         return;
     case PlayerCode::Leave:
-        leave(m.Id);
+        leave(m.id);
         return;
     }
 }
@@ -187,8 +187,8 @@ void THost::handleMessage(const TServerConnection& Socket, const QByteArray& mes
 void THost::nickName(std::int32_t id, const QByteArray& payload, bool running)
 {
     m_unanswered.erase(id);
-    m_clients.SetNickName(id, FromWire(payload));
-    log(QStringLiteral("nick name %1: %2").arg(id).arg(FromWire(payload)));
+    m_clients.SetNickName(id, fromWire(payload));
+    log(QStringLiteral("nick name %1: %2").arg(id).arg(fromWire(payload)));
     showClients();
     if (running)
         return;
@@ -196,7 +196,7 @@ void THost::nickName(std::int32_t id, const QByteArray& payload, bool running)
         sendStateToAll(HostCode::InviteToStart);
         return;
     }
-    m_clients.SocketOf(id).Send(StateMessage(HostCode::WaitForPlayers, m_spiel));
+    m_clients.SocketOf(id).send(stateMessage(HostCode::WaitForPlayers, m_spiel));
 }
 
 void THost::start(std::int32_t id, const QByteArray& payload)
@@ -216,23 +216,23 @@ void THost::start(std::int32_t id, const QByteArray& payload)
     // After the state: a player side that takes one read as one message and gets both in one
     // read still sees the start.
     if (turnClockRules())
-        sendHostChat(TurnTimeAnnouncement(m_turnClock.Limit()));
+        sendHostChat(turnTimeAnnouncement(m_turnClock.limit()));
     planTurnClock(true);
 }
 
 void THost::shot(std::int32_t id, const QByteArray& payload)
 {
-    const TShotRequest request = ParseShotPayload(payload);
-    if (request.Slot != m_clients.PlayerOf(id))
+    const TShotRequest request = parseShotPayload(payload);
+    if (request.slot != m_clients.PlayerOf(id))
         return;
     // A shot that comes after its player was skipped would take the next player's turn.
-    if (turnClockRules() && request.Slot != m_spiel.Turn) {
-        log(QStringLiteral("shot %1: slot %2 out of turn, not fired").arg(id).arg(request.Slot));
+    if (turnClockRules() && request.slot != m_spiel.Turn) {
+        log(QStringLiteral("shot %1: slot %2 out of turn, not fired").arg(id).arg(request.slot));
         return;
     }
-    if (m_turnClock.Slot() == request.Slot)
-        m_turnClock.Stop();
-    const TShot shot = MakeShot(request.Slot, request.Angle, request.Speed, m_spiel.Wind);
+    if (m_turnClock.slot() == request.slot)
+        m_turnClock.stop();
+    const TShot shot = MakeShot(request.slot, request.angle, request.speed, m_spiel.Wind);
     const TImpact impact = m_spiel.Fire(shot);
     log(QStringLiteral("shot %1: slot %2, angle %3, speed %4, wind %5: %6")
             .arg(id)
@@ -240,7 +240,7 @@ void THost::shot(std::int32_t id, const QByteArray& payload)
             .arg(shot.Angle)
             .arg(shot.Speed)
             .arg(shot.Wind)
-            .arg(RestText(impact)));
+            .arg(restText(impact)));
     if (m_spiel.IsGameOver()) {
         m_spiel.Draw(0);
         log(QStringLiteral("game over"));
@@ -260,8 +260,8 @@ void THost::leave(std::int32_t id)
     const std::int32_t slot = m_clients.PlayerOf(id);
     log(QStringLiteral("leave %1: slot %2").arg(id).arg(slot));
     m_unanswered.erase(id);
-    if (m_turnClock.Slot() == slot)
-        m_turnClock.Stop();
+    if (m_turnClock.slot() == slot)
+        m_turnClock.stop();
     if (slot == m_spiel.Turn) {
         m_spiel.NextTurn();
         log(QStringLiteral("next turn: slot %1, wind %2").arg(m_spiel.Turn).arg(m_spiel.Wind));
@@ -276,7 +276,7 @@ void THost::leave(std::int32_t id)
     }
     if (m_clients.Count == 1) {
         // The state still carries the last shot; it is cleared right after.
-        m_clients.Items[1].Socket.Send(StateMessage(HostCode::WaitForPlayers, m_spiel));
+        m_clients.Items[1].Socket.send(stateMessage(HostCode::WaitForPlayers, m_spiel));
         endGame(TGameEnd::TooFewPlayers);
         return;
     }
@@ -301,7 +301,7 @@ void THost::endGame(TGameEnd end)
         setNeueLandschaftEnabled(true);
     if (end == TGameEnd::TooFewPlayers)
         m_spiel.LastShot = MakeShot(0, 0, 0, 0);
-    m_turnClock.Stop();
+    m_turnClock.stop();
 }
 
 void THost::silentConnection(std::int32_t id, TConnectionId connection)
@@ -310,7 +310,7 @@ void THost::silentConnection(std::int32_t id, TConnectionId connection)
     // The timer is the one whose time-out runs this: it goes once this has returned.
     if (!late.empty())
         late.mapped().release()->deleteLater();
-    if (late.empty() || m_clients.SocketOf(id).Id() != connection)
+    if (late.empty() || m_clients.SocketOf(id).id() != connection)
         return;
     log(QStringLiteral("connection %1: no answer to the welcome within %2 s, closed")
             .arg(id)
@@ -320,24 +320,24 @@ void THost::silentConnection(std::int32_t id, TConnectionId connection)
 
 bool THost::turnClockRules() const
 {
-    return m_turnClock.IsOn() && m_gameRunning && m_spiel.GameMode == GameModes::TakeTurns;
+    return m_turnClock.isOn() && m_gameRunning && m_spiel.GameMode == GameModes::TakeTurns;
 }
 
 void THost::planTurnClock(bool turnPassed)
 {
     if (!turnClockRules() || m_spiel.Turn < 1 || m_spiel.Turn > SlotCount) {
-        m_turnClock.Stop();
+        m_turnClock.stop();
         return;
     }
-    if (turnPassed || m_turnClock.Slot() != m_spiel.Turn)
-        m_turnClock.Start(m_spiel.Turn);
+    if (turnPassed || m_turnClock.slot() != m_spiel.Turn)
+        m_turnClock.start(m_spiel.Turn);
 }
 
 void THost::turnWarning(std::int32_t slot)
 {
     if (!turnClockRules() || m_spiel.Turn != slot)
         return;
-    sendHostChat(TurnTimeWarning(nickOfSlot(slot), m_turnClock.WarningLeftMs()));
+    sendHostChat(turnTimeWarning(nickOfSlot(slot), m_turnClock.warningLeftMs()));
 }
 
 // The turn passes as it passes from a player who leaves: NextTurn, which changes the wind,
@@ -347,12 +347,12 @@ void THost::turnTimeOut(std::int32_t slot)
     if (!turnClockRules() || m_spiel.Turn != slot)
         return;
     const QString nick = nickOfSlot(slot);
-    log(QStringLiteral("skip: slot %1 (%2), %3 s are over").arg(slot).arg(nick).arg(m_turnClock.Limit()));
+    log(QStringLiteral("skip: slot %1 (%2), %3 s are over").arg(slot).arg(nick).arg(m_turnClock.limit()));
     m_spiel.NextTurn();
     log(QStringLiteral("next turn: slot %1, wind %2").arg(m_spiel.Turn).arg(m_spiel.Wind));
     m_spiel.Draw(0);
     sendStateToAll(HostCode::NextMove);
-    sendHostChat(SkipNotice(nick));
+    sendHostChat(skipNotice(nick));
     planTurnClock(true);
 }
 
@@ -368,7 +368,7 @@ void THost::sendHostChat(const QString& text)
 {
     const QString line = QLatin1String(HostNick) + QStringLiteral(": ") + text;
     log(QStringLiteral("chat host: %1").arg(line));
-    sendToAll(HostMessage(HostCode::Chat, ToWire(line)));
+    sendToAll(hostMessage(HostCode::Chat, toWire(line)));
 }
 
 void THost::showClients()
@@ -377,7 +377,7 @@ void THost::showClients()
         return;
     TLineList list;
     m_clients.ShowIn(list);
-    m_view->showClients(list.Lines);
+    m_view->showClients(list.lines);
     m_view->setSlotFree(slotFree());
 }
 

@@ -61,7 +61,7 @@ public:
     // Seconds the player on turn has to fire in a take-turns game, 0 (the default) for no
     // limit; it holds from the next turn on.
     void setTurnTime(std::int32_t seconds);
-    std::int32_t turnTime() const { return m_turnClock.Limit(); }
+    std::int32_t turnTime() const { return m_turnClock.limit(); }
 
     // "Server starten": a new landscape, the game mode (GameModes; a later choice changes
     // nothing for this host), the host's view drawn, then listening on port (0: the system
@@ -73,13 +73,13 @@ public:
     // registered client (to nobody before hosting).
     void newLandscape();
 
-    bool isListening() const { return m_ss.IsListening(); }
+    bool isListening() const { return m_ss.isListening(); }
     // The port listened on; meaningful while listening.
-    quint16 port() const { return m_ss.Port(); }
+    quint16 port() const { return m_ss.port(); }
     // The system's reason alone for the last failed start, e.g. "The address is protected".
-    QString listenErrorReason() const { return m_ss.ErrorString(); }
+    QString listenErrorReason() const { return m_ss.errorString(); }
     // Stops listening and closes every connection.
-    void stopHosting() { m_ss.Stop(); }
+    void stopHosting() { m_ss.stop(); }
 
     // True while one more client can register: the host listens and the registry has room.
     bool slotFree() const;

@@ -10,7 +10,7 @@ constexpr std::int32_t MsPerSecond = 1000;
 
 // "1 Sekunde", "10 Sekunden", "0,5 Sekunden": whole seconds as they are, others with one
 // decimal after a comma.
-QString Seconds(std::int32_t ms)
+QString secondsText(std::int32_t ms)
 {
     if (ms == MsPerSecond)
         return QStringLiteral("1 Sekunde");
@@ -37,17 +37,17 @@ TTurnClock::TTurnClock(TSlotHandler onWarning, TSlotHandler onTimeOut)
         const std::int32_t slot = m_slot;
         if (slot == 0)
             return;
-        Stop();
+        stop();
         m_onTimeOut(slot);
     });
 }
 
-void TTurnClock::SetLimit(std::int32_t seconds)
+void TTurnClock::setLimit(std::int32_t seconds)
 {
     m_limitS = std::clamp(seconds, 0, MaxTurnTimeS);
 }
 
-std::int32_t TTurnClock::WarningLeftMs() const
+std::int32_t TTurnClock::warningLeftMs() const
 {
     const std::int32_t limitMs = m_limitS * MsPerSecond;
     if (limitMs > TurnWarningMs)
@@ -55,36 +55,36 @@ std::int32_t TTurnClock::WarningLeftMs() const
     return limitMs / ShortTurnWarningDivisor;
 }
 
-void TTurnClock::Start(std::int32_t slot)
+void TTurnClock::start(std::int32_t slot)
 {
-    Stop();
-    if (!IsOn() || slot == 0)
+    stop();
+    if (!isOn() || slot == 0)
         return;
     m_slot = slot;
     const std::int32_t limitMs = m_limitS * MsPerSecond;
-    m_warning.start(limitMs - WarningLeftMs());
+    m_warning.start(limitMs - warningLeftMs());
     m_timeOut.start(limitMs);
 }
 
-void TTurnClock::Stop()
+void TTurnClock::stop()
 {
     m_slot = 0;
     m_warning.stop();
     m_timeOut.stop();
 }
 
-QString TurnTimeAnnouncement(std::int32_t seconds)
+QString turnTimeAnnouncement(std::int32_t seconds)
 {
     return QStringLiteral("Jeder Zug hat %1. Wer länger braucht, wird übersprungen.")
-        .arg(Seconds(seconds * MsPerSecond));
+        .arg(secondsText(seconds * MsPerSecond));
 }
 
-QString TurnTimeWarning(const QString& nick, std::int32_t leftMs)
+QString turnTimeWarning(const QString& nick, std::int32_t leftMs)
 {
-    return QStringLiteral("%1, noch %2 für Ihren Schuss!").arg(nick, Seconds(leftMs));
+    return QStringLiteral("%1, noch %2 für Ihren Schuss!").arg(nick, secondsText(leftMs));
 }
 
-QString SkipNotice(const QString& nick)
+QString skipNotice(const QString& nick)
 {
     return QStringLiteral("%1 hat zu lange gebraucht und wird übersprungen.").arg(nick);
 }

@@ -17,7 +17,7 @@ inline constexpr std::int32_t ShortTurnWarningDivisor = 2;
 
 // The clock of the player on turn: started for a slot, it calls the warning and then the
 // time-out for that slot, unless it is stopped or started anew first. Its timers run on the
-// event loop; each call comes from there, never from inside Start or Stop.
+// event loop; each call comes from there, never from inside start or stop.
 class TTurnClock {
 public:
     using TSlotHandler = std::function<void(std::int32_t slot)>;
@@ -25,17 +25,17 @@ public:
     TTurnClock(TSlotHandler onWarning, TSlotHandler onTimeOut);
 
     // 0 (off) to MaxTurnTimeS; a running clock keeps its time until it starts again.
-    void SetLimit(std::int32_t seconds);
-    std::int32_t Limit() const { return m_limitS; }
-    bool IsOn() const { return m_limitS > 0; }
+    void setLimit(std::int32_t seconds);
+    std::int32_t limit() const { return m_limitS; }
+    bool isOn() const { return m_limitS > 0; }
 
-    void Start(std::int32_t slot);
-    void Stop();
-    bool IsRunning() const { return m_slot != 0; }
+    void start(std::int32_t slot);
+    void stop();
+    bool isRunning() const { return m_slot != 0; }
     // The slot whose time runs, 0 when stopped.
-    std::int32_t Slot() const { return m_slot; }
+    std::int32_t slot() const { return m_slot; }
     // How much time is left when the warning comes.
-    std::int32_t WarningLeftMs() const;
+    std::int32_t warningLeftMs() const;
 
 private:
     std::int32_t m_limitS = 0;
@@ -48,8 +48,8 @@ private:
 
 // The host's chat texts about the clock, without the "Krachberg: " in front: the limit at
 // each start, the warning to the player on turn, and the notice that a player was skipped.
-QString TurnTimeAnnouncement(std::int32_t seconds);
-QString TurnTimeWarning(const QString& nick, std::int32_t leftMs);
-QString SkipNotice(const QString& nick);
+QString turnTimeAnnouncement(std::int32_t seconds);
+QString turnTimeWarning(const QString& nick, std::int32_t leftMs);
+QString skipNotice(const QString& nick);
 
 } // namespace krachberg

@@ -92,7 +92,7 @@ void TFormServer::createControls()
         item->setGeometry(8, 14 + index * 23, 135, 23);
         m_spielart->addButton(item, index);
     }
-    m_spielart->button(m_options.GameMode == 1 ? 1 : 0)->setChecked(true);
+    m_spielart->button(m_options.gameMode == 1 ? 1 : 0)->setChecked(true);
 
     Label1 = label("Label1", QStringLiteral("connected:"), 200, 24, this);
 
@@ -146,23 +146,23 @@ void TFormServer::connectHandlers()
     connect(B_NeueLandschaft, &QPushButton::clicked, this, &TFormServer::B_NeueLandschaftClick);
 }
 
-int TFormServer::SpielartIndex() const
+int TFormServer::spielartIndex() const
 {
     return m_spielart->checkedId();
 }
 
-std::uint16_t TFormServer::JoinPort() const
+std::uint16_t TFormServer::joinPort() const
 {
-    if (m_options.Port == 0 && m_host && m_host->isListening())
+    if (m_options.port == 0 && m_host && m_host->isListening())
         return m_host->port();
-    return m_options.Port;
+    return m_options.port;
 }
 
 void TFormServer::FormCreate()
 {
-    SeedRandom(m_options.Seed ? *m_options.Seed : millisecondsSinceMidnightUtc());
+    seedRandom(m_options.seed ? *m_options.seed : millisecondsSinceMidnightUtc());
     m_host = std::make_unique<THost>(Anzeige, static_cast<THostView*>(this));
-    m_host->setTurnTime(m_options.TurnTimeS);
+    m_host->setTurnTime(m_options.turnTimeS);
     // An interface address taken in place of a loopback one often has no name of its own;
     // the player's nick name then is this machine's name rather than nothing.
     fillLocalAddress(E_Address, E_NickName);
@@ -182,9 +182,9 @@ void TFormServer::B_ServerClick()
     if (!m_host)
         return;
     // The mode is read here only: a choice made later changes nothing for this host.
-    const QString error = m_host->startHosting(m_options.Port, m_options.ListenAddress, SpielartIndex());
+    const QString error = m_host->startHosting(m_options.port, m_options.listenAddress, spielartIndex());
     if (!error.isEmpty()) {
-        ReportError(error);
+        reportError(error);
         return;
     }
     B_Server->setEnabled(false);
@@ -205,12 +205,12 @@ void TFormServer::B_ComputerClick()
     if (!m_host || !m_host->slotFree())
         return;
     TBotOptions options;
-    options.Address = QStringLiteral("127.0.0.1");
-    options.Port = m_host->port();
-    options.Seed = std::random_device{}();
+    options.address = QStringLiteral("127.0.0.1");
+    options.port = m_host->port();
+    options.seed = std::random_device{}();
     auto* bot = new TBot(options, this);
     connect(bot, &TBot::finished, bot, &QObject::deleteLater);
-    bot->Open();
+    bot->open();
 }
 
 void TFormServer::OpenClientWindow()
@@ -223,8 +223,8 @@ void TFormServer::OpenClientWindow()
     form->show();
     const QString address = E_Address->text();
     form->cs->setAddress(address);
-    form->cs->setPort(JoinPort());
-    form->cs->Open();
+    form->cs->setPort(joinPort());
+    form->cs->open();
     // Without an address the socket has reported "No address specified"; the window keeps
     // its design caption.
     if (address.isEmpty())

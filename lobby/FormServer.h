@@ -27,15 +27,15 @@ class TPaintBox;
 struct TLobbyOptions {
     // The port for hosting and for joining. With 0 the system picks the port to listen on, and
     // this lobby's own player windows join that one.
-    std::uint16_t Port = DefaultPort;
+    std::uint16_t port = DefaultPort;
     // Without one, the generator is seeded from the clock.
-    std::optional<std::uint32_t> Seed;
+    std::optional<std::uint32_t> seed;
     // The game mode selected in "Spielart" when the lobby opens: 0 take turns, 1 fire together.
-    int GameMode = 0;
+    int gameMode = 0;
     // Where "Server starten" listens: every IPv4 interface, so that other machines can join.
-    QHostAddress ListenAddress = QHostAddress(QHostAddress::AnyIPv4);
+    QHostAddress listenAddress = QHostAddress(QHostAddress::AnyIPv4);
     // Seconds for a shot when taking turns, 0 for no limit.
-    std::int32_t TurnTimeS = DefaultTurnTimeS;
+    std::int32_t turnTimeS = DefaultTurnTimeS;
 };
 
 // The lobby, the program's main window "Krachberg": host a game ("Server starten") or join one
@@ -65,15 +65,15 @@ public:
     QGroupBox* RG_Spielart;
 
     // The host of this run, whether it hosts or not; null once the lobby has closed.
-    THost* Host() const { return m_host.get(); }
+    THost* host() const { return m_host.get(); }
     // The player window opened last, and all of them in the order they were opened.
     TFormClient* ClientForm = nullptr;
-    const QList<TFormClient*>& ClientForms() const { return m_clientForms; }
+    const QList<TFormClient*>& clientForms() const { return m_clientForms; }
 
     // The selected game mode: 0 take turns, 1 fire together.
-    int SpielartIndex() const;
+    int spielartIndex() const;
     // The port that this lobby's player windows connect to.
-    std::uint16_t JoinPort() const;
+    std::uint16_t joinPort() const;
 
 signals:
     // The lobby has closed; the program ends with it.

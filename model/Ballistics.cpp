@@ -45,7 +45,7 @@ private:
     void flush()
     {
         if (m_count > 0)
-            m_surface.SetPixels(std::span<const TPixelPos>(m_batch.data(), m_count), m_colour);
+            m_surface.setPixels(std::span<const TPixelPos>(m_batch.data(), m_count), m_colour);
         m_count = 0;
     }
 
@@ -59,7 +59,7 @@ private:
 
 } // namespace
 
-TFlight TFlight::Launch(const TShot& shot, std::int32_t gunX, std::int32_t gunY)
+TFlight TFlight::launch(const TShot& shot, std::int32_t gunX, std::int32_t gunY)
 {
     TFlight f;
     f.rad = static_cast<float>(static_cast<long double>(shot.Angle) * 1 / 180 * GamePi);
@@ -76,24 +76,24 @@ TImpact TSpiel::Fire(TShot Shot)
 {
     TImpact impact;
     LastShot = Shot;
-    if (!IsSlotNumber(Shot.Player))
+    if (!isSlotNumber(Shot.Player))
         return impact;
 
     const TPlayerSlot& gun = Players[Shot.Player];
-    TFlight f = TFlight::Launch(Shot, gun.X, gun.Y);
-    const long double push = TFlight::WindPush(Shot.Wind);
-    const float highestRest = HighestRestRow(*this);
+    TFlight f = TFlight::launch(Shot, gun.X, gun.Y);
+    const long double push = TFlight::windPush(Shot.Wind);
+    const float highestRest = highestRestRow(*this);
     std::int32_t steps = 0;
-    while (steps < MaxFlightSteps && !(f.y >= highestRest && AtRest(*this, f.x, f.y))) {
-        f.PushBy(push);
-        f.Move();
+    while (steps < MaxFlightSteps && !(f.y >= highestRest && atRest(*this, f.x, f.y))) {
+        f.pushBy(push);
+        f.move();
         ++steps;
     }
     impact.X = f.x;
     impact.Y = f.y;
     impact.Steps = steps;
     // A shell still flying at the bound has left the field for good.
-    if (!AtRest(*this, f.x, f.y) || !(f.x >= 0 && f.x <= FieldColumns))
+    if (!atRest(*this, f.x, f.y) || !(f.x >= 0 && f.x <= FieldColumns))
         return impact;
 
     const auto m = static_cast<std::int32_t>(f.x);
@@ -106,21 +106,21 @@ namespace {
 
 // Plots a path point by point, each before the shell moves on: up to its resting point
 // (which is not plotted), or a fixed number of steps whatever lies there.
-void PlotPath(const TSpiel& spiel, const TShot& shot, bool toRest, std::int32_t steps)
+void plotPath(const TSpiel& spiel, const TShot& shot, bool toRest, std::int32_t steps)
 {
-    if (spiel.PaintBox == nullptr || !IsSlotNumber(shot.Player))
+    if (spiel.PaintBox == nullptr || !isSlotNumber(shot.Player))
         return;
     const TPlayerSlot& gun = spiel.Players[shot.Player];
     const TColor colour = SlotColours[shot.Player];
-    TFlight f = TFlight::Launch(shot, gun.X, gun.Y);
-    const long double push = TFlight::WindPush(shot.Wind);
-    const float highestRest = toRest ? HighestRestRow(spiel) : 0;
+    TFlight f = TFlight::launch(shot, gun.X, gun.Y);
+    const long double push = TFlight::windPush(shot.Wind);
+    const float highestRest = toRest ? highestRestRow(spiel) : 0;
     TPathPlotter plotter(*spiel.PaintBox, colour);
-    auto atRest = [&] { return toRest && f.y >= highestRest && AtRest(spiel, f.x, f.y); };
-    for (std::int32_t step = 0; step < steps && !atRest(); ++step) {
-        f.PushBy(push);
+    auto landed = [&] { return toRest && f.y >= highestRest && atRest(spiel, f.x, f.y); };
+    for (std::int32_t step = 0; step < steps && !landed(); ++step) {
+        f.pushBy(push);
         plotter.plot(f.x, f.y);
-        f.Move();
+        f.move();
     }
 }
 
@@ -128,12 +128,12 @@ void PlotPath(const TSpiel& spiel, const TShot& shot, bool toRest, std::int32_t 
 
 void TSpiel::DrawFlightPath(TShot Shot) const
 {
-    PlotPath(*this, Shot, true, MaxFlightSteps);
+    plotPath(*this, Shot, true, MaxFlightSteps);
 }
 
 void TSpiel::DrawAimHint(TShot Shot) const
 {
-    PlotPath(*this, Shot, false, 30);
+    plotPath(*this, Shot, false, 30);
 }
 
 } // namespace krachberg

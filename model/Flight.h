@@ -8,7 +8,7 @@ namespace krachberg {
 
 // The flight state of one shell. Every quantity is a single-precision float; every assignment
 // is evaluated in extended precision (long double) and rounded to float when it is stored,
-// with the operands in the order the game has always used. Launch and steps must stay exactly
+// with the operands in the order the game has always used. launch and steps must stay exactly
 // so: impact columns, and so who gets hit, depend on the last bit.
 struct TFlight {
     float rad = 0;
@@ -18,18 +18,18 @@ struct TFlight {
     float y = 0;
 
     // The shell leaves from five rows above the gun's ground point (gunX, gunY).
-    static TFlight Launch(const TShot& shot, std::int32_t gunX, std::int32_t gunY);
+    static TFlight launch(const TShot& shot, std::int32_t gunX, std::int32_t gunY);
 
     // The wind's sideways push per step, the same for every step of a flight.
-    static long double WindPush(std::int32_t wind) { return static_cast<long double>(wind) / 300000; }
+    static long double windPush(std::int32_t wind) { return static_cast<long double>(wind) / 300000; }
 
     // The first half of a step: the wind's sideways push.
-    void Push(std::int32_t wind) { PushBy(WindPush(wind)); }
+    void push(std::int32_t wind) { pushBy(windPush(wind)); }
     // The same with the push worked out once for the whole flight.
-    void PushBy(long double windPush) { vx = static_cast<float>(windPush + vx); }
+    void pushBy(long double windPush) { vx = static_cast<float>(windPush + vx); }
 
     // The second half of a step: move, then gravity.
-    void Move()
+    void move()
     {
         x = static_cast<float>(static_cast<long double>(x) + vx);
         y = static_cast<float>(static_cast<long double>(y) + vy);
@@ -40,7 +40,7 @@ struct TFlight {
 // The stop test: over a column (0 < x < 200) the shell rests once it reaches the ground; beside
 // the field it falls on to row 200. The strip 0 < x < 1 has no column and counts as beside the
 // field.
-inline bool AtRest(const TSpiel& spiel, float x, float y)
+inline bool atRest(const TSpiel& spiel, float x, float y)
 {
     if (x > 0 && x < FieldColumns) {
         const auto column = static_cast<std::int32_t>(x);
@@ -50,14 +50,14 @@ inline bool AtRest(const TSpiel& spiel, float x, float y)
     return y >= BottomRow;
 }
 
-// No shell rests above this row: AtRest is false wherever y is less. The flights test the
+// No shell rests above this row: atRest is false wherever y is less. The flights test the
 // ground only below it.
-inline float HighestRestRow(const TSpiel& spiel)
+inline float highestRestRow(const TSpiel& spiel)
 {
     std::int32_t lowest = BottomRow;
     for (std::int32_t column = 1; column < FieldColumns; ++column)
         lowest = std::min(lowest, spiel.Heights[column]);
-    // AtRest compares y with the height as a float; the conversion keeps the order.
+    // atRest compares y with the height as a float; the conversion keeps the order.
     return static_cast<float>(lowest);
 }
 

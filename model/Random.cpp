@@ -16,7 +16,7 @@ std::mt19937& generator()
 
 } // namespace
 
-void SeedRandom(std::uint32_t seed)
+void seedRandom(std::uint32_t seed)
 {
     generator().seed(seed);
 }

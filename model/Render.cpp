@@ -25,7 +25,7 @@ std::int32_t edge(std::int32_t pixels, long double v)
 void drawColumn(TSurface& surface, const TViewAxis& rows, std::int32_t left, std::int32_t right,
                 std::int32_t h)
 {
-    const std::int32_t height = rows.Pixels;
+    const std::int32_t height = rows.pixels;
     const std::int32_t top = rows.edge(h);
     const std::int32_t rockEnd = rows.edge(static_cast<long double>((BottomRow - h) * 40) / 100 + h);
     // The deep band runs to the bottom from its own edge, wherever the ground's top is.
@@ -36,22 +36,22 @@ void drawColumn(TSurface& surface, const TViewAxis& rows, std::int32_t left, std
         snowEnd = std::max(
             top, std::min(deepTop, rows.edge(static_cast<long double>((BottomRow - h) * 10) / 100 + h)));
 
-    surface.SetFillColour(clWhite);
-    surface.FillRect(left, top, right, snowEnd);
-    surface.SetFillColour(clGray);
-    surface.FillRect(left, snowEnd, right, std::min(rockEnd, deepTop));
-    surface.SetFillColour(clMaroon);
-    surface.FillRect(left, std::max(snowEnd, rockEnd), right, deepTop);
-    surface.SetFillColour(clGreen);
-    surface.FillRect(left, deepTop, right, height);
+    surface.setFillColour(clWhite);
+    surface.fillRect(left, top, right, snowEnd);
+    surface.setFillColour(clGray);
+    surface.fillRect(left, snowEnd, right, std::min(rockEnd, deepTop));
+    surface.setFillColour(clMaroon);
+    surface.fillRect(left, std::max(snowEnd, rockEnd), right, deepTop);
+    surface.setFillColour(clGreen);
+    surface.fillRect(left, deepTop, right, height);
 }
 
 void fillFramed(TSurface& surface, std::int32_t left, std::int32_t top, std::int32_t right,
                 std::int32_t bottom, TColor colour)
 {
-    surface.SetFillColour(colour);
-    surface.FillRect(left, top, right, bottom);
-    surface.FrameRect(left, top, right, bottom, clBlack);
+    surface.setFillColour(colour);
+    surface.fillRect(left, top, right, bottom);
+    surface.frameRect(left, top, right, bottom, clBlack);
 }
 
 void drawGun(TSurface& surface, const TPlayerSlot& gun, TColor colour, bool withDamage)
@@ -67,10 +67,10 @@ void drawGun(TSurface& surface, const TPlayerSlot& gun, TColor colour, bool with
         return;
 
     // The fill colour is still the slot's: the number stands on the gun's colour.
-    surface.SetFontColour(clWhite);
+    surface.setFontColour(clWhite);
     const std::string damage = std::to_string(gun.Damage);
-    surface.TextOut(left + (right - left) / 2 - surface.TextWidth(damage) / 2,
-                    top + (bottom - top) / 2 - surface.TextHeight(damage) / 2, damage);
+    surface.textOut(left + (right - left) / 2 - surface.textWidth(damage) / 2,
+                    top + (bottom - top) / 2 - surface.textHeight(damage) / 2, damage);
 }
 
 } // namespace
@@ -82,7 +82,7 @@ void TSpiel::Draw(std::int32_t OwnPlayer) const
     if (PaintBox == nullptr)
         return;
     TSurface& surface = *PaintBox;
-    surface.Clear();
+    surface.clear();
     const std::int32_t w = surface.Width();
 
     // Each column's right edge is the next one's left edge.
@@ -95,22 +95,22 @@ void TSpiel::Draw(std::int32_t OwnPlayer) const
         left = right;
     }
 
-    surface.SetFillColour(clSkyBlue);
-    surface.TextOut(5, 25, WindCaption(Wind));
+    surface.setFillColour(clSkyBlue);
+    surface.textOut(5, 25, windCaption(Wind));
 
     for (std::int32_t j = 1; j <= SlotCount; ++j)
         if (Players[j].Active)
             drawGun(surface, Players[j], SlotColours[j], OwnPlayer > 0);
 
     // A slot number beyond the ten slots has no colour and gets no banner.
-    if (IsSlotNumber(OwnPlayer)) {
+    if (isSlotNumber(OwnPlayer)) {
         fillFramed(surface, 0, 0, w / 2, 20, SlotColours[OwnPlayer]);
-        surface.TextOut(5, 1, "Sie sind:");
+        surface.textOut(5, 1, "Sie sind:");
     }
 
-    if (IsSlotNumber(Turn) && GameMode == GameModes::TakeTurns) {
+    if (isSlotNumber(Turn) && GameMode == GameModes::TakeTurns) {
         fillFramed(surface, w / 2, 0, w, 20, SlotColours[Turn]);
-        surface.TextOut(w / 2 + 5, 1, "Am Zug ist:");
+        surface.textOut(w / 2 + 5, 1, "Am Zug ist:");
     }
 
     if (LastShot.Player > 0)

@@ -39,7 +39,7 @@ void TSpiel::NextTurn()
     // The search starts after the current holder; a holder outside 1..10 starts it at slot 1.
     // After ten candidates every slot has been looked at once: with none eligible, the turn
     // stays where it was.
-    std::int32_t candidate = IsSlotNumber(Turn) ? Turn : 0;
+    std::int32_t candidate = isSlotNumber(Turn) ? Turn : 0;
     for (std::int32_t tries = 0; tries < SlotCount; ++tries) {
         candidate = candidate % SlotCount + 1;
         if (isInPlay(Players[candidate])) {

@@ -40,7 +40,7 @@ struct TPlayerSlot {
 };
 
 // A slot number names one of the ten player slots: 1..10.
-inline constexpr bool IsSlotNumber(std::int32_t n)
+inline constexpr bool isSlotNumber(std::int32_t n)
 {
     return n >= 1 && n <= SlotCount;
 }

@@ -26,29 +26,29 @@ public:
     virtual int Height() const = 0;
 
     // Pixels outside the view are ignored.
-    virtual void SetPixel(int x, int y, TColor colour) = 0;
+    virtual void setPixel(int x, int y, TColor colour) = 0;
     // Several pixels of one colour, in order, each as SetPixel sets it. A view that can plot a
     // batch faster overrides it.
-    virtual void SetPixels(std::span<const TPixelPos> pixels, TColor colour)
+    virtual void setPixels(std::span<const TPixelPos> pixels, TColor colour)
     {
         for (const TPixelPos& p : pixels)
-            SetPixel(p.X, p.Y, colour);
+            setPixel(p.X, p.Y, colour);
     }
 
     // Paints the whole view in its background colour and resets the fill and font colours
     // to the view's own.
-    virtual void Clear() = 0;
-    virtual void SetFillColour(TColor colour) = 0;
-    virtual void SetFontColour(TColor colour) = 0;
+    virtual void clear() = 0;
+    virtual void setFillColour(TColor colour) = 0;
+    virtual void setFontColour(TColor colour) = 0;
     // Solid fill in the current fill colour.
-    virtual void FillRect(int left, int top, int right, int bottom) = 0;
+    virtual void fillRect(int left, int top, int right, int bottom) = 0;
     // A one-pixel frame on the outermost pixel columns and rows of the rectangle.
-    virtual void FrameRect(int left, int top, int right, int bottom, TColor colour) = 0;
+    virtual void frameRect(int left, int top, int right, int bottom, TColor colour) = 0;
     // Writes a text with its top-left corner at (x, y), in the current font colour on an
     // opaque background of the current fill colour.
-    virtual void TextOut(int x, int y, const std::string& text) = 0;
-    virtual int TextWidth(const std::string& text) = 0;
-    virtual int TextHeight(const std::string& text) = 0;
+    virtual void textOut(int x, int y, const std::string& text) = 0;
+    virtual int textWidth(const std::string& text) = 0;
+    virtual int textHeight(const std::string& text) = 0;
 };
 
 } // namespace krachberg

@@ -11,16 +11,16 @@ static_assert(std::numeric_limits<long double>::digits == 64,
 
 // The view mapping: world value v (0..200) to a pixel along an extent of `pixels`, as
 // trunc(pixels / 200 * v), the quotient taken first, all in extended precision.
-inline long double ViewScaled(std::int32_t pixels, long double v)
+inline long double viewScaled(std::int32_t pixels, long double v)
 {
     return static_cast<long double>(pixels) / 200 * v;
 }
 
 // One axis of a view, its quotient pixels / 200 worked out once for many points. pixel(v) is
-// ViewPixel(pixels, v) to the bit.
+// viewPixel(pixels, v) to the bit.
 struct TViewAxis {
     explicit TViewAxis(std::int32_t pixels)
-        : Pixels(pixels), PerUnit(static_cast<long double>(pixels) / 200)
+        : pixels(pixels), perUnit(static_cast<long double>(pixels) / 200)
     {
     }
 
@@ -28,23 +28,23 @@ struct TViewAxis {
     // less than one pixel before the view truncate toward zero onto pixel 0.
     std::int32_t pixel(long double v) const
     {
-        const long double scaled = PerUnit * v;
-        if (!(scaled > -1 && scaled < Pixels))
+        const long double scaled = perUnit * v;
+        if (!(scaled > -1 && scaled < pixels))
             return -1;
         return static_cast<std::int32_t>(scaled);
     }
 
-    // The pixel edge at a world value, trunc(ViewScaled(pixels, v)); unlike a pixel it may lie
+    // The pixel edge at a world value, trunc(viewScaled(pixels, v)); unlike a pixel it may lie
     // outside the view.
-    std::int32_t edge(long double v) const { return static_cast<std::int32_t>(PerUnit * v); }
+    std::int32_t edge(long double v) const { return static_cast<std::int32_t>(perUnit * v); }
 
-    std::int32_t Pixels;
-    long double PerUnit;
+    std::int32_t pixels;
+    long double perUnit;
 };
 
 // The pixel that a world value falls on, or -1 when it lies outside 0..pixels-1. Values less
 // than one pixel before the view truncate toward zero onto pixel 0.
-inline std::int32_t ViewPixel(std::int32_t pixels, long double v)
+inline std::int32_t viewPixel(std::int32_t pixels, long double v)
 {
     return TViewAxis(pixels).pixel(v);
 }

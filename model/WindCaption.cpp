@@ -44,7 +44,7 @@ std::string arrows(std::int32_t wind)
 
 } // namespace
 
-std::string WindCaption(std::int32_t wind)
+std::string windCaption(std::int32_t wind)
 {
     if (wind == 0)
         return "Wind: \u00ab 0 \u00bb";

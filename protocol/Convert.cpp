@@ -10,7 +10,7 @@ namespace {
 
 [[noreturn]] void Fail(QByteArrayView text)
 {
-    const QString message = QStringLiteral("'%1' is not a valid integer value").arg(FromWire(text));
+    const QString message = QStringLiteral("'%1' is not a valid integer value").arg(fromWire(text));
     throw EConvertError(message.toStdString());
 }
 

@@ -6,7 +6,7 @@
 
 namespace krachberg {
 
-bool IsStateCode(std::int32_t hostCode)
+bool isStateCode(std::int32_t hostCode)
 {
     switch (hostCode) {
     case HostCode::WaitForPlayers:
@@ -19,43 +19,43 @@ bool IsStateCode(std::int32_t hostCode)
     return false;
 }
 
-QByteArray CodeText(std::int32_t code)
+QByteArray codeText(std::int32_t code)
 {
     return QByteArray::number(code).rightJustified(3, '0');
 }
 
-QByteArray HostMessage(std::int32_t code, QByteArrayView payload)
+QByteArray hostMessage(std::int32_t code, QByteArrayView payload)
 {
-    QByteArray m = CodeText(code);
+    QByteArray m = codeText(code);
     m += ':';
     m.append(payload);
     return m;
 }
 
-QByteArray PlayerMessage(QByteArrayView prefix, std::int32_t code, QByteArrayView payload)
+QByteArray playerMessage(QByteArrayView prefix, std::int32_t code, QByteArrayView payload)
 {
     QByteArray m(prefix.data(), prefix.size());
-    m += CodeText(code);
+    m += codeText(code);
     m += ':';
     m.append(payload);
     return m;
 }
 
-QByteArray WelcomePayload(std::int32_t id, std::int32_t slot)
+QByteArray welcomePayload(std::int32_t id, std::int32_t slot)
 {
     return QByteArray::number(id) + ',' + QByteArray::number(slot);
 }
 
-THostMessage ParseHostMessage(QByteArrayView message)
+THostMessage parseHostMessage(QByteArrayView message)
 {
     THostMessage m;
-    m.Code = StrToInt(message.first(qMin<qsizetype>(3, message.size())));
+    m.code = StrToInt(message.first(qMin<qsizetype>(3, message.size())));
     if (message.size() > 4)
-        m.Payload = message.sliced(4).toByteArray();
+        m.payload = message.sliced(4).toByteArray();
     return m;
 }
 
-TPlayerMessage ParsePlayerMessage(QByteArrayView message)
+TPlayerMessage parsePlayerMessage(QByteArrayView message)
 {
     auto field = [&](qsizetype from, qsizetype length) {
         if (from >= message.size())
@@ -63,14 +63,14 @@ TPlayerMessage ParsePlayerMessage(QByteArrayView message)
         return message.sliced(from, qMin(length, message.size() - from));
     };
     TPlayerMessage m;
-    m.Id = StrToInt(field(0, 3));
-    m.Code = StrToInt(field(4, 3));
+    m.id = StrToInt(field(0, 3));
+    m.code = StrToInt(field(4, 3));
     if (message.size() > 8)
-        m.Payload = message.sliced(8).toByteArray();
+        m.payload = message.sliced(8).toByteArray();
     return m;
 }
 
-QByteArray WelcomePrefix(QByteArrayView payload)
+QByteArray welcomePrefix(QByteArrayView payload)
 {
     const qsizetype comma = payload.indexOf(',');
     // p is the 1-based position of the comma, 0 without one.
@@ -86,13 +86,13 @@ QByteArray WelcomePrefix(QByteArrayView payload)
     return prefix;
 }
 
-std::int32_t WelcomeSlot(QByteArrayView payload)
+std::int32_t welcomeSlot(QByteArrayView payload)
 {
     const qsizetype comma = payload.indexOf(',');
     return StrToInt(comma < 0 ? payload : payload.sliced(comma + 1));
 }
 
-TShotRequest ParseShotPayload(QByteArrayView payload)
+TShotRequest parseShotPayload(QByteArrayView payload)
 {
     // Each field runs to the next comma; a missing comma leaves an empty field, which fails.
     auto next = [&payload]() {
@@ -102,9 +102,9 @@ TShotRequest ParseShotPayload(QByteArrayView payload)
         return StrToInt(field);
     };
     TShotRequest shot;
-    shot.Slot = next();
-    shot.Angle = next();
-    shot.Speed = StrToInt(payload);
+    shot.slot = next();
+    shot.angle = next();
+    shot.speed = StrToInt(payload);
     return shot;
 }
 
@@ -125,7 +125,7 @@ std::int32_t HeaderCodeAt(QByteArrayView bytes, qsizetype at)
 }
 
 // True when `rest` is empty or could be the beginning of a message header "CCC:".
-bool StartsLikeAHeader(QByteArrayView rest)
+bool startsLikeAHeader(QByteArrayView rest)
 {
     for (qsizetype i = 0; i < qMin<qsizetype>(rest.size(), 4); ++i) {
         const bool fits = i == 3 ? rest[i] == ':' : rest[i] >= '0' && rest[i] <= '9';
@@ -139,10 +139,10 @@ bool StartsLikeAHeader(QByteArrayView rest)
 // state has its header and all its bytes in this read, and it closes the read or the next
 // message's header follows it. Chat text that merely holds a header ("um 10:005:30") is no
 // state: a state's length and the header behind it do not happen by chance.
-qsizetype WholeStateInside(QByteArrayView bytes)
+qsizetype wholeStateInside(QByteArrayView bytes)
 {
     for (qsizetype at = 4; at + StateMessageLength <= bytes.size(); ++at) {
-        if (IsStateCode(HeaderCodeAt(bytes, at)) && StartsLikeAHeader(bytes.sliced(at + StateMessageLength)))
+        if (isStateCode(HeaderCodeAt(bytes, at)) && startsLikeAHeader(bytes.sliced(at + StateMessageLength)))
             return at;
     }
     return -1;
@@ -153,7 +153,7 @@ qsizetype WholeStateInside(QByteArrayView bytes)
 // the header of the next message begins. Any other message runs to the end of the read,
 // except that it ends where a whole state message begins: otherwise a chat that arrives
 // together with the next move would swallow that move, and whatever came after it.
-qsizetype MessageEnd(QByteArrayView bytes)
+qsizetype messageEnd(QByteArrayView bytes)
 {
     std::int32_t code = -1;
     if (bytes.size() >= 3) {
@@ -163,7 +163,7 @@ qsizetype MessageEnd(QByteArrayView bytes)
             code = -1;
         }
     }
-    if (IsStateCode(code))
+    if (isStateCode(code))
         return bytes.size() < StateMessageLength ? -1 : StateMessageLength;
     if (code == HostCode::Welcome || code == HostCode::WelcomeRunning) {
         const qsizetype colon = bytes.size() > 4 ? bytes.indexOf(':', 4) : -1;
@@ -171,13 +171,13 @@ qsizetype MessageEnd(QByteArrayView bytes)
             return colon - 3;
         return bytes.size();
     }
-    const qsizetype state = WholeStateInside(bytes);
+    const qsizetype state = wholeStateInside(bytes);
     return state < 0 ? bytes.size() : state;
 }
 
 } // namespace
 
-QList<QByteArray> THostMessageFramer::Take(QByteArrayView read)
+QList<QByteArray> THostMessageFramer::take(QByteArrayView read)
 {
     m_pending.append(read);
     QList<QByteArray> messages;
@@ -187,7 +187,7 @@ QList<QByteArray> THostMessageFramer::Take(QByteArrayView read)
         if (!messages.isEmpty() && m_pending.size() < 3 &&
             std::all_of(m_pending.cbegin(), m_pending.cend(), [](char c) { return c >= '0' && c <= '9'; }))
             break;
-        const qsizetype end = MessageEnd(m_pending);
+        const qsizetype end = messageEnd(m_pending);
         if (end < 0)
             break;
         messages.append(m_pending.first(end));

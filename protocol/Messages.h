@@ -34,45 +34,45 @@ inline constexpr std::int32_t Leave = 999;         // "Bye"
 } // namespace PlayerCode
 
 // The host messages whose payload is the 247-byte state string.
-bool IsStateCode(std::int32_t hostCode);
+bool isStateCode(std::int32_t hostCode);
 inline constexpr qsizetype StateMessageLength = 4 + 247;
 static_assert(StateMessageLength == 4 + StateStringLength, "a state message is its code and the state string");
 
-QByteArray CodeText(std::int32_t code);  // three digits with leading zeros
-QByteArray HostMessage(std::int32_t code, QByteArrayView payload = {});
-QByteArray PlayerMessage(QByteArrayView prefix, std::int32_t code, QByteArrayView payload = {});
-QByteArray WelcomePayload(std::int32_t id, std::int32_t slot);
+QByteArray codeText(std::int32_t code);  // three digits with leading zeros
+QByteArray hostMessage(std::int32_t code, QByteArrayView payload = {});
+QByteArray playerMessage(QByteArrayView prefix, std::int32_t code, QByteArrayView payload = {});
+QByteArray welcomePayload(std::int32_t id, std::int32_t slot);
 
 struct THostMessage {
-    std::int32_t Code = 0;
-    QByteArray Payload;
+    std::int32_t code = 0;
+    QByteArray payload;
 };
 
 struct TPlayerMessage {
-    std::int32_t Id = 0;
-    std::int32_t Code = 0;
-    QByteArray Payload;
+    std::int32_t id = 0;
+    std::int32_t code = 0;
+    QByteArray payload;
 };
 
 // Both throw EConvertError when a header field is no integer. Characters 4 (host) and 4 and
 // 8 (player) are not examined.
-THostMessage ParseHostMessage(QByteArrayView message);
-TPlayerMessage ParsePlayerMessage(QByteArrayView message);
+THostMessage parseHostMessage(QByteArrayView message);
+TPlayerMessage parsePlayerMessage(QByteArrayView message);
 
 // The welcome payload "id,slot": the prefix is the id padded with zeros to three digits and a
 // "-" (000- without a comma); the slot is what follows the comma, or the whole payload
-// without one. WelcomeSlot throws EConvertError.
-QByteArray WelcomePrefix(QByteArrayView payload);
-std::int32_t WelcomeSlot(QByteArrayView payload);
+// without one. welcomeSlot throws EConvertError.
+QByteArray welcomePrefix(QByteArrayView payload);
+std::int32_t welcomeSlot(QByteArrayView payload);
 
 struct TShotRequest {
-    std::int32_t Slot = 0;
-    std::int32_t Angle = 0;
-    std::int32_t Speed = 0;
+    std::int32_t slot = 0;
+    std::int32_t angle = 0;
+    std::int32_t speed = 0;
 };
 
 // "slot,angle,speed"; throws EConvertError on the first field that is no integer.
-TShotRequest ParseShotPayload(QByteArrayView payload);
+TShotRequest parseShotPayload(QByteArrayView payload);
 
 // Cuts what arrives from the host into messages. A state message has a fixed length: one that
 // arrives short waits for the bytes of the following reads, and what follows a complete one in
@@ -83,8 +83,8 @@ TShotRequest ParseShotPayload(QByteArrayView payload);
 class THostMessageFramer {
 public:
     // Appends one read and returns the messages that are complete now, in order.
-    QList<QByteArray> Take(QByteArrayView read);
-    bool HasPartial() const { return !m_pending.isEmpty(); }
+    QList<QByteArray> take(QByteArrayView read);
+    bool hasPartial() const { return !m_pending.isEmpty(); }
 
 private:
     QByteArray m_pending;

@@ -14,20 +14,20 @@ constexpr std::array<std::int32_t, 6> PlayerCodes = {PlayerCode::NickName, Playe
                                                     PlayerCode::Start,    PlayerCode::Shot,
                                                     PlayerCode::Chat,     PlayerCode::Leave};
 
-bool IsDigit(char c)
+bool isDigit(char c)
 {
     return c >= '0' && c <= '9';
 }
 
 // True when a header of the player with that prefix ("III-") and a player code starts at `at`.
-bool HeaderAt(QByteArrayView bytes, qsizetype at, QByteArrayView prefix)
+bool headerAt(QByteArrayView bytes, qsizetype at, QByteArrayView prefix)
 {
     if (at + HeaderLength > bytes.size() || bytes.sliced(at, prefix.size()) != prefix ||
         bytes[at + HeaderLength - 1] != ':')
         return false;
     std::int32_t code = 0;
     for (qsizetype i = at + prefix.size(); i < at + HeaderLength - 1; ++i) {
-        if (!IsDigit(bytes[i]))
+        if (!isDigit(bytes[i]))
             return false;
         code = code * 10 + (bytes[i] - '0');
     }
@@ -39,17 +39,17 @@ bool HeaderAt(QByteArrayView bytes, qsizetype at, QByteArrayView prefix)
 
 } // namespace
 
-QList<QByteArray> SplitPlayerMessages(QByteArrayView read, std::int32_t id)
+QList<QByteArray> splitPlayerMessages(QByteArrayView read, std::int32_t id)
 {
     if (id < 0 || id > 999)
         return {read.toByteArray()};
-    const QByteArray prefix = CodeText(id) + '-';
+    const QByteArray prefix = codeText(id) + '-';
     QList<QByteArray> messages;
     qsizetype begin = 0;
     qsizetype from = 1;
     while (true) {
         qsizetype at = read.indexOf(prefix, from);
-        while (at >= 0 && !HeaderAt(read, at, prefix))
+        while (at >= 0 && !headerAt(read, at, prefix))
             at = read.indexOf(prefix, at + 1);
         if (at < 0)
             break;

@@ -17,6 +17,6 @@ namespace krachberg {
 // one of those codes is cut there too, and its rest is taken as that player's next message;
 // a header with another id or with another code stays part of the text. An id outside
 // 0..999 has no three-digit header: its reads stay whole.
-QList<QByteArray> SplitPlayerMessages(QByteArrayView read, std::int32_t id);
+QList<QByteArray> splitPlayerMessages(QByteArrayView read, std::int32_t id);
 
 } // namespace krachberg

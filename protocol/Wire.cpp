@@ -6,7 +6,7 @@
 
 namespace krachberg {
 
-QByteArray ToWire(const QString& text)
+QByteArray toWire(const QString& text)
 {
     QStringEncoder encoder("windows-1252");
     Q_ASSERT_X(encoder.isValid(), "ToWire", "Qt lacks the windows-1252 converter");
@@ -30,7 +30,7 @@ QByteArray ToWire(const QString& text)
     return bytes;
 }
 
-QString FromWire(QByteArrayView bytes)
+QString fromWire(QByteArrayView bytes)
 {
     QStringDecoder decoder("windows-1252");
     Q_ASSERT_X(decoder.isValid(), "FromWire", "Qt lacks the windows-1252 converter");

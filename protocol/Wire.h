@@ -8,7 +8,7 @@ namespace krachberg {
 
 // Text on the wire (nick names, chat) is Windows-1252. A character that Windows-1252 cannot
 // hold goes out as "?".
-QByteArray ToWire(const QString& text);
-QString FromWire(QByteArrayView bytes);
+QByteArray toWire(const QString& text);
+QString fromWire(QByteArrayView bytes);
 
 } // namespace krachberg

@@ -37,23 +37,23 @@ TClientSocket::~TClientSocket()
     m_socket->disconnect(this);
 }
 
-void TClientSocket::Open()
+void TClientSocket::open()
 {
     if (m_socket->state() != QAbstractSocket::UnconnectedState)
         return;
     if (m_address.isEmpty()) {
-        ReportError(QStringLiteral("No address specified"));
+        reportError(QStringLiteral("No address specified"));
         return;
     }
     QHostAddress host;
     if (!host.setAddress(m_address) || host.protocol() != QAbstractSocket::IPv4Protocol) {
-        ReportError(asynchronousSocketErrorText(SocketErrorNumber(QAbstractSocket::SocketAddressNotAvailableError)));
+        reportError(asynchronousSocketErrorText(socketErrorNumber(QAbstractSocket::SocketAddressNotAvailableError)));
         return;
     }
     m_socket->connectToHost(host, m_port);
 }
 
-void TClientSocket::Close()
+void TClientSocket::close()
 {
     if (m_socket->state() == QAbstractSocket::ConnectedState) {
         m_socket->disconnectFromHost();
@@ -67,13 +67,13 @@ bool TClientSocket::isConnected() const
     return m_socket->state() == QAbstractSocket::ConnectedState;
 }
 
-void TClientSocket::Send(const QByteArray& message)
+void TClientSocket::send(const QByteArray& message)
 {
     if (!isConnected())
         return;
     if (m_socket->write(message) < 0) {
         const QAbstractSocket::SocketError error = m_socket->error();
-        ReportError(windowsSocketErrorText(m_socket->errorString(), SocketErrorNumber(error),
+        reportError(windowsSocketErrorText(m_socket->errorString(), socketErrorNumber(error),
                                            QLatin1StringView("send")));
         m_socket->abort();
         return;
@@ -84,7 +84,7 @@ void TClientSocket::Send(const QByteArray& message)
 void TClientSocket::onError(QAbstractSocket::SocketError error)
 {
     if (error != QAbstractSocket::RemoteHostClosedError)
-        ReportError(asynchronousSocketErrorText(SocketErrorNumber(error)));
+        reportError(asynchronousSocketErrorText(socketErrorNumber(error)));
     if (!m_connected)
         return;
     // A connection that broke (reset, keepalive or send time-out) ends like one the host

@@ -14,7 +14,7 @@ class QTcpSocket;
 namespace krachberg {
 
 // A player's connection to the host: non-blocking, every notification an event of the event
-// loop. Its failures are reported (ReportError), never thrown: "No address specified" when it
+// loop. Its failures are reported (reportError), never thrown: "No address specified" when it
 // is opened without an address, "Asynchronous socket error %d" when the connection cannot be
 // made or breaks. The host closing the connection is no error and shows nothing. Once
 // connected, the connection is watched with TCP keepalive (toolkit/KeepAlive.h): a host that
@@ -33,13 +33,13 @@ public:
     void setPort(std::uint16_t port) { m_port = port; }
 
     // Starts connecting and returns at once; a socket that is open or opening stays as it is.
-    void Open();
-    void Close();
+    void open();
+    void close();
     bool isConnected() const;
 
     // One message, one write, handed to the system at once. A socket that is not connected
     // sends nothing and reports nothing.
-    void Send(const QByteArray& message);
+    void send(const QByteArray& message);
 
 signals:
     // Everything that was waiting at one read notification.

@@ -9,7 +9,7 @@ namespace krachberg {
 
 namespace {
 
-TErrorSink& Sink()
+TErrorSink& errorSink()
 {
     static TErrorSink sink = [](const QString& text) {
         std::fprintf(stderr, "krachberg: %s\n", text.toLocal8Bit().constData());
@@ -20,30 +20,30 @@ TErrorSink& Sink()
 
 } // namespace
 
-void SetErrorSink(TErrorSink sink)
+void setErrorSink(TErrorSink sink)
 {
-    Sink() = std::move(sink);
+    errorSink() = std::move(sink);
 }
 
-QString WithFullStop(const QString& text)
+QString withFullStop(const QString& text)
 {
     if (!text.isEmpty() && text.back() > QLatin1Char('.'))
         return text + QLatin1Char('.');
     return text;
 }
 
-void ReportError(const QString& text)
+void reportError(const QString& text)
 {
     QCoreApplication* app = QCoreApplication::instance();
     if (app == nullptr) {
-        if (Sink())
-            Sink()(text);
+        if (errorSink())
+            errorSink()(text);
         return;
     }
     QMetaObject::invokeMethod(
         app, [text] {
-            if (Sink())
-                Sink()(text);
+            if (errorSink())
+                errorSink()(text);
         },
         Qt::QueuedConnection);
 }

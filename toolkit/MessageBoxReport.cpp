@@ -8,8 +8,8 @@ namespace krachberg {
 
 void installMessageBoxReport()
 {
-    SetErrorSink([](const QString& text) {
-        auto* box = new QMessageBox(QMessageBox::Critical, QStringLiteral("Krachberg"), WithFullStop(text),
+    setErrorSink([](const QString& text) {
+        auto* box = new QMessageBox(QMessageBox::Critical, QStringLiteral("Krachberg"), withFullStop(text),
                                     QMessageBox::Ok);
         box->setObjectName(QStringLiteral("ErrorBox"));
         box->setAttribute(Qt::WA_DeleteOnClose);

@@ -53,11 +53,11 @@ void setUpTextPainter(QPainter& painter, const QFont& font)
 
 } // namespace
 
-TPaintBox::TPaintBox(QWidget* parent) : QWidget(parent), textMetrics(font())
+TPaintBox::TPaintBox(QWidget* parent) : QWidget(parent), m_textMetrics(font())
 {
     keepLargeImagesMapped();
     setAttribute(Qt::WA_OpaquePaintEvent);
-    fontColour = ownFontColour();
+    m_fontColour = ownFontColour();
     followFont();
     followSize();
 }
@@ -72,55 +72,55 @@ int TPaintBox::Height() const
     return height();
 }
 
-void TPaintBox::SetPixel(int x, int y, TColor colour)
+void TPaintBox::setPixel(int x, int y, TColor colour)
 {
     followSize();
-    if (x < 0 || y < 0 || x >= canvas.width() || y >= canvas.height())
+    if (x < 0 || y < 0 || x >= m_canvas.width() || y >= m_canvas.height())
         return;
-    reinterpret_cast<QRgb*>(canvas.scanLine(y))[x] = toRgb(colour);
+    reinterpret_cast<QRgb*>(m_canvas.scanLine(y))[x] = toRgb(colour);
     changed();
 }
 
-void TPaintBox::SetPixels(std::span<const TPixelPos> pixels, TColor colour)
+void TPaintBox::setPixels(std::span<const TPixelPos> pixels, TColor colour)
 {
     followSize();
     const QRgb rgb = toRgb(colour);
-    const int w = canvas.width();
-    const int h = canvas.height();
-    uchar* const bits = canvas.bits();
-    const qsizetype stride = canvas.bytesPerLine();
+    const int w = m_canvas.width();
+    const int h = m_canvas.height();
+    uchar* const bits = m_canvas.bits();
+    const qsizetype stride = m_canvas.bytesPerLine();
     for (const TPixelPos& p : pixels)
         if (p.X >= 0 && p.Y >= 0 && p.X < w && p.Y < h)
             reinterpret_cast<QRgb*>(bits + p.Y * stride)[p.X] = rgb;
     changed();
 }
 
-void TPaintBox::Clear()
+void TPaintBox::clear()
 {
     followSize();
-    canvas.fill(toRgb(background));
-    fillColour = background;
-    fontColour = ownFontColour();
+    m_canvas.fill(toRgb(m_background));
+    m_fillColour = m_background;
+    m_fontColour = ownFontColour();
     changed();
 }
 
-void TPaintBox::SetFillColour(TColor colour)
+void TPaintBox::setFillColour(TColor colour)
 {
-    fillColour = colour;
+    m_fillColour = colour;
 }
 
-void TPaintBox::SetFontColour(TColor colour)
+void TPaintBox::setFontColour(TColor colour)
 {
-    fontColour = colour;
+    m_fontColour = colour;
 }
 
-void TPaintBox::FillRect(int left, int top, int right, int bottom)
+void TPaintBox::fillRect(int left, int top, int right, int bottom)
 {
     followSize();
-    fillClipped(left, top, right, bottom, fillColour);
+    fillClipped(left, top, right, bottom, m_fillColour);
 }
 
-void TPaintBox::FrameRect(int left, int top, int right, int bottom, TColor colour)
+void TPaintBox::frameRect(int left, int top, int right, int bottom, TColor colour)
 {
     followSize();
     if (right <= left || bottom <= top)
@@ -133,18 +133,18 @@ void TPaintBox::FrameRect(int left, int top, int right, int bottom, TColor colou
 
 // The text's cell, its advance wide and its font's height high, takes the fill colour first;
 // the glyphs then stand on the baseline one ascent below the top.
-void TPaintBox::TextOut(int x, int y, const std::string& text)
+void TPaintBox::textOut(int x, int y, const std::string& text)
 {
     followSize();
     const TTextPicture& picture = textPicture(text);
-    fillClipped(x, y, x + picture.Advance, y + textMetrics.height(), fillColour);
+    fillClipped(x, y, x + picture.advance, y + m_textMetrics.height(), m_fillColour);
 
-    const QRgb rgb = toRgb(fontColour);
-    const int w = canvas.width();
-    const int h = canvas.height();
-    uchar* const bits = canvas.bits();
-    const qsizetype stride = canvas.bytesPerLine();
-    for (const QPoint& glyph : picture.Glyphs) {
+    const QRgb rgb = toRgb(m_fontColour);
+    const int w = m_canvas.width();
+    const int h = m_canvas.height();
+    uchar* const bits = m_canvas.bits();
+    const qsizetype stride = m_canvas.bytesPerLine();
+    for (const QPoint& glyph : picture.glyphs) {
         const int px = x + glyph.x();
         const int py = y + glyph.y();
         if (px >= 0 && py >= 0 && px < w && py < h)
@@ -152,72 +152,72 @@ void TPaintBox::TextOut(int x, int y, const std::string& text)
     }
 }
 
-int TPaintBox::TextWidth(const std::string& text)
+int TPaintBox::textWidth(const std::string& text)
 {
-    return textPicture(text).Advance;
+    return textPicture(text).advance;
 }
 
-int TPaintBox::TextHeight(const std::string&)
+int TPaintBox::textHeight(const std::string&)
 {
-    return textMetrics.height();
+    return m_textMetrics.height();
 }
 
 // The glyphs are drawn once, with a margin of a line height all round for overhangs, into a
 // transparent image; every pixel the painter set belongs to them.
 const TPaintBox::TTextPicture& TPaintBox::textPicture(const std::string& text)
 {
-    const auto known = textPictures.find(text);
-    if (known != textPictures.end())
+    const auto known = m_textPictures.find(text);
+    if (known != m_textPictures.end())
         return known->second;
-    if (textPictures.size() >= MaxCachedTexts)
-        textPictures.clear();
+    if (m_textPictures.size() >= MaxCachedTexts)
+        m_textPictures.clear();
 
     const QString s = QString::fromUtf8(text);
     TTextPicture picture;
-    picture.Advance = textMetrics.horizontalAdvance(s);
-    const int margin = std::max(textMetrics.height(), 1);
-    const int maxWidth = std::max(textMetrics.boundingRect(s).width(), picture.Advance);
-    QImage glyphs(maxWidth + 2 * margin, textMetrics.height() + 2 * margin,
+    picture.advance = m_textMetrics.horizontalAdvance(s);
+    const int margin = std::max(m_textMetrics.height(), 1);
+    const int maxWidth = std::max(m_textMetrics.boundingRect(s).width(), picture.advance);
+    QImage glyphs(maxWidth + 2 * margin, m_textMetrics.height() + 2 * margin,
                   QImage::Format_ARGB32_Premultiplied);
     glyphs.fill(Qt::transparent);
     {
         QPainter painter(&glyphs);
-        setUpTextPainter(painter, textFont);
+        setUpTextPainter(painter, m_textFont);
         painter.setPen(Qt::black);
-        painter.drawText(QPoint(margin, margin + textMetrics.ascent()), s);
+        painter.drawText(QPoint(margin, margin + m_textMetrics.ascent()), s);
     }
     for (int gy = 0; gy < glyphs.height(); ++gy) {
         const QRgb* line = reinterpret_cast<const QRgb*>(glyphs.constScanLine(gy));
         for (int gx = 0; gx < glyphs.width(); ++gx)
             if (qAlpha(line[gx]) != 0)
-                picture.Glyphs.emplace_back(gx - margin, gy - margin);
+                picture.glyphs.emplace_back(gx - margin, gy - margin);
     }
-    return textPictures.emplace(text, std::move(picture)).first->second;
+    return m_textPictures.emplace(text, std::move(picture)).first->second;
 }
 
 void TPaintBox::forgetTexts()
 {
-    textMetrics = QFontMetrics(textFont, &canvas);
-    textPictures.clear();
+    m_textMetrics = QFontMetrics(m_textFont, &m_canvas);
+    m_textPictures.clear();
 }
 
 const QImage& TPaintBox::image()
 {
     followSize();
-    return canvas;
+    return m_canvas;
 }
 
 void TPaintBox::setBackgroundColour(TColor colour)
 {
-    background = colour;
+    m_background = colour;
 }
 
 void TPaintBox::paintEvent(QPaintEvent* event)
 {
-    repaintRequested = false;
+    m_repaintRequested = false;
     followSize();
     QPainter painter(this);
-    painter.drawImage(event->rect(), canvas, event->rect());
+    painter.drawImage(event->rect(), m_canvas, event->rect());
 }
 
 void TPaintBox::resizeEvent(QResizeEvent* event)
@@ -230,12 +230,12 @@ void TPaintBox::resizeEvent(QResizeEvent* event)
 // without one), so every drawing first makes the image follow it.
 void TPaintBox::followSize()
 {
-    if (canvasSize == size())
+    if (m_canvasSize == size())
         return;
-    canvas = QImage(size(), QImage::Format_RGB32);
-    canvasSize = canvas.size();
-    canvasStride = canvas.bytesPerLine();
-    canvas.fill(toRgb(background));
+    m_canvas = QImage(size(), QImage::Format_RGB32);
+    m_canvasSize = m_canvas.size();
+    m_canvasStride = m_canvas.bytesPerLine();
+    m_canvas.fill(toRgb(m_background));
     forgetTexts();
     changed();
 }
@@ -243,9 +243,9 @@ void TPaintBox::followSize()
 // A drawing makes hundreds of changes; one request covers them all until the next paint event.
 void TPaintBox::changed()
 {
-    if (repaintRequested)
+    if (m_repaintRequested)
         return;
-    repaintRequested = true;
+    m_repaintRequested = true;
     update();
 }
 
@@ -253,14 +253,14 @@ void TPaintBox::fillClipped(int left, int top, int right, int bottom, TColor col
 {
     left = std::max(left, 0);
     top = std::max(top, 0);
-    right = std::min(right, canvasSize.width());
-    bottom = std::min(bottom, canvasSize.height());
+    right = std::min(right, m_canvasSize.width());
+    bottom = std::min(bottom, m_canvasSize.height());
     if (right <= left || bottom <= top)
         return;
     const QRgb rgb = toRgb(colour);
     // One detach for the whole rectangle; scanLine would check for one on every row.
-    const qsizetype stride = canvasStride;
-    uchar* row = canvas.bits() + top * stride + left * sizeof(QRgb);
+    const qsizetype stride = m_canvasStride;
+    uchar* row = m_canvas.bits() + top * stride + left * sizeof(QRgb);
     const int n = right - left;
     const int rows = bottom - top;
     // The ground's columns are two to three pixels wide in a window of the usual size and many
@@ -295,8 +295,8 @@ void TPaintBox::changeEvent(QEvent* event)
 
 void TPaintBox::followFont()
 {
-    textFont = font();
-    textFont.setStyleStrategy(QFont::StyleStrategy(textFont.styleStrategy() | QFont::NoAntialias));
+    m_textFont = font();
+    m_textFont.setStyleStrategy(QFont::StyleStrategy(m_textFont.styleStrategy() | QFont::NoAntialias));
     forgetTexts();
 }
 

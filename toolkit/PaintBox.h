@@ -27,16 +27,16 @@ public:
 
     int Width() const override;
     int Height() const override;
-    void SetPixel(int x, int y, TColor colour) override;
-    void SetPixels(std::span<const TPixelPos> pixels, TColor colour) override;
-    void Clear() override;
-    void SetFillColour(TColor colour) override;
-    void SetFontColour(TColor colour) override;
-    void FillRect(int left, int top, int right, int bottom) override;
-    void FrameRect(int left, int top, int right, int bottom, TColor colour) override;
-    void TextOut(int x, int y, const std::string& text) override;
-    int TextWidth(const std::string& text) override;
-    int TextHeight(const std::string& text) override;
+    void setPixel(int x, int y, TColor colour) override;
+    void setPixels(std::span<const TPixelPos> pixels, TColor colour) override;
+    void clear() override;
+    void setFillColour(TColor colour) override;
+    void setFontColour(TColor colour) override;
+    void fillRect(int left, int top, int right, int bottom) override;
+    void frameRect(int left, int top, int right, int bottom, TColor colour) override;
+    void textOut(int x, int y, const std::string& text) override;
+    int textWidth(const std::string& text) override;
+    int textHeight(const std::string& text) override;
 
     // The last drawing, as large as the widget.
     const QImage& image();
@@ -57,26 +57,26 @@ private:
     // A text as this font writes it: its advance and the pixels of its glyphs, relative to the
     // text's top-left corner.
     struct TTextPicture {
-        int Advance = 0;
-        std::vector<QPoint> Glyphs;
+        int advance = 0;
+        std::vector<QPoint> glyphs;
     };
     const TTextPicture& textPicture(const std::string& text);
     void forgetTexts();
 
-    QImage canvas;
+    QImage m_canvas;
     // The canvas's size and line length, asked for by every fill.
-    QSize canvasSize;
-    qsizetype canvasStride = 0;
+    QSize m_canvasSize;
+    qsizetype m_canvasStride = 0;
     // The widget's font without antialiasing: every glyph pixel is the font colour.
-    QFont textFont;
+    QFont m_textFont;
     // The font's metrics and the texts written so far, kept from drawing to drawing until the
     // font changes.
-    QFontMetrics textMetrics;
-    std::unordered_map<std::string, TTextPicture> textPictures;
-    bool repaintRequested = false;
-    TColor background = clSkyBlue;
-    TColor fillColour = clSkyBlue;
-    TColor fontColour = clBlack;
+    QFontMetrics m_textMetrics;
+    std::unordered_map<std::string, TTextPicture> m_textPictures;
+    bool m_repaintRequested = false;
+    TColor m_background = clSkyBlue;
+    TColor m_fillColour = clSkyBlue;
+    TColor m_fontColour = clBlack;
 };
 
 } // namespace krachberg

@@ -44,31 +44,31 @@ TServerConnection::TServerConnection(TServerSocket* server, TConnectionId id)
 {
 }
 
-bool TServerConnection::IsOpen() const
+bool TServerConnection::isOpen() const
 {
-    return m_server && m_server->IsOpen(m_id);
+    return m_server && m_server->isOpen(m_id);
 }
 
-void TServerConnection::Send(QByteArrayView message) const
-{
-    if (m_server)
-        m_server->Send(m_id, message);
-}
-
-void TServerConnection::Close() const
+void TServerConnection::send(QByteArrayView message) const
 {
     if (m_server)
-        m_server->Close(m_id);
+        m_server->send(m_id, message);
 }
 
-QString TServerConnection::LocalAddress() const
+void TServerConnection::close() const
+{
+    if (m_server)
+        m_server->close(m_id);
+}
+
+QString TServerConnection::localAddress() const
 {
     if (!m_server)
         return {};
-    return m_server->LocalAddress(m_id);
+    return m_server->localAddress(m_id);
 }
 
-QString DottedIPv4(const QHostAddress& address)
+QString dottedIPv4(const QHostAddress& address)
 {
     bool ok = false;
     const quint32 ipv4 = address.toIPv4Address(&ok);
@@ -88,10 +88,10 @@ TServerSocket::TServerSocket(QObject* parent) : QObject(parent)
 
 TServerSocket::~TServerSocket()
 {
-    Stop();
+    stop();
 }
 
-bool TServerSocket::Listen(const QHostAddress& address, quint16 port)
+bool TServerSocket::listen(const QHostAddress& address, quint16 port)
 {
     if (m_server.listen(address, port)) {
         m_listenError = QAbstractSocket::UnknownSocketError;
@@ -109,17 +109,17 @@ bool TServerSocket::Listen(const QHostAddress& address, quint16 port)
     return false;
 }
 
-bool TServerSocket::IsListening() const
+bool TServerSocket::isListening() const
 {
     return m_server.isListening();
 }
 
-quint16 TServerSocket::Port() const
+quint16 TServerSocket::port() const
 {
     return m_server.serverPort();
 }
 
-void TServerSocket::Stop()
+void TServerSocket::stop()
 {
     m_acceptRetry.stop();
     m_acceptNotifier.reset();
@@ -133,23 +133,23 @@ void TServerSocket::Stop()
     }
 }
 
-QString TServerSocket::ErrorString() const
+QString TServerSocket::errorString() const
 {
     return m_listenErrorString;
 }
 
-QString TServerSocket::ListenErrorText() const
+QString TServerSocket::listenErrorText() const
 {
-    return windowsSocketErrorText(m_listenErrorString, SocketErrorNumber(m_listenError),
+    return windowsSocketErrorText(m_listenErrorString, socketErrorNumber(m_listenError),
                                   QLatin1StringView(FailingCall(m_listenError)));
 }
 
-TServerConnection TServerSocket::Connection(TConnectionId id)
+TServerConnection TServerSocket::connection(TConnectionId id)
 {
     return TServerConnection(this, id);
 }
 
-bool TServerSocket::IsOpen(TConnectionId id) const
+bool TServerSocket::isOpen(TConnectionId id) const
 {
     return m_connections.contains(id);
 }
@@ -167,7 +167,7 @@ void TServerSocket::accept()
             if (error == EINTR || error == ECONNABORTED || error == EPROTO)
                 continue;
             if (error != EAGAIN && error != EWOULDBLOCK)
-                acceptFailed(error);
+                pauseAccepting(error);
             return;
         }
         m_acceptFailing = false;
@@ -183,11 +183,11 @@ void TServerSocket::accept()
 
 // Out of descriptors, say: the backlog keeps the listening socket readable, so it waits
 // before it tries again rather than trying at once, for ever. The connections it has stay.
-void TServerSocket::acceptFailed(int error)
+void TServerSocket::pauseAccepting(int error)
 {
     if (!m_acceptFailing) {
         m_acceptFailing = true;
-        emit AcceptFailed(QString::fromLocal8Bit(std::strerror(error)));
+        emit acceptFailed(QString::fromLocal8Bit(std::strerror(error)));
     }
     m_acceptNotifier->setEnabled(false);
     m_acceptRetry.start(AcceptRetryMs);
@@ -206,12 +206,12 @@ void TServerSocket::adopt(QTcpSocket* socket)
             return;
         const QByteArray message = socket->readAll();
         if (!message.isEmpty())
-            emit ClientRead(id, message);
+            emit clientRead(id, message);
     });
     connect(socket, &QTcpSocket::disconnected, this, [this, id] { connectionEnded(id); });
     connect(socket, &QTcpSocket::errorOccurred, this,
             [this, id](QAbstractSocket::SocketError error) { connectionError(id, error); });
-    emit ClientConnect(id);
+    emit clientConnect(id);
 }
 
 void TServerSocket::connectionEnded(TConnectionId id)
@@ -229,8 +229,8 @@ void TServerSocket::connectionEnded(TConnectionId id)
         this,
         [this, id, rest] {
             if (!rest.isEmpty())
-                emit ClientRead(id, rest);
-            emit ClientDisconnect(id);
+                emit clientRead(id, rest);
+            emit clientDisconnect(id);
         },
         Qt::QueuedConnection);
 }
@@ -242,14 +242,14 @@ void TServerSocket::connectionError(TConnectionId id, QAbstractSocket::SocketErr
     // A peer that closes or resets its end is a disconnect, not an error worth a message box;
     // so is one that keep-alive or unacknowledged data found gone.
     if (error != QAbstractSocket::RemoteHostClosedError && error != QAbstractSocket::SocketTimeoutError)
-        ReportError(asynchronousSocketErrorText(SocketErrorNumber(error)));
+        reportError(asynchronousSocketErrorText(socketErrorNumber(error)));
     // A broken connection is over whether or not the socket says so itself.
     QTcpSocket* socket = m_connections.value(id);
     if (socket->state() == QAbstractSocket::UnconnectedState)
         connectionEnded(id);
 }
 
-void TServerSocket::Send(TConnectionId id, QByteArrayView message)
+void TServerSocket::send(TConnectionId id, QByteArrayView message)
 {
     QTcpSocket* socket = m_connections.value(id);
     if (socket == nullptr || socket->state() != QAbstractSocket::ConnectedState)
@@ -260,7 +260,7 @@ void TServerSocket::Send(TConnectionId id, QByteArrayView message)
         socket->abort();
 }
 
-void TServerSocket::Close(TConnectionId id)
+void TServerSocket::close(TConnectionId id)
 {
     QTcpSocket* socket = m_connections.take(id);
     if (socket == nullptr)
@@ -279,18 +279,18 @@ void TServerSocket::Close(TConnectionId id)
     });
 }
 
-qintptr TServerSocket::Descriptor(TConnectionId id) const
+qintptr TServerSocket::descriptor(TConnectionId id) const
 {
     const QTcpSocket* socket = m_connections.value(id);
     return socket == nullptr ? -1 : socket->socketDescriptor();
 }
 
-QString TServerSocket::LocalAddress(TConnectionId id) const
+QString TServerSocket::localAddress(TConnectionId id) const
 {
     const QTcpSocket* socket = m_connections.value(id);
     if (socket == nullptr)
         return {};
-    return DottedIPv4(socket->localAddress());
+    return dottedIPv4(socket->localAddress());
 }
 
 } // namespace krachberg

@@ -34,15 +34,15 @@ public:
     TServerConnection() = default;
     TServerConnection(TServerSocket* server, TConnectionId id);
 
-    bool IsNull() const { return m_id == 0; }
-    TConnectionId Id() const { return m_id; }
-    bool IsOpen() const;
+    bool isNull() const { return m_id == 0; }
+    TConnectionId id() const { return m_id; }
+    bool isOpen() const;
 
-    void Send(QByteArrayView message) const;
+    void send(QByteArrayView message) const;
     // Closes from the host's side: the peer sees its connection end, no disconnect event
     // follows, and the connection is released after the running handler.
-    void Close() const;
-    QString LocalAddress() const;
+    void close() const;
+    QString localAddress() const;
 
     friend bool operator==(const TServerConnection& a, const TServerConnection& b)
     {
@@ -56,8 +56,8 @@ private:
 };
 
 // The listening TCP socket and its connections. Its events come from the one event loop:
-// ClientConnect when a connection was accepted, ClientRead with all bytes waiting on a
-// connection as one message, ClientDisconnect when a connection ended without the host
+// clientConnect when a connection was accepted, clientRead with all bytes waiting on a
+// connection as one message, clientDisconnect when a connection ended without the host
 // closing it (the peer closed it, it broke, its peer vanished and keep-alive found it out,
 // or it was dropped for not reading). No event is ever emitted from inside a call of this
 // class, so a handler may send to all connections without another handler running in
@@ -78,41 +78,41 @@ public:
     ~TServerSocket() override;
 
     // True when listening. On failure the texts below tell why.
-    bool Listen(const QHostAddress& address, quint16 port);
-    bool IsListening() const;
-    quint16 Port() const;
+    bool listen(const QHostAddress& address, quint16 port);
+    bool isListening() const;
+    quint16 port() const;
     // Stops listening and closes every connection.
-    void Stop();
+    void stop();
 
     // The system's reason for the last failed Listen, e.g. "The address is protected".
-    QString ErrorString() const;
+    QString errorString() const;
     // The same as the message box shows it:
     // "Windows socket error: <reason> (<number>), on API '<call>'", the number as
-    // SocketErrorNumber gives it.
-    QString ListenErrorText() const;
+    // socketErrorNumber gives it.
+    QString listenErrorText() const;
 
-    TServerConnection Connection(TConnectionId id);
-    bool IsOpen(TConnectionId id) const;
+    TServerConnection connection(TConnectionId id);
+    bool isOpen(TConnectionId id) const;
     // One message per call, written and handed to the system at once. Nothing happens on a
     // connection that has gone.
-    void Send(TConnectionId id, QByteArrayView message);
-    void Close(TConnectionId id);
-    QString LocalAddress(TConnectionId id) const;
+    void send(TConnectionId id, QByteArrayView message);
+    void close(TConnectionId id);
+    QString localAddress(TConnectionId id) const;
     // The system's descriptor of the connection, -1 when it has gone.
-    qintptr Descriptor(TConnectionId id) const;
-    qsizetype ConnectionCount() const { return m_connections.size(); }
+    qintptr descriptor(TConnectionId id) const;
+    qsizetype connectionCount() const { return m_connections.size(); }
 
 signals:
-    void ClientConnect(krachberg::TConnectionId id);
-    void ClientRead(krachberg::TConnectionId id, const QByteArray& message);
-    void ClientDisconnect(krachberg::TConnectionId id);
+    void clientConnect(krachberg::TConnectionId id);
+    void clientRead(krachberg::TConnectionId id, const QByteArray& message);
+    void clientDisconnect(krachberg::TConnectionId id);
     // Accepting failed with the system's reason; accepting goes on AcceptRetryMs later. Sent
     // once for a run of failures, again only after a connection was accepted in between.
-    void AcceptFailed(const QString& reason);
+    void acceptFailed(const QString& reason);
 
 private:
     void accept();
-    void acceptFailed(int error);
+    void pauseAccepting(int error);
     void adopt(QTcpSocket* socket);
     void connectionEnded(TConnectionId id);
     void connectionError(TConnectionId id, QAbstractSocket::SocketError error);
@@ -131,6 +131,6 @@ private:
 
 // An address in dotted IPv4 form; an IPv4-mapped IPv6 address gives its IPv4 form, any other
 // address an empty text.
-QString DottedIPv4(const QHostAddress& address);
+QString dottedIPv4(const QHostAddress& address);
 
 } // namespace krachberg

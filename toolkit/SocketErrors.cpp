@@ -20,7 +20,7 @@ constexpr int WsaHostNotFound = 11001;
 
 } // namespace
 
-int SocketErrorNumber(QAbstractSocket::SocketError error)
+int socketErrorNumber(QAbstractSocket::SocketError error)
 {
     switch (error) {
     case QAbstractSocket::ConnectionRefusedError:

@@ -9,9 +9,9 @@ namespace {
 using namespace krachberg;
 
 // A generated landscape with guns in slots 1..guns, as a game of that many would have it.
-TSpiel GameOf(std::int32_t guns, std::uint32_t seed)
+TSpiel gameOf(std::int32_t guns, std::uint32_t seed)
 {
-    SeedRandom(seed);
+    seedRandom(seed);
     TSpiel spiel;
     spiel.NewLandscape();
     for (std::int32_t i = 0; i < guns; ++i)
@@ -25,9 +25,9 @@ TSpiel GameOf(std::int32_t guns, std::uint32_t seed)
 void BM_FindBestShot(benchmark::State& state)
 {
     const TSpiel spiel =
-        GameOf(static_cast<std::int32_t>(state.range(0)), static_cast<std::uint32_t>(state.range(1)));
+        gameOf(static_cast<std::int32_t>(state.range(0)), static_cast<std::uint32_t>(state.range(1)));
     for (auto _ : state)
-        benchmark::DoNotOptimize(FindBestShot(spiel, 1));
+        benchmark::DoNotOptimize(findBestShot(spiel, 1));
 }
 BENCHMARK(BM_FindBestShot)
     ->ArgsProduct({{2, 4, 10}, benchmark::CreateDenseRange(1, 8, 1)})

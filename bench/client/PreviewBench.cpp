@@ -49,13 +49,13 @@ bool waitUntil(const std::function<bool()>& done)
 // Counts paint events per widget while it is installed.
 class TPaintCounter : public QObject {
 public:
-    QMap<QString, int> Counts;
+    QMap<QString, int> counts;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() == QEvent::Paint)
-            ++Counts[watched->objectName().isEmpty() ? QString::fromLatin1(watched->metaObject()->className())
+            ++counts[watched->objectName().isEmpty() ? QString::fromLatin1(watched->metaObject()->className())
                                                      : watched->objectName()];
         return false;
     }
@@ -73,13 +73,13 @@ public:
         form.show();
         form.cs->setAddress(QStringLiteral("127.0.0.1"));
         form.cs->setPort(m_server.serverPort());
-        form.cs->Open();
+        form.cs->open();
         form.setWindowTitle(QStringLiteral("Anna"));
         if (!waitUntil([&] { return m_server.hasPendingConnections() && form.cs->isConnected(); }))
             fail("the window did not connect");
         m_host = m_server.nextPendingConnection();
 
-        SeedRandom(2024);
+        seedRandom(2024);
         TSpiel game;
         game.NewLandscape();
         for (int j = 1; j <= SlotCount; ++j) {
@@ -89,8 +89,8 @@ public:
         game.Turn = 1;
         game.LastShot = MakeShot(2, 60, 70, game.Wind);
         const std::string state = game.StateToString();
-        say(HostMessage(HostCode::Welcome, WelcomePayload(1, 1)));
-        say(HostMessage(HostCode::NextMove, QByteArrayView(state.data(), qsizetype(state.size()))));
+        say(hostMessage(HostCode::Welcome, welcomePayload(1, 1)));
+        say(hostMessage(HostCode::NextMove, QByteArrayView(state.data(), qsizetype(state.size()))));
         if (!form.tb_winkel->isVisible() || form.Anzeige->size() != QSize(width, height))
             fail("the window does not aim at the expected size");
         QCoreApplication::processEvents();
@@ -107,7 +107,7 @@ public:
 
     void clearAndRepaint()
     {
-        form.Anzeige->Clear();
+        form.Anzeige->clear();
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
     }
@@ -164,7 +164,7 @@ void countPaints()
         window.form.installEventFilter(&counter);
         window.changeAngle();
         std::printf("one change of angle at %dx%d repaints:", size.width(), size.height());
-        for (auto it = counter.Counts.cbegin(); it != counter.Counts.cend(); ++it)
+        for (auto it = counter.counts.cbegin(); it != counter.counts.cend(); ++it)
             std::printf(" %s x%d", qPrintable(it.key()), it.value());
         std::printf("\n");
     }

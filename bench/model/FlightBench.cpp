@@ -13,7 +13,7 @@ namespace {
 constexpr std::int32_t VerticalSteps = 2007;
 constexpr std::int32_t Shooter = 1;
 
-TSpiel VerticalField()
+TSpiel verticalField()
 {
     TSpiel spiel;
     for (std::int32_t i = 1; i <= FieldColumns; ++i)
@@ -24,7 +24,7 @@ TSpiel VerticalField()
 
 const TShot VerticalShot = MakeShot(Shooter, 90, 100, 0);
 
-benchmark::Counter PerStep(std::int64_t steps)
+benchmark::Counter perStep(std::int64_t steps)
 {
     return benchmark::Counter(static_cast<double>(steps),
                               benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
@@ -34,14 +34,14 @@ benchmark::Counter PerStep(std::int64_t steps)
 // flight, each waiting for the last, as in a real flight; at rest it starts again.
 void BM_FlightStep(benchmark::State& state)
 {
-    const TSpiel spiel = VerticalField();
+    const TSpiel spiel = verticalField();
     const TPlayerSlot& gun = spiel.Players[Shooter];
-    TFlight f = TFlight::Launch(VerticalShot, gun.X, gun.Y);
+    TFlight f = TFlight::launch(VerticalShot, gun.X, gun.Y);
     for (auto _ : state) {
-        if (AtRest(spiel, f.x, f.y)) [[unlikely]]
-            f = TFlight::Launch(VerticalShot, gun.X, gun.Y);
-        f.Push(VerticalShot.Wind);
-        f.Move();
+        if (atRest(spiel, f.x, f.y)) [[unlikely]]
+            f = TFlight::launch(VerticalShot, gun.X, gun.Y);
+        f.push(VerticalShot.Wind);
+        f.move();
         benchmark::DoNotOptimize(f.y);
     }
 }
@@ -51,20 +51,20 @@ BENCHMARK(BM_FlightStep);
 // each time; BM_GameCopy gives the share of the copy.
 void BM_VerticalFire(benchmark::State& state)
 {
-    const TSpiel field = VerticalField();
+    const TSpiel field = verticalField();
     for (auto _ : state) {
         TSpiel spiel = field;
         const TImpact impact = spiel.Fire(VerticalShot);
         benchmark::DoNotOptimize(impact);
         benchmark::DoNotOptimize(spiel);
     }
-    state.counters["per_step"] = PerStep(VerticalSteps);
+    state.counters["per_step"] = perStep(VerticalSteps);
 }
 BENCHMARK(BM_VerticalFire);
 
 void BM_GameCopy(benchmark::State& state)
 {
-    const TSpiel field = VerticalField();
+    const TSpiel field = verticalField();
     for (auto _ : state) {
         TSpiel spiel = field;
         benchmark::DoNotOptimize(spiel);
@@ -94,7 +94,7 @@ void BM_BareAdditions(benchmark::State& state)
         benchmark::DoNotOptimize(y);
         benchmark::DoNotOptimize(vy);
     }
-    state.counters["per_step"] = PerStep(VerticalSteps);
+    state.counters["per_step"] = perStep(VerticalSteps);
 }
 BENCHMARK(BM_BareAdditions);
 
@@ -103,34 +103,34 @@ BENCHMARK(BM_BareAdditions);
 // chains go through memory for their rounding on every step.
 void BM_BareRoundedSteps(benchmark::State& state)
 {
-    const TSpiel spiel = VerticalField();
+    const TSpiel spiel = verticalField();
     const TPlayerSlot& gun = spiel.Players[Shooter];
     for (auto _ : state) {
-        TFlight f = TFlight::Launch(VerticalShot, gun.X, gun.Y);
-        long double push = TFlight::WindPush(VerticalShot.Wind);
+        TFlight f = TFlight::launch(VerticalShot, gun.X, gun.Y);
+        long double push = TFlight::windPush(VerticalShot.Wind);
         benchmark::DoNotOptimize(f);
         benchmark::DoNotOptimize(push);
         for (std::int32_t i = 0; i < VerticalSteps; ++i) {
-            f.PushBy(push);
-            f.Move();
+            f.pushBy(push);
+            f.move();
         }
         benchmark::DoNotOptimize(f);
     }
-    state.counters["per_step"] = PerStep(VerticalSteps);
+    state.counters["per_step"] = perStep(VerticalSteps);
 }
 BENCHMARK(BM_BareRoundedSteps);
 
 // A speed far beyond the aiming range: the shell rises for ever and the step bound ends it.
 void BM_FireAtTheStepBound(benchmark::State& state)
 {
-    const TSpiel field = VerticalField();
+    const TSpiel field = verticalField();
     const TShot shot = MakeShot(Shooter, 90, std::numeric_limits<std::int32_t>::max(), 0);
     for (auto _ : state) {
         TSpiel spiel = field;
         const TImpact impact = spiel.Fire(shot);
         benchmark::DoNotOptimize(impact);
     }
-    state.counters["per_step"] = PerStep(MaxFlightSteps);
+    state.counters["per_step"] = perStep(MaxFlightSteps);
 }
 BENCHMARK(BM_FireAtTheStepBound)->Unit(benchmark::kMicrosecond);
 

@@ -28,7 +28,7 @@ namespace {
 // shot straight up at full speed from the gun standing nearest row 150: some 2000 points.
 TSpiel fullBattlefield()
 {
-    SeedRandom(2024);
+    seedRandom(2024);
     TSpiel game;
     game.NewLandscape();
     std::int32_t shooter = 1;
@@ -77,7 +77,7 @@ void clearView(benchmark::State& state)
 {
     const auto box = shownBox(state);
     for (auto _ : state) {
-        box->Clear();
+        box->clear();
         benchmark::DoNotOptimize(box->image().constBits());
     }
 }

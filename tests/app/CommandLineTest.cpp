@@ -8,12 +8,12 @@
 namespace {
 
 struct TRun {
-    int Status = -1;
-    QString Out;
-    QString Err;
+    int status = -1;
+    QString out;
+    QString err;
 };
 
-TRun RunProgram(const QStringList& args, const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
+TRun runProgram(const QStringList& args, const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
 {
     QProcess process;
     process.setProcessEnvironment(environment);
@@ -24,9 +24,9 @@ TRun RunProgram(const QStringList& args, const QProcessEnvironment& environment 
         process.waitForFinished(5000);
         return run;
     }
-    run.Status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.Out = QString::fromUtf8(process.readAllStandardOutput());
-    run.Err = QString::fromUtf8(process.readAllStandardError());
+    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
     return run;
 }
 
@@ -34,18 +34,18 @@ TRun RunProgram(const QStringList& args, const QProcessEnvironment& environment 
 
 TEST(CommandLine, HelpAndVersionPrintAndSucceed)
 {
-    const TRun help = RunProgram({QStringLiteral("--help")});
-    EXPECT_EQ(help.Status, 0);
-    EXPECT_TRUE(help.Out.startsWith(QStringLiteral("Usage: krachberg [options]\n")));
+    const TRun help = runProgram({QStringLiteral("--help")});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_TRUE(help.out.startsWith(QStringLiteral("Usage: krachberg [options]\n")));
     for (const char* option : {"--port N", "--seed N", "--server", "--mode", "--bot ADDRESS", "--nick",
                                "--level", "--start", "--delay", "--turn-time", "--games", "--version", "--help"})
-        EXPECT_TRUE(help.Out.contains(QLatin1String(option))) << option;
-    EXPECT_EQ(help.Err, QString());
+        EXPECT_TRUE(help.out.contains(QLatin1String(option))) << option;
+    EXPECT_EQ(help.err, QString());
 
-    const TRun version = RunProgram({QStringLiteral("--version")});
-    EXPECT_EQ(version.Status, 0);
-    EXPECT_TRUE(version.Out.startsWith(QStringLiteral("krachberg ")));
-    EXPECT_EQ(version.Out.count(QLatin1Char('\n')), 1);
+    const TRun version = runProgram({QStringLiteral("--version")});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_TRUE(version.out.startsWith(QStringLiteral("krachberg ")));
+    EXPECT_EQ(version.out.count(QLatin1Char('\n')), 1);
 }
 
 // A mistyped or misplaced option gives one line that says what is wrong and one that points to
@@ -60,11 +60,11 @@ TEST(CommandLine, AFaultyOptionGivesOneErrorLineAPointerToHelpAndStatusTwo)
     };
     for (const QStringList& args : cases) {
         SCOPED_TRACE(args.join(QLatin1Char(' ')).toStdString());
-        const TRun run = RunProgram(args);
-        EXPECT_EQ(run.Status, 2);
-        EXPECT_EQ(run.Out, QString());
-        const QStringList lines = run.Err.split(QLatin1Char('\n'));
-        ASSERT_EQ(lines.size(), 3) << run.Err.toStdString() << "two lines, each ended";
+        const TRun run = runProgram(args);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out, QString());
+        const QStringList lines = run.err.split(QLatin1Char('\n'));
+        ASSERT_EQ(lines.size(), 3) << run.err.toStdString() << "two lines, each ended";
         EXPECT_TRUE(lines[0].startsWith(QStringLiteral("krachberg: "))) << lines[0].toStdString();
         EXPECT_EQ(lines[1], QStringLiteral("Try 'krachberg --help' for more information."));
         EXPECT_EQ(lines[2], QString());
@@ -80,12 +80,12 @@ TEST(CommandLine, TheLobbyWithoutADisplaySaysSoAndEndsWithStatusOne)
         environment.remove(QLatin1String(name));
     for (const QStringList& args : {QStringList{}, QStringList{QStringLiteral("--mode"), QStringLiteral("together")}}) {
         SCOPED_TRACE(args.join(QLatin1Char(' ')).toStdString());
-        const TRun run = RunProgram(args, environment);
-        EXPECT_EQ(run.Status, 1);
-        EXPECT_EQ(run.Out, QString());
-        EXPECT_EQ(run.Err.count(QLatin1Char('\n')), 1) << run.Err.toStdString();
-        EXPECT_TRUE(run.Err.startsWith(QStringLiteral("krachberg: no display")));
-        EXPECT_TRUE(run.Err.contains(QStringLiteral("--server and --bot need none")));
+        const TRun run = runProgram(args, environment);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, QString());
+        EXPECT_EQ(run.err.count(QLatin1Char('\n')), 1) << run.err.toStdString();
+        EXPECT_TRUE(run.err.startsWith(QStringLiteral("krachberg: no display")));
+        EXPECT_TRUE(run.err.contains(QStringLiteral("--server and --bot need none")));
     }
 }
 
@@ -106,9 +106,9 @@ TEST(CommandLine, ADisplayThatCannotBeOpenedIsToldInOneLineWithStatusOne)
         for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
             environment.remove(QLatin1String(name));
         environment.insert(QLatin1String(c.name), QLatin1String(c.value));
-        const TRun run = RunProgram({}, environment);
-        EXPECT_EQ(run.Status, 1) << "no abort";
-        EXPECT_EQ(run.Err, QStringLiteral("krachberg: cannot open the display for the lobby window (%1=%2); "
+        const TRun run = runProgram({}, environment);
+        EXPECT_EQ(run.status, 1) << "no abort";
+        EXPECT_EQ(run.err, QStringLiteral("krachberg: cannot open the display for the lobby window (%1=%2); "
                                           "--server and --bot need none\n")
                                .arg(QLatin1String(c.name), QLatin1String(c.value)));
     }

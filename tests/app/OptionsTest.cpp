@@ -9,65 +9,65 @@ using namespace krachberg;
 
 namespace {
 
-TParseResult Parse(std::vector<std::string> args)
+TParseResult parse(std::vector<std::string> args)
 {
-    return ParseOptions(args);
+    return parseOptions(args);
 }
 
 } // namespace
 
 TEST(Options, WithoutArgumentsTheLobbyOpensOnTheGamesPort)
 {
-    const TParseResult r = Parse({});
-    EXPECT_EQ(r.Error, "");
-    EXPECT_EQ(r.Options.Mode, TRunMode::Lobby);
-    EXPECT_EQ(r.Options.Port, 80);
-    EXPECT_FALSE(r.Options.Seed.has_value());
-    EXPECT_EQ(r.Options.GameMode, 0);
-    EXPECT_EQ(r.Options.TurnTimeS, 60);
+    const TParseResult r = parse({});
+    EXPECT_EQ(r.error, "");
+    EXPECT_EQ(r.options.mode, TRunMode::Lobby);
+    EXPECT_EQ(r.options.port, 80);
+    EXPECT_FALSE(r.options.seed.has_value());
+    EXPECT_EQ(r.options.gameMode, 0);
+    EXPECT_EQ(r.options.turnTimeS, 60);
 }
 
 TEST(Options, ValuesAreTakenOver)
 {
-    const TParseResult lobby = Parse({"--port", "5000", "--seed", "4294967295"});
-    EXPECT_EQ(lobby.Error, "");
-    EXPECT_EQ(lobby.Options.Mode, TRunMode::Lobby);
-    EXPECT_EQ(lobby.Options.Port, 5000);
-    ASSERT_TRUE(lobby.Options.Seed.has_value());
-    EXPECT_EQ(*lobby.Options.Seed, 4294967295u);
+    const TParseResult lobby = parse({"--port", "5000", "--seed", "4294967295"});
+    EXPECT_EQ(lobby.error, "");
+    EXPECT_EQ(lobby.options.mode, TRunMode::Lobby);
+    EXPECT_EQ(lobby.options.port, 5000);
+    ASSERT_TRUE(lobby.options.seed.has_value());
+    EXPECT_EQ(*lobby.options.seed, 4294967295u);
 
-    const TParseResult server = Parse({"--server", "--port", "0", "--mode", "together"});
-    EXPECT_EQ(server.Error, "");
-    EXPECT_EQ(server.Options.Mode, TRunMode::Server);
-    EXPECT_EQ(server.Options.Port, 0);
-    EXPECT_EQ(server.Options.GameMode, 1);
+    const TParseResult server = parse({"--server", "--port", "0", "--mode", "together"});
+    EXPECT_EQ(server.error, "");
+    EXPECT_EQ(server.options.mode, TRunMode::Server);
+    EXPECT_EQ(server.options.port, 0);
+    EXPECT_EQ(server.options.gameMode, 1);
 
     for (const char* seconds : {"0", "1", "45", "86400"}) {
         SCOPED_TRACE(seconds);
-        const TParseResult timed = Parse({"--server", "--turn-time", seconds});
-        EXPECT_EQ(timed.Error, "");
-        EXPECT_EQ(timed.Options.TurnTimeS, std::stoi(seconds));
-        EXPECT_EQ(Parse({"--turn-time", seconds}).Options.Mode, TRunMode::Lobby) << "the lobby's host too";
+        const TParseResult timed = parse({"--server", "--turn-time", seconds});
+        EXPECT_EQ(timed.error, "");
+        EXPECT_EQ(timed.options.turnTimeS, std::stoi(seconds));
+        EXPECT_EQ(parse({"--turn-time", seconds}).options.mode, TRunMode::Lobby) << "the lobby's host too";
     }
 
-    const TParseResult bot = Parse({"--bot", "127.0.0.1", "--nick", "Ben", "--level", "1", "--start",
+    const TParseResult bot = parse({"--bot", "127.0.0.1", "--nick", "Ben", "--level", "1", "--start",
                                     "--delay", "0"});
-    EXPECT_EQ(bot.Error, "");
-    EXPECT_EQ(bot.Options.Mode, TRunMode::Bot);
-    EXPECT_EQ(bot.Options.BotAddress, "127.0.0.1");
-    EXPECT_EQ(bot.Options.Nick, "Ben");
-    EXPECT_EQ(bot.Options.Level, 1);
-    EXPECT_TRUE(bot.Options.Start);
-    EXPECT_EQ(bot.Options.DelayMs, 0);
-    EXPECT_EQ(bot.Options.Games, 0) << "plays on unless told";
+    EXPECT_EQ(bot.error, "");
+    EXPECT_EQ(bot.options.mode, TRunMode::Bot);
+    EXPECT_EQ(bot.options.botAddress, "127.0.0.1");
+    EXPECT_EQ(bot.options.nick, "Ben");
+    EXPECT_EQ(bot.options.level, 1);
+    EXPECT_TRUE(bot.options.start);
+    EXPECT_EQ(bot.options.delayMs, 0);
+    EXPECT_EQ(bot.options.games, 0) << "plays on unless told";
 
-    const TParseResult evening = Parse({"--bot", "127.0.0.1", "--games", "2147483647", "--delay", "2147483647"});
-    EXPECT_EQ(evening.Error, "");
-    EXPECT_EQ(evening.Options.Games, 2147483647);
-    EXPECT_EQ(evening.Options.DelayMs, 2147483647);
+    const TParseResult evening = parse({"--bot", "127.0.0.1", "--games", "2147483647", "--delay", "2147483647"});
+    EXPECT_EQ(evening.error, "");
+    EXPECT_EQ(evening.options.games, 2147483647);
+    EXPECT_EQ(evening.options.delayMs, 2147483647);
 
-    EXPECT_EQ(Parse({"--port", "1", "--help"}).Options.Mode, TRunMode::Help);
-    EXPECT_EQ(Parse({"--version"}).Options.Mode, TRunMode::Version);
+    EXPECT_EQ(parse({"--port", "1", "--help"}).options.mode, TRunMode::Help);
+    EXPECT_EQ(parse({"--version"}).options.mode, TRunMode::Version);
 }
 
 TEST(Options, FaultyCommandLinesAreRefused)
@@ -84,9 +84,9 @@ TEST(Options, FaultyCommandLinesAreRefused)
     };
     for (const auto& args : faulty) {
         SCOPED_TRACE(args.front() + (args.size() > 1 ? " " + args[1] : std::string()));
-        const TParseResult r = Parse(args);
-        EXPECT_NE(r.Error, "");
-        EXPECT_EQ(r.Error.find('\n'), std::string::npos) << "the error is one line";
+        const TParseResult r = parse(args);
+        EXPECT_NE(r.error, "");
+        EXPECT_EQ(r.error.find('\n'), std::string::npos) << "the error is one line";
     }
 }
 
@@ -118,28 +118,28 @@ TEST(Options, EachErrorSaysWhatIsWrong)
         for (const std::string& arg : c.args)
             shown += arg + " ";
         SCOPED_TRACE(shown);
-        EXPECT_EQ(Parse(c.args).Error, c.error);
+        EXPECT_EQ(parse(c.args).error, c.error);
     }
 }
 
 // The options that belong to several modes work in each of them.
 TEST(Options, SharedOptionsWorkInEveryModeTheyBelongTo)
 {
-    const TParseResult lobby = Parse({"--mode", "together", "--seed", "3", "--port", "0"});
-    EXPECT_EQ(lobby.Error, "");
-    EXPECT_EQ(lobby.Options.Mode, TRunMode::Lobby);
-    EXPECT_EQ(lobby.Options.GameMode, 1) << "the lobby's Spielart";
+    const TParseResult lobby = parse({"--mode", "together", "--seed", "3", "--port", "0"});
+    EXPECT_EQ(lobby.error, "");
+    EXPECT_EQ(lobby.options.mode, TRunMode::Lobby);
+    EXPECT_EQ(lobby.options.gameMode, 1) << "the lobby's Spielart";
 
-    const TParseResult server = Parse({"--mode", "together", "--server", "--seed", "3"});
-    EXPECT_EQ(server.Error, "");
-    EXPECT_EQ(server.Options.GameMode, 1);
+    const TParseResult server = parse({"--mode", "together", "--server", "--seed", "3"});
+    EXPECT_EQ(server.error, "");
+    EXPECT_EQ(server.options.gameMode, 1);
 
-    const TParseResult bot = Parse({"--seed", "3", "--port", "5000", "--bot", "127.0.0.1"});
-    EXPECT_EQ(bot.Error, "");
-    EXPECT_EQ(bot.Options.Mode, TRunMode::Bot);
-    ASSERT_TRUE(bot.Options.Seed.has_value());
-    EXPECT_EQ(*bot.Options.Seed, 3u);
-    EXPECT_EQ(bot.Options.Port, 5000);
+    const TParseResult bot = parse({"--seed", "3", "--port", "5000", "--bot", "127.0.0.1"});
+    EXPECT_EQ(bot.error, "");
+    EXPECT_EQ(bot.options.mode, TRunMode::Bot);
+    ASSERT_TRUE(bot.options.seed.has_value());
+    EXPECT_EQ(*bot.options.seed, 3u);
+    EXPECT_EQ(bot.options.port, 5000);
 }
 
 TEST(Options, UsageNamesEveryOptionThatIsUnderstood)
@@ -151,10 +151,10 @@ TEST(Options, UsageNamesEveryOptionThatIsUnderstood)
         {"--start", "--bot", "1.2.3.4"}, {"--delay", "5", "--bot", "1.2.3.4"}, {"--version"}, {"--help"},
         {"--turn-time", "30"}, {"--games", "3", "--bot", "1.2.3.4"},
     };
-    const std::string usage = UsageText();
+    const std::string usage = usageText();
     for (const auto& args : everyOption) {
         SCOPED_TRACE(args.front());
-        EXPECT_EQ(Parse(args).Error, "");
+        EXPECT_EQ(parse(args).error, "");
         EXPECT_NE(usage.find("  " + args.front()), std::string::npos);
     }
 }

@@ -15,48 +15,48 @@ protected:
     AimTest()
     {
         for (std::int32_t i = 1; i <= FieldColumns; ++i)
-            spiel.Heights[i] = 150;
+            m_spiel.Heights[i] = 150;
     }
 
-    void Place(std::int32_t slot, std::int32_t column, std::int32_t damage = 0)
+    void place(std::int32_t slot, std::int32_t column, std::int32_t damage = 0)
     {
-        TPlayerSlot& gun = spiel.Players[slot];
+        TPlayerSlot& gun = m_spiel.Players[slot];
         gun.Active = true;
         gun.X = column;
-        gun.Y = spiel.Heights[column];
+        gun.Y = m_spiel.Heights[column];
         gun.Damage = damage;
     }
 
-    TSpiel spiel;
+    TSpiel m_spiel;
 };
 
 TEST_F(AimTest, HitsAnOpponentFortyColumnsAwayWithinThreeShots)
 {
     struct TCase {
-        std::int32_t Shooter;
-        std::int32_t Opponent;
+        std::int32_t shooter;
+        std::int32_t opponent;
         std::int32_t Wind;
     };
     const TCase cases[] = {
         {80, 120, 0}, {120, 80, 0}, {20, 60, 0}, {180, 140, 0}, {80, 120, 50}, {80, 120, -50},
     };
     for (const TCase& c : cases) {
-        SCOPED_TRACE(testing::Message() << "shooter " << c.Shooter << ", opponent " << c.Opponent
+        SCOPED_TRACE(testing::Message() << "shooter " << c.shooter << ", opponent " << c.opponent
                                         << ", wind " << c.Wind);
-        spiel = TSpiel();
+        m_spiel = TSpiel();
         for (std::int32_t i = 1; i <= FieldColumns; ++i)
-            spiel.Heights[i] = 150;
-        Place(1, c.Shooter);
-        Place(2, c.Opponent);
-        spiel.Wind = c.Wind;
+            m_spiel.Heights[i] = 150;
+        place(1, c.shooter);
+        place(2, c.opponent);
+        m_spiel.Wind = c.Wind;
         TAimer aimer(3, 1);
         std::int32_t shots = 0;
-        while (shots < 3 && spiel.Players[2].Damage == 0) {
-            spiel.Fire(aimer.Aim(spiel, 1));
+        while (shots < 3 && m_spiel.Players[2].Damage == 0) {
+            m_spiel.Fire(aimer.aim(m_spiel, 1));
             ++shots;
         }
-        EXPECT_GT(spiel.Players[2].Damage, 0) << "no hit in three shots";
-        EXPECT_EQ(spiel.Players[1].Damage, 0);
+        EXPECT_GT(m_spiel.Players[2].Damage, 0) << "no hit in three shots";
+        EXPECT_EQ(m_spiel.Players[1].Damage, 0);
     }
 }
 
@@ -64,14 +64,14 @@ TEST_F(AimTest, SparesItsOwnGunWhenTheOpponentStandsClose)
 {
     // A direct hit four columns away would cost the own gun 4; the best shot that spares it
     // comes down six columns away, two beyond the opponent, and does 16.
-    Place(1, 100);
-    Place(2, 104);
-    const TShot shot = FindBestShot(spiel, 1);
-    const TShotOutcome outcome = evaluate(spiel, shot);
+    place(1, 100);
+    place(2, 104);
+    const TShot shot = findBestShot(m_spiel, 1);
+    const TShotOutcome outcome = evaluate(m_spiel, shot);
     EXPECT_EQ(outcome.selfDamage, 0);
     EXPECT_EQ(outcome.opponentDamage, 16);
 
-    TSpiel fired = spiel;
+    TSpiel fired = m_spiel;
     fired.Fire(shot);
     EXPECT_EQ(fired.Players[1].Damage, 0);
     EXPECT_EQ(fired.Players[2].Damage, 16);
@@ -82,11 +82,11 @@ TEST_F(AimTest, TakesTheLeastOwnDamageWhenNoShotSparesItsGun)
     // The gun stands at the bottom of a shaft: every shell comes down on it (36) or in the
     // column next to it (25).
     for (std::int32_t i = 1; i <= FieldColumns; ++i)
-        spiel.Heights[i] = 0;
-    spiel.Heights[100] = 200;
-    Place(1, 100);
-    Place(2, 150);
-    const TShotOutcome outcome = evaluate(spiel, FindBestShot(spiel, 1));
+        m_spiel.Heights[i] = 0;
+    m_spiel.Heights[100] = 200;
+    place(1, 100);
+    place(2, 150);
+    const TShotOutcome outcome = evaluate(m_spiel, findBestShot(m_spiel, 1));
     EXPECT_EQ(outcome.selfDamage, 25);
 }
 
@@ -94,31 +94,31 @@ TEST_F(AimTest, AimsOnlyAtLivingOpponents)
 {
     // Slot 2 is out, slot 3 is a free slot's gun; only slot 4 may be aimed at. Free slots take
     // damage like any gun but count for nothing.
-    Place(1, 100);
-    Place(2, 130, 100);
-    Place(3, 70);
-    spiel.Players[3].Active = false;
-    Place(4, 160);
-    const TShot shot = FindBestShot(spiel, 1);
-    TSpiel fired = spiel;
+    place(1, 100);
+    place(2, 130, 100);
+    place(3, 70);
+    m_spiel.Players[3].Active = false;
+    place(4, 160);
+    const TShot shot = findBestShot(m_spiel, 1);
+    TSpiel fired = m_spiel;
     fired.Fire(shot);
     EXPECT_GT(fired.Players[4].Damage, 0);
     EXPECT_EQ(fired.Players[3].Damage, 0);
     EXPECT_EQ(fired.Players[2].Damage, 100);
 
-    const TShotOutcome outcome = evaluate(spiel, shot);
+    const TShotOutcome outcome = evaluate(m_spiel, shot);
     EXPECT_EQ(outcome.opponentDamage, fired.Players[4].Damage);
 }
 
 TEST_F(AimTest, EvaluatingLeavesTheGameAlone)
 {
-    Place(1, 100);
-    Place(2, 140);
-    const TSpiel before = spiel;
-    const TShotOutcome outcome = evaluate(spiel, MakeShot(1, 45, 25, 0));
-    EXPECT_EQ(spiel.Heights, before.Heights);
-    EXPECT_EQ(spiel.Players[2].Damage, 0);
-    EXPECT_EQ(spiel.LastShot, before.LastShot);
+    place(1, 100);
+    place(2, 140);
+    const TSpiel before = m_spiel;
+    const TShotOutcome outcome = evaluate(m_spiel, MakeShot(1, 45, 25, 0));
+    EXPECT_EQ(m_spiel.Heights, before.Heights);
+    EXPECT_EQ(m_spiel.Players[2].Damage, 0);
+    EXPECT_EQ(m_spiel.LastShot, before.LastShot);
     // The worked flight 45 / 25 from column 100 rests at x = 167.35054: 27 columns past the
     // opponent's column centre.
     EXPECT_EQ(outcome.opponentDamage, 0);
@@ -127,23 +127,23 @@ TEST_F(AimTest, EvaluatingLeavesTheGameAlone)
 
 TEST_F(AimTest, AimErrorStaysWithinItsLevelAndRepeatsWithTheSeed)
 {
-    SeedRandom(11);
-    spiel.NewLandscape();
-    spiel.AddPlayer();
-    spiel.AddPlayer();
-    const TShot best = FindBestShot(spiel, 1);
+    seedRandom(11);
+    m_spiel.NewLandscape();
+    m_spiel.AddPlayer();
+    m_spiel.AddPlayer();
+    const TShot best = findBestShot(m_spiel, 1);
     for (const std::int32_t level : {1, 2, 3}) {
         SCOPED_TRACE(testing::Message() << "level " << level);
         TAimer aimer(level, 42);
         TAimer again(level, 42);
         bool erred = false;
         for (int i = 0; i < 10; ++i) {
-            const TShot shot = aimer.Aim(spiel, 1);
-            EXPECT_EQ(shot, again.Aim(spiel, 1));
+            const TShot shot = aimer.aim(m_spiel, 1);
+            EXPECT_EQ(shot, again.aim(m_spiel, 1));
             EXPECT_LE(std::abs(shot.Angle - best.Angle), aimError(level));
             EXPECT_LE(std::abs(shot.Speed - best.Speed), aimError(level));
             EXPECT_EQ(shot.Player, 1);
-            EXPECT_EQ(shot.Wind, spiel.Wind);
+            EXPECT_EQ(shot.Wind, m_spiel.Wind);
             erred = erred || !(shot == best);
         }
         EXPECT_EQ(erred, level < 3);

@@ -26,12 +26,12 @@ constexpr int EndMs = 10000;
 class TRelay : public QObject {
 public:
     struct TLink {
-        QTcpSocket* Bot = nullptr;
-        QTcpSocket* Host = nullptr;
-        QList<QByteArray> FromBot;
-        QList<QByteArray> ToBot;
+        QTcpSocket* bot = nullptr;
+        QTcpSocket* host = nullptr;
+        QList<QByteArray> fromBot;
+        QList<QByteArray> toBot;
         // Both directions in the order the relay passed them on; true: from the bot.
-        QList<std::pair<bool, QByteArray>> Both;
+        QList<std::pair<bool, QByteArray>> both;
     };
 
     explicit TRelay(quint16 hostPort) : m_hostPort(hostPort)
@@ -47,7 +47,7 @@ public:
     ~TRelay() override
     {
         for (const auto& l : m_links) {
-            for (QTcpSocket* socket : {l->Bot, l->Host}) {
+            for (QTcpSocket* socket : {l->bot, l->host}) {
                 socket->disconnect(this);
                 socket->abort();
                 delete socket;
@@ -63,23 +63,23 @@ private:
     {
         auto l = std::make_unique<TLink>();
         TLink* raw = l.get();
-        raw->Bot = bot;
-        raw->Host = new QTcpSocket(this);
+        raw->bot = bot;
+        raw->host = new QTcpSocket(this);
         connect(bot, &QTcpSocket::readyRead, this, [raw] {
-            const QByteArray bytes = raw->Bot->readAll();
-            raw->FromBot.append(bytes);
-            raw->Both.append({true, bytes});
-            raw->Host->write(bytes);
+            const QByteArray bytes = raw->bot->readAll();
+            raw->fromBot.append(bytes);
+            raw->both.append({true, bytes});
+            raw->host->write(bytes);
         });
-        connect(raw->Host, &QTcpSocket::readyRead, this, [raw] {
-            const QByteArray bytes = raw->Host->readAll();
-            raw->ToBot.append(bytes);
-            raw->Both.append({false, bytes});
-            raw->Bot->write(bytes);
+        connect(raw->host, &QTcpSocket::readyRead, this, [raw] {
+            const QByteArray bytes = raw->host->readAll();
+            raw->toBot.append(bytes);
+            raw->both.append({false, bytes});
+            raw->bot->write(bytes);
         });
-        connect(raw->Host, &QTcpSocket::disconnected, this, [raw] { raw->Bot->disconnectFromHost(); });
-        connect(bot, &QTcpSocket::disconnected, this, [raw] { raw->Host->disconnectFromHost(); });
-        raw->Host->connectToHost(QHostAddress::LocalHost, m_hostPort);
+        connect(raw->host, &QTcpSocket::disconnected, this, [raw] { raw->bot->disconnectFromHost(); });
+        connect(bot, &QTcpSocket::disconnected, this, [raw] { raw->host->disconnectFromHost(); });
+        raw->host->connectToHost(QHostAddress::LocalHost, m_hostPort);
         m_links.push_back(std::move(l));
     }
 
@@ -89,7 +89,7 @@ private:
 };
 
 // The messages of one player in one read: each begins with the player's prefix.
-QList<QByteArray> SplitAt(const QByteArray& read, const QByteArray& prefix)
+QList<QByteArray> splitAt(const QByteArray& read, const QByteArray& prefix)
 {
     QList<QByteArray> parts;
     qsizetype from = 0;
@@ -107,7 +107,7 @@ class BotGameTest : public testing::TestWithParam<const char*> {
 protected:
     void TearDown() override
     {
-        for (QProcess* p : {&host, &botA, &botB}) {
+        for (QProcess* p : {&m_host, &m_botA, &m_botB}) {
             if (p->state() == QProcess::NotRunning)
                 continue;
             p->kill();
@@ -117,8 +117,8 @@ protected:
 
     QStringList hostLines()
     {
-        hostOutput += host.readAllStandardOutput();
-        return QString::fromUtf8(hostOutput).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        m_hostOutput += m_host.readAllStandardOutput();
+        return QString::fromUtf8(m_hostOutput).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
 
     bool hostSaid(const QString& line)
@@ -140,7 +140,7 @@ protected:
     // it does not say.
     quint16 startHost()
     {
-        host.start(QStringLiteral(KRACHBERG_EXE), {QStringLiteral("--server"), QStringLiteral("--port"),
+        m_host.start(QStringLiteral(KRACHBERG_EXE), {QStringLiteral("--server"), QStringLiteral("--port"),
                                                    QStringLiteral("0"), QStringLiteral("--seed"),
                                                    QStringLiteral("5"), QStringLiteral("--mode"),
                                                    QString::fromLatin1(GetParam())});
@@ -157,16 +157,16 @@ protected:
         return hostPort;
     }
 
-    QProcess host;
-    QProcess botA;
-    QProcess botB;
-    QByteArray hostOutput;
+    QProcess m_host;
+    QProcess m_botA;
+    QProcess m_botB;
+    QByteArray m_hostOutput;
 };
 
 TEST_P(BotGameTest, TwoComputerPlayersPlayAGameToItsEnd)
 {
     const bool turns = QByteArray(GetParam()) == "turns";
-    host.start(QStringLiteral(KRACHBERG_EXE), {QStringLiteral("--server"), QStringLiteral("--port"),
+    m_host.start(QStringLiteral(KRACHBERG_EXE), {QStringLiteral("--server"), QStringLiteral("--port"),
                                                QStringLiteral("0"), QStringLiteral("--seed"),
                                                QStringLiteral("5"), QStringLiteral("--mode"),
                                                QString::fromLatin1(GetParam())});
@@ -184,9 +184,9 @@ TEST_P(BotGameTest, TwoComputerPlayersPlayAGameToItsEnd)
     TRelay relay(hostPort);
     // One after the other, as players come: the second's welcome must not share a read with
     // the invitation that the first one's answer brings.
-    startBot(botA, relay.port(), "Anna", "1");
+    startBot(m_botA, relay.port(), "Anna", "1");
     ASSERT_TRUE(hostSaid(QStringLiteral("nick name 1: Anna")));
-    startBot(botB, relay.port(), "Ben", "2");
+    startBot(m_botB, relay.port(), "Ben", "2");
     ASSERT_TRUE(hostSaid(QStringLiteral("game over")));
 
     // The relay must go on passing the host's leaving to the computer players meanwhile: the
@@ -194,11 +194,11 @@ TEST_P(BotGameTest, TwoComputerPlayersPlayAGameToItsEnd)
     const auto ended = [](QProcess& p) {
         return waitUntil([&] { return p.state() == QProcess::NotRunning; }, EndMs);
     };
-    host.terminate();
-    ASSERT_TRUE(ended(host));
+    m_host.terminate();
+    ASSERT_TRUE(ended(m_host));
     hostLines();
     // The host has gone: the computer players end with it.
-    for (QProcess* bot : {&botA, &botB}) {
+    for (QProcess* bot : {&m_botA, &m_botB}) {
         ASSERT_TRUE(ended(*bot));
         EXPECT_EQ(bot->exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(bot->exitCode(), 0);
@@ -207,26 +207,26 @@ TEST_P(BotGameTest, TwoComputerPlayersPlayAGameToItsEnd)
     ASSERT_EQ(relay.links().size(), 2u);
     int shots = 0;
     for (const auto& link : relay.links()) {
-        ASSERT_FALSE(link->ToBot.isEmpty());
-        ASSERT_FALSE(link->FromBot.isEmpty());
-        const THostMessage welcome = ParseHostMessage(link->ToBot.front());
-        ASSERT_EQ(welcome.Code, HostCode::Welcome);
-        const QByteArray prefix = WelcomePrefix(welcome.Payload);
-        const std::int32_t slot = WelcomeSlot(welcome.Payload);
+        ASSERT_FALSE(link->toBot.isEmpty());
+        ASSERT_FALSE(link->fromBot.isEmpty());
+        const THostMessage welcome = parseHostMessage(link->toBot.front());
+        ASSERT_EQ(welcome.code, HostCode::Welcome);
+        const QByteArray prefix = welcomePrefix(welcome.payload);
+        const std::int32_t slot = welcomeSlot(welcome.payload);
         SCOPED_TRACE(testing::Message() << "slot " << slot);
-        EXPECT_TRUE(link->FromBot.front().startsWith(prefix + "001:")) << "welcome not answered";
-        for (const QByteArray& read : link->FromBot) {
-            const TPlayerMessage m = ParsePlayerMessage(read);
+        EXPECT_TRUE(link->fromBot.front().startsWith(prefix + "001:")) << "welcome not answered";
+        for (const QByteArray& read : link->fromBot) {
+            const TPlayerMessage m = parsePlayerMessage(read);
             EXPECT_EQ(QByteArray(read).left(4), prefix);
-            if (m.Code != PlayerCode::Shot)
+            if (m.code != PlayerCode::Shot)
                 continue;
             ++shots;
-            EXPECT_EQ(ParseShotPayload(m.Payload).Slot, slot) << "a shot for another slot";
+            EXPECT_EQ(parseShotPayload(m.payload).slot, slot) << "a shot for another slot";
         }
         THostMessageFramer framer;
         bool gameOver = false;
-        for (const QByteArray& read : link->ToBot)
-            for (const QByteArray& message : framer.Take(read))
+        for (const QByteArray& read : link->toBot)
+            for (const QByteArray& message : framer.take(read))
                 gameOver = gameOver || message.startsWith("006:");
         EXPECT_TRUE(gameOver) << "no 006: reached this player";
     }
@@ -268,18 +268,18 @@ TEST_P(BotGameTest, ComputerPlayersPlayTheirGamesAndLeave)
     ASSERT_NE(hostPort, 0);
     TRelay relay(hostPort);
     const QStringList games{QStringLiteral("--games"), QString::number(Games)};
-    startBot(botA, relay.port(), "Anna", "1", games);
+    startBot(m_botA, relay.port(), "Anna", "1", games);
     ASSERT_TRUE(hostSaid(QStringLiteral("nick name 1: Anna")));
-    startBot(botB, relay.port(), "Ben", "2", games);
+    startBot(m_botB, relay.port(), "Ben", "2", games);
 
     // They end on their own, the host still running.
-    for (QProcess* bot : {&botA, &botB}) {
+    for (QProcess* bot : {&m_botA, &m_botB}) {
         ASSERT_TRUE(waitUntil([&] { return bot->state() == QProcess::NotRunning; }, GameMs * Games));
         EXPECT_EQ(bot->exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(bot->exitCode(), 0);
     }
     ASSERT_TRUE(waitUntil([&] { return hostLines().filter(QStringLiteral("leave ")).size() == 2; }, EndMs));
-    EXPECT_EQ(host.state(), QProcess::Running);
+    EXPECT_EQ(m_host.state(), QProcess::Running);
 
     // The host's log: a start, then a game over, three times; then both leave. Firing
     // together, the shot that was on its way when a game ended is fired as well and tells the
@@ -311,38 +311,38 @@ TEST_P(BotGameTest, ComputerPlayersPlayTheirGamesAndLeave)
     // after it may reach the relay together.
     ASSERT_EQ(relay.links().size(), 2u);
     for (const auto& link : relay.links()) {
-        ASSERT_FALSE(link->ToBot.isEmpty());
-        const THostMessage welcome = ParseHostMessage(link->ToBot.front());
-        const QByteArray prefix = WelcomePrefix(welcome.Payload);
-        const std::int32_t slot = WelcomeSlot(welcome.Payload);
+        ASSERT_FALSE(link->toBot.isEmpty());
+        const THostMessage welcome = parseHostMessage(link->toBot.front());
+        const QByteArray prefix = welcomePrefix(welcome.payload);
+        const std::int32_t slot = welcomeSlot(welcome.payload);
         SCOPED_TRACE(prefix.toStdString());
         bool startUnanswered = false;
         int starts = 0;
         THostMessageFramer framer;
-        for (const auto& [fromBot, bytes] : link->Both) {
+        for (const auto& [fromBot, bytes] : link->both) {
             if (!fromBot) {
-                for (const QByteArray& message : framer.Take(bytes))
-                    if (IsStateCode(ParseHostMessage(message).Code) && !message.startsWith("003:"))
+                for (const QByteArray& message : framer.take(bytes))
+                    if (isStateCode(parseHostMessage(message).code) && !message.startsWith("003:"))
                         startUnanswered = false;
                 continue;
             }
-            for (const QByteArray& message : SplitAt(bytes, prefix)) {
+            for (const QByteArray& message : splitAt(bytes, prefix)) {
                 SCOPED_TRACE(message.toStdString());
-                const TPlayerMessage m = ParsePlayerMessage(message);
-                if (m.Code == PlayerCode::Shot) {
-                    EXPECT_EQ(ParseShotPayload(m.Payload).Slot, slot);
+                const TPlayerMessage m = parsePlayerMessage(message);
+                if (m.code == PlayerCode::Shot) {
+                    EXPECT_EQ(parseShotPayload(m.payload).slot, slot);
                 }
-                if (m.Code != PlayerCode::Start)
+                if (m.code != PlayerCode::Start)
                     continue;
-                EXPECT_EQ(m.Payload, QByteArray::number(slot));
+                EXPECT_EQ(m.payload, QByteArray::number(slot));
                 ++starts;
                 EXPECT_FALSE(startUnanswered) << "two starts in a row";
                 startUnanswered = true;
             }
         }
         EXPECT_LE(starts, Games);
-        ASSERT_FALSE(link->FromBot.isEmpty());
-        EXPECT_TRUE(link->FromBot.back().endsWith(prefix + "999:Bye"));
+        ASSERT_FALSE(link->fromBot.isEmpty());
+        EXPECT_TRUE(link->fromBot.back().endsWith(prefix + "999:Bye"));
     }
 }
 

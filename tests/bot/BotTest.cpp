@@ -23,36 +23,36 @@ constexpr int WaitMs = 5000;
 // player sends, one entry per read.
 class BotTest : public testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0)); }
+    void SetUp() override { ASSERT_TRUE(m_server.listen(QHostAddress::LocalHost, 0)); }
 
     void join(TBotOptions options)
     {
-        options.Address = QStringLiteral("127.0.0.1");
-        options.Port = server.serverPort();
-        nick = options.Nick;
-        seen = 0;
-        bot = std::make_unique<TBot>(options);
-        bot->Open();
-        ASSERT_TRUE(waitUntil([&] { return server.hasPendingConnections(); }, WaitMs));
-        peer = server.nextPendingConnection();
-        QObject::connect(peer, &QTcpSocket::readyRead, peer, [this] { reads.append(peer->readAll()); });
+        options.address = QStringLiteral("127.0.0.1");
+        options.port = m_server.serverPort();
+        m_nick = options.nick;
+        m_seen = 0;
+        m_bot = std::make_unique<TBot>(options);
+        m_bot->open();
+        ASSERT_TRUE(waitUntil([&] { return m_server.hasPendingConnections(); }, WaitMs));
+        m_peer = m_server.nextPendingConnection();
+        QObject::connect(m_peer, &QTcpSocket::readyRead, m_peer, [this] { m_reads.append(m_peer->readAll()); });
     }
 
     void sendToBot(const QByteArray& message)
     {
-        peer->write(message);
-        peer->flush();
+        m_peer->write(message);
+        m_peer->flush();
     }
 
     void sendState(std::int32_t code, const TSpiel& spiel)
     {
         const std::string state = spiel.StateToString();
-        sendToBot(HostMessage(code, QByteArrayView(state.data(), static_cast<qsizetype>(state.size()))));
+        sendToBot(hostMessage(code, QByteArrayView(state.data(), static_cast<qsizetype>(state.size()))));
     }
 
-    bool waitForReads(qsizetype count) { return waitUntil([&] { return reads.size() >= count; }, WaitMs); }
+    bool waitForReads(qsizetype count) { return waitUntil([&] { return m_reads.size() >= count; }, WaitMs); }
 
-    QByteArray received() const { return reads.join(); }
+    QByteArray received() const { return m_reads.join(); }
 
     // That the computer player sends nothing more on what it has been sent so far, once it has
     // certainly decided: the welcome it had (sent again, it changes nothing) makes it answer
@@ -62,7 +62,7 @@ protected:
     ::testing::AssertionResult sendsNothingMore(const QByteArray& welcome, int longestDelayMs = 0)
     {
         const QByteArray answer =
-            PlayerMessage(WelcomePrefix(QByteArrayView(welcome).sliced(4)), PlayerCode::NickName, nick.toLatin1());
+            playerMessage(welcomePrefix(QByteArrayView(welcome).sliced(4)), PlayerCode::NickName, m_nick.toLatin1());
         const qsizetype before = received().size();
         sendToBot(welcome);
         if (!waitUntil([&] { return received().size() > before && received().endsWith(answer); }, WaitMs))
@@ -76,8 +76,8 @@ protected:
         sendToBot(welcome);
         if (!waitUntil([&] { return received().size() > middle && received().endsWith(answer); }, WaitMs))
             return ::testing::AssertionFailure() << "no answer to the second welcome";
-        const QByteArray got = received().mid(seen);
-        seen = received().size();
+        const QByteArray got = received().mid(m_seen);
+        m_seen = received().size();
         if (got != answer + answer)
             return ::testing::AssertionFailure() << "it sent " << got.toStdString();
         return ::testing::AssertionSuccess();
@@ -91,9 +91,9 @@ protected:
     {
         QStringList lines;
         const QMetaObject::Connection logged =
-            QObject::connect(bot.get(), &TBot::logLine, bot.get(), [&](const QString& line) { lines << line; });
+            QObject::connect(m_bot.get(), &TBot::logLine, m_bot.get(), [&](const QString& line) { lines << line; });
         auto printed = [&](const QByteArray& text) {
-            sendToBot(HostMessage(HostCode::Chat, text));
+            sendToBot(hostMessage(HostCode::Chat, text));
             return waitUntil([&] { return lines.contains(QStringLiteral("chat: ") + QString::fromLatin1(text)); }, WaitMs);
         };
         const bool first = printed("probe");
@@ -106,25 +106,25 @@ protected:
         if (!first || !due || !second)
             return ::testing::AssertionFailure() << "the computer player did not print the chat lines";
         // Its sends went out before it printed the second line.
-        if (peer->waitForReadyRead(0) || peer->bytesAvailable() > 0)
-            reads.append(peer->readAll());
+        if (m_peer->waitForReadyRead(0) || m_peer->bytesAvailable() > 0)
+            m_reads.append(m_peer->readAll());
         return ::testing::AssertionSuccess();
     }
 
     // The next `expected.size()` bytes that the computer player sends, compared with expected.
     ::testing::AssertionResult sendsNext(const QByteArray& expected)
     {
-        if (!waitUntil([&] { return received().size() >= seen + expected.size(); }, WaitMs))
-            return ::testing::AssertionFailure() << "it sent only " << received().mid(seen).toStdString();
-        const QByteArray got = received().mid(seen, expected.size());
-        seen += expected.size();
+        if (!waitUntil([&] { return received().size() >= m_seen + expected.size(); }, WaitMs))
+            return ::testing::AssertionFailure() << "it sent only " << received().mid(m_seen).toStdString();
+        const QByteArray got = received().mid(m_seen, expected.size());
+        m_seen += expected.size();
         if (got != expected)
             return ::testing::AssertionFailure() << "it sent " << got.toStdString();
         return ::testing::AssertionSuccess();
     }
 
     // Slots 1 and 2 on flat ground, 80 columns apart.
-    static TSpiel Game(std::int32_t turn, std::int32_t gameMode = 0)
+    static TSpiel gameWithTurn(std::int32_t turn, std::int32_t gameMode = 0)
     {
         TSpiel spiel;
         for (std::int32_t i = 1; i <= FieldColumns; ++i)
@@ -140,29 +140,29 @@ protected:
         return spiel;
     }
 
-    static TBotOptions NoDelay()
+    static TBotOptions noDelay()
     {
         TBotOptions options;
-        options.DelayMs = 0;
+        options.delayMs = 0;
         return options;
     }
 
-    QTcpServer server;
-    QTcpSocket* peer = nullptr;
-    QList<QByteArray> reads;
+    QTcpServer m_server;
+    QTcpSocket* m_peer = nullptr;
+    QList<QByteArray> m_reads;
     // How much of what it sent the test has looked at.
-    qsizetype seen = 0;
-    QString nick;
-    std::unique_ptr<TBot> bot;
+    qsizetype m_seen = 0;
+    QString m_nick;
+    std::unique_ptr<TBot> m_bot;
 };
 
 TEST_F(BotTest, AnswersEveryWelcomeWithItsNickName)
 {
     struct TCase {
-        QByteArray Welcome;
-        QString Nick;
-        QByteArray Answer;
-        std::int32_t Slot;
+        QByteArray welcome;
+        QString nick;
+        QByteArray answer;
+        std::int32_t slot;
     };
     const TCase cases[] = {
         {"001:7,3", QStringLiteral("Computer"), "007-001:Computer", 3},
@@ -170,15 +170,15 @@ TEST_F(BotTest, AnswersEveryWelcomeWithItsNickName)
         {"001:123,10", QStringLiteral("H\u00e4nsel"), "123-001:H\xe4nsel", 10},
     };
     for (const TCase& c : cases) {
-        SCOPED_TRACE(c.Welcome.toStdString());
-        reads.clear();
-        TBotOptions options = NoDelay();
-        options.Nick = c.Nick;
+        SCOPED_TRACE(c.welcome.toStdString());
+        m_reads.clear();
+        TBotOptions options = noDelay();
+        options.nick = c.nick;
         join(options);
-        sendToBot(c.Welcome);
+        sendToBot(c.welcome);
         ASSERT_TRUE(waitForReads(1));
-        EXPECT_EQ(reads.front(), c.Answer);
-        EXPECT_EQ(bot->handler().PlayerNo(), c.Slot);
+        EXPECT_EQ(m_reads.front(), c.answer);
+        EXPECT_EQ(m_bot->handler().PlayerNo(), c.slot);
     }
 }
 
@@ -186,18 +186,18 @@ TEST_F(BotTest, AsksToStartOnlyWhenInvitedAndOnlyWithStart)
 {
     for (const bool start : {false, true}) {
         SCOPED_TRACE(start ? "--start" : "without --start");
-        reads.clear();
-        TBotOptions options = NoDelay();
-        options.Start = start;
+        m_reads.clear();
+        TBotOptions options = noDelay();
+        options.start = start;
         join(options);
         sendToBot("001:1,1");
         ASSERT_TRUE(sendsNext("001-001:Computer"));
         // Waiting for players and a game that ended are no invitations.
-        sendState(HostCode::WaitForPlayers, Game(1));
-        sendState(HostCode::GameOver, Game(1));
+        sendState(HostCode::WaitForPlayers, gameWithTurn(1));
+        sendState(HostCode::GameOver, gameWithTurn(1));
         EXPECT_TRUE(sendsNothingMore("001:1,1"));
 
-        sendState(HostCode::InviteToStart, Game(1));
+        sendState(HostCode::InviteToStart, gameWithTurn(1));
         if (!start) {
             EXPECT_TRUE(sendsNothingMore("001:1,1"));
             continue;
@@ -210,72 +210,72 @@ TEST_F(BotTest, LeavesTheStartToAnotherPlayerWhoStartsFirst)
 {
     // Slot 3 waits two stagger steps after the invitation; the game begins meanwhile.
     TBotOptions options;
-    options.Start = true;
-    options.DelayMs = 200;
+    options.start = true;
+    options.delayMs = 200;
     join(options);
     sendToBot("001:3,3");
     ASSERT_TRUE(sendsNext("003-001:Computer"));
-    sendState(HostCode::InviteToStart, Game(1));
-    sendState(HostCode::NextMove, Game(1));
-    EXPECT_TRUE(sendsNothingMore("001:3,3", options.DelayMs + 2 * 250));
+    sendState(HostCode::InviteToStart, gameWithTurn(1));
+    sendState(HostCode::NextMove, gameWithTurn(1));
+    EXPECT_TRUE(sendsNothingMore("001:3,3", options.delayMs + 2 * 250));
 }
 
 TEST_F(BotTest, FiresOnlyInItsTurnAndForItsOwnSlot)
 {
-    join(NoDelay());
+    join(noDelay());
     sendToBot("001:4,2");
     ASSERT_TRUE(sendsNext("004-001:Computer"));
 
-    sendState(HostCode::NextMove, Game(1));
-    TSpiel ownGunOut = Game(0);
+    sendState(HostCode::NextMove, gameWithTurn(1));
+    TSpiel ownGunOut = gameWithTurn(0);
     ownGunOut.Players[2].Damage = 100;
     sendState(HostCode::NextMove, ownGunOut);
     EXPECT_TRUE(sendsNothingMore("001:4,2")) << "fired out of turn";
 
-    const TSpiel ownTurn = Game(2);
+    const TSpiel ownTurn = gameWithTurn(2);
     sendState(HostCode::NextMove, ownTurn);
-    const qsizetype before = reads.size();
+    const qsizetype before = m_reads.size();
     ASSERT_TRUE(waitForReads(before + 1));
-    seen = received().size();
-    const TPlayerMessage shot = ParsePlayerMessage(reads[before]);
-    EXPECT_EQ(shot.Id, 4);
-    EXPECT_EQ(shot.Code, PlayerCode::Shot);
-    const TShotRequest request = ParseShotPayload(shot.Payload);
-    EXPECT_EQ(request.Slot, 2);
+    m_seen = received().size();
+    const TPlayerMessage shot = parsePlayerMessage(m_reads[before]);
+    EXPECT_EQ(shot.id, 4);
+    EXPECT_EQ(shot.code, PlayerCode::Shot);
+    const TShotRequest request = parseShotPayload(shot.payload);
+    EXPECT_EQ(request.slot, 2);
     // The shot searched on the state that was sent, with that state's wind.
-    const TShot best = FindBestShot(ownTurn, 2);
-    EXPECT_EQ(request.Angle, best.Angle);
-    EXPECT_EQ(request.Speed, best.Speed);
+    const TShot best = findBestShot(ownTurn, 2);
+    EXPECT_EQ(request.angle, best.Angle);
+    EXPECT_EQ(request.speed, best.Speed);
 
     EXPECT_TRUE(sendsNothingMore("001:4,2")) << "fired twice in one turn";
 }
 
 TEST_F(BotTest, FiresTogetherAgainOnlyOnceItsShotCameBack)
 {
-    join(NoDelay());
+    join(noDelay());
     sendToBot("001:1,1");
     ASSERT_TRUE(sendsNext("001-001:Computer"));
-    sendState(HostCode::NextMove, Game(0, 1));
-    ASSERT_TRUE(waitUntil([&] { return received().size() > seen; }, WaitMs));
-    EXPECT_TRUE(received().mid(seen).startsWith("001-020:1,"));
-    seen = received().size();
+    sendState(HostCode::NextMove, gameWithTurn(0, 1));
+    ASSERT_TRUE(waitUntil([&] { return received().size() > m_seen; }, WaitMs));
+    EXPECT_TRUE(received().mid(m_seen).startsWith("001-020:1,"));
+    m_seen = received().size();
 
     // Another player's shot came first: the own one is still on its way.
-    TSpiel otherShot = Game(0, 1);
+    TSpiel otherShot = gameWithTurn(0, 1);
     otherShot.LastShot = MakeShot(2, 100, 40, -12);
     sendState(HostCode::NextMove, otherShot);
     EXPECT_TRUE(sendsNothingMore("001:1,1"));
 
-    TSpiel ownShot = Game(0, 1);
+    TSpiel ownShot = gameWithTurn(0, 1);
     ownShot.LastShot = MakeShot(1, 45, 40, -12);
     sendState(HostCode::NextMove, ownShot);
-    ASSERT_TRUE(waitUntil([&] { return received().size() > seen; }, WaitMs));
-    EXPECT_EQ(ParsePlayerMessage(received().mid(seen)).Code, PlayerCode::Shot);
+    ASSERT_TRUE(waitUntil([&] { return received().size() > m_seen; }, WaitMs));
+    EXPECT_EQ(parsePlayerMessage(received().mid(m_seen)).code, PlayerCode::Shot);
 }
 
 // Messages that Qt prints, collected while a test runs: a timer given a negative interval
 // says so here and never fires.
-QStringList& QtWarnings()
+QStringList& qtWarnings()
 {
     static QStringList warnings;
     return warnings;
@@ -285,9 +285,9 @@ class TCollectQtWarnings {
 public:
     TCollectQtWarnings()
     {
-        QtWarnings().clear();
+        qtWarnings().clear();
         m_previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
-            QtWarnings() << text;
+            qtWarnings() << text;
         });
     }
     ~TCollectQtWarnings() { qInstallMessageHandler(m_previous); }
@@ -296,7 +296,7 @@ private:
     QtMessageHandler m_previous = nullptr;
 };
 
-bool IsStartOrShot(const QByteArray& read)
+bool isStartOrShot(const QByteArray& read)
 {
     const qsizetype colon = read.indexOf(':');
     return colon >= 3 && (read.sliced(colon - 3, 3) == "010" || read.sliced(colon - 3, 3) == "020");
@@ -308,10 +308,10 @@ bool IsStartOrShot(const QByteArray& read)
 TEST_F(BotTest, OddWelcomesAndOptionValuesGiveNoOverflowAndNoStartForASlotNotHeld)
 {
     struct TCase {
-        const char* Name;
-        std::int32_t DelayMs;
-        QList<QByteArray> Welcomes;
-        bool HoldsSlot;
+        const char* name;
+        std::int32_t delayMs;
+        QList<QByteArray> welcomes;
+        bool holdsSlot;
     };
     const TCase cases[] = {
         {"slot 0", 0, {"001:5,0"}, false},
@@ -327,37 +327,37 @@ TEST_F(BotTest, OddWelcomesAndOptionValuesGiveNoOverflowAndNoStartForASlotNotHel
         {"negative delay counts as none", -2147483647 - 1, {"001:5,1"}, true},
     };
     for (const TCase& c : cases) {
-        SCOPED_TRACE(c.Name);
+        SCOPED_TRACE(c.name);
         TCollectQtWarnings warnings;
-        reads.clear();
+        m_reads.clear();
         TBotOptions options;
-        options.Start = true;
-        options.DelayMs = c.DelayMs;
+        options.start = true;
+        options.delayMs = c.delayMs;
         join(options);
-        for (const QByteArray& welcome : c.Welcomes)
+        for (const QByteArray& welcome : c.welcomes)
             sendToBot(welcome);
         ASSERT_TRUE(handledAll());
-        sendState(HostCode::InviteToStart, Game(1));
-        if (c.DelayMs < 0) {
-            ASSERT_TRUE(waitUntil([&] { return reads.contains("005-010:1"); }, WaitMs));
+        sendState(HostCode::InviteToStart, gameWithTurn(1));
+        if (c.delayMs < 0) {
+            ASSERT_TRUE(waitUntil([&] { return m_reads.contains("005-010:1"); }, WaitMs));
         } else {
             ASSERT_TRUE(handledAll());
         }
         // Every gun in, fire together: a player with a slot may fire now.
-        TSpiel together = Game(0, 1);
+        TSpiel together = gameWithTurn(0, 1);
         for (std::int32_t slot = 3; slot <= SlotCount; ++slot)
             together.Players[slot] = together.Players[1];
         sendState(HostCode::NextMove, together);
         ASSERT_TRUE(handledAll());
-        if (!c.HoldsSlot) {
-            for (const QByteArray& read : reads)
-                EXPECT_FALSE(IsStartOrShot(read)) << read.toStdString();
+        if (!c.holdsSlot) {
+            for (const QByteArray& read : m_reads)
+                EXPECT_FALSE(isStartOrShot(read)) << read.toStdString();
         }
-        if (c.DelayMs == 2147483647) {
-            EXPECT_EQ(reads, QList<QByteArray>{"005-001:Computer"}) << "a wait of 24 days is not over yet";
+        if (c.delayMs == 2147483647) {
+            EXPECT_EQ(m_reads, QList<QByteArray>{"005-001:Computer"}) << "a wait of 24 days is not over yet";
         }
-        EXPECT_EQ(QtWarnings(), QStringList());
-        bot.reset();
+        EXPECT_EQ(qtWarnings(), QStringList());
+        m_bot.reset();
     }
 }
 
@@ -366,60 +366,60 @@ TEST_F(BotTest, OddWelcomesAndOptionValuesGiveNoOverflowAndNoStartForASlotNotHel
 // behind the first would restart the game or arrive glued to it.
 TEST_F(BotTest, SendsOneStartPerInvitation)
 {
-    TBotOptions options = NoDelay();
-    options.Start = true;
+    TBotOptions options = noDelay();
+    options.start = true;
     join(options);
     sendToBot("001:1,1");
     ASSERT_TRUE(waitForReads(1));
 
-    const std::string state = Game(1).StateToString();
-    const QByteArray invite = HostMessage(HostCode::InviteToStart, QByteArrayView(state.data(), qsizetype(state.size())));
+    const std::string state = gameWithTurn(1).StateToString();
+    const QByteArray invite = hostMessage(HostCode::InviteToStart, QByteArrayView(state.data(), qsizetype(state.size())));
     sendToBot(invite + invite);
     ASSERT_TRUE(waitForReads(2));
-    EXPECT_EQ(reads[1], "001-010:1");
-    sendState(HostCode::InviteToStart, Game(1));
-    sendState(HostCode::InviteToStart, Game(1));
+    EXPECT_EQ(m_reads[1], "001-010:1");
+    sendState(HostCode::InviteToStart, gameWithTurn(1));
+    sendState(HostCode::InviteToStart, gameWithTurn(1));
     ASSERT_TRUE(handledAll());
-    EXPECT_EQ(reads.size(), 2) << "a second start for the same invitation";
+    EXPECT_EQ(m_reads.size(), 2) << "a second start for the same invitation";
 
     // The game began; a later invitation (the game ended by a leave) is a new one.
-    sendState(HostCode::NextMove, Game(2));
-    sendState(HostCode::InviteToStart, Game(1));
+    sendState(HostCode::NextMove, gameWithTurn(2));
+    sendState(HostCode::InviteToStart, gameWithTurn(1));
     ASSERT_TRUE(waitForReads(3));
-    EXPECT_EQ(reads[2], "001-010:1");
+    EXPECT_EQ(m_reads[2], "001-010:1");
     ASSERT_TRUE(handledAll());
-    EXPECT_EQ(reads.size(), 3);
+    EXPECT_EQ(m_reads.size(), 3);
 }
 
 // Taking turns, each turn given allows one shot: the same turn told again allows none, and a
 // turn given anew allows one even when the host passed the last one on before the shot came.
 TEST_F(BotTest, FiresOncePerTurnGivenWhenTakingTurns)
 {
-    join(NoDelay());
+    join(noDelay());
     sendToBot("001:2,2");
     ASSERT_TRUE(waitForReads(1));
-    TSpiel turn = Game(2);
+    TSpiel turn = gameWithTurn(2);
     turn.LastShot = MakeShot(1, 120, 40, -12);
     sendState(HostCode::NextMove, turn);
     ASSERT_TRUE(waitForReads(2));
-    EXPECT_EQ(ParsePlayerMessage(reads[1]).Code, PlayerCode::Shot);
+    EXPECT_EQ(parsePlayerMessage(m_reads[1]).code, PlayerCode::Shot);
 
     // Told again (another player left meanwhile): still the same turn.
     sendState(HostCode::NextMove, turn);
     ASSERT_TRUE(handledAll());
-    EXPECT_EQ(reads.size(), 2) << "two shots in one turn";
+    EXPECT_EQ(m_reads.size(), 2) << "two shots in one turn";
 
     // The turn went on without the shot, and comes back.
-    TSpiel other = Game(1);
+    TSpiel other = gameWithTurn(1);
     other.LastShot = MakeShot(1, 100, 40, -12);
     sendState(HostCode::NextMove, other);
-    TSpiel again = Game(2);
+    TSpiel again = gameWithTurn(2);
     again.LastShot = MakeShot(1, 80, 40, -12);
     sendState(HostCode::NextMove, again);
     ASSERT_TRUE(waitForReads(3));
-    EXPECT_EQ(ParsePlayerMessage(reads[2]).Code, PlayerCode::Shot);
+    EXPECT_EQ(parsePlayerMessage(m_reads[2]).code, PlayerCode::Shot);
     ASSERT_TRUE(handledAll());
-    EXPECT_EQ(reads.size(), 3);
+    EXPECT_EQ(m_reads.size(), 3);
 }
 
 // With --start, the game over of a game it played invites it to the next one. A game it only
@@ -428,31 +428,31 @@ TEST_F(BotTest, FiresOncePerTurnGivenWhenTakingTurns)
 TEST_F(BotTest, StartsTheNextGameAfterAGameItPlayed)
 {
     TBotOptions options;
-    options.Start = true;
-    options.DelayMs = 100;
+    options.start = true;
+    options.delayMs = 100;
     join(options);
     sendToBot("999:1,1");
     ASSERT_TRUE(waitForReads(1));
-    EXPECT_EQ(reads[0], "001-002:Computer");
-    TSpiel watched = Game(2);
+    EXPECT_EQ(m_reads[0], "001-002:Computer");
+    TSpiel watched = gameWithTurn(2);
     watched.Players[1].Damage = 100;
     sendState(HostCode::NextMove, watched);
     sendState(HostCode::GameOver, watched);
-    ASSERT_TRUE(handledAll(options.DelayMs));
-    EXPECT_EQ(reads.size(), 1) << "started after a game it did not play";
-    EXPECT_EQ(bot->gamesPlayed(), 0);
+    ASSERT_TRUE(handledAll(options.delayMs));
+    EXPECT_EQ(m_reads.size(), 1) << "started after a game it did not play";
+    EXPECT_EQ(m_bot->gamesPlayed(), 0);
 
-    sendState(HostCode::InviteToStart, Game(1));
+    sendState(HostCode::InviteToStart, gameWithTurn(1));
     ASSERT_TRUE(waitForReads(2));
-    EXPECT_EQ(reads[1], "001-010:1");
-    sendState(HostCode::NextMove, Game(2));
-    sendState(HostCode::GameOver, Game(2));
-    sendState(HostCode::GameOver, Game(2));
+    EXPECT_EQ(m_reads[1], "001-010:1");
+    sendState(HostCode::NextMove, gameWithTurn(2));
+    sendState(HostCode::GameOver, gameWithTurn(2));
+    sendState(HostCode::GameOver, gameWithTurn(2));
     ASSERT_TRUE(waitForReads(3));
-    EXPECT_EQ(reads[2], "001-010:1") << "no start for the next game";
-    EXPECT_EQ(bot->gamesPlayed(), 1);
-    ASSERT_TRUE(handledAll(options.DelayMs));
-    EXPECT_EQ(reads.size(), 3);
+    EXPECT_EQ(m_reads[2], "001-010:1") << "no start for the next game";
+    EXPECT_EQ(m_bot->gamesPlayed(), 1);
+    ASSERT_TRUE(handledAll(options.delayMs));
+    EXPECT_EQ(m_reads.size(), 3);
 }
 
 // After --games games it leaves with the farewell, closes and ends; a computer player without
@@ -461,42 +461,42 @@ TEST_F(BotTest, LeavesAfterItsGames)
 {
     for (const std::int32_t games : {0, 2}) {
         SCOPED_TRACE(games);
-        reads.clear();
-        TBotOptions options = NoDelay();
-        options.Games = games;
+        m_reads.clear();
+        TBotOptions options = noDelay();
+        options.games = games;
         join(options);
-        QSignalSpy finished(bot.get(), &TBot::finished);
+        QSignalSpy finished(m_bot.get(), &TBot::finished);
         sendToBot("001:1,1");
         ASSERT_TRUE(waitForReads(1));
         for (int game = 1; game <= 3; ++game) {
             // Not its turn: it has nothing to send in these games.
-            sendState(HostCode::NextMove, Game(2));
-            sendState(HostCode::GameOver, Game(2));
+            sendState(HostCode::NextMove, gameWithTurn(2));
+            sendState(HostCode::GameOver, gameWithTurn(2));
         }
         if (games == 0) {
             ASSERT_TRUE(handledAll());
-            EXPECT_EQ(reads.size(), 1);
-            EXPECT_EQ(bot->gamesPlayed(), 3);
+            EXPECT_EQ(m_reads.size(), 1);
+            EXPECT_EQ(m_bot->gamesPlayed(), 3);
             EXPECT_EQ(finished.size(), 0);
             continue;
         }
         ASSERT_TRUE(waitForReads(2));
-        EXPECT_EQ(reads[1], "001-999:Bye");
+        EXPECT_EQ(m_reads[1], "001-999:Bye");
         EXPECT_TRUE(finished.size() == 1 || finished.wait(WaitMs));
-        EXPECT_EQ(bot->gamesPlayed(), games);
-        EXPECT_TRUE(waitUntil([&] { return peer->state() == QAbstractSocket::UnconnectedState; }, WaitMs))
+        EXPECT_EQ(m_bot->gamesPlayed(), games);
+        EXPECT_TRUE(waitUntil([&] { return m_peer->state() == QAbstractSocket::UnconnectedState; }, WaitMs))
             << "the connection stays open";
-        EXPECT_EQ(reads.size(), 2);
+        EXPECT_EQ(m_reads.size(), 2);
     }
 }
 
 TEST_F(BotTest, EndsWhenTheHostClosesTheConnection)
 {
-    join(NoDelay());
-    QSignalSpy finished(bot.get(), &TBot::finished);
+    join(noDelay());
+    QSignalSpy finished(m_bot.get(), &TBot::finished);
     sendToBot("001:1,1");
     ASSERT_TRUE(waitForReads(1));
-    peer->disconnectFromHost();
+    m_peer->disconnectFromHost();
     EXPECT_TRUE(waitUntil([&] { return finished.count() == 1; }, WaitMs));
 }
 

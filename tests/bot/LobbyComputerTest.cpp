@@ -19,12 +19,12 @@ namespace {
 
 constexpr int WaitMs = 10000;
 
-TLobbyOptions Loopback()
+TLobbyOptions loopback()
 {
     TLobbyOptions options;
-    options.Port = 0;
-    options.Seed = 99;
-    options.ListenAddress = QHostAddress(QHostAddress::LocalHost);
+    options.port = 0;
+    options.seed = 99;
+    options.listenAddress = QHostAddress(QHostAddress::LocalHost);
     return options;
 }
 
@@ -32,36 +32,36 @@ class LobbyComputerTest : public testing::Test {
 protected:
     LobbyComputerTest()
     {
-        lobby.E_Address->setText(QStringLiteral("127.0.0.1"));
-        lobby.E_NickName->setText(QStringLiteral("Anna"));
-        computer = lobby.findChild<QPushButton*>(QStringLiteral("B_Computer"));
+        m_lobby.E_Address->setText(QStringLiteral("127.0.0.1"));
+        m_lobby.E_NickName->setText(QStringLiteral("Anna"));
+        m_computer = m_lobby.findChild<QPushButton*>(QStringLiteral("B_Computer"));
     }
 
-    TReportedErrors errors;
-    TFormServer lobby{Loopback()};
-    QPushButton* computer = nullptr;
+    TReportedErrors m_errors;
+    TFormServer m_lobby{loopback()};
+    QPushButton* m_computer = nullptr;
 };
 
 TEST_F(LobbyComputerTest, ComputerJoinsTheGameThisLobbyHostsAndTakesItsTurn)
 {
-    ASSERT_NE(computer, nullptr);
-    EXPECT_EQ(computer, lobby.B_Computer);
-    EXPECT_EQ(computer->geometry(), QRect(200, 152, 97, 25));
-    EXPECT_EQ(computer->text(), QStringLiteral("Computer"));
-    EXPECT_FALSE(computer->isEnabled()) << "enabled before the lobby hosts";
+    ASSERT_NE(m_computer, nullptr);
+    EXPECT_EQ(m_computer, m_lobby.B_Computer);
+    EXPECT_EQ(m_computer->geometry(), QRect(200, 152, 97, 25));
+    EXPECT_EQ(m_computer->text(), QStringLiteral("Computer"));
+    EXPECT_FALSE(m_computer->isEnabled()) << "enabled before the lobby hosts";
 
-    lobby.B_Server->click();
-    ASSERT_TRUE(lobby.Host()->isListening()) << errors.join(QStringLiteral("; ")).toStdString();
-    EXPECT_TRUE(computer->isEnabled());
-    TFormClient* anna = lobby.ClientForm;
+    m_lobby.B_Server->click();
+    ASSERT_TRUE(m_lobby.host()->isListening()) << m_errors.join(QStringLiteral("; ")).toStdString();
+    EXPECT_TRUE(m_computer->isEnabled());
+    TFormClient* anna = m_lobby.ClientForm;
     ASSERT_NE(anna, nullptr);
 
-    computer->click();
-    const THost& host = *lobby.Host();
+    m_computer->click();
+    const THost& host = *m_lobby.host();
     ASSERT_TRUE(waitUntil(
-        [&] { return lobby.LB_Connected->count() == 2 && host.clients().Items[2].NickName == QStringLiteral("Computer"); },
+        [&] { return m_lobby.LB_Connected->count() == 2 && host.clients().Items[2].NickName == QStringLiteral("Computer"); },
         WaitMs));
-    EXPECT_EQ(lobby.LB_Connected->item(1)->text(), QStringLiteral("127.0.0.1: Computer"));
+    EXPECT_EQ(m_lobby.LB_Connected->item(1)->text(), QStringLiteral("127.0.0.1: Computer"));
     ASSERT_TRUE(waitUntil(
         [&] { return anna->sb->currentMessage() == QStringLiteral("Bitte starten Sie das Spiel"); }, WaitMs));
 
@@ -72,19 +72,19 @@ TEST_F(LobbyComputerTest, ComputerJoinsTheGameThisLobbyHostsAndTakesItsTurn)
     anna->E_Speed->setText(QStringLiteral("100"));
     anna->B_Feuern->click();
     ASSERT_TRUE(waitUntil([&] { return host.spiel().LastShot.Player == 1; }, WaitMs))
-        << errors.join(QStringLiteral("; ")).toStdString();
+        << m_errors.join(QStringLiteral("; ")).toStdString();
     EXPECT_EQ(host.spiel().Turn, 2);
     EXPECT_TRUE(waitUntil([&] { return host.spiel().LastShot.Player == 2; }, WaitMs))
         << "the computer did not fire in its turn";
-    EXPECT_TRUE(errors.isEmpty()) << errors.join(QStringLiteral("; ")).toStdString();
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(QStringLiteral("; ")).toStdString();
 }
 
 TEST_F(LobbyComputerTest, StaysDisabledInALobbyThatOnlyJoins)
 {
-    lobby.B_Client->click();
-    EXPECT_FALSE(computer->isEnabled());
-    computer->click();
-    EXPECT_EQ(lobby.Host()->clients().Count, 0);
+    m_lobby.B_Client->click();
+    EXPECT_FALSE(m_computer->isEnabled());
+    m_computer->click();
+    EXPECT_EQ(m_lobby.host()->clients().Count, 0);
 }
 
 } // namespace

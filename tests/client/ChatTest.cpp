@@ -20,7 +20,7 @@ protected:
     {
         PlayerWindowTest::SetUp();
         welcome(1, 1);
-        form->E_Chat->setText(QStringLiteral("hallo"));
+        m_form->E_Chat->setText(QStringLiteral("hallo"));
     }
 
     void pressEnter(QWidget* target, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
@@ -32,23 +32,23 @@ protected:
 
 TEST_F(ChatTest, TheSendButtonAndEnterSendTheLineAndKeepTheText)
 {
-    form->BitBtn1->click();
+    m_form->BitBtn1->click();
     expectFromWindow("001-050:Anna: hallo");
-    pressEnter(form->E_Chat);
+    pressEnter(m_form->E_Chat);
     expectFromWindow("001-050:Anna: hallo");
-    EXPECT_EQ(form->E_Chat->text(), QStringLiteral("hallo"));
+    EXPECT_EQ(m_form->E_Chat->text(), QStringLiteral("hallo"));
     // The line shows once the host relays it.
-    EXPECT_EQ(form->M_Chat->toPlainText(), QString());
+    EXPECT_EQ(m_form->M_Chat->toPlainText(), QString());
 
-    form->E_Chat->clear();
-    form->BitBtn1->click();
+    m_form->E_Chat->clear();
+    m_form->BitBtn1->click();
     expectFromWindow("001-050:Anna: ");
 }
 
 TEST_F(ChatTest, TextGoesOutInWindows1252)
 {
-    form->E_Chat->setText(QStringLiteral("schön"));
-    form->BitBtn1->click();
+    m_form->E_Chat->setText(QStringLiteral("schön"));
+    m_form->BitBtn1->click();
     expectFromWindow("001-050:Anna: sch\xf6n");
 }
 
@@ -59,54 +59,54 @@ TEST_F(ChatTest, EnterSendsFromAnyControlButAPlainEnterPressesAFocusedButton)
     deliver(stateMessage(HostCode::NextMove, hostGame(2, 1)));
     ASSERT_TRUE(aimingVisible());
 
-    pressEnter(form->E_Winkel);
+    pressEnter(m_form->E_Winkel);
     expectFromWindow("001-050:Anna: hallo");
-    pressEnter(form->tb_speed);
+    pressEnter(m_form->tb_speed);
     expectFromWindow("001-050:Anna: hallo");
 
-    form->M_Chat->setPlainText(QStringLiteral("ab"));
-    form->M_Chat->moveCursor(QTextCursor::End);
-    pressEnter(form->M_Chat);
+    m_form->M_Chat->setPlainText(QStringLiteral("ab"));
+    m_form->M_Chat->moveCursor(QTextCursor::End);
+    pressEnter(m_form->M_Chat);
     expectFromWindow("001-050:Anna: hallo");
-    EXPECT_EQ(form->M_Chat->toPlainText(), QStringLiteral("ab\n"));
+    EXPECT_EQ(m_form->M_Chat->toPlainText(), QStringLiteral("ab\n"));
 
-    pressEnter(form->B_Refresh);
+    pressEnter(m_form->B_Refresh);
     expectQuiet();
-    pressEnter(form->B_Refresh, Qt::ShiftModifier);
+    pressEnter(m_form->B_Refresh, Qt::ShiftModifier);
     expectFromWindow("001-050:Anna: hallo");
-    pressEnter(form->BitBtn1);
+    pressEnter(m_form->BitBtn1);
     expectFromWindow("001-050:Anna: hallo");
 
-    form->E_Winkel->setText(QStringLiteral("60"));
-    form->E_Speed->setText(QStringLiteral("75"));
-    pressEnter(form->B_Feuern);
+    m_form->E_Winkel->setText(QStringLiteral("60"));
+    m_form->E_Speed->setText(QStringLiteral("75"));
+    pressEnter(m_form->B_Feuern);
     expectFromWindow("001-020:1,60,75");
     EXPECT_EQ(takeErrors(), QStringList());
 }
 
 TEST_F(ChatTest, EnterOnTheFocusedStartButtonAsksForAStart)
 {
-    pressEnter(form->B_Starten);
+    pressEnter(m_form->B_Starten);
     expectFromWindow("001-010:1");
-    pressEnter(form->B_Starten, Qt::ControlModifier);
+    pressEnter(m_form->B_Starten, Qt::ControlModifier);
     expectFromWindow("001-050:Anna: hallo");
 }
 
 TEST_F(ChatTest, RelayedLinesAreAppendedToTheMemo)
 {
     deliver("050:Ben: hallo");
-    EXPECT_EQ(form->M_Chat->toPlainText(), QStringLiteral("Ben: hallo"));
+    EXPECT_EQ(m_form->M_Chat->toPlainText(), QStringLiteral("Ben: hallo"));
     deliver("050:");
     deliver("050");
     deliver("050:J\xfcrgen: sch\xf6n");
-    EXPECT_EQ(form->M_Chat->toPlainText(), QStringLiteral("Ben: hallo\n\n\nJürgen: schön"));
+    EXPECT_EQ(m_form->M_Chat->toPlainText(), QStringLiteral("Ben: hallo\n\n\nJürgen: schön"));
 }
 
 // Without a frame around chat lines, one read is one line, whatever it holds.
 TEST_F(ChatTest, TwoChatsInOneReadMakeOneLine)
 {
     deliver("050:Ben: hallo050:Cem: hi");
-    EXPECT_EQ(form->M_Chat->toPlainText(), QStringLiteral("Ben: hallo050:Cem: hi"));
+    EXPECT_EQ(m_form->M_Chat->toPlainText(), QStringLiteral("Ben: hallo050:Cem: hi"));
 }
 
 // A chat and the next move in one read, maybe with more behind: the line is shown, and then
@@ -115,17 +115,17 @@ TEST_F(ChatTest, AChatAndTheNextMoveInOneReadAreBoth)
 {
     const QByteArray move = stateMessage(HostCode::NextMove, hostGame(2, 1));
     deliver("050:Ben: hallo" + move);
-    EXPECT_EQ(form->M_Chat->toPlainText(), QStringLiteral("Ben: hallo"));
+    EXPECT_EQ(m_form->M_Chat->toPlainText(), QStringLiteral("Ben: hallo"));
     EXPECT_EQ(statusText(), QStringLiteral("Machen Sie Ihren Zug..."));
     EXPECT_TRUE(aimingVisible());
-    EXPECT_EQ(form->handler().State(), TPlayState::MayFire);
+    EXPECT_EQ(m_form->handler().State(), TPlayState::MayFire);
 
     const QByteArray otherMove = stateMessage(HostCode::NextMove, hostGame(2, 2));
     deliver("050:Cem: los" + otherMove + "050:Ben: gut" + move);
-    EXPECT_EQ(form->M_Chat->toPlainText(), QStringLiteral("Ben: hallo\nCem: los\nBen: gut"));
+    EXPECT_EQ(m_form->M_Chat->toPlainText(), QStringLiteral("Ben: hallo\nCem: los\nBen: gut"));
     EXPECT_EQ(statusText(), QStringLiteral("Machen Sie Ihren Zug..."));
     EXPECT_TRUE(aimingVisible());
-    EXPECT_EQ(form->handler().Spiel().StateToString(), hostGame(2, 1).StateToString());
+    EXPECT_EQ(m_form->handler().Spiel().StateToString(), hostGame(2, 1).StateToString());
 }
 
 // Each relayed line is a line of its own, an empty one too, with no line break after the newest;
@@ -134,35 +134,35 @@ TEST_F(ChatTest, EveryRelayedLineIsALineOfItsOwn)
 {
     deliver("050:");
     deliver("050:Ben: da");
-    EXPECT_EQ(form->M_Chat->toPlainText(), QStringLiteral("\nBen: da"));
-    form->M_Chat->moveCursor(QTextCursor::End);
-    form->M_Chat->insertPlainText(QStringLiteral("\nnotiz"));
+    EXPECT_EQ(m_form->M_Chat->toPlainText(), QStringLiteral("\nBen: da"));
+    m_form->M_Chat->moveCursor(QTextCursor::End);
+    m_form->M_Chat->insertPlainText(QStringLiteral("\nnotiz"));
     deliver("050:Cem: hi");
-    EXPECT_EQ(form->M_Chat->toPlainText(), QStringLiteral("\nBen: da\nnotiz\nCem: hi"));
+    EXPECT_EQ(m_form->M_Chat->toPlainText(), QStringLiteral("\nBen: da\nnotiz\nCem: hi"));
 }
 
 // The memo shows as many of the latest lines as fit, the newest at its bottom edge, with no
 // empty line below it; older lines stay above as long as there is room.
 TEST_F(ChatTest, TheMemoShowsTheLatestLinesThatFitNewestAtTheBottom)
 {
-    form->show();
+    m_form->show();
     const int lineCount = 8;
     for (int n = 1; n <= lineCount; ++n)
         deliver("050:Ben: Zeile " + QByteArray::number(n));
     QCoreApplication::processEvents();
 
-    QWidget* viewport = form->M_Chat->viewport();
-    QTextDocument* document = form->M_Chat->document();
+    QWidget* viewport = m_form->M_Chat->viewport();
+    QTextDocument* document = m_form->M_Chat->document();
     const qreal lineHeight = document->documentLayout()->blockBoundingRect(document->firstBlock()).height();
     const int fitting = static_cast<int>((viewport->height() - 2 * document->documentMargin()) / lineHeight);
     ASSERT_GT(fitting, 2) << "the memo's design has room for more than two lines";
 
-    const QTextBlock bottom = form->M_Chat->cursorForPosition(QPoint(4, viewport->height() - 2)).block();
+    const QTextBlock bottom = m_form->M_Chat->cursorForPosition(QPoint(4, viewport->height() - 2)).block();
     EXPECT_EQ(bottom.text(), QStringLiteral("Ben: Zeile %1").arg(lineCount));
-    const QRect newest = form->M_Chat->cursorRect(QTextCursor(bottom));
+    const QRect newest = m_form->M_Chat->cursorRect(QTextCursor(bottom));
     EXPECT_LE(newest.bottom(), viewport->height()) << "the newest line is wholly visible";
 
-    const QTextBlock top = form->M_Chat->cursorForPosition(QPoint(4, 1)).block();
+    const QTextBlock top = m_form->M_Chat->cursorForPosition(QPoint(4, 1)).block();
     EXPECT_LE(top.blockNumber(), lineCount - fitting) << "every line that fits is shown";
     EXPECT_GE(lineCount - top.blockNumber(), 3) << "more than two lines show";
 }

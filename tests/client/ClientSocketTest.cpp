@@ -23,71 +23,71 @@ class ClientSocketTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
-        socket.setAddress(QStringLiteral("127.0.0.1"));
-        socket.setPort(server.serverPort());
+        ASSERT_TRUE(m_server.listen(QHostAddress::LocalHost, 0));
+        m_socket.setAddress(QStringLiteral("127.0.0.1"));
+        m_socket.setPort(m_server.serverPort());
     }
 
     QTcpSocket* connectToServer()
     {
-        socket.Open();
-        if (!waitUntil([this] { return server.hasPendingConnections() && socket.isConnected(); }))
+        m_socket.open();
+        if (!waitUntil([this] { return m_server.hasPendingConnections() && m_socket.isConnected(); }))
             return nullptr;
-        return server.nextPendingConnection();
+        return m_server.nextPendingConnection();
     }
 
-    QTcpServer server;
-    TClientSocket socket;
-    TReportedErrors errors;
+    QTcpServer m_server;
+    TClientSocket m_socket;
+    TReportedErrors m_errors;
 };
 
 TEST_F(ClientSocketTest, MovesBytesUnchangedBothWays)
 {
     QTcpSocket* host = connectToServer();
     ASSERT_NE(host, nullptr);
-    EXPECT_EQ(host->peerPort(), socket.findChild<QTcpSocket*>()->localPort());
-    EXPECT_EQ(socket.findChild<QTcpSocket*>()->socketOption(QAbstractSocket::LowDelayOption).toInt(), 1);
+    EXPECT_EQ(host->peerPort(), m_socket.findChild<QTcpSocket*>()->localPort());
+    EXPECT_EQ(m_socket.findChild<QTcpSocket*>()->socketOption(QAbstractSocket::LowDelayOption).toInt(), 1);
 
-    QSignalSpy reads(&socket, &TClientSocket::read);
+    QSignalSpy reads(&m_socket, &TClientSocket::read);
     const QByteArray state("005:\0\x01\xff tail", 12);
     host->write(state);
     host->flush();
     ASSERT_TRUE(waitUntil([&] { return reads.count() == 1; }));
     EXPECT_EQ(reads.takeFirst().at(0).toByteArray(), state);
 
-    socket.Send(QByteArray("001-050:Anna: \xe4", 15));
+    m_socket.send(QByteArray("001-050:Anna: \xe4", 15));
     ASSERT_TRUE(waitUntil([&] { return host->bytesAvailable() >= 15; }));
     EXPECT_EQ(host->readAll(), QByteArray("001-050:Anna: \xe4", 15));
-    EXPECT_EQ(errors, QStringList());
+    EXPECT_EQ(m_errors, QStringList());
 }
 
 TEST_F(ClientSocketTest, SendingWithoutAConnectionDoesNothingAndSaysNothing)
 {
-    socket.Send("001-050:Anna: hallo");
+    m_socket.send("001-050:Anna: hallo");
     QTcpSocket* host = connectToServer();
     ASSERT_NE(host, nullptr);
     // What is sent once connected arrives alone.
-    socket.Send("001-050:Anna: da");
+    m_socket.send("001-050:Anna: da");
     ASSERT_TRUE(waitUntil([&] { return host->bytesAvailable() >= 16; }));
     EXPECT_EQ(host->readAll(), QByteArray("001-050:Anna: da"));
 
-    QSignalSpy gone(&socket, &TClientSocket::disconnected);
+    QSignalSpy gone(&m_socket, &TClientSocket::disconnected);
     host->disconnectFromHost();
     ASSERT_TRUE(waitUntil([&] { return gone.count() == 1; }));
-    socket.Send("001-999:Bye");
+    m_socket.send("001-999:Bye");
     // Reports are queued in order: one made after the send shows that the send made none.
-    ReportError(QStringLiteral("after the send"));
-    ASSERT_TRUE(waitUntil([&] { return !errors.isEmpty(); }));
-    EXPECT_EQ(errors, QStringList{QStringLiteral("after the send")}) << "the host closing is no error";
+    reportError(QStringLiteral("after the send"));
+    ASSERT_TRUE(waitUntil([&] { return !m_errors.isEmpty(); }));
+    EXPECT_EQ(m_errors, QStringList{QStringLiteral("after the send")}) << "the host closing is no error";
 }
 
 TEST_F(ClientSocketTest, ClosingHandsOverWhatWasSentFirst)
 {
     QTcpSocket* host = connectToServer();
     ASSERT_NE(host, nullptr);
-    socket.Send("001-999:Bye");
-    socket.Close();
-    EXPECT_FALSE(socket.isConnected());
+    m_socket.send("001-999:Bye");
+    m_socket.close();
+    EXPECT_FALSE(m_socket.isConnected());
     ASSERT_TRUE(waitUntil([&] { return host->state() == QAbstractSocket::UnconnectedState || host->bytesAvailable() >= 11; }));
     EXPECT_EQ(host->readAll(), QByteArray("001-999:Bye"));
 }
@@ -107,7 +107,7 @@ TEST_F(ClientSocketTest, WatchesTheConnectionWithKeepAlive)
 {
     QTcpSocket* host = connectToServer();
     ASSERT_NE(host, nullptr);
-    QTcpSocket* own = socket.findChild<QTcpSocket*>();
+    QTcpSocket* own = m_socket.findChild<QTcpSocket*>();
     ASSERT_NE(own, nullptr);
     EXPECT_EQ(socketOption(own, SOL_SOCKET, SO_KEEPALIVE), 1);
     EXPECT_EQ(socketOption(own, IPPROTO_TCP, TCP_KEEPIDLE), KeepAliveIdleS);
@@ -124,7 +124,7 @@ TEST_F(ClientSocketTest, TellsOnceThatTheConnectionEnded)
         SCOPED_TRACE(reset ? "reset" : "closed");
         QTcpSocket* host = connectToServer();
         ASSERT_NE(host, nullptr);
-        QSignalSpy gone(&socket, &TClientSocket::disconnected);
+        QSignalSpy gone(&m_socket, &TClientSocket::disconnected);
         if (reset) {
             const linger abortive{1, 0};
             ASSERT_EQ(::setsockopt(static_cast<int>(host->socketDescriptor()), SOL_SOCKET, SO_LINGER, &abortive,
@@ -136,9 +136,9 @@ TEST_F(ClientSocketTest, TellsOnceThatTheConnectionEnded)
         ASSERT_TRUE(gone.wait(5000));
         QTest::qWait(50);
         EXPECT_EQ(gone.size(), 1);
-        EXPECT_FALSE(socket.isConnected());
-        EXPECT_EQ(errors, QStringList());
-        errors.clear();
+        EXPECT_FALSE(m_socket.isConnected());
+        EXPECT_EQ(m_errors, QStringList());
+        m_errors.clear();
     }
 }
 
@@ -157,16 +157,16 @@ TEST_F(ClientSocketTest, ReportsWhyAConnectionCannotBeMade)
         SCOPED_TRACE(c.address);
         TClientSocket s;
         s.setAddress(QString::fromLatin1(c.address));
-        s.setPort(server.serverPort());
+        s.setPort(m_server.serverPort());
         if (c.closeServer)
-            server.close();
-        s.Open();
-        EXPECT_EQ(errors, QStringList()) << "reported only after the handler";
-        ASSERT_TRUE(waitUntil([this] { return !errors.isEmpty(); }));
-        EXPECT_EQ(errors, QStringList{QString::fromLatin1(c.error)});
+            m_server.close();
+        s.open();
+        EXPECT_EQ(m_errors, QStringList()) << "reported only after the handler";
+        ASSERT_TRUE(waitUntil([this] { return !m_errors.isEmpty(); }));
+        EXPECT_EQ(m_errors, QStringList{QString::fromLatin1(c.error)});
         EXPECT_FALSE(s.isConnected());
-        EXPECT_FALSE(server.hasPendingConnections()) << "a name is never looked up";
-        errors.clear();
+        EXPECT_FALSE(m_server.hasPendingConnections()) << "a name is never looked up";
+        m_errors.clear();
     }
 }
 

@@ -138,9 +138,9 @@ TEST(HeadlessHandler, TellsItsViewWhatItHandledAfterItsWholeReaction)
     TRecordingView view;
     TClientHandler handler(view, nullptr);
     struct TCase {
-        const char* Name;
-        QByteArray Message;
-        QStringList Notices;
+        const char* name;
+        QByteArray message;
+        QStringList notices;
     };
     const TCase cases[] = {
         {"welcome", "001:4,2", {"welcomed: , start 1, aiming 0, sent 1"}},
@@ -166,10 +166,10 @@ TEST(HeadlessHandler, TellsItsViewWhatItHandledAfterItsWholeReaction)
         {"unknown code", "123:was", {}},
     };
     for (const TCase& c : cases) {
-        SCOPED_TRACE(c.Name);
+        SCOPED_TRACE(c.name);
         view.notices.clear();
-        handler.read(c.Message);
-        EXPECT_EQ(view.notices, c.Notices);
+        handler.read(c.message);
+        EXPECT_EQ(view.notices, c.notices);
     }
     QCoreApplication::processEvents();
     EXPECT_EQ(errors, QStringList{QStringLiteral("'x' is not a valid integer value")});
@@ -182,10 +182,10 @@ TEST(HeadlessHandler, OwnSlotIsTheOneTheLastWelcomeGave)
 {
     TReportedErrors errors;
     struct TCase {
-        const char* Name;
-        QByteArray Welcome;
+        const char* name;
+        QByteArray welcome;
         std::int32_t PlayerNo;
-        std::int32_t OwnSlot;
+        std::int32_t ownSlot;
     };
     const TCase cases[] = {
         {"a slot", "001:7,3", 3, 3},
@@ -197,15 +197,15 @@ TEST(HeadlessHandler, OwnSlotIsTheOneTheLastWelcomeGave)
         {"no slot at all", "001:", 2, 0},
     };
     for (const TCase& c : cases) {
-        SCOPED_TRACE(c.Name);
+        SCOPED_TRACE(c.name);
         TRecordingView view;
         TClientHandler handler(view, nullptr);
         EXPECT_EQ(handler.ownSlot(), 0);
         handler.read("001:5,2");
         ASSERT_EQ(handler.ownSlot(), 2);
-        handler.read(c.Welcome);
+        handler.read(c.welcome);
         EXPECT_EQ(handler.PlayerNo(), c.PlayerNo);
-        EXPECT_EQ(handler.ownSlot(), c.OwnSlot);
+        EXPECT_EQ(handler.ownSlot(), c.ownSlot);
         // A further good welcome gives its slot again.
         handler.read("001:5,4");
         EXPECT_EQ(handler.ownSlot(), 4);

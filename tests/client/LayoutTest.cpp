@@ -21,28 +21,28 @@ namespace {
 
 class LayoutTest : public ::testing::Test {
 protected:
-    void SetUp() override { form.show(); }
+    void SetUp() override { m_form.show(); }
 
     template <typename Widget = QWidget>
     Widget* control(const char* name)
     {
-        return form.findChild<Widget*>(QString::fromLatin1(name));
+        return m_form.findChild<Widget*>(QString::fromLatin1(name));
     }
 
-    TFormClient form;
+    TFormClient m_form;
 };
 
 TEST_F(LayoutTest, TheWindowStartsAsDesigned)
 {
-    EXPECT_EQ(form.size(), QSize(458, 443));
-    EXPECT_EQ(form.windowTitle(), QString(22, QLatin1Char('-')));
-    EXPECT_EQ(form.palette().color(QPalette::Window), QColor(166, 202, 240));
-    EXPECT_EQ(form.Anzeige->font(), arialFont());
-    EXPECT_EQ(form.font(), msSansSerifFont());
+    EXPECT_EQ(m_form.size(), QSize(458, 443));
+    EXPECT_EQ(m_form.windowTitle(), QString(22, QLatin1Char('-')));
+    EXPECT_EQ(m_form.palette().color(QPalette::Window), QColor(166, 202, 240));
+    EXPECT_EQ(m_form.Anzeige->font(), arialFont());
+    EXPECT_EQ(m_form.font(), msSansSerifFont());
     ASSERT_NE(control<TClientSocket>("cs"), nullptr);
-    EXPECT_EQ(form.cs->parent(), &form);
-    EXPECT_EQ(form.cs->port(), 80);
-    EXPECT_FALSE(form.cs->isConnected());
+    EXPECT_EQ(m_form.cs->parent(), &m_form);
+    EXPECT_EQ(m_form.cs->port(), 80);
+    EXPECT_FALSE(m_form.cs->isConnected());
 }
 
 TEST_F(LayoutTest, EveryControlHasItsNamePlaceAndVisibility)
@@ -56,9 +56,9 @@ TEST_F(LayoutTest, EveryControlHasItsNamePlaceAndVisibility)
     QWidget* panel = control("Panel1");
     ASSERT_NE(panel, nullptr);
     for (const TPlace& p : {
-             TPlace{"sb", &form, {0, 419, 458, 24}, true},
-             TPlace{"Anzeige", &form, {0, 0, 458, 272}, true},
-             TPlace{"Panel1", &form, {0, 272, 458, 147}, true},
+             TPlace{"sb", &m_form, {0, 419, 458, 24}, true},
+             TPlace{"Anzeige", &m_form, {0, 0, 458, 272}, true},
+             TPlace{"Panel1", &m_form, {0, 272, 458, 147}, true},
              TPlace{"E_Winkel", panel, {125, 16, 65, 19}, false},
              TPlace{"E_Speed", panel, {277, 16, 65, 19}, false},
              TPlace{"tb_winkel", panel, {77, 32, 161, 17}, false},
@@ -69,7 +69,7 @@ TEST_F(LayoutTest, EveryControlHasItsNamePlaceAndVisibility)
              TPlace{"E_Chat", panel, {80, 61, 369, 19}, true},
              TPlace{"M_Chat", panel, {8, 83, 441, 57}, true},
              TPlace{"BitBtn1", panel, {0, 49, 73, 32}, true},
-             TPlace{"Label1", &form, {0, 0, 33, 25}, true},
+             TPlace{"Label1", &m_form, {0, 0, 33, 25}, true},
          }) {
         SCOPED_TRACE(p.name);
         QWidget* w = control(p.name);
@@ -79,31 +79,31 @@ TEST_F(LayoutTest, EveryControlHasItsNamePlaceAndVisibility)
         EXPECT_EQ(w->isVisible(), p.visible);
     }
     // Label1 lies over the battlefield's top-left corner, where the own banner is drawn.
-    EXPECT_EQ(form.childAt(5, 5), form.Label1);
+    EXPECT_EQ(m_form.childAt(5, 5), m_form.Label1);
 }
 
 TEST_F(LayoutTest, CaptionsTextsAndPictures)
 {
-    EXPECT_EQ(form.E_Winkel->text(), QStringLiteral("90"));
-    EXPECT_EQ(form.E_Speed->text(), QStringLiteral("50"));
-    EXPECT_EQ(form.E_Chat->text(), QString());
-    EXPECT_EQ(form.M_Chat->toPlainText(), QString());
-    EXPECT_FALSE(form.M_Chat->isReadOnly());
-    EXPECT_EQ(form.M_Chat->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-    EXPECT_EQ(form.Label1->text(), QString());
-    EXPECT_EQ(form.E_Winkel->EditLabel()->text(), QStringLiteral("Winkel:"));
-    EXPECT_EQ(form.E_Speed->EditLabel()->text(), QStringLiteral("Speed:"));
-    EXPECT_EQ(form.Panel1->frameShape(), QFrame::Box);
-    EXPECT_EQ(form.Panel1->frameShadow(), QFrame::Plain);
-    EXPECT_EQ(form.Panel1->lineWidth(), 1);
+    EXPECT_EQ(m_form.E_Winkel->text(), QStringLiteral("90"));
+    EXPECT_EQ(m_form.E_Speed->text(), QStringLiteral("50"));
+    EXPECT_EQ(m_form.E_Chat->text(), QString());
+    EXPECT_EQ(m_form.M_Chat->toPlainText(), QString());
+    EXPECT_FALSE(m_form.M_Chat->isReadOnly());
+    EXPECT_EQ(m_form.M_Chat->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    EXPECT_EQ(m_form.Label1->text(), QString());
+    EXPECT_EQ(m_form.E_Winkel->editLabel()->text(), QStringLiteral("Winkel:"));
+    EXPECT_EQ(m_form.E_Speed->editLabel()->text(), QStringLiteral("Speed:"));
+    EXPECT_EQ(m_form.Panel1->frameShape(), QFrame::Box);
+    EXPECT_EQ(m_form.Panel1->frameShadow(), QFrame::Plain);
+    EXPECT_EQ(m_form.Panel1->lineWidth(), 1);
 
     struct TPicture {
         QPushButton* button;
         const char* caption;
         QSize size;
     };
-    for (const TPicture& p : {TPicture{form.B_Starten, "Start", {23, 24}}, TPicture{form.B_Feuern, "Feuer", {26, 26}},
-                              TPicture{form.B_Refresh, "", {23, 23}}, TPicture{form.BitBtn1, "Send", {28, 26}}}) {
+    for (const TPicture& p : {TPicture{m_form.B_Starten, "Start", {23, 24}}, TPicture{m_form.B_Feuern, "Feuer", {26, 26}},
+                              TPicture{m_form.B_Refresh, "", {23, 23}}, TPicture{m_form.BitBtn1, "Send", {28, 26}}}) {
         SCOPED_TRACE(p.caption);
         EXPECT_EQ(p.button->text(), QString::fromLatin1(p.caption));
         EXPECT_EQ(p.button->iconSize(), p.size);
@@ -124,7 +124,7 @@ TEST_F(LayoutTest, TrackBarsCoverTheAimingRangesInSingleSteps)
         int maximum;
         int position;
     };
-    for (const TBar& b : {TBar{form.tb_winkel, 180, 90}, TBar{form.tb_speed, 100, 50}}) {
+    for (const TBar& b : {TBar{m_form.tb_winkel, 180, 90}, TBar{m_form.tb_speed, 100, 50}}) {
         SCOPED_TRACE(b.maximum);
         EXPECT_EQ(b.bar->orientation(), Qt::Horizontal);
         EXPECT_EQ(b.bar->minimum(), 0);
@@ -139,10 +139,10 @@ TEST_F(LayoutTest, TrackBarsCoverTheAimingRangesInSingleSteps)
 
 TEST_F(LayoutTest, TheTabOrderRunsFromTheAngleToTheSendButton)
 {
-    const QList<QWidget*> order{form.E_Winkel, form.E_Speed, form.tb_winkel, form.tb_speed, form.B_Starten,
-                                form.B_Feuern, form.B_Refresh, form.E_Chat,  form.M_Chat,   form.BitBtn1};
+    const QList<QWidget*> order{m_form.E_Winkel, m_form.E_Speed, m_form.tb_winkel, m_form.tb_speed, m_form.B_Starten,
+                                m_form.B_Feuern, m_form.B_Refresh, m_form.E_Chat,  m_form.M_Chat,   m_form.BitBtn1};
     QList<QWidget*> seen;
-    QWidget* w = form.E_Winkel;
+    QWidget* w = m_form.E_Winkel;
     for (int i = 0; i < 100 && seen.size() < order.size(); ++i, w = w->nextInFocusChain())
         if (order.contains(w) && !seen.contains(w))
             seen << w;
@@ -151,9 +151,9 @@ TEST_F(LayoutTest, TheTabOrderRunsFromTheAngleToTheSendButton)
 
 TEST_F(LayoutTest, AnEditsCaptionStandsAboveItAndShowsAndHidesWithIt)
 {
-    for (TLabeledEdit* edit : {form.E_Winkel, form.E_Speed}) {
+    for (TLabeledEdit* edit : {m_form.E_Winkel, m_form.E_Speed}) {
         SCOPED_TRACE(edit->objectName().toStdString());
-        QLabel* label = edit->EditLabel();
+        QLabel* label = edit->editLabel();
         EXPECT_FALSE(label->isVisible());
         edit->show();
         EXPECT_TRUE(label->isVisible());
@@ -166,13 +166,13 @@ TEST_F(LayoutTest, AnEditsCaptionStandsAboveItAndShowsAndHidesWithIt)
 
 TEST_F(LayoutTest, TheBattlefieldTakesWhatThePanelAndTheStatusBarLeave)
 {
-    form.resize(600, 500);
-    waitUntil([this] { return form.Anzeige->size() == QSize(600, 329); });
-    EXPECT_EQ(form.Anzeige->geometry(), QRect(0, 0, 600, 329));
-    EXPECT_EQ(form.Panel1->geometry(), QRect(0, 329, 600, 147));
-    EXPECT_EQ(form.sb->geometry(), QRect(0, 476, 600, 24));
-    EXPECT_EQ(form.B_Starten->geometry(), QRect(114, 0, 81, 33)) << "the panel's controls keep their places";
-    EXPECT_EQ(form.Anzeige->image().size(), QSize(600, 329));
+    m_form.resize(600, 500);
+    waitUntil([this] { return m_form.Anzeige->size() == QSize(600, 329); });
+    EXPECT_EQ(m_form.Anzeige->geometry(), QRect(0, 0, 600, 329));
+    EXPECT_EQ(m_form.Panel1->geometry(), QRect(0, 329, 600, 147));
+    EXPECT_EQ(m_form.sb->geometry(), QRect(0, 476, 600, 24));
+    EXPECT_EQ(m_form.B_Starten->geometry(), QRect(114, 0, 81, 33)) << "the panel's controls keep their places";
+    EXPECT_EQ(m_form.Anzeige->image().size(), QSize(600, 329));
 }
 
 } // namespace

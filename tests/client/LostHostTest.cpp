@@ -43,28 +43,28 @@ TEST_P(LostHostTest, TheWindowSaysSoAndOffersNothingToPlay)
     const TLostCase& c = GetParam();
     welcome(1, 1);
     deliver(stateMessage(c.code, hostGame(2, c.turn)));
-    ASSERT_TRUE(form->B_Starten->isVisible() || aimingVisible() || c.turn == 2);
+    ASSERT_TRUE(m_form->B_Starten->isVisible() || aimingVisible() || c.turn == 2);
 
-    QSignalSpy gone(form->cs, &TClientSocket::disconnected);
+    QSignalSpy gone(m_form->cs, &TClientSocket::disconnected);
     if (c.end == TEnd::Reset) {
         // With a zero linger time, closing sends a reset in place of the orderly end.
         const linger abortive{1, 0};
-        ASSERT_EQ(::setsockopt(static_cast<int>(peer->socketDescriptor()), SOL_SOCKET, SO_LINGER, &abortive,
+        ASSERT_EQ(::setsockopt(static_cast<int>(m_peer->socketDescriptor()), SOL_SOCKET, SO_LINGER, &abortive,
                                sizeof abortive),
                   0);
-        peer->abort();
+        m_peer->abort();
     } else {
-        peer->disconnectFromHost();
+        m_peer->disconnectFromHost();
     }
     ASSERT_TRUE(waitUntil([&] { return statusText() == LostText; })) << statusText().toStdString();
     EXPECT_TRUE(aimingHidden());
-    EXPECT_FALSE(form->B_Starten->isVisible());
-    EXPECT_FALSE(form->cs->isConnected());
+    EXPECT_FALSE(m_form->B_Starten->isVisible());
+    EXPECT_FALSE(m_form->cs->isConnected());
     EXPECT_EQ(gone.size(), 1);
 
     // The chat still takes Enter, but there is nobody to send to and nothing is reported.
-    form->E_Chat->setText(QStringLiteral("hallo?"));
-    form->BitBtn1->click();
+    m_form->E_Chat->setText(QStringLiteral("hallo?"));
+    m_form->BitBtn1->click();
     QTest::qWait(50);
     EXPECT_EQ(statusText(), LostText);
     EXPECT_EQ(takeErrors(), QStringList());
@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(PlayerWindowTest, ClosingTheWindowIsNoLostHost)
 {
     welcome(1, 1);
-    form->close();
+    m_form->close();
     expectFromWindow("001-999:Bye");
     EXPECT_NE(statusText(), LostText);
 }
@@ -91,12 +91,12 @@ TEST_F(PlayerWindowTest, ClosingTheWindowIsNoLostHost)
 // A full host closes the connection right after its welcome: its notice says why and stays.
 TEST_F(PlayerWindowTest, AFullHostClosingKeepsItsNotice)
 {
-    deliver(HostMessage(HostCode::Welcome, WelcomePayload(11, -1)));
-    peer->disconnectFromHost();
-    ASSERT_TRUE(waitUntil([this] { return !form->cs->isConnected(); }));
+    deliver(hostMessage(HostCode::Welcome, welcomePayload(11, -1)));
+    m_peer->disconnectFromHost();
+    ASSERT_TRUE(waitUntil([this] { return !m_form->cs->isConnected(); }));
     QTest::qWait(50);
     EXPECT_EQ(statusText(), QStringLiteral("Das Spiel ist voll. Kein Platz mehr frei."));
-    EXPECT_FALSE(form->B_Starten->isVisible());
+    EXPECT_FALSE(m_form->B_Starten->isVisible());
     EXPECT_TRUE(aimingHidden());
 }
 

@@ -19,7 +19,7 @@ namespace krachberg::test {
 
 TSpiel hostGame(int players, std::int32_t turn, std::int32_t gameMode)
 {
-    SeedRandom(4711);
+    seedRandom(4711);
     TSpiel game;
     game.NewLandscape();
     for (int i = 0; i < players; ++i)
@@ -32,7 +32,7 @@ TSpiel hostGame(int players, std::int32_t turn, std::int32_t gameMode)
 QByteArray stateMessage(std::int32_t code, const TSpiel& game)
 {
     const std::string state = game.StateToString();
-    return HostMessage(code, QByteArrayView(state.data(), static_cast<qsizetype>(state.size())));
+    return hostMessage(code, QByteArrayView(state.data(), static_cast<qsizetype>(state.size())));
 }
 
 QImage drawingOf(const TFormClient& form, const TSpiel& game, std::int32_t ownSlot,
@@ -57,105 +57,105 @@ QImage shownBy(const TFormClient& form)
 
 void PlayerWindowTest::SetUp()
 {
-    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
-    form = std::make_unique<TFormClient>();
-    form->show();
-    QObject::connect(form->cs, &TClientSocket::read, form.get(), [this](const QByteArray& bytes) { readByWindow += bytes.size(); });
-    form->cs->setAddress(QStringLiteral("127.0.0.1"));
-    form->cs->setPort(server.serverPort());
-    form->cs->Open();
-    form->setWindowTitle(QStringLiteral("Anna"));
-    ASSERT_TRUE(waitUntil([this] { return server.hasPendingConnections() && form->cs->isConnected(); }));
-    peer = server.nextPendingConnection();
-    ASSERT_NE(peer, nullptr);
+    ASSERT_TRUE(m_server.listen(QHostAddress::LocalHost, 0));
+    m_form = std::make_unique<TFormClient>();
+    m_form->show();
+    QObject::connect(m_form->cs, &TClientSocket::read, m_form.get(), [this](const QByteArray& bytes) { m_readByWindow += bytes.size(); });
+    m_form->cs->setAddress(QStringLiteral("127.0.0.1"));
+    m_form->cs->setPort(m_server.serverPort());
+    m_form->cs->open();
+    m_form->setWindowTitle(QStringLiteral("Anna"));
+    ASSERT_TRUE(waitUntil([this] { return m_server.hasPendingConnections() && m_form->cs->isConnected(); }));
+    m_peer = m_server.nextPendingConnection();
+    ASSERT_NE(m_peer, nullptr);
 }
 
 void PlayerWindowTest::TearDown()
 {
     QCoreApplication::processEvents();
-    if (peer)
-        fromWindow += peer->readAll();
-    EXPECT_EQ(fromWindow, QByteArray()) << "the window sent more than the test expected";
-    EXPECT_EQ(errors, QStringList()) << "errors the test did not expect";
-    form.reset();
+    if (m_peer)
+        m_fromWindow += m_peer->readAll();
+    EXPECT_EQ(m_fromWindow, QByteArray()) << "the window sent more than the test expected";
+    EXPECT_EQ(m_errors, QStringList()) << "errors the test did not expect";
+    m_form.reset();
 }
 
 void PlayerWindowTest::deliver(const QByteArray& bytes)
 {
-    ASSERT_TRUE(peer);
-    const qint64 target = readByWindow + bytes.size();
-    peer->write(bytes);
-    peer->flush();
-    ASSERT_TRUE(waitUntil([&] { return readByWindow >= target; })) << "the window did not read " << bytes.toStdString();
+    ASSERT_TRUE(m_peer);
+    const qint64 target = m_readByWindow + bytes.size();
+    m_peer->write(bytes);
+    m_peer->flush();
+    ASSERT_TRUE(waitUntil([&] { return m_readByWindow >= target; })) << "the window did not read " << bytes.toStdString();
 }
 
 void PlayerWindowTest::expectFromWindow(const QByteArray& expected)
 {
-    ASSERT_TRUE(peer);
+    ASSERT_TRUE(m_peer);
     waitUntil([&] {
-        fromWindow += peer->readAll();
-        return fromWindow.size() >= expected.size();
+        m_fromWindow += m_peer->readAll();
+        return m_fromWindow.size() >= expected.size();
     });
-    EXPECT_EQ(fromWindow, expected);
-    fromWindow.clear();
+    EXPECT_EQ(m_fromWindow, expected);
+    m_fromWindow.clear();
 }
 
 void PlayerWindowTest::expectQuiet()
 {
-    ASSERT_TRUE(peer);
+    ASSERT_TRUE(m_peer);
     // The window sends within the handler that decides to, so whatever it sent is on its way
     // before anything sent later on the same connection: a marker written straight to its
     // socket, or, once the window has closed it, the connection's end.
-    if (form && form->cs->isConnected()) {
+    if (m_form && m_form->cs->isConnected()) {
         const QByteArray marker("(marker)");
-        form->cs->Send(marker);
+        m_form->cs->send(marker);
         waitUntil([&] {
-            fromWindow += peer->readAll();
-            return fromWindow.endsWith(marker);
+            m_fromWindow += m_peer->readAll();
+            return m_fromWindow.endsWith(marker);
         });
-        EXPECT_EQ(fromWindow, marker) << "the window sent something";
+        EXPECT_EQ(m_fromWindow, marker) << "the window sent something";
     } else {
         waitUntil([&] {
-            fromWindow += peer->readAll();
-            return peer->state() == QAbstractSocket::UnconnectedState;
+            m_fromWindow += m_peer->readAll();
+            return m_peer->state() == QAbstractSocket::UnconnectedState;
         });
-        fromWindow += peer->readAll();
-        EXPECT_EQ(fromWindow, QByteArray()) << "the window sent something";
+        m_fromWindow += m_peer->readAll();
+        EXPECT_EQ(m_fromWindow, QByteArray()) << "the window sent something";
     }
-    fromWindow.clear();
+    m_fromWindow.clear();
 }
 
 QStringList PlayerWindowTest::takeErrors()
 {
     QCoreApplication::processEvents();
     QStringList taken;
-    taken.swap(errors);
+    taken.swap(m_errors);
     return taken;
 }
 
 void PlayerWindowTest::welcome(std::int32_t id, std::int32_t slot)
 {
-    deliver(HostMessage(HostCode::Welcome, WelcomePayload(id, slot)));
-    expectFromWindow(PlayerMessage(CodeText(id) + '-', PlayerCode::NickName, "Anna"));
+    deliver(hostMessage(HostCode::Welcome, welcomePayload(id, slot)));
+    expectFromWindow(playerMessage(codeText(id) + '-', PlayerCode::NickName, "Anna"));
 }
 
 bool PlayerWindowTest::aimingVisible() const
 {
-    return form->B_Feuern->isVisible() && form->E_Winkel->isVisible() && form->E_Winkel->EditLabel()->isVisible() &&
-           form->E_Speed->isVisible() && form->E_Speed->EditLabel()->isVisible() && form->tb_winkel->isVisible() &&
-           form->tb_speed->isVisible();
+    return m_form->B_Feuern->isVisible() && m_form->E_Winkel->isVisible() && m_form->E_Winkel->editLabel()->isVisible() &&
+           m_form->E_Speed->isVisible() && m_form->E_Speed->editLabel()->isVisible() && m_form->tb_winkel->isVisible() &&
+           m_form->tb_speed->isVisible();
 }
 
 bool PlayerWindowTest::aimingHidden() const
 {
-    return !form->B_Feuern->isVisible() && !form->E_Winkel->isVisible() && !form->E_Winkel->EditLabel()->isVisible() &&
-           !form->E_Speed->isVisible() && !form->E_Speed->EditLabel()->isVisible() && !form->tb_winkel->isVisible() &&
-           !form->tb_speed->isVisible();
+    return !m_form->B_Feuern->isVisible() && !m_form->E_Winkel->isVisible() && !m_form->E_Winkel->editLabel()->isVisible() &&
+           !m_form->E_Speed->isVisible() && !m_form->E_Speed->editLabel()->isVisible() && !m_form->tb_winkel->isVisible() &&
+           !m_form->tb_speed->isVisible();
 }
 
 QString PlayerWindowTest::statusText() const
 {
-    return form->sb->currentMessage();
+    return m_form->sb->currentMessage();
 }
 
 } // namespace krachberg::test

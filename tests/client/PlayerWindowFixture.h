@@ -54,14 +54,14 @@ protected:
     bool aimingHidden() const;
     QString statusText() const;
 
-    QTcpServer server;
-    QPointer<QTcpSocket> peer;
-    std::unique_ptr<TFormClient> form;
-    TReportedErrors errors;
+    QTcpServer m_server;
+    QPointer<QTcpSocket> m_peer;
+    std::unique_ptr<TFormClient> m_form;
+    TReportedErrors m_errors;
 
 private:
-    qint64 readByWindow = 0;
-    QByteArray fromWindow;
+    qint64 m_readByWindow = 0;
+    QByteArray m_fromWindow;
 };
 
 } // namespace krachberg::test

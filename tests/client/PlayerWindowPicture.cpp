@@ -31,13 +31,13 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs/player-window.png");
 
-    SeedRandom(1998);
+    seedRandom(1998);
     TSpiel game;
     game.NewLandscape();
     for (int i = 0; i < 4; ++i)
         game.AddPlayer();
     game.Turn = 1;
-    game.Fire(ShotAt(game, 1, 3, 1));
+    game.Fire(shotAt(game, 1, 3, 1));
     game.Turn = 2;
     game.ChangeWind();
 
@@ -50,7 +50,7 @@ int main(int argc, char** argv)
     form.show();
     form.cs->setAddress(QStringLiteral("127.0.0.1"));
     form.cs->setPort(server.serverPort());
-    form.cs->Open();
+    form.cs->open();
     form.setWindowTitle(QStringLiteral("Anna"));
     if (!waitUntil([&] { return server.hasPendingConnections() && form.cs->isConnected(); })) {
         std::fputs("the window did not connect\n", stderr);
@@ -67,9 +67,9 @@ int main(int argc, char** argv)
         return done;
     };
     const std::string state = game.StateToString();
-    const bool played = say(HostMessage(HostCode::Welcome, WelcomePayload(2, 2))) &&
+    const bool played = say(hostMessage(HostCode::Welcome, welcomePayload(2, 2))) &&
                         say("050:Ben: Na, wer traut sich?") && say("050:Cem: Vorsicht, der Wind dreht!") &&
-                        say(HostMessage(HostCode::NextMove, QByteArrayView(state.data(), qsizetype(state.size()))));
+                        say(hostMessage(HostCode::NextMove, QByteArrayView(state.data(), qsizetype(state.size()))));
     if (!played) {
         std::fputs("the window did not follow the game\n", stderr);
         return EXIT_FAILURE;

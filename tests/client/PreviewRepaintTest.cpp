@@ -21,13 +21,13 @@ namespace {
 
 class TPaintCounter : public QObject {
 public:
-    QMap<QObject*, int> Counts;
+    QMap<QObject*, int> counts;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() == QEvent::Paint)
-            ++Counts[watched];
+            ++counts[watched];
         return false;
     }
 };
@@ -43,16 +43,16 @@ protected:
         // Whatever showing the controls left to paint is painted before the count starts.
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
-        for (QWidget* w : form->findChildren<QWidget*>())
-            w->installEventFilter(&counter);
+        for (QWidget* w : m_form->findChildren<QWidget*>())
+            w->installEventFilter(&m_counter);
     }
 
     // Moves the angle track bar and waits for the repaint it causes.
     void moveAngleTo(int value)
     {
-        counter.Counts.clear();
-        form->tb_winkel->setValue(value);
-        ASSERT_TRUE(waitUntil([this] { return counter.Counts.value(form->Anzeige) > 0; }));
+        m_counter.counts.clear();
+        m_form->tb_winkel->setValue(value);
+        ASSERT_TRUE(waitUntil([this] { return m_counter.counts.value(m_form->Anzeige) > 0; }));
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
     }
@@ -60,27 +60,27 @@ protected:
     // The window's pixels as the screen has them, at the widget.
     QImage onScreen(const QWidget* widget) const
     {
-        const QPoint at = widget->mapTo(form.get(), QPoint(0, 0));
-        return form->screen()
-            ->grabWindow(form->winId(), at.x(), at.y(), widget->width(), widget->height())
+        const QPoint at = widget->mapTo(m_form.get(), QPoint(0, 0));
+        return m_form->screen()
+            ->grabWindow(m_form->winId(), at.x(), at.y(), widget->width(), widget->height())
             .toImage()
             .convertToFormat(QImage::Format_RGB32);
     }
 
-    TPaintCounter counter;
+    TPaintCounter m_counter;
 };
 
 TEST_F(PreviewRepaint, AChangeOfAngleRepaintsTheBattlefieldAndTheAngleControlsOnce)
 {
     moveAngleTo(100);
-    EXPECT_EQ(form->E_Winkel->text(), QStringLiteral("80"));
-    EXPECT_EQ(counter.Counts.value(form->Anzeige), 1);
-    EXPECT_EQ(counter.Counts.value(form->tb_winkel), 1);
-    EXPECT_EQ(counter.Counts.value(form->E_Winkel), 1);
-    const QList<QWidget*> around = {form->B_Feuern, form->B_Refresh, form->tb_speed, form->E_Speed,
-                                    form->E_Chat,   form->M_Chat,    form->BitBtn1};
+    EXPECT_EQ(m_form->E_Winkel->text(), QStringLiteral("80"));
+    EXPECT_EQ(m_counter.counts.value(m_form->Anzeige), 1);
+    EXPECT_EQ(m_counter.counts.value(m_form->tb_winkel), 1);
+    EXPECT_EQ(m_counter.counts.value(m_form->E_Winkel), 1);
+    const QList<QWidget*> around = {m_form->B_Feuern, m_form->B_Refresh, m_form->tb_speed, m_form->E_Speed,
+                                    m_form->E_Chat,   m_form->M_Chat,    m_form->BitBtn1};
     for (QWidget* untouched : around)
-        EXPECT_EQ(counter.Counts.value(untouched), 0) << untouched->objectName().toStdString();
+        EXPECT_EQ(m_counter.counts.value(untouched), 0) << untouched->objectName().toStdString();
 }
 
 // Single steps and jumps, to the ends too: no handle or groove highlight is left behind.
@@ -90,11 +90,11 @@ TEST_F(PreviewRepaint, TheTrackBarShowsWhatAFullRepaintShowsAfterEveryChange)
     for (const auto& [value, via] : moves) {
         SCOPED_TRACE(testing::Message() << value << " by way of " << via);
         moveAngleTo(value);
-        form->tb_winkel->repaint();
-        const QImage full = onScreen(form->tb_winkel);
+        m_form->tb_winkel->repaint();
+        const QImage full = onScreen(m_form->tb_winkel);
         moveAngleTo(via);
         moveAngleTo(value);
-        EXPECT_EQ(onScreen(form->tb_winkel), full);
+        EXPECT_EQ(onScreen(m_form->tb_winkel), full);
     }
 }
 

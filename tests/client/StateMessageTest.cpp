@@ -44,19 +44,19 @@ TEST_P(StateMessageTest, ReplacesTheCopyRedrawsAndOffersWhatTheGameAllows)
     welcome(1, 2);
     TSpiel game = hostGame(3, c.turn, c.gameMode);
     game.Players[2].Damage = c.ownDamage;
-    form->B_Starten->setVisible(c.start != TShown::Shown);
-    setAiming(*form, c.aiming != TShown::Shown);
-    form->sb->showMessage(QStringLiteral("vorher"));
+    m_form->B_Starten->setVisible(c.start != TShown::Shown);
+    setAiming(*m_form, c.aiming != TShown::Shown);
+    m_form->sb->showMessage(QStringLiteral("vorher"));
 
     deliver(stateMessage(c.code, game));
 
-    EXPECT_EQ(form->handler().Spiel().StateToString(), game.StateToString());
-    EXPECT_EQ(shownBy(*form), drawingOf(*form, game, 2));
-    EXPECT_EQ(form->handler().State(), c.state);
+    EXPECT_EQ(m_form->handler().Spiel().StateToString(), game.StateToString());
+    EXPECT_EQ(shownBy(*m_form), drawingOf(*m_form, game, 2));
+    EXPECT_EQ(m_form->handler().State(), c.state);
     if (c.start != TShown::Unchanged)
-        EXPECT_EQ(form->B_Starten->isVisible(), c.start == TShown::Shown);
+        EXPECT_EQ(m_form->B_Starten->isVisible(), c.start == TShown::Shown);
     else
-        EXPECT_TRUE(form->B_Starten->isVisible());
+        EXPECT_TRUE(m_form->B_Starten->isVisible());
     if (c.aiming == TShown::Shown)
         EXPECT_TRUE(aimingVisible());
     else if (c.aiming == TShown::Hidden)
@@ -95,21 +95,21 @@ TEST_F(PlayerWindowTest, TheTurnMovesThePlayStateThroughAGame)
     welcome(1, 1);
     TSpiel game = hostGame(2, 1);
     deliver(stateMessage(HostCode::NextMove, game));
-    EXPECT_EQ(form->handler().State(), TPlayState::MayFire);
+    EXPECT_EQ(m_form->handler().State(), TPlayState::MayFire);
 
     // A new landscape in the middle of a move leaves the player aiming.
     game.NewLandscape();
     deliver(stateMessage(HostCode::NewLandscape, game));
-    EXPECT_EQ(form->handler().State(), TPlayState::MayFire);
+    EXPECT_EQ(m_form->handler().State(), TPlayState::MayFire);
     EXPECT_TRUE(aimingVisible());
     EXPECT_EQ(statusText(), QStringLiteral("Machen Sie Ihren Zug..."));
-    EXPECT_EQ(form->handler().Spiel().StateToString(), game.StateToString());
+    EXPECT_EQ(m_form->handler().Spiel().StateToString(), game.StateToString());
 
     game.Turn = 2;
     deliver(stateMessage(HostCode::NextMove, game));
-    EXPECT_EQ(form->handler().State(), TPlayState::Waiting);
+    EXPECT_EQ(m_form->handler().State(), TPlayState::Waiting);
     deliver(stateMessage(HostCode::GameOver, game));
-    EXPECT_EQ(form->handler().State(), TPlayState::Idle);
+    EXPECT_EQ(m_form->handler().State(), TPlayState::Idle);
 }
 
 TEST_F(PlayerWindowTest, AStartNoticeHidesTheControlsAndLeavesTheBattlefield)
@@ -117,14 +117,14 @@ TEST_F(PlayerWindowTest, AStartNoticeHidesTheControlsAndLeavesTheBattlefield)
     welcome(1, 1);
     const TSpiel game = hostGame(2, 1);
     deliver(stateMessage(HostCode::InviteToStart, game));
-    const QImage before = shownBy(*form);
+    const QImage before = shownBy(*m_form);
     deliver("004:Ben");
-    EXPECT_EQ(form->handler().State(), TPlayState::Waiting);
-    EXPECT_FALSE(form->B_Starten->isVisible());
+    EXPECT_EQ(m_form->handler().State(), TPlayState::Waiting);
+    EXPECT_FALSE(m_form->B_Starten->isVisible());
     EXPECT_TRUE(aimingHidden());
     EXPECT_EQ(statusText(), QStringLiteral("Spiel wurde gestartet von Ben"));
-    EXPECT_EQ(shownBy(*form), before);
-    EXPECT_EQ(form->handler().Spiel().StateToString(), game.StateToString());
+    EXPECT_EQ(shownBy(*m_form), before);
+    EXPECT_EQ(m_form->handler().Spiel().StateToString(), game.StateToString());
 }
 
 // A player whose slot is no slot of the game (none yet, or a number the game does not have)
@@ -134,13 +134,13 @@ TEST_F(PlayerWindowTest, TheTurnTestOnlyLooksAtSlotsOfTheGame)
     const TSpiel game = hostGame(3, 0, 1);
     deliver(stateMessage(HostCode::NextMove, game));
     EXPECT_TRUE(aimingHidden());
-    EXPECT_EQ(form->handler().State(), TPlayState::Waiting);
+    EXPECT_EQ(m_form->handler().State(), TPlayState::Waiting);
 
     deliver("001:2,12");
     expectFromWindow("002-001:Anna");
     deliver(stateMessage(HostCode::NextMove, game));
     EXPECT_TRUE(aimingHidden());
-    EXPECT_EQ(form->handler().State(), TPlayState::Waiting);
+    EXPECT_EQ(m_form->handler().State(), TPlayState::Waiting);
     EXPECT_EQ(statusText(), QStringLiteral("Mitspieler macht seinen Zug..."));
 }
 
@@ -149,14 +149,14 @@ TEST_F(PlayerWindowTest, UnknownAndFaultyCodesChangeNothing)
     welcome(1, 1);
     const TSpiel game = hostGame(2, 1);
     deliver(stateMessage(HostCode::InviteToStart, game));
-    const QImage before = shownBy(*form);
+    const QImage before = shownBy(*m_form);
     for (const char* message : {"007:hallo", "000:", "-05:x", "00"}) {
         SCOPED_TRACE(message);
         deliver(message);
         EXPECT_EQ(statusText(), QStringLiteral("Bitte starten Sie das Spiel"));
-        EXPECT_TRUE(form->B_Starten->isVisible());
-        EXPECT_EQ(form->handler().Spiel().StateToString(), game.StateToString());
-        EXPECT_EQ(shownBy(*form), before);
+        EXPECT_TRUE(m_form->B_Starten->isVisible());
+        EXPECT_EQ(m_form->handler().Spiel().StateToString(), game.StateToString());
+        EXPECT_EQ(shownBy(*m_form), before);
     }
     deliver("ab5:hallo");
     EXPECT_EQ(takeErrors(), QStringList{QStringLiteral("'ab5' is not a valid integer value")});
@@ -173,10 +173,10 @@ TEST_F(PlayerWindowTest, AStateSplitOverTwoReadsIsHandledOnceComplete)
     deliver(message.first(100));
     EXPECT_TRUE(aimingHidden());
     EXPECT_EQ(statusText(), QString());
-    EXPECT_EQ(form->handler().Spiel().StateToString(), TSpiel().StateToString());
+    EXPECT_EQ(m_form->handler().Spiel().StateToString(), TSpiel().StateToString());
     deliver(message.sliced(100));
     EXPECT_TRUE(aimingVisible());
-    EXPECT_EQ(form->handler().Spiel().StateToString(), game.StateToString());
+    EXPECT_EQ(m_form->handler().Spiel().StateToString(), game.StateToString());
 }
 
 TEST_F(PlayerWindowTest, TwoStatesInOneReadAreHandledOneAfterTheOther)
@@ -187,11 +187,11 @@ TEST_F(PlayerWindowTest, TwoStatesInOneReadAreHandledOneAfterTheOther)
     second.NewLandscape();
     second.Turn = 2;
     deliver(stateMessage(HostCode::InviteToStart, first) + stateMessage(HostCode::NextMove, second) + "050:Ben: los");
-    EXPECT_EQ(form->handler().Spiel().StateToString(), second.StateToString());
-    EXPECT_EQ(form->handler().State(), TPlayState::MayFire);
-    EXPECT_FALSE(form->B_Starten->isVisible());
+    EXPECT_EQ(m_form->handler().Spiel().StateToString(), second.StateToString());
+    EXPECT_EQ(m_form->handler().State(), TPlayState::MayFire);
+    EXPECT_FALSE(m_form->B_Starten->isVisible());
     EXPECT_TRUE(aimingVisible());
-    EXPECT_EQ(form->M_Chat->toPlainText(), QStringLiteral("Ben: los"));
+    EXPECT_EQ(m_form->M_Chat->toPlainText(), QStringLiteral("Ben: los"));
 }
 
 TEST_F(PlayerWindowTest, AStateCarriesTheByteZeroUnchanged)
@@ -201,8 +201,8 @@ TEST_F(PlayerWindowTest, AStateCarriesTheByteZeroUnchanged)
     const QByteArray message = stateMessage(HostCode::NextMove, game);
     ASSERT_TRUE(message.contains('\0'));
     deliver(message);
-    EXPECT_EQ(form->handler().Spiel().StateToString(), game.StateToString());
-    EXPECT_EQ(form->handler().Spiel().Turn, 0);
+    EXPECT_EQ(m_form->handler().Spiel().StateToString(), game.StateToString());
+    EXPECT_EQ(m_form->handler().Spiel().Turn, 0);
 }
 
 } // namespace

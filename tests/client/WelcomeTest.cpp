@@ -31,11 +31,11 @@ TEST_P(WelcomeTest, StoresPrefixAndSlotAndAnswersWithTheNickName)
         expectQuiet();
     else
         expectFromWindow(c.answer);
-    EXPECT_EQ(form->handler().Prefix(), QByteArray(c.prefix));
-    EXPECT_EQ(form->handler().PlayerNo(), c.playerNo);
-    EXPECT_EQ(form->handler().State(), TPlayState::Idle);
+    EXPECT_EQ(m_form->handler().Prefix(), QByteArray(c.prefix));
+    EXPECT_EQ(m_form->handler().PlayerNo(), c.playerNo);
+    EXPECT_EQ(m_form->handler().State(), TPlayState::Idle);
     EXPECT_EQ(statusText(), QString::fromUtf8(c.status));
-    EXPECT_EQ(form->B_Starten->isVisible(), c.startVisible);
+    EXPECT_EQ(m_form->B_Starten->isVisible(), c.startVisible);
     EXPECT_TRUE(aimingHidden());
 }
 
@@ -58,19 +58,19 @@ TEST_F(PlayerWindowTest, AFullGameKeepsTheWindowQuiet)
 {
     deliver("001:-1,-1");
     expectQuiet();
-    form->E_Chat->setText(QStringLiteral("hallo"));
-    form->BitBtn1->click();
-    form->B_Starten->click();
-    form->B_Feuern->click();
+    m_form->E_Chat->setText(QStringLiteral("hallo"));
+    m_form->BitBtn1->click();
+    m_form->B_Starten->click();
+    m_form->B_Feuern->click();
     expectQuiet();
-    EXPECT_TRUE(form->handler().isGameFull());
+    EXPECT_TRUE(m_form->handler().isGameFull());
 
     // A state that reaches it anyway never lets it fire.
     deliver(stateMessage(HostCode::NextMove, hostGame(3, 0, 1)));
     EXPECT_TRUE(aimingHidden());
-    EXPECT_EQ(form->handler().State(), TPlayState::Waiting);
+    EXPECT_EQ(m_form->handler().State(), TPlayState::Waiting);
 
-    form->close();
+    m_form->close();
     expectQuiet();
 }
 
@@ -80,22 +80,22 @@ TEST_F(PlayerWindowTest, AWelcomeWithAFaultySlotKeepsTheNewPrefixAndAnswersNothi
     deliver("001:7,x");
     expectQuiet();
     EXPECT_EQ(takeErrors(), QStringList{QStringLiteral("'x' is not a valid integer value")});
-    EXPECT_EQ(form->handler().Prefix(), QByteArray("007-"));
-    EXPECT_EQ(form->handler().PlayerNo(), 2);
+    EXPECT_EQ(m_form->handler().Prefix(), QByteArray("007-"));
+    EXPECT_EQ(m_form->handler().PlayerNo(), 2);
 }
 
 TEST_F(PlayerWindowTest, ClosingSendsTheFarewellAndCloses)
 {
     welcome(1, 1);
-    form->close();
+    m_form->close();
     expectFromWindow("001-999:Bye");
-    EXPECT_FALSE(form->cs->isConnected());
-    EXPECT_TRUE(waitUntil([this] { return peer->state() == QAbstractSocket::UnconnectedState; }));
+    EXPECT_FALSE(m_form->cs->isConnected());
+    EXPECT_TRUE(waitUntil([this] { return m_peer->state() == QAbstractSocket::UnconnectedState; }));
 }
 
 TEST_F(PlayerWindowTest, AWindowClosedBeforeItsWelcomeSaysByeWithoutAnId)
 {
-    form->close();
+    m_form->close();
     expectFromWindow("999:Bye");
 }
 
@@ -104,12 +104,12 @@ TEST_F(PlayerWindowTest, AWindowClosedBeforeItsWelcomeSaysByeWithoutAnId)
 TEST_F(PlayerWindowTest, TheHostLeavingIsToldAndLaterMessagesGoNowhere)
 {
     welcome(1, 1);
-    peer->disconnectFromHost();
-    ASSERT_TRUE(waitUntil([this] { return !form->cs->isConnected(); }));
-    form->E_Chat->setText(QStringLiteral("hallo"));
-    form->BitBtn1->click();
-    form->B_Starten->click();
-    form->close();
+    m_peer->disconnectFromHost();
+    ASSERT_TRUE(waitUntil([this] { return !m_form->cs->isConnected(); }));
+    m_form->E_Chat->setText(QStringLiteral("hallo"));
+    m_form->BitBtn1->click();
+    m_form->B_Starten->click();
+    m_form->close();
     EXPECT_EQ(takeErrors(), QStringList());
     EXPECT_EQ(statusText(), QStringLiteral("Verbindung zum Server beendet."));
 }

@@ -29,13 +29,13 @@ constexpr int RecoverMs = 10000;
 TEST(AcceptError, TheHostAcceptsAgainOnceDescriptorsAreFree)
 {
     THostProcess host({"--port", "0", "--turn-time", "0"}, DescriptorLimit);
-    const quint16 port = host.Port();
-    ASSERT_NE(port, 0) << host.Lines.join('\n').toStdString();
+    const quint16 port = host.port();
+    ASSERT_NE(port, 0) << host.lines.join('\n').toStdString();
 
     TTestClient anna(port);
-    ASSERT_EQ(anna.Next(), QByteArray("001:1,1"));
-    anna.Send("001-001:Anna");
-    ASSERT_TRUE(anna.Next().startsWith("002:"));
+    ASSERT_EQ(anna.next(), QByteArray("001:1,1"));
+    anna.send("001-001:Anna");
+    ASSERT_TRUE(anna.next().startsWith("002:"));
 
     // Connections that come and go at once, more than the host has descriptors for.
     std::vector<std::unique_ptr<QTcpSocket>> flood;
@@ -47,8 +47,8 @@ TEST(AcceptError, TheHostAcceptsAgainOnceDescriptorsAreFree)
         return std::all_of(flood.begin(), flood.end(),
                            [](const auto& s) { return s->state() == QAbstractSocket::ConnectedState; });
     }));
-    EXPECT_FALSE(host.WaitForLine(QStringLiteral("^accept failed: .+; accepting again as soon as it works$")).isEmpty())
-        << host.Lines.join('\n').toStdString();
+    EXPECT_FALSE(host.waitForLine(QStringLiteral("^accept failed: .+; accepting again as soon as it works$")).isEmpty())
+        << host.lines.join('\n').toStdString();
     for (const auto& s : flood)
         s->abort();
     flood.clear();
@@ -58,21 +58,21 @@ TEST(AcceptError, TheHostAcceptsAgainOnceDescriptorsAreFree)
     QByteArray welcome;
     ASSERT_TRUE(waitUntil(
         [&] {
-            if (ben.Pending() > 0)
-                welcome = ben.Next();
+            if (ben.pending() > 0)
+                welcome = ben.next();
             return !welcome.isEmpty();
         },
         RecoverMs))
-        << host.Lines.join('\n').toStdString();
+        << host.lines.join('\n').toStdString();
     ASSERT_TRUE(welcome.startsWith("001:")) << welcome.toStdString();
-    ben.Prefix = WelcomePrefix(welcome.sliced(4));
-    ben.Send(PlayerMessage(ben.Prefix, PlayerCode::NickName, "Ben"));
-    ASSERT_TRUE(waitUntil([&] { return !host.LinesMatching(QStringLiteral("^nick name \\d+: Ben$")).isEmpty(); }));
-    anna.Send("001-050:Anna: noch da");
-    EXPECT_FALSE(host.WaitForLine(QStringLiteral("^chat 1: Anna: noch da$")).isEmpty());
-    EXPECT_TRUE(anna.IsConnected());
-    EXPECT_TRUE(host.LinesMatching(QStringLiteral("^leave 1:")).isEmpty());
+    ben.Prefix = welcomePrefix(welcome.sliced(4));
+    ben.send(playerMessage(ben.Prefix, PlayerCode::NickName, "Ben"));
+    ASSERT_TRUE(waitUntil([&] { return !host.linesMatching(QStringLiteral("^nick name \\d+: Ben$")).isEmpty(); }));
+    anna.send("001-050:Anna: noch da");
+    EXPECT_FALSE(host.waitForLine(QStringLiteral("^chat 1: Anna: noch da$")).isEmpty());
+    EXPECT_TRUE(anna.isConnected());
+    EXPECT_TRUE(host.linesMatching(QStringLiteral("^leave 1:")).isEmpty());
     // One line for each run of failures, not one for each try.
-    EXPECT_LE(host.LinesMatching(QStringLiteral("^accept failed: ")).size(), Flood);
-    EXPECT_FALSE(host.LinesMatching(QStringLiteral("^accept failed: Too many open files;")).isEmpty());
+    EXPECT_LE(host.linesMatching(QStringLiteral("^accept failed: ")).size(), Flood);
+    EXPECT_FALSE(host.linesMatching(QStringLiteral("^accept failed: Too many open files;")).isEmpty());
 }

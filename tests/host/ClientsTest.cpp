@@ -18,7 +18,7 @@ using namespace krachberg;
 
 namespace {
 
-QList<std::int32_t> IdsOf(const TCLients& clients)
+QList<std::int32_t> idsOf(const TCLients& clients)
 {
     QList<std::int32_t> ids;
     for (std::int32_t k = 1; k <= clients.Count; ++k)
@@ -26,12 +26,12 @@ QList<std::int32_t> IdsOf(const TCLients& clients)
     return ids;
 }
 
-QStringList LinesOf(const TCLients& clients)
+QStringList linesOf(const TCLients& clients)
 {
     TLineList list;
-    list.AddLine("stale line");
+    list.addLine("stale line");
     clients.ShowIn(list);
-    return list.Lines;
+    return list.lines;
 }
 
 } // namespace
@@ -57,12 +57,12 @@ TEST(Clients, RemovingKeepsTheOrderAndNeverGivesAnIdTwice)
     clients.Add("c", "", {}, 3);
     clients.Remove(2);
     EXPECT_EQ(clients.Count, 2);
-    EXPECT_EQ(IdsOf(clients), (QList<std::int32_t>{1, 3}));
+    EXPECT_EQ(idsOf(clients), (QList<std::int32_t>{1, 3}));
     EXPECT_EQ(clients.Add("d", "", {}, 2), 4);
-    EXPECT_EQ(IdsOf(clients), (QList<std::int32_t>{1, 3, 4}));
+    EXPECT_EQ(idsOf(clients), (QList<std::int32_t>{1, 3, 4}));
 
     clients.Remove(1);
-    EXPECT_EQ(LinesOf(clients), (QStringList{"c: ", "d: "}));
+    EXPECT_EQ(linesOf(clients), (QStringList{"c: ", "d: "}));
 
     clients.Remove(3);
     clients.Remove(4);
@@ -78,8 +78,8 @@ TEST(Clients, UnknownIdsChangeNothing)
     EXPECT_EQ(empty.Count, 0);
     EXPECT_EQ(empty.LastId, 0);
     EXPECT_EQ(empty.PlayerOf(1), -1);
-    EXPECT_TRUE(empty.SocketOf(1).IsNull());
-    EXPECT_TRUE(LinesOf(empty).isEmpty());
+    EXPECT_TRUE(empty.SocketOf(1).isNull());
+    EXPECT_TRUE(linesOf(empty).isEmpty());
 
     TCLients clients;
     clients.Add("127.0.0.1", "Anna", {}, 4);
@@ -89,11 +89,11 @@ TEST(Clients, UnknownIdsChangeNothing)
         clients.Remove(unknown);
         clients.SetNickName(unknown, "x");
         EXPECT_EQ(clients.PlayerOf(unknown), -1);
-        EXPECT_TRUE(clients.SocketOf(unknown).IsNull());
+        EXPECT_TRUE(clients.SocketOf(unknown).isNull());
     }
     EXPECT_EQ(clients.Count, 2);
     EXPECT_EQ(clients.LastId, 2);
-    EXPECT_EQ(LinesOf(clients), (QStringList{"127.0.0.1: Anna", "127.0.0.1: Ben"}));
+    EXPECT_EQ(linesOf(clients), (QStringList{"127.0.0.1: Anna", "127.0.0.1: Ben"}));
     EXPECT_EQ(clients.PlayerOf(2), 7);
 }
 
@@ -101,11 +101,11 @@ TEST(Clients, ShowInListsAddressAndNickName)
 {
     TCLients clients;
     clients.Add("10.0.0.5", "", {}, 1);
-    EXPECT_EQ(LinesOf(clients), QStringList{"10.0.0.5: "});
+    EXPECT_EQ(linesOf(clients), QStringList{"10.0.0.5: "});
     clients.SetNickName(1, QStringLiteral(u"Jürgen"));
-    EXPECT_EQ(LinesOf(clients), QStringList{QStringLiteral(u"10.0.0.5: Jürgen")});
+    EXPECT_EQ(linesOf(clients), QStringList{QStringLiteral(u"10.0.0.5: Jürgen")});
     clients.SetNickName(1, "");
-    EXPECT_EQ(LinesOf(clients), QStringList{"10.0.0.5: "});
+    EXPECT_EQ(linesOf(clients), QStringList{"10.0.0.5: "});
 }
 
 // An id from 1000 on would not fit the three digits of a player message.
@@ -122,14 +122,14 @@ TEST(Clients, AfterId999TheLowestFreeIdIsGivenAgain)
     EXPECT_EQ(clients.Add("e", "", {}, 5), 1);
     EXPECT_EQ(clients.Add("f", "", {}, 6), 3);
     EXPECT_EQ(clients.LastId, 999);
-    EXPECT_EQ(IdsOf(clients), (QList<std::int32_t>{998, 999, 2, 1, 3}));
+    EXPECT_EQ(idsOf(clients), (QList<std::int32_t>{998, 999, 2, 1, 3}));
     EXPECT_EQ(clients.PlayerOf(1), 5);
 
     for (std::int32_t k = 0; k < 5; ++k)
         clients.Add("g", "", {}, 7 + k);
     EXPECT_EQ(clients.Count, 10);
     EXPECT_EQ(clients.Add("h", "", {}, 0), -1);
-    QList<std::int32_t> ids = IdsOf(clients);
+    QList<std::int32_t> ids = idsOf(clients);
     std::sort(ids.begin(), ids.end());
     EXPECT_EQ(std::unique(ids.begin(), ids.end()), ids.end());
     EXPECT_LE(ids.back(), 999);
@@ -139,29 +139,29 @@ TEST(Clients, AfterId999TheLowestFreeIdIsGivenAgain)
 TEST(Clients, RemoveClosesOnlyThatClientsConnection)
 {
     TServerSocket ss;
-    ASSERT_TRUE(ss.Listen(QHostAddress(QHostAddress::LocalHost), 0));
+    ASSERT_TRUE(ss.listen(QHostAddress(QHostAddress::LocalHost), 0));
     QList<TConnectionId> accepted;
-    QObject::connect(&ss, &TServerSocket::ClientConnect, &ss,
+    QObject::connect(&ss, &TServerSocket::clientConnect, &ss,
                      [&](TConnectionId id) { accepted.append(id); });
     std::vector<std::unique_ptr<TTestClient>> peers;
     for (int n = 0; n < 3; ++n)
-        peers.push_back(std::make_unique<TTestClient>(ss.Port()));
+        peers.push_back(std::make_unique<TTestClient>(ss.port()));
     ASSERT_TRUE(waitUntil([&] { return accepted.size() == 3; }, TTestClient::WaitMs));
 
     TCLients clients;
     for (const TConnectionId id : accepted)
-        clients.Add(ss.LocalAddress(id), "", ss.Connection(id), clients.Count + 1);
+        clients.Add(ss.localAddress(id), "", ss.connection(id), clients.Count + 1);
     EXPECT_EQ(clients.Items[1].Address, QString("127.0.0.1"));
-    QSignalSpy disconnects(&ss, &TServerSocket::ClientDisconnect);
+    QSignalSpy disconnects(&ss, &TServerSocket::clientDisconnect);
 
     clients.Remove(7);
     clients.Remove(2);
-    EXPECT_TRUE(peers[1]->WaitClosedByHost());
-    EXPECT_FALSE(clients.Items[1].Socket.IsNull());
-    EXPECT_TRUE(clients.Items[1].Socket.IsOpen());
-    EXPECT_TRUE(clients.Items[2].Socket.IsOpen());
-    EXPECT_TRUE(peers[0]->IsConnected());
-    EXPECT_TRUE(peers[2]->IsConnected());
+    EXPECT_TRUE(peers[1]->waitClosedByHost());
+    EXPECT_FALSE(clients.Items[1].Socket.isNull());
+    EXPECT_TRUE(clients.Items[1].Socket.isOpen());
+    EXPECT_TRUE(clients.Items[2].Socket.isOpen());
+    EXPECT_TRUE(peers[0]->isConnected());
+    EXPECT_TRUE(peers[2]->isConnected());
     // Closing from the host's side is no disconnect of the peer's.
     EXPECT_EQ(disconnects.count(), 0);
 }

@@ -18,7 +18,7 @@ using namespace krachberg;
 
 namespace {
 
-QByteArray Payload(const QByteArray& message)
+QByteArray payload(const QByteArray& message)
 {
     return message.sliced(4);
 }
@@ -28,49 +28,49 @@ QByteArray Payload(const QByteArray& message)
 TEST(DedicatedHost, ServesAGameAndLogsEachEvent)
 {
     THostProcess host({"--port", "0", "--seed", "7"});
-    const quint16 port = host.Port();
+    const quint16 port = host.port();
     ASSERT_NE(port, 0);
 
     TTestClient a(port);
-    EXPECT_EQ(a.Next(), QByteArray("001:1,1"));
-    a.Send("001-001:Anna");
-    const QByteArray waiting = a.Next();
+    EXPECT_EQ(a.next(), QByteArray("001:1,1"));
+    a.send("001-001:Anna");
+    const QByteArray waiting = a.next();
     EXPECT_TRUE(waiting.startsWith("002:"));
     EXPECT_EQ(waiting.size(), StateMessageLength);
     TTestClient b(port);
-    EXPECT_EQ(b.Next(), QByteArray("001:2,2"));
-    b.Send(QByteArray("002-001:J\xFCrgen"));
-    EXPECT_TRUE(a.Next().startsWith("003:"));
-    EXPECT_TRUE(b.Next().startsWith("003:"));
-    a.Send("001-010:1");
-    EXPECT_TRUE(a.Next().startsWith("005:"));
-    EXPECT_TRUE(b.Next().startsWith("005:"));
+    EXPECT_EQ(b.next(), QByteArray("001:2,2"));
+    b.send(QByteArray("002-001:J\xFCrgen"));
+    EXPECT_TRUE(a.next().startsWith("003:"));
+    EXPECT_TRUE(b.next().startsWith("003:"));
+    a.send("001-010:1");
+    EXPECT_TRUE(a.next().startsWith("005:"));
+    EXPECT_TRUE(b.next().startsWith("005:"));
     // Without --turn-time the host gives 60 seconds a turn and says so after the start.
     const QByteArray announcement("050:Krachberg: Jeder Zug hat 60 Sekunden. Wer l\xE4nger braucht, wird \xFC" "bersprungen.");
-    EXPECT_EQ(a.Next(), announcement);
-    EXPECT_EQ(b.Next(), announcement);
-    a.Send("001-020:1,60,75");
-    EXPECT_TRUE(a.Next().startsWith("005:"));
-    EXPECT_TRUE(b.Next().startsWith("005:"));
-    b.Abort();
-    EXPECT_TRUE(a.Next().startsWith("002:"));
+    EXPECT_EQ(a.next(), announcement);
+    EXPECT_EQ(b.next(), announcement);
+    a.send("001-020:1,60,75");
+    EXPECT_TRUE(a.next().startsWith("005:"));
+    EXPECT_TRUE(b.next().startsWith("005:"));
+    b.abort();
+    EXPECT_TRUE(a.next().startsWith("002:"));
 
-    EXPECT_FALSE(host.WaitForLine("^connection 1: slot 1, address 127\\.0\\.0\\.1$").isEmpty());
-    EXPECT_FALSE(host.WaitForLine("^nick name 1: Anna$").isEmpty());
-    EXPECT_FALSE(host.WaitForLine(QStringLiteral(u"^nick name 2: Jürgen$")).isEmpty());
-    EXPECT_FALSE(host.WaitForLine("^start 1: turn 1$").isEmpty());
-    EXPECT_FALSE(host.WaitForLine("^shot 1: slot 1, angle 60, speed 75, wind -?\\d+: came to rest at "
+    EXPECT_FALSE(host.waitForLine("^connection 1: slot 1, address 127\\.0\\.0\\.1$").isEmpty());
+    EXPECT_FALSE(host.waitForLine("^nick name 1: Anna$").isEmpty());
+    EXPECT_FALSE(host.waitForLine(QStringLiteral(u"^nick name 2: Jürgen$")).isEmpty());
+    EXPECT_FALSE(host.waitForLine("^start 1: turn 1$").isEmpty());
+    EXPECT_FALSE(host.waitForLine("^shot 1: slot 1, angle 60, speed 75, wind -?\\d+: came to rest at "
                                   "-?[\\d.]+,-?[\\d.]+ after \\d+ steps")
                      .isEmpty());
-    EXPECT_FALSE(host.WaitForLine("^next turn: slot 2, wind -?\\d+$").isEmpty());
-    EXPECT_FALSE(host.WaitForLine("^disconnect 2$").isEmpty());
-    EXPECT_FALSE(host.WaitForLine("^leave 2: slot 2$").isEmpty());
+    EXPECT_FALSE(host.waitForLine("^next turn: slot 2, wind -?\\d+$").isEmpty());
+    EXPECT_FALSE(host.waitForLine("^disconnect 2$").isEmpty());
+    EXPECT_FALSE(host.waitForLine("^leave 2: slot 2$").isEmpty());
 
-    ASSERT_TRUE(host.Signal(SIGTERM));
-    ASSERT_TRUE(host.WaitFinished());
-    EXPECT_EQ(host.Process().exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(host.Process().exitCode(), 0);
-    EXPECT_EQ(host.Lines.last(), QString("stopped"));
+    ASSERT_TRUE(host.sendSignal(SIGTERM));
+    ASSERT_TRUE(host.waitFinished());
+    EXPECT_EQ(host.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(host.process().exitCode(), 0);
+    EXPECT_EQ(host.lines.last(), QString("stopped"));
 }
 
 TEST(DedicatedHost, TheSeedMakesTheLandscapeAndTheModeTheGame)
@@ -79,35 +79,35 @@ TEST(DedicatedHost, TheSeedMakesTheLandscapeAndTheModeTheGame)
     for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE(run);
         THostProcess host({"--port", "0", "--seed", "12345", "--mode", "together"});
-        TTestClient a(host.Port());
-        ASSERT_EQ(a.Next(), QByteArray("001:1,1"));
-        a.Send("001-001:Anna");
-        const QByteArray waiting = a.Next();
+        TTestClient a(host.port());
+        ASSERT_EQ(a.next(), QByteArray("001:1,1"));
+        a.send("001-001:Anna");
+        const QByteArray waiting = a.next();
         ASSERT_EQ(waiting.size(), StateMessageLength);
-        EXPECT_EQ(static_cast<std::uint8_t>(Payload(waiting).at(246)), 11) << "game mode 1";
+        EXPECT_EQ(static_cast<std::uint8_t>(payload(waiting).at(246)), 11) << "game mode 1";
         if (run == 0)
             first = waiting;
         EXPECT_EQ(waiting, first);
-        a.Send("001-010:1");
-        const QByteArray started = a.Next();
-        EXPECT_EQ(static_cast<std::uint8_t>(Payload(started).at(240)), 0) << "nobody holds the turn";
-        EXPECT_FALSE(host.WaitForLine("^start 1: turn 0$").isEmpty());
+        a.send("001-010:1");
+        const QByteArray started = a.next();
+        EXPECT_EQ(static_cast<std::uint8_t>(payload(started).at(240)), 0) << "nobody holds the turn";
+        EXPECT_FALSE(host.waitForLine("^start 1: turn 0$").isEmpty());
     }
 }
 
 TEST(DedicatedHost, APlayersTextCannotBreakALogLine)
 {
     THostProcess host({"--port", "0"});
-    TTestClient a(host.Port());
-    ASSERT_EQ(a.Next(), QByteArray("001:1,1"));
-    a.Send("001-001:Anna\nstart 9: turn 9");
-    ASSERT_TRUE(a.Next().startsWith("002:"));
-    a.Send("001-050:Anna: hi\r\ngame over");
-    ASSERT_EQ(a.Next(), QByteArray("050:Anna: hi\r\ngame over"));
-    EXPECT_FALSE(host.WaitForLine("^nick name 1: Anna start 9: turn 9$").isEmpty());
-    EXPECT_FALSE(host.WaitForLine("^chat 1: Anna: hi  game over$").isEmpty());
-    EXPECT_FALSE(host.Lines.contains("start 9: turn 9"));
-    EXPECT_FALSE(host.Lines.contains("game over"));
+    TTestClient a(host.port());
+    ASSERT_EQ(a.next(), QByteArray("001:1,1"));
+    a.send("001-001:Anna\nstart 9: turn 9");
+    ASSERT_TRUE(a.next().startsWith("002:"));
+    a.send("001-050:Anna: hi\r\ngame over");
+    ASSERT_EQ(a.next(), QByteArray("050:Anna: hi\r\ngame over"));
+    EXPECT_FALSE(host.waitForLine("^nick name 1: Anna start 9: turn 9$").isEmpty());
+    EXPECT_FALSE(host.waitForLine("^chat 1: Anna: hi  game over$").isEmpty());
+    EXPECT_FALSE(host.lines.contains("start 9: turn 9"));
+    EXPECT_FALSE(host.lines.contains("game over"));
 }
 
 TEST(DedicatedHost, EndsCleanlyOnSigintAndSigterm)
@@ -115,13 +115,13 @@ TEST(DedicatedHost, EndsCleanlyOnSigintAndSigterm)
     for (const int signal : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(signal);
         THostProcess host({"--port", "0"});
-        TTestClient a(host.Port());
-        ASSERT_EQ(a.Next(), QByteArray("001:1,1"));
-        ASSERT_TRUE(host.Signal(signal));
-        ASSERT_TRUE(host.WaitFinished());
-        EXPECT_EQ(host.Process().exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(host.Process().exitCode(), 0);
-        EXPECT_TRUE(a.WaitClosedByHost());
+        TTestClient a(host.port());
+        ASSERT_EQ(a.next(), QByteArray("001:1,1"));
+        ASSERT_TRUE(host.sendSignal(signal));
+        ASSERT_TRUE(host.waitFinished());
+        EXPECT_EQ(host.process().exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(host.process().exitCode(), 0);
+        EXPECT_TRUE(a.waitClosedByHost());
     }
 }
 
@@ -130,13 +130,13 @@ TEST(DedicatedHost, APortInUseIsReportedWithStatus1)
     QTcpServer taken;
     ASSERT_TRUE(taken.listen(QHostAddress(QHostAddress::LocalHost), 0));
     THostProcess host({"--port", QString::number(taken.serverPort())});
-    ASSERT_TRUE(host.WaitFinished());
-    EXPECT_EQ(host.Process().exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(host.Process().exitCode(), 1);
-    const QString error = QString::fromUtf8(host.Process().readAllStandardError());
+    ASSERT_TRUE(host.waitFinished());
+    EXPECT_EQ(host.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(host.process().exitCode(), 1);
+    const QString error = QString::fromUtf8(host.process().readAllStandardError());
     EXPECT_TRUE(error.startsWith(QStringLiteral("krachberg: cannot listen on port %1: ")
                                      .arg(taken.serverPort())))
         << qPrintable(error);
     EXPECT_EQ(error.count('\n'), 1);
-    EXPECT_TRUE(host.Lines.isEmpty());
+    EXPECT_TRUE(host.lines.isEmpty());
 }

@@ -15,47 +15,47 @@ using namespace krachberg;
 
 void HostTest::SetUp()
 {
-    m_sentBefore = TTestClient::SentBytes();
-    TServerSocket& socket = THostTestAccess::socket(host);
-    QObject::connect(&socket, &TServerSocket::ClientRead, &socket,
+    m_sentBefore = TTestClient::sentBytes();
+    TServerSocket& socket = THostTestAccess::socket(m_host);
+    QObject::connect(&socket, &TServerSocket::clientRead, &socket,
                      [this](TConnectionId, const QByteArray& bytes) { m_readByHost += bytes.size(); });
-    SeedRandom(4711);
-    ASSERT_EQ(host.startHosting(0, QHostAddress(QHostAddress::LocalHost), GameModes::TakeTurns), QString());
-    ASSERT_NE(host.port(), 0);
+    seedRandom(4711);
+    ASSERT_EQ(m_host.startHosting(0, QHostAddress(QHostAddress::LocalHost), GameModes::TakeTurns), QString());
+    ASSERT_NE(m_host.port(), 0);
 }
 
-std::unique_ptr<TTestClient> HostTest::Connect()
+std::unique_ptr<TTestClient> HostTest::connect()
 {
-    auto client = std::make_unique<TTestClient>(host.port());
-    EXPECT_TRUE(client->IsConnected());
+    auto client = std::make_unique<TTestClient>(m_host.port());
+    EXPECT_TRUE(client->isConnected());
     return client;
 }
 
-std::unique_ptr<TTestClient> HostTest::Join(const QByteArray& nick)
+std::unique_ptr<TTestClient> HostTest::join(const QByteArray& nick)
 {
-    auto client = Connect();
-    const QByteArray welcome = client->Next();
+    auto client = connect();
+    const QByteArray welcome = client->next();
     EXPECT_TRUE(welcome.startsWith("001:") || welcome.startsWith("999:")) << welcome.constData();
     const QByteArray payload = welcome.sliced(qMin<qsizetype>(4, welcome.size()));
-    client->Prefix = WelcomePrefix(payload);
+    client->Prefix = welcomePrefix(payload);
     const int answer = welcome.startsWith("999:") ? PlayerCode::NickNameRunning : PlayerCode::NickName;
-    client->Send(PlayerMessage(client->Prefix, answer, nick));
+    client->send(playerMessage(client->Prefix, answer, nick));
     return client;
 }
 
-void HostTest::JoinTwo(std::unique_ptr<TTestClient>& a, std::unique_ptr<TTestClient>& b)
+void HostTest::joinTwo(std::unique_ptr<TTestClient>& a, std::unique_ptr<TTestClient>& b)
 {
-    a = Join("Anna");
-    ASSERT_TRUE(NextIsState(*a, HostCode::WaitForPlayers));
-    b = Join("Ben");
-    ASSERT_TRUE(NextIsState(*a, HostCode::InviteToStart));
-    ASSERT_TRUE(NextIsState(*b, HostCode::InviteToStart));
+    a = join("Anna");
+    ASSERT_TRUE(nextIsState(*a, HostCode::WaitForPlayers));
+    b = join("Ben");
+    ASSERT_TRUE(nextIsState(*a, HostCode::InviteToStart));
+    ASSERT_TRUE(nextIsState(*b, HostCode::InviteToStart));
 }
 
-::testing::AssertionResult HostTest::NextIsState(TTestClient& client, int code) const
+::testing::AssertionResult HostTest::nextIsState(TTestClient& client, int code) const
 {
-    const QByteArray message = client.Next();
-    const QByteArray expected = StateMessage(code);
+    const QByteArray message = client.next();
+    const QByteArray expected = stateMessage(code);
     if (message == expected)
         return ::testing::AssertionSuccess();
     std::ostringstream got, wanted;
@@ -64,27 +64,27 @@ void HostTest::JoinTwo(std::unique_ptr<TTestClient>& a, std::unique_ptr<TTestCli
     return ::testing::AssertionFailure() << "got " << got.str() << "\nwanted " << wanted.str();
 }
 
-QByteArray HostTest::State() const
+QByteArray HostTest::state() const
 {
-    return QByteArray::fromStdString(host.spiel().StateToString());
+    return QByteArray::fromStdString(m_host.spiel().StateToString());
 }
 
-QByteArray HostTest::StateMessage(int code) const
+QByteArray HostTest::stateMessage(int code) const
 {
-    return HostMessage(code, State());
+    return hostMessage(code, state());
 }
 
 ::testing::AssertionResult HostTest::NothingBeforeChat(TTestClient& from,
                                                       std::initializer_list<TTestClient*> clients)
 {
     // Sent only once the host has read the rest, the line cannot share a read with it.
-    if (!waitUntil([&] { return m_readByHost >= TTestClient::SentBytes() - m_sentBefore; }))
+    if (!waitUntil([&] { return m_readByHost >= TTestClient::sentBytes() - m_sentBefore; }))
         return ::testing::AssertionFailure() << "the host did not read everything the clients sent";
     const QByteArray line("probe");
-    from.Send(PlayerMessage(from.Prefix, PlayerCode::Chat, line));
-    const QByteArray echo = HostMessage(HostCode::Chat, line);
+    from.send(playerMessage(from.Prefix, PlayerCode::Chat, line));
+    const QByteArray echo = hostMessage(HostCode::Chat, line);
     for (TTestClient* client : clients) {
-        const QByteArray next = client->Next();
+        const QByteArray next = client->next();
         if (next != echo) {
             std::ostringstream got;
             PrintTo(next, &got);
@@ -94,7 +94,7 @@ QByteArray HostTest::StateMessage(int code) const
     return ::testing::AssertionSuccess();
 }
 
-bool HostTest::WaitForErrors(qsizetype count)
+bool HostTest::waitForErrors(qsizetype count)
 {
-    return waitUntil([&] { return errors.size() >= count; }, TTestClient::WaitMs);
+    return waitUntil([&] { return m_errors.size() >= count; }, TTestClient::WaitMs);
 }

@@ -18,12 +18,12 @@
 class TRecordingView : public krachberg::THostView {
 public:
     void showClients(const QStringList& lines) override { Clients = lines; }
-    void setNeueLandschaftEnabled(bool enabled) override { NeueLandschaftEnabled = enabled; }
-    void logEvent(const QString& line) override { Log.append(line); }
+    void setNeueLandschaftEnabled(bool enabled) override { neueLandschaftEnabled = enabled; }
+    void logEvent(const QString& line) override { log.append(line); }
 
     QStringList Clients;
-    bool NeueLandschaftEnabled = true;
-    QStringList Log;
+    bool neueLandschaftEnabled = true;
+    QStringList log;
 };
 
 // A host listening on loopback at a port the system picked, with a fixed landscape, and the
@@ -32,21 +32,21 @@ class HostTest : public ::testing::Test {
 protected:
     void SetUp() override;
 
-    std::unique_ptr<TTestClient> Connect();
+    std::unique_ptr<TTestClient> connect();
     // Connects, takes the welcome and answers it with the nick name (code 1 after "001:",
     // code 2 after "999:"). What the host sends in answer is left for the test.
-    std::unique_ptr<TTestClient> Join(const QByteArray& nick);
+    std::unique_ptr<TTestClient> join(const QByteArray& nick);
     // Joins A and B and takes their "002:" and "003:"s, so the next messages are the test's.
-    void JoinTwo(std::unique_ptr<TTestClient>& a, std::unique_ptr<TTestClient>& b);
+    void joinTwo(std::unique_ptr<TTestClient>& a, std::unique_ptr<TTestClient>& b);
 
     // The client's next message is the state message with that code, carrying the host's
     // state as it is once the message has arrived.
-    ::testing::AssertionResult NextIsState(TTestClient& client, int code) const;
-    QByteArray State() const;
-    QByteArray StateMessage(int code) const;
-    bool WaitForErrors(qsizetype count);
+    ::testing::AssertionResult nextIsState(TTestClient& client, int code) const;
+    QByteArray state() const;
+    QByteArray stateMessage(int code) const;
+    bool waitForErrors(qsizetype count);
     // The host's game, to set up a case that play would reach only by chance.
-    krachberg::TSpiel& Game() { return krachberg::THostTestAccess::spiel(host); }
+    krachberg::TSpiel& game() { return krachberg::THostTestAccess::spiel(m_host); }
     // That the host answered nothing to what the clients have sent so far: once the host has
     // read every byte they sent, `from` sends a chat line, and that line is the next message of
     // each of `clients`, which must be all the registered ones. The host handles what one
@@ -54,9 +54,9 @@ protected:
     // first.
     ::testing::AssertionResult NothingBeforeChat(TTestClient& from, std::initializer_list<TTestClient*> clients);
 
-    TRecordingView view;
-    krachberg::TReportedErrors errors;
-    krachberg::THost host{nullptr, &view};
+    TRecordingView m_view;
+    krachberg::TReportedErrors m_errors;
+    krachberg::THost m_host{nullptr, &m_view};
 
 private:
     qsizetype m_sentBefore = 0;

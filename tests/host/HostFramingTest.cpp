@@ -10,55 +10,55 @@ using namespace krachberg;
 TEST_F(HostTest, AStartAndAChatInOneSendStartTheGameAndRelayTheChat)
 {
     std::unique_ptr<TTestClient> a, b;
-    JoinTwo(a, b);
-    a->Send("001-010:1001-050:Anna: hi");
-    EXPECT_TRUE(NextIsState(*a, HostCode::NextMove));
-    EXPECT_TRUE(NextIsState(*b, HostCode::NextMove));
-    EXPECT_TRUE(host.gameRunning());
-    EXPECT_EQ(host.spiel().Turn, 1);
-    EXPECT_EQ(a->Next(), QByteArray("050:Anna: hi"));
-    EXPECT_EQ(b->Next(), QByteArray("050:Anna: hi"));
-    EXPECT_TRUE(errors.isEmpty()) << errors.join(QStringLiteral("; ")).toStdString();
+    joinTwo(a, b);
+    a->send("001-010:1001-050:Anna: hi");
+    EXPECT_TRUE(nextIsState(*a, HostCode::NextMove));
+    EXPECT_TRUE(nextIsState(*b, HostCode::NextMove));
+    EXPECT_TRUE(m_host.gameRunning());
+    EXPECT_EQ(m_host.spiel().Turn, 1);
+    EXPECT_EQ(a->next(), QByteArray("050:Anna: hi"));
+    EXPECT_EQ(b->next(), QByteArray("050:Anna: hi"));
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(QStringLiteral("; ")).toStdString();
 }
 
 TEST_F(HostTest, TwoShotsInOneSendBothFireWhenFiringTogether)
 {
-    Game().GameMode = 1;
+    game().GameMode = 1;
     std::unique_ptr<TTestClient> a, b;
-    JoinTwo(a, b);
-    a->Send("001-010:1");
-    EXPECT_TRUE(NextIsState(*a, HostCode::NextMove));
-    EXPECT_TRUE(NextIsState(*b, HostCode::NextMove));
-    a->Send("001-020:1,45,50001-020:1,135,60");
-    const QByteArray first = a->Next();
-    EXPECT_EQ(b->Next(), first);
-    EXPECT_TRUE(NextIsState(*a, HostCode::NextMove));
-    EXPECT_TRUE(NextIsState(*b, HostCode::NextMove));
+    joinTwo(a, b);
+    a->send("001-010:1");
+    EXPECT_TRUE(nextIsState(*a, HostCode::NextMove));
+    EXPECT_TRUE(nextIsState(*b, HostCode::NextMove));
+    a->send("001-020:1,45,50001-020:1,135,60");
+    const QByteArray first = a->next();
+    EXPECT_EQ(b->next(), first);
+    EXPECT_TRUE(nextIsState(*a, HostCode::NextMove));
+    EXPECT_TRUE(nextIsState(*b, HostCode::NextMove));
     EXPECT_TRUE(first.startsWith("005:"));
-    EXPECT_NE(first, StateMessage(HostCode::NextMove)) << "the second shot changed the state again";
-    EXPECT_EQ(view.Log.filter(QStringLiteral("shot 1: slot 1, angle 45, speed 50,")).size(), 1);
-    EXPECT_EQ(view.Log.filter(QStringLiteral("shot 1: slot 1, angle 135, speed 60,")).size(), 1);
-    EXPECT_EQ(host.spiel().LastShot.Angle, 135);
-    EXPECT_TRUE(errors.isEmpty()) << errors.join(QStringLiteral("; ")).toStdString();
+    EXPECT_NE(first, stateMessage(HostCode::NextMove)) << "the second shot changed the state again";
+    EXPECT_EQ(m_view.log.filter(QStringLiteral("shot 1: slot 1, angle 45, speed 50,")).size(), 1);
+    EXPECT_EQ(m_view.log.filter(QStringLiteral("shot 1: slot 1, angle 135, speed 60,")).size(), 1);
+    EXPECT_EQ(m_host.spiel().LastShot.Angle, 135);
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(QStringLiteral("; ")).toStdString();
 }
 
 TEST_F(HostTest, AGluedMessageThatFailsLeavesTheNextOneBe)
 {
     std::unique_ptr<TTestClient> a, b;
-    JoinTwo(a, b);
+    joinTwo(a, b);
     // The start's slot is no number; the chat after it still goes out, and the nick name
     // answer with a leave glued to it is two messages as well.
-    a->Send("001-010:x001-050:Anna: hallo");
-    EXPECT_EQ(a->Next(), QByteArray("050:Anna: hallo"));
-    EXPECT_EQ(b->Next(), QByteArray("050:Anna: hallo"));
-    ASSERT_TRUE(WaitForErrors(1));
-    EXPECT_EQ(errors, QStringList{QStringLiteral("'x' is not a valid integer value")});
-    EXPECT_FALSE(host.gameRunning());
+    a->send("001-010:x001-050:Anna: hallo");
+    EXPECT_EQ(a->next(), QByteArray("050:Anna: hallo"));
+    EXPECT_EQ(b->next(), QByteArray("050:Anna: hallo"));
+    ASSERT_TRUE(waitForErrors(1));
+    EXPECT_EQ(m_errors, QStringList{QStringLiteral("'x' is not a valid integer value")});
+    EXPECT_FALSE(m_host.gameRunning());
 
-    b->Send("002-050:Ben: tsch\xFC" "ss002-999:Bye");
-    EXPECT_EQ(a->Next(), QByteArray("050:Ben: tsch\xFC" "ss"));
-    EXPECT_TRUE(NextIsState(*a, HostCode::WaitForPlayers));
-    EXPECT_EQ(host.clients().Count, 1);
+    b->send("002-050:Ben: tsch\xFC" "ss002-999:Bye");
+    EXPECT_EQ(a->next(), QByteArray("050:Ben: tsch\xFC" "ss"));
+    EXPECT_TRUE(nextIsState(*a, HostCode::WaitForPlayers));
+    EXPECT_EQ(m_host.clients().Count, 1);
 }
 
 // A header-like text in a chat: the sender's own header with a player code starts a message
@@ -66,15 +66,15 @@ TEST_F(HostTest, AGluedMessageThatFailsLeavesTheNextOneBe)
 TEST_F(HostTest, ChatTextWithAHeaderOfItsOwnSenderIsCutThere)
 {
     std::unique_ptr<TTestClient> a, b;
-    JoinTwo(a, b);
-    a->Send("001-050:Anna: so: 002-020:2,1,1 und 001-123:x");
-    EXPECT_EQ(a->Next(), QByteArray("050:Anna: so: 002-020:2,1,1 und 001-123:x"));
-    EXPECT_EQ(b->Next(), QByteArray("050:Anna: so: 002-020:2,1,1 und 001-123:x"));
-    EXPECT_EQ(view.Log.filter(QStringLiteral("chat 1: ")).size(), 1);
+    joinTwo(a, b);
+    a->send("001-050:Anna: so: 002-020:2,1,1 und 001-123:x");
+    EXPECT_EQ(a->next(), QByteArray("050:Anna: so: 002-020:2,1,1 und 001-123:x"));
+    EXPECT_EQ(b->next(), QByteArray("050:Anna: so: 002-020:2,1,1 und 001-123:x"));
+    EXPECT_EQ(m_view.log.filter(QStringLiteral("chat 1: ")).size(), 1);
     // Two chat lines go out; the player side may well take them as one read.
-    a->Send("001-050:Anna: so: 001-050:Anna: zwei");
-    EXPECT_TRUE(waitUntil([&] { return view.Log.filter(QStringLiteral("chat 1: ")).size() == 3; }));
-    EXPECT_EQ(view.Log.filter(QStringLiteral("chat 1: ")).mid(1),
+    a->send("001-050:Anna: so: 001-050:Anna: zwei");
+    EXPECT_TRUE(waitUntil([&] { return m_view.log.filter(QStringLiteral("chat 1: ")).size() == 3; }));
+    EXPECT_EQ(m_view.log.filter(QStringLiteral("chat 1: ")).mid(1),
               (QStringList{QStringLiteral("chat 1: Anna: so: "), QStringLiteral("chat 1: Anna: zwei")}));
-    EXPECT_EQ(host.spiel().LastShot.Player, 0);
+    EXPECT_EQ(m_host.spiel().LastShot.Player, 0);
 }

@@ -8,7 +8,7 @@ using namespace krachberg;
 
 namespace {
 
-std::uint8_t Byte(const QByteArray& message, int stateIndex)
+std::uint8_t byte(const QByteArray& message, int stateIndex)
 {
     return static_cast<std::uint8_t>(message.at(4 + stateIndex));
 }
@@ -24,145 +24,145 @@ constexpr int LastShotSpeedByte = 243;
 TEST_F(HostTest, TypicalGameTakingTurnsByteForByte)
 {
     // 1-3: the first player, alone.
-    auto a = Connect();
-    EXPECT_EQ(a->Next(), QByteArray("001:1,1"));
-    a->Send("001-001:Anna");
-    EXPECT_TRUE(NextIsState(*a, HostCode::WaitForPlayers));
-    EXPECT_EQ(view.Clients, QStringList{"127.0.0.1: Anna"});
+    auto a = connect();
+    EXPECT_EQ(a->next(), QByteArray("001:1,1"));
+    a->send("001-001:Anna");
+    EXPECT_TRUE(nextIsState(*a, HostCode::WaitForPlayers));
+    EXPECT_EQ(m_view.Clients, QStringList{"127.0.0.1: Anna"});
 
     // 4-6: the second one makes both invited.
-    auto b = Connect();
-    EXPECT_EQ(b->Next(), QByteArray("001:2,2"));
-    b->Send("002-001:Ben");
-    const QByteArray invite = a->Next();
-    EXPECT_EQ(invite, StateMessage(HostCode::InviteToStart));
-    EXPECT_EQ(b->Next(), invite);
-    EXPECT_EQ(view.Clients, (QStringList{"127.0.0.1: Anna", "127.0.0.1: Ben"}));
-    EXPECT_TRUE(view.NeueLandschaftEnabled);
+    auto b = connect();
+    EXPECT_EQ(b->next(), QByteArray("001:2,2"));
+    b->send("002-001:Ben");
+    const QByteArray invite = a->next();
+    EXPECT_EQ(invite, stateMessage(HostCode::InviteToStart));
+    EXPECT_EQ(b->next(), invite);
+    EXPECT_EQ(m_view.Clients, (QStringList{"127.0.0.1: Anna", "127.0.0.1: Ben"}));
+    EXPECT_TRUE(m_view.neueLandschaftEnabled);
 
     // 7-8: Anna starts and moves first.
-    a->Send("001-010:1");
-    const QByteArray started = a->Next();
-    EXPECT_EQ(started, StateMessage(HostCode::NextMove));
-    EXPECT_EQ(b->Next(), started);
-    EXPECT_EQ(Byte(started, TurnByte), 1);
-    EXPECT_EQ(Byte(started, LastShotPlayerByte), 0);
-    EXPECT_TRUE(host.gameRunning());
-    EXPECT_FALSE(view.NeueLandschaftEnabled);
+    a->send("001-010:1");
+    const QByteArray started = a->next();
+    EXPECT_EQ(started, stateMessage(HostCode::NextMove));
+    EXPECT_EQ(b->next(), started);
+    EXPECT_EQ(byte(started, TurnByte), 1);
+    EXPECT_EQ(byte(started, LastShotPlayerByte), 0);
+    EXPECT_TRUE(m_host.gameRunning());
+    EXPECT_FALSE(m_view.neueLandschaftEnabled);
 
     // 9-10: one shot cannot end a fresh game, so Ben moves next.
-    const std::int32_t windBefore = host.spiel().Wind;
-    a->Send("001-020:1,60,75");
-    const QByteArray moved = a->Next();
-    EXPECT_EQ(moved, StateMessage(HostCode::NextMove));
-    EXPECT_EQ(b->Next(), moved);
-    EXPECT_EQ(Byte(moved, TurnByte), 2);
-    EXPECT_EQ(Byte(moved, LastShotPlayerByte), 1);
-    EXPECT_EQ(Byte(moved, LastShotAngleByte), 60);
-    EXPECT_EQ(Byte(moved, LastShotSpeedByte), 75);
-    EXPECT_EQ(host.spiel().LastShot, MakeShot(1, 60, 75, windBefore));
+    const std::int32_t windBefore = m_host.spiel().Wind;
+    a->send("001-020:1,60,75");
+    const QByteArray moved = a->next();
+    EXPECT_EQ(moved, stateMessage(HostCode::NextMove));
+    EXPECT_EQ(b->next(), moved);
+    EXPECT_EQ(byte(moved, TurnByte), 2);
+    EXPECT_EQ(byte(moved, LastShotPlayerByte), 1);
+    EXPECT_EQ(byte(moved, LastShotAngleByte), 60);
+    EXPECT_EQ(byte(moved, LastShotSpeedByte), 75);
+    EXPECT_EQ(m_host.spiel().LastShot, MakeShot(1, 60, 75, windBefore));
 
     // 11-12: chat reaches both, the sender too.
-    b->Send("002-050:Ben: hallo");
-    EXPECT_EQ(a->Next(), QByteArray("050:Ben: hallo"));
-    EXPECT_EQ(b->Next(), QByteArray("050:Ben: hallo"));
+    b->send("002-050:Ben: hallo");
+    EXPECT_EQ(a->next(), QByteArray("050:Ben: hallo"));
+    EXPECT_EQ(b->next(), QByteArray("050:Ben: hallo"));
 
     // 13-14: Anna leaves; Ben waits alone, told of the last shot before it is cleared.
-    TSpiel expected = host.spiel();
+    TSpiel expected = m_host.spiel();
     expected.Players[1].Active = false;
-    a->Send("001-999:Bye");
-    EXPECT_TRUE(a->WaitClosedByHost());
-    EXPECT_EQ(b->Next(), HostMessage(HostCode::WaitForPlayers,
+    a->send("001-999:Bye");
+    EXPECT_TRUE(a->waitClosedByHost());
+    EXPECT_EQ(b->next(), hostMessage(HostCode::WaitForPlayers,
                                      QByteArray::fromStdString(expected.StateToString())));
-    EXPECT_EQ(host.spiel().LastShot, MakeShot(0, 0, 0, 0));
-    EXPECT_FALSE(host.gameRunning());
-    EXPECT_TRUE(view.NeueLandschaftEnabled);
-    EXPECT_EQ(view.Clients, QStringList{"127.0.0.1: Ben"});
-    EXPECT_EQ(a->Pending(), 0) << "closed after the leave, with nothing after it";
+    EXPECT_EQ(m_host.spiel().LastShot, MakeShot(0, 0, 0, 0));
+    EXPECT_FALSE(m_host.gameRunning());
+    EXPECT_TRUE(m_view.neueLandschaftEnabled);
+    EXPECT_EQ(m_view.Clients, QStringList{"127.0.0.1: Ben"});
+    EXPECT_EQ(a->pending(), 0) << "closed after the leave, with nothing after it";
     b->Prefix = "002-";
     EXPECT_TRUE(NothingBeforeChat(*b, {b.get()}));
-    EXPECT_TRUE(errors.isEmpty());
+    EXPECT_TRUE(m_errors.isEmpty());
 }
 
 TEST_F(HostTest, FireTogetherGame)
 {
-    Game().GameMode = 1;
+    game().GameMode = 1;
     std::unique_ptr<TTestClient> a, b;
-    JoinTwo(a, b);
+    joinTwo(a, b);
 
     // The payload of a start is not read in this mode, and nobody holds the turn.
-    a->Send("001-010:junk");
-    const QByteArray started = a->Next();
-    EXPECT_EQ(started, StateMessage(HostCode::NextMove));
-    EXPECT_EQ(b->Next(), started);
-    EXPECT_EQ(Byte(started, TurnByte), 0);
-    EXPECT_TRUE(host.gameRunning());
+    a->send("001-010:junk");
+    const QByteArray started = a->next();
+    EXPECT_EQ(started, stateMessage(HostCode::NextMove));
+    EXPECT_EQ(b->next(), started);
+    EXPECT_EQ(byte(started, TurnByte), 0);
+    EXPECT_TRUE(m_host.gameRunning());
 
     // Both fire for the same round; each shot is answered to all.
-    b->Send("002-020:2,120,60");
-    QByteArray answer = a->Next();
-    EXPECT_EQ(answer, StateMessage(HostCode::NextMove));
-    EXPECT_EQ(b->Next(), answer);
-    EXPECT_EQ(Byte(answer, TurnByte), 0);
-    EXPECT_EQ(Byte(answer, LastShotPlayerByte), 2);
-    a->Send("001-020:1,45,70");
-    answer = b->Next();
-    EXPECT_EQ(answer, StateMessage(HostCode::NextMove));
-    EXPECT_EQ(a->Next(), answer);
-    EXPECT_EQ(Byte(answer, LastShotPlayerByte), 1);
+    b->send("002-020:2,120,60");
+    QByteArray answer = a->next();
+    EXPECT_EQ(answer, stateMessage(HostCode::NextMove));
+    EXPECT_EQ(b->next(), answer);
+    EXPECT_EQ(byte(answer, TurnByte), 0);
+    EXPECT_EQ(byte(answer, LastShotPlayerByte), 2);
+    a->send("001-020:1,45,70");
+    answer = b->next();
+    EXPECT_EQ(answer, stateMessage(HostCode::NextMove));
+    EXPECT_EQ(a->next(), answer);
+    EXPECT_EQ(byte(answer, LastShotPlayerByte), 1);
 
     // Without wind, a shell fired straight up at no speed comes down on its own gun.
-    Game().Players[1].Damage = 95;
-    Game().Wind = 0;
-    const std::int32_t wind = host.spiel().Wind;
-    a->Send("001-020:1,90,0");
-    const QByteArray over = a->Next();
-    EXPECT_EQ(over, StateMessage(HostCode::GameOver));
-    EXPECT_EQ(b->Next(), over);
-    EXPECT_EQ(host.spiel().Players[1].Damage, 100);
-    EXPECT_EQ(host.spiel().Wind, wind);
-    EXPECT_FALSE(host.gameRunning());
-    EXPECT_TRUE(view.NeueLandschaftEnabled);
+    game().Players[1].Damage = 95;
+    game().Wind = 0;
+    const std::int32_t wind = m_host.spiel().Wind;
+    a->send("001-020:1,90,0");
+    const QByteArray over = a->next();
+    EXPECT_EQ(over, stateMessage(HostCode::GameOver));
+    EXPECT_EQ(b->next(), over);
+    EXPECT_EQ(m_host.spiel().Players[1].Damage, 100);
+    EXPECT_EQ(m_host.spiel().Wind, wind);
+    EXPECT_FALSE(m_host.gameRunning());
+    EXPECT_TRUE(m_view.neueLandschaftEnabled);
 }
 
 TEST_F(HostTest, TheShotThatEndsAGamePassesNoTurn)
 {
     std::unique_ptr<TTestClient> a, b;
-    JoinTwo(a, b);
-    b->Send("002-010:2");
-    EXPECT_TRUE(NextIsState(*a, HostCode::NextMove));
-    EXPECT_TRUE(NextIsState(*b, HostCode::NextMove));
-    EXPECT_EQ(host.spiel().Turn, 2);
+    joinTwo(a, b);
+    b->send("002-010:2");
+    EXPECT_TRUE(nextIsState(*a, HostCode::NextMove));
+    EXPECT_TRUE(nextIsState(*b, HostCode::NextMove));
+    EXPECT_EQ(m_host.spiel().Turn, 2);
 
-    Game().Players[2].Damage = 70;
-    Game().Wind = 0;
-    const std::int32_t wind = host.spiel().Wind;
-    b->Send("002-020:2,90,0");
-    const QByteArray over = a->Next();
-    EXPECT_EQ(over, StateMessage(HostCode::GameOver));
-    EXPECT_EQ(b->Next(), over);
-    EXPECT_EQ(Byte(over, TurnByte), 2);
-    EXPECT_EQ(host.spiel().Wind, wind);
-    EXPECT_FALSE(host.gameRunning());
-    EXPECT_TRUE(view.NeueLandschaftEnabled);
+    game().Players[2].Damage = 70;
+    game().Wind = 0;
+    const std::int32_t wind = m_host.spiel().Wind;
+    b->send("002-020:2,90,0");
+    const QByteArray over = a->next();
+    EXPECT_EQ(over, stateMessage(HostCode::GameOver));
+    EXPECT_EQ(b->next(), over);
+    EXPECT_EQ(byte(over, TurnByte), 2);
+    EXPECT_EQ(m_host.spiel().Wind, wind);
+    EXPECT_FALSE(m_host.gameRunning());
+    EXPECT_TRUE(m_view.neueLandschaftEnabled);
     // The host names the winner after the end.
-    EXPECT_TRUE(a->Next().startsWith("050:Krachberg: "));
-    EXPECT_TRUE(b->Next().startsWith("050:Krachberg: "));
+    EXPECT_TRUE(a->next().startsWith("050:Krachberg: "));
+    EXPECT_TRUE(b->next().startsWith("050:Krachberg: "));
 
     // A shot after the end is fired all the same.
-    a->Send("001-020:1,30,40");
-    EXPECT_TRUE(NextIsState(*a, HostCode::GameOver));
-    EXPECT_EQ(host.spiel().LastShot.Player, 1);
+    a->send("001-020:1,30,40");
+    EXPECT_TRUE(nextIsState(*a, HostCode::GameOver));
+    EXPECT_EQ(m_host.spiel().LastShot.Player, 1);
 }
 
 TEST_F(HostTest, NewLandscapeGoesToAllInRegistryOrder)
 {
     std::unique_ptr<TTestClient> a, b;
-    JoinTwo(a, b);
-    const auto heights = host.spiel().Heights;
-    host.newLandscape();
-    EXPECT_NE(host.spiel().Heights, heights);
-    const QByteArray landscape = StateMessage(HostCode::NewLandscape);
-    EXPECT_EQ(a->Next(), landscape);
-    EXPECT_EQ(b->Next(), landscape);
+    joinTwo(a, b);
+    const auto heights = m_host.spiel().Heights;
+    m_host.newLandscape();
+    EXPECT_NE(m_host.spiel().Heights, heights);
+    const QByteArray landscape = stateMessage(HostCode::NewLandscape);
+    EXPECT_EQ(a->next(), landscape);
+    EXPECT_EQ(b->next(), landscape);
 }

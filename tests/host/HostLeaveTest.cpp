@@ -12,178 +12,178 @@ namespace {
 class HostLeaveTest : public HostTest {
 protected:
     // Three players in a running take-turns game that Anna started: she has the turn.
-    void StartThree()
+    void startThree()
     {
-        JoinTwo(a, b);
-        c = Join("Cleo");
-        for (TTestClient* client : {a.get(), b.get(), c.get()})
-            ASSERT_TRUE(NextIsState(*client, HostCode::InviteToStart));
-        a->Send("001-010:1");
-        for (TTestClient* client : {a.get(), b.get(), c.get()})
-            ASSERT_TRUE(NextIsState(*client, HostCode::NextMove));
-        ASSERT_EQ(host.spiel().Turn, 1);
+        joinTwo(m_a, m_b);
+        m_c = join("Cleo");
+        for (TTestClient* client : {m_a.get(), m_b.get(), m_c.get()})
+            ASSERT_TRUE(nextIsState(*client, HostCode::InviteToStart));
+        m_a->send("001-010:1");
+        for (TTestClient* client : {m_a.get(), m_b.get(), m_c.get()})
+            ASSERT_TRUE(nextIsState(*client, HostCode::NextMove));
+        ASSERT_EQ(m_host.spiel().Turn, 1);
     }
 
-    std::unique_ptr<TTestClient> a, b, c;
+    std::unique_ptr<TTestClient> m_a, m_b, m_c;
 };
 
 } // namespace
 
 TEST_F(HostLeaveTest, TheTurnHolderLeavingPassesTheTurnFirst)
 {
-    StartThree();
-    a->Send("001-999:Bye");
-    const QByteArray next = b->Next();
-    EXPECT_EQ(next, StateMessage(HostCode::NextMove));
-    EXPECT_EQ(c->Next(), next);
-    EXPECT_EQ(host.spiel().Turn, 2);
-    EXPECT_FALSE(host.spiel().Players[1].Active);
-    EXPECT_TRUE(host.gameRunning());
-    EXPECT_FALSE(view.NeueLandschaftEnabled);
-    EXPECT_TRUE(a->WaitClosedByHost());
-    const qsizetype leave = view.Log.indexOf("leave 1: slot 1");
+    startThree();
+    m_a->send("001-999:Bye");
+    const QByteArray next = m_b->next();
+    EXPECT_EQ(next, stateMessage(HostCode::NextMove));
+    EXPECT_EQ(m_c->next(), next);
+    EXPECT_EQ(m_host.spiel().Turn, 2);
+    EXPECT_FALSE(m_host.spiel().Players[1].Active);
+    EXPECT_TRUE(m_host.gameRunning());
+    EXPECT_FALSE(m_view.neueLandschaftEnabled);
+    EXPECT_TRUE(m_a->waitClosedByHost());
+    const qsizetype leave = m_view.log.indexOf("leave 1: slot 1");
     ASSERT_GE(leave, 0);
-    EXPECT_TRUE(view.Log.at(leave + 1).startsWith("next turn: slot 2,")) << qPrintable(view.Log.join('\n'));
+    EXPECT_TRUE(m_view.log.at(leave + 1).startsWith("next turn: slot 2,")) << qPrintable(m_view.log.join('\n'));
 }
 
 TEST_F(HostLeaveTest, LeavesDownToTwoOneAndNoClient)
 {
-    StartThree();
-    a->Send("001-020:1,60,75");
-    for (TTestClient* client : {a.get(), b.get(), c.get()})
-        ASSERT_TRUE(NextIsState(*client, HostCode::NextMove));
-    const TShot lastShot = host.spiel().LastShot;
+    startThree();
+    m_a->send("001-020:1,60,75");
+    for (TTestClient* client : {m_a.get(), m_b.get(), m_c.get()})
+        ASSERT_TRUE(nextIsState(*client, HostCode::NextMove));
+    const TShot lastShot = m_host.spiel().LastShot;
     ASSERT_EQ(lastShot.Player, 1);
 
     // Two left and both guns in play: the game goes on.
-    c->Send("003-999:Bye");
-    EXPECT_TRUE(NextIsState(*a, HostCode::NextMove));
-    EXPECT_TRUE(NextIsState(*b, HostCode::NextMove));
-    EXPECT_TRUE(host.gameRunning());
-    EXPECT_FALSE(view.NeueLandschaftEnabled);
-    EXPECT_EQ(host.spiel().LastShot, lastShot);
+    m_c->send("003-999:Bye");
+    EXPECT_TRUE(nextIsState(*m_a, HostCode::NextMove));
+    EXPECT_TRUE(nextIsState(*m_b, HostCode::NextMove));
+    EXPECT_TRUE(m_host.gameRunning());
+    EXPECT_FALSE(m_view.neueLandschaftEnabled);
+    EXPECT_EQ(m_host.spiel().LastShot, lastShot);
 
     // One left: it waits, still shown the last shot, which the host clears afterwards. Ben
     // has the turn, so Anna's leave passes none.
-    ASSERT_EQ(host.spiel().Turn, 2);
-    TSpiel expected = host.spiel();
+    ASSERT_EQ(m_host.spiel().Turn, 2);
+    TSpiel expected = m_host.spiel();
     expected.Players[1].Active = false;
-    a->Send("001-999:Bye");
-    EXPECT_EQ(b->Next(),
-              HostMessage(HostCode::WaitForPlayers, QByteArray::fromStdString(expected.StateToString())));
-    EXPECT_FALSE(host.gameRunning());
-    EXPECT_TRUE(view.NeueLandschaftEnabled);
-    EXPECT_EQ(host.spiel().LastShot, MakeShot(0, 0, 0, 0));
+    m_a->send("001-999:Bye");
+    EXPECT_EQ(m_b->next(),
+              hostMessage(HostCode::WaitForPlayers, QByteArray::fromStdString(expected.StateToString())));
+    EXPECT_FALSE(m_host.gameRunning());
+    EXPECT_TRUE(m_view.neueLandschaftEnabled);
+    EXPECT_EQ(m_host.spiel().LastShot, MakeShot(0, 0, 0, 0));
 
     // None left: nothing to send to.
-    view.NeueLandschaftEnabled = false;
-    b->Send("002-999:Bye");
-    EXPECT_TRUE(b->WaitClosedByHost());
-    EXPECT_EQ(host.clients().Count, 0);
-    EXPECT_TRUE(view.Clients.isEmpty());
-    EXPECT_TRUE(view.NeueLandschaftEnabled);
-    EXPECT_FALSE(host.gameRunning());
+    m_view.neueLandschaftEnabled = false;
+    m_b->send("002-999:Bye");
+    EXPECT_TRUE(m_b->waitClosedByHost());
+    EXPECT_EQ(m_host.clients().Count, 0);
+    EXPECT_TRUE(m_view.Clients.isEmpty());
+    EXPECT_TRUE(m_view.neueLandschaftEnabled);
+    EXPECT_FALSE(m_host.gameRunning());
     for (std::int32_t slot = 1; slot <= SlotCount; ++slot)
-        EXPECT_FALSE(host.spiel().Players[slot].Active) << slot;
+        EXPECT_FALSE(m_host.spiel().Players[slot].Active) << slot;
 }
 
 // With two left and fewer than two guns in play the game is over, but the two are invited to
 // a new one rather than sent the game over state, and the button stays as it was.
 TEST_F(HostLeaveTest, ALeaveThatEndsTheGameInvitesTheTwoLeft)
 {
-    StartThree();
-    Game().Players[2].Damage = 100;
-    c->Send("003-999:Bye");
-    EXPECT_TRUE(NextIsState(*a, HostCode::InviteToStart));
-    EXPECT_TRUE(NextIsState(*b, HostCode::InviteToStart));
-    EXPECT_FALSE(host.gameRunning());
-    EXPECT_FALSE(view.NeueLandschaftEnabled);
+    startThree();
+    game().Players[2].Damage = 100;
+    m_c->send("003-999:Bye");
+    EXPECT_TRUE(nextIsState(*m_a, HostCode::InviteToStart));
+    EXPECT_TRUE(nextIsState(*m_b, HostCode::InviteToStart));
+    EXPECT_FALSE(m_host.gameRunning());
+    EXPECT_FALSE(m_view.neueLandschaftEnabled);
 }
 
 // That game over still counts: the two left learn who won, as after a shot that ends a
 // game, and once only.
 TEST_F(HostLeaveTest, ALeaveThatEndsTheGameNamesTheWinnerOnce)
 {
-    StartThree();
-    Game().Players[2].Damage = 100;
-    c->Send("003-999:Bye");
-    ASSERT_TRUE(NextIsState(*a, HostCode::InviteToStart));
-    ASSERT_TRUE(NextIsState(*b, HostCode::InviteToStart));
+    startThree();
+    game().Players[2].Damage = 100;
+    m_c->send("003-999:Bye");
+    ASSERT_TRUE(nextIsState(*m_a, HostCode::InviteToStart));
+    ASSERT_TRUE(nextIsState(*m_b, HostCode::InviteToStart));
     const QByteArray line("050:Krachberg: Anna hat gewonnen. Siege: Anna 1, Ben 0");
-    EXPECT_EQ(a->Next(), line);
-    EXPECT_EQ(b->Next(), line);
-    EXPECT_EQ(host.score().winsOf(QStringLiteral("Anna")), 1);
-    EXPECT_TRUE(view.Log.contains(QStringLiteral("chat host: Krachberg: Anna hat gewonnen. Siege: Anna 1, Ben 0")));
+    EXPECT_EQ(m_a->next(), line);
+    EXPECT_EQ(m_b->next(), line);
+    EXPECT_EQ(m_host.score().winsOf(QStringLiteral("Anna")), 1);
+    EXPECT_TRUE(m_view.log.contains(QStringLiteral("chat host: Krachberg: Anna hat gewonnen. Siege: Anna 1, Ben 0")));
 
     // A late shot finds the game over again; it counted already.
-    a->Send("001-020:1,45,50");
-    EXPECT_TRUE(NextIsState(*a, HostCode::GameOver));
-    EXPECT_TRUE(NextIsState(*b, HostCode::GameOver));
-    EXPECT_TRUE(NothingBeforeChat(*a, {a.get(), b.get()}));
-    EXPECT_EQ(host.score().winsOf(QStringLiteral("Anna")), 1);
-    EXPECT_TRUE(errors.isEmpty()) << qPrintable(errors.join('\n'));
+    m_a->send("001-020:1,45,50");
+    EXPECT_TRUE(nextIsState(*m_a, HostCode::GameOver));
+    EXPECT_TRUE(nextIsState(*m_b, HostCode::GameOver));
+    EXPECT_TRUE(NothingBeforeChat(*m_a, {m_a.get(), m_b.get()}));
+    EXPECT_EQ(m_host.score().winsOf(QStringLiteral("Anna")), 1);
+    EXPECT_TRUE(m_errors.isEmpty()) << qPrintable(m_errors.join('\n'));
 }
 
 // A player whose connection ends without "999:" leaves all the same: otherwise its slot
 // stays taken and a take-turns game waits at its turn for good.
 TEST_F(HostLeaveTest, APeerThatClosesOrBreaksWithoutByeLeaves)
 {
-    StartThree();
-    a->Abort();
-    const QByteArray next = b->Next();
-    EXPECT_EQ(next, StateMessage(HostCode::NextMove));
-    EXPECT_EQ(c->Next(), next);
-    EXPECT_EQ(host.spiel().Turn, 2);
-    EXPECT_FALSE(host.spiel().Players[1].Active);
-    EXPECT_EQ(host.clients().Count, 2);
-    EXPECT_EQ(view.Clients, (QStringList{"127.0.0.1: Ben", "127.0.0.1: Cleo"}));
-    EXPECT_TRUE(view.Log.contains("disconnect 1"));
+    startThree();
+    m_a->abort();
+    const QByteArray next = m_b->next();
+    EXPECT_EQ(next, stateMessage(HostCode::NextMove));
+    EXPECT_EQ(m_c->next(), next);
+    EXPECT_EQ(m_host.spiel().Turn, 2);
+    EXPECT_FALSE(m_host.spiel().Players[1].Active);
+    EXPECT_EQ(m_host.clients().Count, 2);
+    EXPECT_EQ(m_view.Clients, (QStringList{"127.0.0.1: Ben", "127.0.0.1: Cleo"}));
+    EXPECT_TRUE(m_view.log.contains("disconnect 1"));
 
-    c->Close();
-    EXPECT_TRUE(NextIsState(*b, HostCode::WaitForPlayers));
-    EXPECT_EQ(host.clients().Count, 1);
-    EXPECT_FALSE(host.gameRunning());
-    EXPECT_TRUE(view.NeueLandschaftEnabled);
+    m_c->close();
+    EXPECT_TRUE(nextIsState(*m_b, HostCode::WaitForPlayers));
+    EXPECT_EQ(m_host.clients().Count, 1);
+    EXPECT_FALSE(m_host.gameRunning());
+    EXPECT_TRUE(m_view.neueLandschaftEnabled);
 
     // The freed slots go to the next players.
-    auto d = Connect();
-    EXPECT_EQ(d->Next(), QByteArray("001:4,1"));
-    EXPECT_TRUE(errors.isEmpty()) << qPrintable(errors.join('\n'));
+    auto d = connect();
+    EXPECT_EQ(d->next(), QByteArray("001:4,1"));
+    EXPECT_TRUE(m_errors.isEmpty()) << qPrintable(m_errors.join('\n'));
 }
 
 TEST_F(HostLeaveTest, ByeAndCloseTogetherLeaveOnce)
 {
-    StartThree();
-    b->Send("002-999:Bye");
-    b->Close();
-    EXPECT_TRUE(NextIsState(*a, HostCode::NextMove));
-    EXPECT_TRUE(NextIsState(*c, HostCode::NextMove));
+    startThree();
+    m_b->send("002-999:Bye");
+    m_b->close();
+    EXPECT_TRUE(nextIsState(*m_a, HostCode::NextMove));
+    EXPECT_TRUE(nextIsState(*m_c, HostCode::NextMove));
     // Ben's close went out before Anna's chat line: a second leave would come first.
-    EXPECT_TRUE(NothingBeforeChat(*a, {a.get(), c.get()}));
-    EXPECT_EQ(host.clients().Count, 2);
-    EXPECT_EQ(view.Log.filter("leave").size(), 1);
+    EXPECT_TRUE(NothingBeforeChat(*m_a, {m_a.get(), m_c.get()}));
+    EXPECT_EQ(m_host.clients().Count, 2);
+    EXPECT_EQ(m_view.log.filter("leave").size(), 1);
 }
 
 // A player that takes nothing from its connection is dropped once too much waits for it, and
 // leaves like one that closed; the others go on receiving.
 TEST_F(HostLeaveTest, APlayerThatStopsReadingIsDroppedAndLeaves)
 {
-    JoinTwo(a, b);
-    a->StopReading();
-    for (int round = 0; round < 1000 && host.clients().Count == 2; ++round) {
+    joinTwo(m_a, m_b);
+    m_a->stopReading();
+    for (int round = 0; round < 1000 && m_host.clients().Count == 2; ++round) {
         for (int n = 0; n < 100; ++n)
-            host.newLandscape();
+            m_host.newLandscape();
         QTest::qWait(1);
     }
-    ASSERT_TRUE(waitUntil([&] { return host.clients().Count == 1; }, TTestClient::WaitMs));
-    EXPECT_EQ(host.clients().Items[1].NickName, QString("Ben"));
-    EXPECT_FALSE(host.spiel().Players[1].Active);
+    ASSERT_TRUE(waitUntil([&] { return m_host.clients().Count == 1; }, TTestClient::WaitMs));
+    EXPECT_EQ(m_host.clients().Items[1].NickName, QString("Ben"));
+    EXPECT_FALSE(m_host.spiel().Players[1].Active);
 
     QByteArray message;
     for (int skipped = 0; skipped < 200000; ++skipped) {
-        message = b->Next();
+        message = m_b->next();
         if (!message.startsWith("100:"))
             break;
     }
-    EXPECT_EQ(message, StateMessage(HostCode::WaitForPlayers));
+    EXPECT_EQ(message, stateMessage(HostCode::WaitForPlayers));
 }

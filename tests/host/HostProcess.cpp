@@ -14,7 +14,7 @@ THostProcess::THostProcess(const QStringList& options, int descriptorLimit)
         m_out += m_process.readAllStandardOutput();
         qsizetype end;
         while ((end = m_out.indexOf('\n')) >= 0) {
-            Lines.append(QString::fromUtf8(m_out.first(end)));
+            lines.append(QString::fromUtf8(m_out.first(end)));
             m_out.remove(0, end + 1);
         }
     });
@@ -34,13 +34,13 @@ THostProcess::~THostProcess()
     m_process.waitForFinished(DefaultWaitMs);
 }
 
-QString THostProcess::WaitForLine(const QString& pattern, int timeoutMs)
+QString THostProcess::waitForLine(const QString& pattern, int timeoutMs)
 {
     const QRegularExpression re(pattern);
     QString found;
     [[maybe_unused]] const bool matched = krachberg::waitUntil(
         [&] {
-            for (const QString& line : Lines)
+            for (const QString& line : lines)
                 if (re.match(line).hasMatch()) {
                     found = line;
                     return true;
@@ -51,28 +51,28 @@ QString THostProcess::WaitForLine(const QString& pattern, int timeoutMs)
     return found;
 }
 
-QStringList THostProcess::LinesMatching(const QString& pattern) const
+QStringList THostProcess::linesMatching(const QString& pattern) const
 {
     const QRegularExpression re(pattern);
     QStringList found;
-    for (const QString& line : Lines)
+    for (const QString& line : lines)
         if (re.match(line).hasMatch())
             found.append(line);
     return found;
 }
 
-quint16 THostProcess::Port()
+quint16 THostProcess::port()
 {
-    const QString line = WaitForLine(QStringLiteral("^listening on port \\d+$"));
+    const QString line = waitForLine(QStringLiteral("^listening on port \\d+$"));
     return static_cast<quint16>(line.section(' ', -1).toUInt());
 }
 
-bool THostProcess::Signal(int signal)
+bool THostProcess::sendSignal(int signal)
 {
     return ::kill(static_cast<pid_t>(m_process.processId()), signal) == 0;
 }
 
-bool THostProcess::WaitFinished()
+bool THostProcess::waitFinished()
 {
     return krachberg::waitUntil([this] { return m_process.state() == QProcess::NotRunning; }, DefaultWaitMs);
 }

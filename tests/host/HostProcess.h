@@ -13,14 +13,14 @@ public:
     ~THostProcess();
 
     // The line that matches, waiting for it up to timeoutMs; empty when none came.
-    QString WaitForLine(const QString& pattern, int timeoutMs = DefaultWaitMs);
-    QStringList LinesMatching(const QString& pattern) const;
-    quint16 Port();
-    bool Signal(int signal);
-    bool WaitFinished();
+    QString waitForLine(const QString& pattern, int timeoutMs = DefaultWaitMs);
+    QStringList linesMatching(const QString& pattern) const;
+    quint16 port();
+    bool sendSignal(int signal);
+    bool waitFinished();
 
-    QProcess& Process() { return m_process; }
-    QStringList Lines;
+    QProcess& process() { return m_process; }
+    QStringList lines;
 
     static constexpr int DefaultWaitMs = 5000;
 

@@ -12,98 +12,98 @@ using namespace krachberg;
 TEST_F(HostTest, AMessageUnderAnotherClientsIdIsIgnored)
 {
     std::unique_ptr<TTestClient> a, b;
-    JoinTwo(a, b);
-    b->Send("001-050:Anna: I am Ben");
-    b->Send("001-010:1");
-    b->Send("001-999:Bye");
-    b->Send("003-050:nobody");
+    joinTwo(a, b);
+    b->send("001-050:Anna: I am Ben");
+    b->send("001-010:1");
+    b->send("001-999:Bye");
+    b->send("003-050:nobody");
     EXPECT_TRUE(NothingBeforeChat(*b, {a.get(), b.get()}));
-    EXPECT_EQ(host.clients().Count, 2);
-    EXPECT_FALSE(host.gameRunning());
-    EXPECT_TRUE(a->IsConnected());
-    EXPECT_TRUE(errors.isEmpty());
+    EXPECT_EQ(m_host.clients().Count, 2);
+    EXPECT_FALSE(m_host.gameRunning());
+    EXPECT_TRUE(a->isConnected());
+    EXPECT_TRUE(m_errors.isEmpty());
 }
 
 TEST_F(HostTest, AStartOrShotForAnotherSlotIsIgnored)
 {
     std::unique_ptr<TTestClient> a, b;
-    JoinTwo(a, b);
-    a->Send("001-010:2");
+    joinTwo(a, b);
+    a->send("001-010:2");
     EXPECT_TRUE(NothingBeforeChat(*a, {a.get(), b.get()}));
-    EXPECT_FALSE(host.gameRunning());
+    EXPECT_FALSE(m_host.gameRunning());
 
-    a->Send("001-010:1");
-    ASSERT_TRUE(NextIsState(*a, HostCode::NextMove));
-    ASSERT_TRUE(NextIsState(*b, HostCode::NextMove));
-    const QByteArray before = State();
-    a->Send("001-020:2,45,50");
-    b->Send("002-020:1,45,50");
+    a->send("001-010:1");
+    ASSERT_TRUE(nextIsState(*a, HostCode::NextMove));
+    ASSERT_TRUE(nextIsState(*b, HostCode::NextMove));
+    const QByteArray before = state();
+    a->send("001-020:2,45,50");
+    b->send("002-020:1,45,50");
     EXPECT_TRUE(NothingBeforeChat(*a, {a.get(), b.get()}));
-    EXPECT_EQ(State(), before);
+    EXPECT_EQ(state(), before);
 }
 
 TEST_F(HostTest, JoiningARunningGameSitsOutUntilTheNextStart)
 {
     std::unique_ptr<TTestClient> a, b;
-    JoinTwo(a, b);
-    a->Send("001-010:1");
-    ASSERT_TRUE(NextIsState(*a, HostCode::NextMove));
-    ASSERT_TRUE(NextIsState(*b, HostCode::NextMove));
+    joinTwo(a, b);
+    a->send("001-010:1");
+    ASSERT_TRUE(nextIsState(*a, HostCode::NextMove));
+    ASSERT_TRUE(nextIsState(*b, HostCode::NextMove));
 
-    auto c = Connect();
-    EXPECT_EQ(c->Next(), QByteArray("999:3,3"));
-    EXPECT_TRUE(host.spiel().Players[3].Active);
-    EXPECT_EQ(host.spiel().Players[3].Damage, 100);
-    c->Send("003-002:Cleo");
+    auto c = connect();
+    EXPECT_EQ(c->next(), QByteArray("999:3,3"));
+    EXPECT_TRUE(m_host.spiel().Players[3].Active);
+    EXPECT_EQ(m_host.spiel().Players[3].Damage, 100);
+    c->send("003-002:Cleo");
     c->Prefix = "003-";
     EXPECT_TRUE(NothingBeforeChat(*c, {a.get(), b.get(), c.get()}));
-    EXPECT_EQ(host.clients().Items[3].NickName, QString("Cleo"));
-    EXPECT_EQ(view.Clients.last(), QString("127.0.0.1: Cleo"));
+    EXPECT_EQ(m_host.clients().Items[3].NickName, QString("Cleo"));
+    EXPECT_EQ(m_view.Clients.last(), QString("127.0.0.1: Cleo"));
 
     // The next sending to all reaches the newcomer; its gun is out, so the turn skips it.
-    a->Send("001-020:1,60,75");
-    const QByteArray moved = c->Next();
-    EXPECT_EQ(moved, StateMessage(HostCode::NextMove));
-    EXPECT_EQ(a->Next(), moved);
-    EXPECT_EQ(b->Next(), moved);
-    EXPECT_EQ(host.spiel().Turn, 2);
-    b->Send("002-020:2,60,75");
+    a->send("001-020:1,60,75");
+    const QByteArray moved = c->next();
+    EXPECT_EQ(moved, stateMessage(HostCode::NextMove));
+    EXPECT_EQ(a->next(), moved);
+    EXPECT_EQ(b->next(), moved);
+    EXPECT_EQ(m_host.spiel().Turn, 2);
+    b->send("002-020:2,60,75");
     for (TTestClient* client : {a.get(), b.get(), c.get()})
-        EXPECT_TRUE(NextIsState(*client, HostCode::NextMove));
-    EXPECT_EQ(host.spiel().Turn, 1);
+        EXPECT_TRUE(nextIsState(*client, HostCode::NextMove));
+    EXPECT_EQ(m_host.spiel().Turn, 1);
 
-    c->Send("003-010:3");
-    EXPECT_TRUE(NextIsState(*c, HostCode::NextMove));
-    EXPECT_EQ(host.spiel().Players[3].Damage, 0);
-    EXPECT_EQ(host.spiel().Turn, 3);
+    c->send("003-010:3");
+    EXPECT_TRUE(nextIsState(*c, HostCode::NextMove));
+    EXPECT_EQ(m_host.spiel().Players[3].Damage, 0);
+    EXPECT_EQ(m_host.spiel().Turn, 3);
 }
 
 TEST_F(HostTest, TheEleventhConnectionIsWelcomedWithoutSlotAndClosed)
 {
     std::vector<std::unique_ptr<TTestClient>> players;
     for (int n = 1; n <= 10; ++n) {
-        players.push_back(Connect());
-        ASSERT_EQ(players.back()->Next(), "001:" + QByteArray::number(n) + "," + QByteArray::number(n));
+        players.push_back(connect());
+        ASSERT_EQ(players.back()->next(), "001:" + QByteArray::number(n) + "," + QByteArray::number(n));
     }
-    const QByteArray before = State();
+    const QByteArray before = state();
 
-    auto eleventh = Connect();
-    EXPECT_EQ(eleventh->Next(), QByteArray("001:-1,-1"));
-    EXPECT_TRUE(eleventh->WaitClosedByHost());
-    EXPECT_EQ(host.clients().Count, 10);
-    EXPECT_EQ(host.clients().LastId, 10);
-    EXPECT_EQ(State(), before);
-    EXPECT_EQ(view.Clients.size(), 10);
+    auto eleventh = connect();
+    EXPECT_EQ(eleventh->next(), QByteArray("001:-1,-1"));
+    EXPECT_TRUE(eleventh->waitClosedByHost());
+    EXPECT_EQ(m_host.clients().Count, 10);
+    EXPECT_EQ(m_host.clients().LastId, 10);
+    EXPECT_EQ(state(), before);
+    EXPECT_EQ(m_view.Clients.size(), 10);
 
     // While a game runs the refusal is a running game's welcome.
-    players[0]->Send("001-010:1");
-    ASSERT_TRUE(NextIsState(*players[0], HostCode::NextMove));
-    auto twelfth = Connect();
-    EXPECT_EQ(twelfth->Next(), QByteArray("999:-1,-1"));
-    EXPECT_TRUE(twelfth->WaitClosedByHost());
-    EXPECT_EQ(host.clients().Count, 10);
-    EXPECT_EQ(host.clients().LastId, 10);
-    EXPECT_TRUE(errors.isEmpty());
+    players[0]->send("001-010:1");
+    ASSERT_TRUE(nextIsState(*players[0], HostCode::NextMove));
+    auto twelfth = connect();
+    EXPECT_EQ(twelfth->next(), QByteArray("999:-1,-1"));
+    EXPECT_TRUE(twelfth->waitClosedByHost());
+    EXPECT_EQ(m_host.clients().Count, 10);
+    EXPECT_EQ(m_host.clients().LastId, 10);
+    EXPECT_TRUE(m_errors.isEmpty());
 }
 
 // A field that is no integer ends the handling of that message: nothing fired, nothing sent,
@@ -111,10 +111,10 @@ TEST_F(HostTest, TheEleventhConnectionIsWelcomedWithoutSlotAndClosed)
 TEST_F(HostTest, FieldsThatAreNoIntegerStopTheMessageAndNothingElse)
 {
     std::unique_ptr<TTestClient> a, b;
-    JoinTwo(a, b);
+    joinTwo(a, b);
     const struct {
-        const char* Message;
-        const char* Error;
+        const char* message;
+        const char* error;
     } cases[] = {
         {"abc-050:hi", "'abc' is not a valid integer value"},
         {"001-05x:hi", "'05x' is not a valid integer value"},
@@ -123,29 +123,29 @@ TEST_F(HostTest, FieldsThatAreNoIntegerStopTheMessageAndNothingElse)
         {"001-020:1,60,", "'' is not a valid integer value"},
         {"001-020:x,60,75", "'x' is not a valid integer value"},
     };
-    const QByteArray before = State();
+    const QByteArray before = state();
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.Message);
-        errors.clear();
-        a->Send(c.Message);
-        ASSERT_TRUE(WaitForErrors(1));
-        EXPECT_EQ(errors, QStringList{c.Error});
+        SCOPED_TRACE(c.message);
+        m_errors.clear();
+        a->send(c.message);
+        ASSERT_TRUE(waitForErrors(1));
+        EXPECT_EQ(m_errors, QStringList{c.error});
         EXPECT_TRUE(NothingBeforeChat(*a, {a.get(), b.get()}));
-        EXPECT_EQ(State(), before);
-        EXPECT_FALSE(host.gameRunning());
+        EXPECT_EQ(state(), before);
+        EXPECT_FALSE(m_host.gameRunning());
     }
-    a->Send("001-050:still here");
-    EXPECT_EQ(b->Next(), QByteArray("050:still here"));
+    a->send("001-050:still here");
+    EXPECT_EQ(b->next(), QByteArray("050:still here"));
 }
 
 // Angle and speed come as typed; the flight is bounded however absurd they are.
 TEST_F(HostTest, AbsurdShotsAreAnsweredAtOnce)
 {
     std::unique_ptr<TTestClient> a, b;
-    JoinTwo(a, b);
-    a->Send("001-010:1");
-    ASSERT_TRUE(NextIsState(*a, HostCode::NextMove));
-    ASSERT_TRUE(NextIsState(*b, HostCode::NextMove));
+    joinTwo(a, b);
+    a->send("001-010:1");
+    ASSERT_TRUE(nextIsState(*a, HostCode::NextMove));
+    ASSERT_TRUE(nextIsState(*b, HostCode::NextMove));
 
     const char* shots[] = {
         "001-020:1,45,100000000",
@@ -155,31 +155,31 @@ TEST_F(HostTest, AbsurdShotsAreAnsweredAtOnce)
     for (const char* shot : shots) {
         SCOPED_TRACE(shot);
         TTestClient* shooter = shot[2] == '1' ? a.get() : b.get();
-        shooter->Send(shot);
-        ASSERT_TRUE(waitUntil([&] { return shooter->Pending() > 0; }, 1000));
-        EXPECT_TRUE(NextIsState(*shooter, HostCode::NextMove));
-        (shooter == a.get() ? b : a)->Next();
+        shooter->send(shot);
+        ASSERT_TRUE(waitUntil([&] { return shooter->pending() > 0; }, 1000));
+        EXPECT_TRUE(nextIsState(*shooter, HostCode::NextMove));
+        (shooter == a.get() ? b : a)->next();
     }
-    EXPECT_EQ(host.spiel().LastShot.Speed, -100000000);
+    EXPECT_EQ(m_host.spiel().LastShot.Speed, -100000000);
 }
 
 TEST_F(HostTest, IdsBeyond999StayThreeDigits)
 {
-    THostTestAccess::clients(host).LastId = 998;
-    auto a = Join("Anna");
+    THostTestAccess::clients(m_host).LastId = 998;
+    auto a = join("Anna");
     EXPECT_EQ(a->Prefix, QByteArray("999-"));
-    ASSERT_TRUE(NextIsState(*a, HostCode::WaitForPlayers));
-    auto b = Join("Ben");
+    ASSERT_TRUE(nextIsState(*a, HostCode::WaitForPlayers));
+    auto b = join("Ben");
     EXPECT_EQ(b->Prefix, QByteArray("001-"));
-    ASSERT_TRUE(NextIsState(*a, HostCode::InviteToStart));
-    ASSERT_TRUE(NextIsState(*b, HostCode::InviteToStart));
+    ASSERT_TRUE(nextIsState(*a, HostCode::InviteToStart));
+    ASSERT_TRUE(nextIsState(*b, HostCode::InviteToStart));
 
-    b->Send("001-050:Ben: hallo");
-    EXPECT_EQ(a->Next(), QByteArray("050:Ben: hallo"));
-    EXPECT_EQ(b->Next(), QByteArray("050:Ben: hallo"));
-    a->Send("999-999:Bye");
-    EXPECT_TRUE(NextIsState(*b, HostCode::WaitForPlayers));
-    auto c = Join("Cleo");
+    b->send("001-050:Ben: hallo");
+    EXPECT_EQ(a->next(), QByteArray("050:Ben: hallo"));
+    EXPECT_EQ(b->next(), QByteArray("050:Ben: hallo"));
+    a->send("999-999:Bye");
+    EXPECT_TRUE(nextIsState(*b, HostCode::WaitForPlayers));
+    auto c = join("Cleo");
     EXPECT_EQ(c->Prefix, QByteArray("002-"));
-    EXPECT_EQ(host.clients().LastId, 999);
+    EXPECT_EQ(m_host.clients().LastId, 999);
 }

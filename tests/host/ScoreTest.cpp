@@ -8,18 +8,18 @@ using namespace krachberg;
 namespace {
 
 // The chat line that the host relays from itself, as it goes over the wire.
-QByteArray HostLine(const QByteArray& text)
+QByteArray hostLine(const QByteArray& text)
 {
     return "050:Krachberg: " + text;
 }
 
 // The shooter's gun has 95 damage and fires straight up at no speed without wind: the shell
 // comes down on it and destroys it.
-void DestroyOwnGun(krachberg::THost& host, TTestClient& client, int slot)
+void destroyOwnGun(krachberg::THost& host, TTestClient& client, int slot)
 {
     THostTestAccess::spiel(host).Players[slot].Damage = 95;
     THostTestAccess::spiel(host).Wind = 0;
-    client.Send(client.Prefix + "020:" + QByteArray::number(slot) + ",90,0");
+    client.send(client.Prefix + "020:" + QByteArray::number(slot) + ",90,0");
 }
 
 } // namespace
@@ -27,61 +27,61 @@ void DestroyOwnGun(krachberg::THost& host, TTestClient& client, int slot)
 TEST_F(HostTest, EachGameOverNamesTheWinnerAndTheWinsSoFar)
 {
     std::unique_ptr<TTestClient> a, b;
-    JoinTwo(a, b);
+    joinTwo(a, b);
 
-    a->Send("001-010:1");
-    ASSERT_TRUE(NextIsState(*a, HostCode::NextMove));
-    ASSERT_TRUE(NextIsState(*b, HostCode::NextMove));
-    DestroyOwnGun(host, *a, 1);
-    ASSERT_TRUE(NextIsState(*a, HostCode::GameOver));
-    ASSERT_TRUE(NextIsState(*b, HostCode::GameOver));
-    const QByteArray first = HostLine("Ben hat gewonnen. Siege: Ben 1, Anna 0");
-    EXPECT_EQ(a->Next(), first);
-    EXPECT_EQ(b->Next(), first);
+    a->send("001-010:1");
+    ASSERT_TRUE(nextIsState(*a, HostCode::NextMove));
+    ASSERT_TRUE(nextIsState(*b, HostCode::NextMove));
+    destroyOwnGun(m_host, *a, 1);
+    ASSERT_TRUE(nextIsState(*a, HostCode::GameOver));
+    ASSERT_TRUE(nextIsState(*b, HostCode::GameOver));
+    const QByteArray first = hostLine("Ben hat gewonnen. Siege: Ben 1, Anna 0");
+    EXPECT_EQ(a->next(), first);
+    EXPECT_EQ(b->next(), first);
 
-    b->Send("002-010:2");
-    ASSERT_TRUE(NextIsState(*a, HostCode::NextMove));
-    ASSERT_TRUE(NextIsState(*b, HostCode::NextMove));
-    DestroyOwnGun(host, *b, 2);
-    ASSERT_TRUE(NextIsState(*a, HostCode::GameOver));
-    ASSERT_TRUE(NextIsState(*b, HostCode::GameOver));
+    b->send("002-010:2");
+    ASSERT_TRUE(nextIsState(*a, HostCode::NextMove));
+    ASSERT_TRUE(nextIsState(*b, HostCode::NextMove));
+    destroyOwnGun(m_host, *b, 2);
+    ASSERT_TRUE(nextIsState(*a, HostCode::GameOver));
+    ASSERT_TRUE(nextIsState(*b, HostCode::GameOver));
     // Equal wins stand in the order the names first played.
-    const QByteArray second = HostLine("Anna hat gewonnen. Siege: Anna 1, Ben 1");
-    EXPECT_EQ(a->Next(), second);
-    EXPECT_EQ(b->Next(), second);
+    const QByteArray second = hostLine("Anna hat gewonnen. Siege: Anna 1, Ben 1");
+    EXPECT_EQ(a->next(), second);
+    EXPECT_EQ(b->next(), second);
 
     // The log has the same lines.
-    EXPECT_TRUE(view.Log.contains(QStringLiteral("chat host: Krachberg: Ben hat gewonnen. Siege: Ben 1, Anna 0")));
-    EXPECT_TRUE(view.Log.contains(QStringLiteral("chat host: Krachberg: Anna hat gewonnen. Siege: Anna 1, Ben 1")));
+    EXPECT_TRUE(m_view.log.contains(QStringLiteral("chat host: Krachberg: Ben hat gewonnen. Siege: Ben 1, Anna 0")));
+    EXPECT_TRUE(m_view.log.contains(QStringLiteral("chat host: Krachberg: Anna hat gewonnen. Siege: Anna 1, Ben 1")));
     EXPECT_TRUE(NothingBeforeChat(*a, {a.get(), b.get()}));
-    EXPECT_TRUE(errors.isEmpty());
+    EXPECT_TRUE(m_errors.isEmpty());
 }
 
 // When firing together, every shot still under way after the end repeats the game over; the
 // game counts once. With no gun left standing nobody wins.
 TEST_F(HostTest, AFireTogetherGameCountsOnceAndMayLeaveNobody)
 {
-    Game().GameMode = 1;
+    game().GameMode = 1;
     std::unique_ptr<TTestClient> a, b;
-    JoinTwo(a, b);
-    a->Send("001-010:0");
-    ASSERT_TRUE(NextIsState(*a, HostCode::NextMove));
-    ASSERT_TRUE(NextIsState(*b, HostCode::NextMove));
+    joinTwo(a, b);
+    a->send("001-010:0");
+    ASSERT_TRUE(nextIsState(*a, HostCode::NextMove));
+    ASSERT_TRUE(nextIsState(*b, HostCode::NextMove));
 
-    Game().Players[2].Damage = 100;
-    DestroyOwnGun(host, *a, 1);
-    ASSERT_TRUE(NextIsState(*a, HostCode::GameOver));
-    ASSERT_TRUE(NextIsState(*b, HostCode::GameOver));
+    game().Players[2].Damage = 100;
+    destroyOwnGun(m_host, *a, 1);
+    ASSERT_TRUE(nextIsState(*a, HostCode::GameOver));
+    ASSERT_TRUE(nextIsState(*b, HostCode::GameOver));
     // German in Windows-1252 on the wire.
-    const QByteArray nobody = HostLine("Niemand ist \xfc" "brig geblieben. Siege: Anna 0, Ben 0");
-    EXPECT_EQ(a->Next(), nobody);
-    EXPECT_EQ(b->Next(), nobody);
+    const QByteArray nobody = hostLine("Niemand ist \xfc" "brig geblieben. Siege: Anna 0, Ben 0");
+    EXPECT_EQ(a->next(), nobody);
+    EXPECT_EQ(b->next(), nobody);
 
-    b->Send("002-020:2,45,50");
-    EXPECT_TRUE(NextIsState(*a, HostCode::GameOver));
-    EXPECT_TRUE(NextIsState(*b, HostCode::GameOver));
+    b->send("002-020:2,45,50");
+    EXPECT_TRUE(nextIsState(*a, HostCode::GameOver));
+    EXPECT_TRUE(nextIsState(*b, HostCode::GameOver));
     EXPECT_TRUE(NothingBeforeChat(*a, {a.get(), b.get()})) << "a late shot names nobody again";
-    EXPECT_EQ(view.Log.filter(QStringLiteral("Krachberg: ")).size(), 1);
+    EXPECT_EQ(m_view.log.filter(QStringLiteral("Krachberg: ")).size(), 1);
 }
 
 namespace {

@@ -24,29 +24,29 @@ TEST_F(HostTest, TenSilentConnectionsAreClosedAndTheirSlotsFreed)
     clock.start();
     std::vector<std::unique_ptr<TTestClient>> silent;
     for (int n = 1; n <= ClientCapacity; ++n) {
-        silent.push_back(Connect());
-        EXPECT_EQ(silent.back()->Next(), QByteArray("001:") + QByteArray::number(n) + ',' + QByteArray::number(n));
+        silent.push_back(connect());
+        EXPECT_EQ(silent.back()->next(), QByteArray("001:") + QByteArray::number(n) + ',' + QByteArray::number(n));
     }
-    auto refused = Connect();
-    EXPECT_EQ(refused->Next(), QByteArray("001:-1,-1")) << "all ten slots are held";
+    auto refused = connect();
+    EXPECT_EQ(refused->next(), QByteArray("001:-1,-1")) << "all ten slots are held";
 
     const auto allClosed = [&] {
-        return std::all_of(silent.begin(), silent.end(), [](const auto& c) { return !c->IsConnected(); });
+        return std::all_of(silent.begin(), silent.end(), [](const auto& c) { return !c->isConnected(); });
     };
     ASSERT_TRUE(waitUntil(allClosed, ClosedWithinMs));
     EXPECT_GE(clock.elapsed(), WelcomeAnswerMs - 10);
-    EXPECT_EQ(host.clients().Count, 0);
+    EXPECT_EQ(m_host.clients().Count, 0);
     for (int n = 1; n <= ClientCapacity; ++n)
-        EXPECT_TRUE(view.Log.contains(
+        EXPECT_TRUE(m_view.log.contains(
             QStringLiteral("connection %1: no answer to the welcome within 10 s, closed").arg(n)));
 
-    auto late = Join("Lena");
-    EXPECT_TRUE(NextIsState(*late, HostCode::WaitForPlayers));
-    ASSERT_EQ(host.clients().Count, 1);
-    const std::int32_t slot = host.clients().Items[1].PlayerNo;
+    auto late = join("Lena");
+    EXPECT_TRUE(nextIsState(*late, HostCode::WaitForPlayers));
+    ASSERT_EQ(m_host.clients().Count, 1);
+    const std::int32_t slot = m_host.clients().Items[1].PlayerNo;
     EXPECT_GE(slot, 1);
     EXPECT_LE(slot, ClientCapacity);
-    EXPECT_TRUE(errors.isEmpty()) << errors.join(QStringLiteral("; ")).toStdString();
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(QStringLiteral("; ")).toStdString();
 }
 
 // A player who answered stays, however long it then says nothing; one who did not is handled
@@ -54,15 +54,15 @@ TEST_F(HostTest, TenSilentConnectionsAreClosedAndTheirSlotsFreed)
 TEST_F(HostTest, OnlyTheConnectionThatDidNotAnswerIsDropped)
 {
     std::unique_ptr<TTestClient> a, b;
-    JoinTwo(a, b);
-    auto silent = Connect();
-    EXPECT_EQ(silent->Next(), QByteArray("001:3,3"));
-    ASSERT_TRUE(waitUntil([&] { return !silent->IsConnected(); }, ClosedWithinMs));
-    EXPECT_TRUE(NextIsState(*a, HostCode::InviteToStart));
-    EXPECT_TRUE(NextIsState(*b, HostCode::InviteToStart));
-    EXPECT_EQ(host.clients().Count, 2);
-    EXPECT_FALSE(host.spiel().Players[3].Active);
-    EXPECT_TRUE(a->IsConnected());
-    EXPECT_TRUE(b->IsConnected());
-    EXPECT_TRUE(view.Log.contains(QStringLiteral("leave 3: slot 3")));
+    joinTwo(a, b);
+    auto silent = connect();
+    EXPECT_EQ(silent->next(), QByteArray("001:3,3"));
+    ASSERT_TRUE(waitUntil([&] { return !silent->isConnected(); }, ClosedWithinMs));
+    EXPECT_TRUE(nextIsState(*a, HostCode::InviteToStart));
+    EXPECT_TRUE(nextIsState(*b, HostCode::InviteToStart));
+    EXPECT_EQ(m_host.clients().Count, 2);
+    EXPECT_FALSE(m_host.spiel().Players[3].Active);
+    EXPECT_TRUE(a->isConnected());
+    EXPECT_TRUE(b->isConnected());
+    EXPECT_TRUE(m_view.log.contains(QStringLiteral("leave 3: slot 3")));
 }

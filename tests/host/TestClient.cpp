@@ -12,30 +12,30 @@ TTestClient::TTestClient(quint16 port)
             return;
         const QByteArray bytes = m_socket.readAll();
         m_receivedBytes += bytes.size();
-        m_received.append(m_framer.Take(bytes));
+        m_received.append(m_framer.take(bytes));
     });
     QObject::connect(&m_socket, &QTcpSocket::disconnected, &m_socket, [this] { m_closed = true; });
     m_socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
     m_socket.connectToHost(QHostAddress(QHostAddress::LocalHost), port);
     // The test sees a failed connect through IsConnected.
-    [[maybe_unused]] const bool connected = krachberg::waitUntil([this] { return IsConnected(); }, WaitMs);
+    [[maybe_unused]] const bool connected = krachberg::waitUntil([this] { return isConnected(); }, WaitMs);
 }
 
-void TTestClient::Send(QByteArrayView bytes)
+void TTestClient::send(QByteArrayView bytes)
 {
     s_sentBytes += bytes.size();
     m_socket.write(bytes.data(), bytes.size());
     m_socket.flush();
 }
 
-QByteArray TTestClient::Next()
+QByteArray TTestClient::next()
 {
-    if (!krachberg::waitUntil([this] { return Pending() > 0; }, WaitMs))
+    if (!krachberg::waitUntil([this] { return pending() > 0; }, WaitMs))
         return {};
     return m_received.at(m_taken++);
 }
 
-bool TTestClient::WaitClosedByHost()
+bool TTestClient::waitClosedByHost()
 {
     return krachberg::waitUntil([this] { return m_closed; }, WaitMs);
 }

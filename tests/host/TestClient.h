@@ -20,24 +20,24 @@ public:
 
     explicit TTestClient(quint16 port);
 
-    bool IsConnected() const { return m_socket.state() == QAbstractSocket::ConnectedState; }
-    void Send(QByteArrayView bytes);
-    void Close() { m_socket.disconnectFromHost(); }
-    void Abort() { m_socket.abort(); }
+    bool isConnected() const { return m_socket.state() == QAbstractSocket::ConnectedState; }
+    void send(QByteArrayView bytes);
+    void close() { m_socket.disconnectFromHost(); }
+    void abort() { m_socket.abort(); }
     // Lets the client stop taking bytes from the system, so what the host sends piles up.
-    void StopReading()
+    void stopReading()
     {
         m_reading = false;
         m_socket.setReadBufferSize(1);
     }
 
     // The next message not yet taken, waiting up to WaitMs; empty when none came.
-    QByteArray Next();
-    bool WaitClosedByHost();
-    qsizetype Pending() const { return m_received.size() - m_taken; }
-    qsizetype ReceivedBytes() const { return m_receivedBytes; }
+    QByteArray next();
+    bool waitClosedByHost();
+    qsizetype pending() const { return m_received.size() - m_taken; }
+    qsizetype receivedBytes() const { return m_receivedBytes; }
     // What every test client of the process has sent so far, in bytes.
-    static qsizetype SentBytes() { return s_sentBytes; }
+    static qsizetype sentBytes() { return s_sentBytes; }
 
     // What the host's welcome told this client to put in front of its messages.
     QByteArray Prefix;

@@ -39,7 +39,7 @@ public:
         m_process.waitForFinished(THostProcess::DefaultWaitMs);
     }
 
-    QString Output()
+    QString output()
     {
         m_out += m_process.readAllStandardOutput();
         return QString::fromUtf8(m_out);
@@ -58,62 +58,62 @@ private:
 TEST(TurnClockGame, TwoComputerPlayersAndOneWhoNeverFiresReachGameOver)
 {
     THostProcess host({"--port", "0", "--turn-time", "1", "--seed", "5"});
-    const quint16 port = host.Port();
+    const quint16 port = host.port();
     ASSERT_NE(port, 0);
 
     TTestClient carl(port);
-    ASSERT_EQ(carl.Next(), QByteArray("001:1,1"));
-    carl.Send("001-001:Carl");
-    ASSERT_TRUE(carl.Next().startsWith("002:"));
+    ASSERT_EQ(carl.next(), QByteArray("001:1,1"));
+    carl.send("001-001:Carl");
+    ASSERT_TRUE(carl.next().startsWith("002:"));
     // Ben does not start; Anna does, once all three are in.
     TBotProcess ben(port, QStringLiteral("Ben"), QStringLiteral("2"), false);
-    ASSERT_FALSE(host.WaitForLine(QStringLiteral("^nick name 2: Ben$"), StepMs).isEmpty());
+    ASSERT_FALSE(host.waitForLine(QStringLiteral("^nick name 2: Ben$"), StepMs).isEmpty());
     TBotProcess anna(port, QStringLiteral("Anna"), QStringLiteral("1"), true);
-    ASSERT_FALSE(host.WaitForLine(QStringLiteral("^start 3: turn 3$"), StepMs).isEmpty())
-        << host.Lines.join('\n').toStdString();
+    ASSERT_FALSE(host.waitForLine(QStringLiteral("^start 3: turn 3$"), StepMs).isEmpty())
+        << host.lines.join('\n').toStdString();
 
-    const QByteArray skipLine = ToWire(QStringLiteral("Krachberg: Carl hat zu lange gebraucht und wird übersprungen."));
-    const QByteArray warningLine = ToWire(QStringLiteral("Krachberg: Carl, noch 0,5 Sekunden für Ihren Schuss!"));
+    const QByteArray skipLine = toWire(QStringLiteral("Krachberg: Carl hat zu lange gebraucht und wird übersprungen."));
+    const QByteArray warningLine = toWire(QStringLiteral("Krachberg: Carl, noch 0,5 Sekunden für Ihren Schuss!"));
     QByteArray seen;
     int lateShots = 0;
     const bool over = waitUntil(
         [&] {
-            while (carl.Pending() > 0) {
-                const QByteArray message = carl.Next();
+            while (carl.pending() > 0) {
+                const QByteArray message = carl.next();
                 seen += message + '\n';
                 // Too late: Carl fires only once he was skipped.
                 if (message.contains(skipLine)) {
-                    carl.Send("001-020:1,45,50");
+                    carl.send("001-020:1,45,50");
                     ++lateShots;
                 }
             }
-            return !host.LinesMatching(QStringLiteral("^game over$")).isEmpty();
+            return !host.linesMatching(QStringLiteral("^game over$")).isEmpty();
         },
         GameMs);
-    ASSERT_TRUE(over) << host.Lines.join('\n').toStdString();
+    ASSERT_TRUE(over) << host.lines.join('\n').toStdString();
 
-    EXPECT_TRUE(seen.contains("050:" + ToWire(QStringLiteral("Krachberg: Jeder Zug hat 1 Sekunde. Wer länger braucht, wird übersprungen."))));
+    EXPECT_TRUE(seen.contains("050:" + toWire(QStringLiteral("Krachberg: Jeder Zug hat 1 Sekunde. Wer länger braucht, wird übersprungen."))));
     EXPECT_TRUE(seen.contains(warningLine));
     EXPECT_TRUE(seen.contains(skipLine));
     EXPECT_GT(lateShots, 0);
     for (TBotProcess* bot : {&anna, &ben}) {
-        ASSERT_TRUE(waitUntil([&] { return bot->Output().contains(QStringLiteral("Spielende")); }, StepMs))
-            << bot->Output().toStdString();
-        const QString output = bot->Output();
-        EXPECT_TRUE(output.contains(QStringLiteral("chat: ") + FromWire(warningLine))) << output.toStdString();
-        EXPECT_TRUE(output.contains(QStringLiteral("chat: ") + FromWire(skipLine))) << output.toStdString();
+        ASSERT_TRUE(waitUntil([&] { return bot->output().contains(QStringLiteral("Spielende")); }, StepMs))
+            << bot->output().toStdString();
+        const QString output = bot->output();
+        EXPECT_TRUE(output.contains(QStringLiteral("chat: ") + fromWire(warningLine))) << output.toStdString();
+        EXPECT_TRUE(output.contains(QStringLiteral("chat: ") + fromWire(skipLine))) << output.toStdString();
     }
 
     // Every skip is logged, and every shot fired in the game is the shot of the slot on turn
     // (after its end, shots fire as they come); at least one of Carl's late shots came while
     // another slot had the turn and was not fired.
-    EXPECT_FALSE(host.LinesMatching(QStringLiteral("^skip: slot 1 \\(Carl\\), 1 s are over$")).isEmpty());
-    EXPECT_FALSE(host.LinesMatching(QStringLiteral("^shot 1: slot 1 out of turn, not fired$")).isEmpty())
-        << host.Lines.join('\n').toStdString();
+    EXPECT_FALSE(host.linesMatching(QStringLiteral("^skip: slot 1 \\(Carl\\), 1 s are over$")).isEmpty());
+    EXPECT_FALSE(host.linesMatching(QStringLiteral("^shot 1: slot 1 out of turn, not fired$")).isEmpty())
+        << host.lines.join('\n').toStdString();
     const QRegularExpression turn(QStringLiteral("^(?:start \\d+: turn|next turn: slot) (\\d+)"));
     const QRegularExpression shot(QStringLiteral("^shot \\d+: slot (\\d+),"));
     int current = -1;
-    for (const QString& line : host.Lines) {
+    for (const QString& line : host.lines) {
         if (line == QStringLiteral("game over"))
             break;
         if (const auto m = turn.match(line); m.hasMatch())

@@ -14,39 +14,39 @@ namespace {
 constexpr int TurnByte = 240;
 constexpr int LastShotPlayerByte = 241;
 
-std::uint8_t Byte(const QByteArray& message, int stateIndex)
+std::uint8_t byte(const QByteArray& message, int stateIndex)
 {
     return static_cast<std::uint8_t>(message.at(4 + stateIndex));
 }
 
-QByteArray HostChat(const QString& text)
+QByteArray hostChat(const QString& text)
 {
-    return HostMessage(HostCode::Chat, ToWire(QStringLiteral("Krachberg: ") + text));
+    return hostMessage(HostCode::Chat, toWire(QStringLiteral("Krachberg: ") + text));
 }
 
 // A "005:" whose turn is that slot.
-::testing::AssertionResult IsTurnOf(const QByteArray& message, int slot)
+::testing::AssertionResult isTurnOf(const QByteArray& message, int slot)
 {
     if (message.size() != StateMessageLength || !message.startsWith("005:"))
         return ::testing::AssertionFailure() << "no next move: " << message.left(60).toStdString();
-    if (Byte(message, TurnByte) != slot)
-        return ::testing::AssertionFailure() << "turn " << int(Byte(message, TurnByte)) << ", not " << slot;
+    if (byte(message, TurnByte) != slot)
+        return ::testing::AssertionFailure() << "turn " << int(byte(message, TurnByte)) << ", not " << slot;
     return ::testing::AssertionSuccess();
 }
 
 class TurnClockTest : public HostTest {
 protected:
     // Both take the same message next.
-    QByteArray NextOfBoth(TTestClient& a, TTestClient& b)
+    QByteArray nextOfBoth(TTestClient& a, TTestClient& b)
     {
-        const QByteArray message = a.Next();
-        EXPECT_EQ(b.Next(), message);
+        const QByteArray message = a.next();
+        EXPECT_EQ(b.next(), message);
         return message;
     }
 
     // Past this, a clock of one second has warned or skipped if it was going to; what it
     // sent is then ahead of the next chat line.
-    static void LetAClockOfOneSecondRunOut()
+    static void letAClockOfOneSecondRunOut()
     {
         QElapsedTimer elapsed;
         elapsed.start();
@@ -58,16 +58,16 @@ protected:
 
 TEST(TurnClockTexts, AreGermanAndCountTheSecondsRight)
 {
-    EXPECT_EQ(TurnTimeAnnouncement(60), QStringLiteral("Jeder Zug hat 60 Sekunden. Wer länger braucht, wird übersprungen."));
-    EXPECT_EQ(TurnTimeAnnouncement(1), QStringLiteral("Jeder Zug hat 1 Sekunde. Wer länger braucht, wird übersprungen."));
-    EXPECT_EQ(TurnTimeWarning(QStringLiteral("Anna"), 10000), QStringLiteral("Anna, noch 10 Sekunden für Ihren Schuss!"));
-    EXPECT_EQ(TurnTimeWarning(QStringLiteral("Anna"), 1000), QStringLiteral("Anna, noch 1 Sekunde für Ihren Schuss!"));
-    EXPECT_EQ(TurnTimeWarning(QStringLiteral("Anna"), 500), QStringLiteral("Anna, noch 0,5 Sekunden für Ihren Schuss!"));
-    EXPECT_EQ(TurnTimeWarning(QStringLiteral("Anna"), 2500), QStringLiteral("Anna, noch 2,5 Sekunden für Ihren Schuss!"));
-    EXPECT_EQ(SkipNotice(QStringLiteral("Jürgen")), QStringLiteral("Jürgen hat zu lange gebraucht und wird übersprungen."));
+    EXPECT_EQ(turnTimeAnnouncement(60), QStringLiteral("Jeder Zug hat 60 Sekunden. Wer länger braucht, wird übersprungen."));
+    EXPECT_EQ(turnTimeAnnouncement(1), QStringLiteral("Jeder Zug hat 1 Sekunde. Wer länger braucht, wird übersprungen."));
+    EXPECT_EQ(turnTimeWarning(QStringLiteral("Anna"), 10000), QStringLiteral("Anna, noch 10 Sekunden für Ihren Schuss!"));
+    EXPECT_EQ(turnTimeWarning(QStringLiteral("Anna"), 1000), QStringLiteral("Anna, noch 1 Sekunde für Ihren Schuss!"));
+    EXPECT_EQ(turnTimeWarning(QStringLiteral("Anna"), 500), QStringLiteral("Anna, noch 0,5 Sekunden für Ihren Schuss!"));
+    EXPECT_EQ(turnTimeWarning(QStringLiteral("Anna"), 2500), QStringLiteral("Anna, noch 2,5 Sekunden für Ihren Schuss!"));
+    EXPECT_EQ(skipNotice(QStringLiteral("Jürgen")), QStringLiteral("Jürgen hat zu lange gebraucht und wird übersprungen."));
     // Each text fits Windows-1252 as it is.
-    for (const QString& text : {TurnTimeAnnouncement(60), TurnTimeWarning(QStringLiteral("A"), 500), SkipNotice(QStringLiteral("A"))})
-        EXPECT_EQ(FromWire(ToWire(text)), text);
+    for (const QString& text : {turnTimeAnnouncement(60), turnTimeWarning(QStringLiteral("A"), 500), skipNotice(QStringLiteral("A"))})
+        EXPECT_EQ(fromWire(toWire(text)), text);
 }
 
 TEST(TurnClock, WarnsTenSecondsBeforeTheEndOrAtHalfTime)
@@ -76,15 +76,15 @@ TEST(TurnClock, WarnsTenSecondsBeforeTheEndOrAtHalfTime)
     const std::pair<std::int32_t, std::int32_t> cases[] = {{60, 10000}, {11, 10000}, {10, 5000}, {3, 1500}, {1, 500}};
     for (const auto& [limit, left] : cases) {
         SCOPED_TRACE(limit);
-        clock.SetLimit(limit);
-        EXPECT_EQ(clock.WarningLeftMs(), left);
+        clock.setLimit(limit);
+        EXPECT_EQ(clock.warningLeftMs(), left);
     }
-    clock.SetLimit(-5);
-    EXPECT_FALSE(clock.IsOn());
-    clock.Start(1);
-    EXPECT_FALSE(clock.IsRunning()) << "a clock that is off does not run";
-    clock.SetLimit(MaxTurnTimeS + 1);
-    EXPECT_EQ(clock.Limit(), MaxTurnTimeS);
+    clock.setLimit(-5);
+    EXPECT_FALSE(clock.isOn());
+    clock.start(1);
+    EXPECT_FALSE(clock.isRunning()) << "a clock that is off does not run";
+    clock.setLimit(MaxTurnTimeS + 1);
+    EXPECT_EQ(clock.limit(), MaxTurnTimeS);
 }
 
 // Anna never fires: she is warned at half time, skipped at the end, and her late shot is not
@@ -92,87 +92,87 @@ TEST(TurnClock, WarnsTenSecondsBeforeTheEndOrAtHalfTime)
 TEST_F(TurnClockTest, APlayerWhoDoesNotFireIsWarnedSkippedAndHerLateShotIsNotFired)
 {
     constexpr int LimitMs = 2000;
-    host.setTurnTime(LimitMs / 1000);
+    m_host.setTurnTime(LimitMs / 1000);
     std::unique_ptr<TTestClient> a, b;
-    JoinTwo(a, b);
+    joinTwo(a, b);
 
     QElapsedTimer clock;
     clock.start();
-    a->Send("001-010:1");
-    EXPECT_TRUE(IsTurnOf(NextOfBoth(*a, *b), 1));
-    EXPECT_EQ(NextOfBoth(*a, *b), HostChat(QStringLiteral("Jeder Zug hat 2 Sekunden. Wer länger braucht, wird übersprungen.")));
-    EXPECT_EQ(NextOfBoth(*a, *b), HostChat(QStringLiteral("Anna, noch 1 Sekunde für Ihren Schuss!")));
+    a->send("001-010:1");
+    EXPECT_TRUE(isTurnOf(nextOfBoth(*a, *b), 1));
+    EXPECT_EQ(nextOfBoth(*a, *b), hostChat(QStringLiteral("Jeder Zug hat 2 Sekunden. Wer länger braucht, wird übersprungen.")));
+    EXPECT_EQ(nextOfBoth(*a, *b), hostChat(QStringLiteral("Anna, noch 1 Sekunde für Ihren Schuss!")));
     EXPECT_GE(clock.elapsed(), LimitMs / 2 - 10);
-    const QByteArray skipped = NextOfBoth(*a, *b);
+    const QByteArray skipped = nextOfBoth(*a, *b);
     EXPECT_GE(clock.elapsed(), LimitMs - 10);
-    EXPECT_TRUE(IsTurnOf(skipped, 2));
-    EXPECT_EQ(Byte(skipped, LastShotPlayerByte), 0) << "nobody fired";
-    EXPECT_EQ(NextOfBoth(*a, *b), HostChat(QStringLiteral("Anna hat zu lange gebraucht und wird übersprungen.")));
-    EXPECT_TRUE(view.Log.contains(QStringLiteral("skip: slot 1 (Anna), 2 s are over")));
-    EXPECT_TRUE(view.Log.contains(QStringLiteral("next turn: slot 2, wind %1").arg(host.spiel().Wind)));
+    EXPECT_TRUE(isTurnOf(skipped, 2));
+    EXPECT_EQ(byte(skipped, LastShotPlayerByte), 0) << "nobody fired";
+    EXPECT_EQ(nextOfBoth(*a, *b), hostChat(QStringLiteral("Anna hat zu lange gebraucht und wird übersprungen.")));
+    EXPECT_TRUE(m_view.log.contains(QStringLiteral("skip: slot 1 (Anna), 2 s are over")));
+    EXPECT_TRUE(m_view.log.contains(QStringLiteral("next turn: slot 2, wind %1").arg(m_host.spiel().Wind)));
 
     // Too late: had it been fired, a new state would come before Ben's warning.
-    a->Send("001-020:1,45,50");
-    EXPECT_EQ(NextOfBoth(*a, *b), HostChat(QStringLiteral("Ben, noch 1 Sekunde für Ihren Schuss!")));
-    EXPECT_TRUE(view.Log.contains(QStringLiteral("shot 1: slot 1 out of turn, not fired")));
-    EXPECT_EQ(host.spiel().LastShot.Player, 0);
+    a->send("001-020:1,45,50");
+    EXPECT_EQ(nextOfBoth(*a, *b), hostChat(QStringLiteral("Ben, noch 1 Sekunde für Ihren Schuss!")));
+    EXPECT_TRUE(m_view.log.contains(QStringLiteral("shot 1: slot 1 out of turn, not fired")));
+    EXPECT_EQ(m_host.spiel().LastShot.Player, 0);
 
-    b->Send("002-020:2,45,50");
-    const QByteArray shot = NextOfBoth(*a, *b);
+    b->send("002-020:2,45,50");
+    const QByteArray shot = nextOfBoth(*a, *b);
     clock.restart();
-    EXPECT_TRUE(IsTurnOf(shot, 1));
-    EXPECT_EQ(Byte(shot, LastShotPlayerByte), 2);
+    EXPECT_TRUE(isTurnOf(shot, 1));
+    EXPECT_EQ(byte(shot, LastShotPlayerByte), 2);
     // Anna's clock starts afresh; Ben's, stopped by his shot, skips nobody.
-    EXPECT_EQ(NextOfBoth(*a, *b), HostChat(QStringLiteral("Anna, noch 1 Sekunde für Ihren Schuss!")));
-    EXPECT_TRUE(IsTurnOf(NextOfBoth(*a, *b), 2));
+    EXPECT_EQ(nextOfBoth(*a, *b), hostChat(QStringLiteral("Anna, noch 1 Sekunde für Ihren Schuss!")));
+    EXPECT_TRUE(isTurnOf(nextOfBoth(*a, *b), 2));
     EXPECT_GE(clock.elapsed(), LimitMs - 10);
-    EXPECT_EQ(view.Log.filter(QStringLiteral("skip: slot 2")).size(), 0);
-    EXPECT_TRUE(errors.isEmpty()) << errors.join(QStringLiteral("; ")).toStdString();
+    EXPECT_EQ(m_view.log.filter(QStringLiteral("skip: slot 2")).size(), 0);
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(QStringLiteral("; ")).toStdString();
 }
 
 TEST_F(TurnClockTest, TheLeaveOfThePlayerOnTurnGivesTheNextOneTheWholeTime)
 {
     constexpr int LimitMs = 2000;
-    host.setTurnTime(LimitMs / 1000);
+    m_host.setTurnTime(LimitMs / 1000);
     std::unique_ptr<TTestClient> a, b;
-    JoinTwo(a, b);
-    auto c = Join("Carl");
-    EXPECT_TRUE(NextIsState(*a, HostCode::InviteToStart));
-    EXPECT_TRUE(NextIsState(*b, HostCode::InviteToStart));
-    EXPECT_TRUE(NextIsState(*c, HostCode::InviteToStart));
+    joinTwo(a, b);
+    auto c = join("Carl");
+    EXPECT_TRUE(nextIsState(*a, HostCode::InviteToStart));
+    EXPECT_TRUE(nextIsState(*b, HostCode::InviteToStart));
+    EXPECT_TRUE(nextIsState(*c, HostCode::InviteToStart));
 
-    b->Send("002-010:2");
+    b->send("002-010:2");
     for (TTestClient* client : {a.get(), b.get(), c.get()}) {
-        EXPECT_TRUE(IsTurnOf(client->Next(), 2));
-        EXPECT_TRUE(client->Next().startsWith("050:Krachberg: Jeder Zug"));
+        EXPECT_TRUE(isTurnOf(client->next(), 2));
+        EXPECT_TRUE(client->next().startsWith("050:Krachberg: Jeder Zug"));
     }
-    b->Send("002-999:Bye");
+    b->send("002-999:Bye");
     QElapsedTimer clock;
     clock.start();
-    EXPECT_TRUE(IsTurnOf(NextOfBoth(*a, *c), 3));
-    EXPECT_EQ(NextOfBoth(*a, *c), HostChat(QStringLiteral("Carl, noch 1 Sekunde für Ihren Schuss!")));
-    EXPECT_TRUE(IsTurnOf(NextOfBoth(*a, *c), 1));
+    EXPECT_TRUE(isTurnOf(nextOfBoth(*a, *c), 3));
+    EXPECT_EQ(nextOfBoth(*a, *c), hostChat(QStringLiteral("Carl, noch 1 Sekunde für Ihren Schuss!")));
+    EXPECT_TRUE(isTurnOf(nextOfBoth(*a, *c), 1));
     EXPECT_GE(clock.elapsed(), LimitMs - 10);
-    EXPECT_EQ(NextOfBoth(*a, *c), HostChat(QStringLiteral("Carl hat zu lange gebraucht und wird übersprungen.")));
-    EXPECT_TRUE(view.Log.filter(QStringLiteral("skip: slot 2")).isEmpty()) << "the leaver was not skipped";
+    EXPECT_EQ(nextOfBoth(*a, *c), hostChat(QStringLiteral("Carl hat zu lange gebraucht und wird übersprungen.")));
+    EXPECT_TRUE(m_view.log.filter(QStringLiteral("skip: slot 2")).isEmpty()) << "the leaver was not skipped";
 }
 
 TEST_F(TurnClockTest, TheEndOfAGameStopsTheClock)
 {
-    host.setTurnTime(1);
+    m_host.setTurnTime(1);
     std::unique_ptr<TTestClient> a, b;
-    JoinTwo(a, b);
-    a->Send("001-010:1");
-    EXPECT_TRUE(IsTurnOf(NextOfBoth(*a, *b), 1));
-    EXPECT_TRUE(NextOfBoth(*a, *b).startsWith("050:Krachberg: Jeder Zug hat 1 Sekunde."));
+    joinTwo(a, b);
+    a->send("001-010:1");
+    EXPECT_TRUE(isTurnOf(nextOfBoth(*a, *b), 1));
+    EXPECT_TRUE(nextOfBoth(*a, *b).startsWith("050:Krachberg: Jeder Zug hat 1 Sekunde."));
     // Without wind, a shell fired straight up at no speed comes down on its own gun.
-    Game().Players[1].Damage = 95;
-    Game().Wind = 0;
-    a->Send("001-020:1,90,0");
-    EXPECT_TRUE(NextIsState(*a, HostCode::GameOver));
-    EXPECT_TRUE(NextIsState(*b, HostCode::GameOver));
-    EXPECT_TRUE(NextOfBoth(*a, *b).startsWith("050:Krachberg: Ben hat gewonnen."));
-    LetAClockOfOneSecondRunOut();
+    game().Players[1].Damage = 95;
+    game().Wind = 0;
+    a->send("001-020:1,90,0");
+    EXPECT_TRUE(nextIsState(*a, HostCode::GameOver));
+    EXPECT_TRUE(nextIsState(*b, HostCode::GameOver));
+    EXPECT_TRUE(nextOfBoth(*a, *b).startsWith("050:Krachberg: Ben hat gewonnen."));
+    letAClockOfOneSecondRunOut();
     EXPECT_TRUE(NothingBeforeChat(*a, {a.get(), b.get()})) << "no warning, no skip after the end";
 }
 
@@ -180,22 +180,22 @@ TEST_F(TurnClockTest, OffOrFiringTogetherEveryShotFiresAndNothingIsAnnounced)
 {
     for (const int mode : {0, 1}) {
         SCOPED_TRACE(mode);
-        host.setTurnTime(mode == 0 ? 0 : 1);
-        Game().GameMode = mode;
+        m_host.setTurnTime(mode == 0 ? 0 : 1);
+        game().GameMode = mode;
         std::unique_ptr<TTestClient> a, b;
-        JoinTwo(a, b);
-        a->Send(PlayerMessage(a->Prefix, PlayerCode::Start, "1"));
-        EXPECT_TRUE(NextIsState(*a, HostCode::NextMove));
-        EXPECT_TRUE(NextIsState(*b, HostCode::NextMove));
+        joinTwo(a, b);
+        a->send(playerMessage(a->Prefix, PlayerCode::Start, "1"));
+        EXPECT_TRUE(nextIsState(*a, HostCode::NextMove));
+        EXPECT_TRUE(nextIsState(*b, HostCode::NextMove));
         // Ben's shot is out of turn when taking turns, and fires all the same.
-        b->Send(PlayerMessage(b->Prefix, PlayerCode::Shot, "2,45,50"));
-        EXPECT_TRUE(NextIsState(*a, HostCode::NextMove));
-        EXPECT_TRUE(NextIsState(*b, HostCode::NextMove));
-        EXPECT_EQ(host.spiel().LastShot.Player, 2);
-        LetAClockOfOneSecondRunOut();
+        b->send(playerMessage(b->Prefix, PlayerCode::Shot, "2,45,50"));
+        EXPECT_TRUE(nextIsState(*a, HostCode::NextMove));
+        EXPECT_TRUE(nextIsState(*b, HostCode::NextMove));
+        EXPECT_EQ(m_host.spiel().LastShot.Player, 2);
+        letAClockOfOneSecondRunOut();
         EXPECT_TRUE(NothingBeforeChat(*a, {a.get(), b.get()})) << "no announcement, no warning, no skip";
-        a->Send(PlayerMessage(a->Prefix, PlayerCode::Leave, "Bye"));
-        b->Send(PlayerMessage(b->Prefix, PlayerCode::Leave, "Bye"));
-        ASSERT_TRUE(waitUntil([&] { return host.clients().Count == 0; }));
+        a->send(playerMessage(a->Prefix, PlayerCode::Leave, "Bye"));
+        b->send(playerMessage(b->Prefix, PlayerCode::Leave, "Bye"));
+        ASSERT_TRUE(waitUntil([&] { return m_host.clients().Count == 0; }));
     }
 }

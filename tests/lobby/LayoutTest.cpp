@@ -20,12 +20,12 @@ using namespace krachberg;
 namespace {
 
 struct TPlacement {
-    const char* Name;
-    QRect Geometry;
-    QString Caption;
+    const char* name;
+    QRect geometry;
+    QString caption;
 };
 
-QString CaptionOf(const QWidget* widget)
+QString captionOf(const QWidget* widget)
 {
     if (auto* button = qobject_cast<const QAbstractButton*>(widget))
         return button->text();
@@ -38,7 +38,7 @@ QString CaptionOf(const QWidget* widget)
 
 // The next control that Tab moves to: the focus chain without the parts of compound controls
 // (a list box's viewport and scroll bars) that take no focus.
-const QWidget* NextTabStop(const QWidget* widget)
+const QWidget* nextTabStop(const QWidget* widget)
 {
     const QWidget* next = widget->nextInFocusChain();
     while (next != widget && !(next->focusPolicy() & Qt::TabFocus))
@@ -51,7 +51,7 @@ const QWidget* NextTabStop(const QWidget* widget)
 TEST(LobbyLayout, ControlsStandWhereTheDesignPutsThem)
 {
     TReportedErrors errors;
-    TFormServer lobby(LoopbackOptions());
+    TFormServer lobby(loopbackOptions());
 
     EXPECT_EQ(lobby.windowTitle(), QStringLiteral("Krachberg"));
     EXPECT_EQ(lobby.size(), QSize(306, 443)) << "314 x 477 less the frame";
@@ -70,11 +70,11 @@ TEST(LobbyLayout, ControlsStandWhereTheDesignPutsThem)
         {"B_NeueLandschaft", {8, 408, 289, 25}, QStringLiteral("Neue Landschaft")},
     };
     for (const TPlacement& p : placements) {
-        SCOPED_TRACE(p.Name);
-        auto* widget = lobby.findChild<QWidget*>(QString::fromLatin1(p.Name));
+        SCOPED_TRACE(p.name);
+        auto* widget = lobby.findChild<QWidget*>(QString::fromLatin1(p.name));
         ASSERT_NE(widget, nullptr);
-        EXPECT_EQ(widget->geometry(), p.Geometry);
-        EXPECT_EQ(CaptionOf(widget), p.Caption);
+        EXPECT_EQ(widget->geometry(), p.geometry);
+        EXPECT_EQ(captionOf(widget), p.caption);
         EXPECT_TRUE(widget->isEnabled());
     }
 
@@ -84,55 +84,55 @@ TEST(LobbyLayout, ControlsStandWhereTheDesignPutsThem)
         {"Label3", {9, 211, 0, 0}, QStringLiteral("Nick:")},
     };
     for (const TPlacement& p : labels) {
-        SCOPED_TRACE(p.Name);
-        auto* label = lobby.findChild<QLabel*>(QString::fromLatin1(p.Name));
+        SCOPED_TRACE(p.name);
+        auto* label = lobby.findChild<QLabel*>(QString::fromLatin1(p.name));
         ASSERT_NE(label, nullptr);
-        EXPECT_EQ(label->pos(), p.Geometry.topLeft());
-        EXPECT_EQ(label->text(), p.Caption);
+        EXPECT_EQ(label->pos(), p.geometry.topLeft());
+        EXPECT_EQ(label->text(), p.caption);
         EXPECT_EQ(label->size(), label->sizeHint()) << "sized to its text";
     }
 
     EXPECT_EQ(lobby.B_Server, lobby.findChild<QPushButton*>(QStringLiteral("B_Server")));
     EXPECT_EQ(lobby.Anzeige, lobby.findChild<TPaintBox*>(QStringLiteral("Anzeige")));
     EXPECT_EQ(lobby.LB_Connected->count(), 0);
-    EXPECT_EQ(lobby.Host()->clients().Count, 0);
-    EXPECT_FALSE(lobby.Host()->gameRunning());
-    EXPECT_FALSE(lobby.Host()->isListening());
+    EXPECT_EQ(lobby.host()->clients().Count, 0);
+    EXPECT_FALSE(lobby.host()->gameRunning());
+    EXPECT_FALSE(lobby.host()->isListening());
     EXPECT_EQ(lobby.ClientForm, nullptr);
     EXPECT_TRUE(errors.isEmpty());
 }
 
 TEST(LobbyLayout, GameModeGroupOffersTakingTurnsFirst)
 {
-    TFormServer lobby(LoopbackOptions());
+    TFormServer lobby(loopbackOptions());
     const QList<QRadioButton*> items = lobby.RG_Spielart->findChildren<QRadioButton*>();
     ASSERT_EQ(items.size(), 2);
     EXPECT_EQ(items[0]->text(), QStringLiteral("nacheinander feuern"));
     EXPECT_EQ(items[1]->text(), QStringLiteral("gemeinsam feuern"));
     EXPECT_TRUE(items[0]->isChecked());
     EXPECT_FALSE(items[1]->isChecked());
-    EXPECT_EQ(lobby.SpielartIndex(), 0);
+    EXPECT_EQ(lobby.spielartIndex(), 0);
     items[1]->setChecked(true);
     EXPECT_FALSE(items[0]->isChecked()) << "one mode at a time";
-    EXPECT_EQ(lobby.SpielartIndex(), 1);
+    EXPECT_EQ(lobby.spielartIndex(), 1);
 }
 
 TEST(LobbyLayout, TabOrderFollowsTheDesign)
 {
-    TFormServer lobby(LoopbackOptions());
+    TFormServer lobby(loopbackOptions());
     const QList<QRadioButton*> items = lobby.RG_Spielart->findChildren<QRadioButton*>();
     ASSERT_EQ(items.size(), 2);
     const QWidget* order[] = {lobby.B_Server,    lobby.B_Client,         lobby.E_Address, lobby.LB_Connected,
                               lobby.E_NickName,  lobby.B_NeueLandschaft, items[0]};
     for (std::size_t k = 0; k + 1 < std::size(order); ++k) {
         SCOPED_TRACE(order[k]->objectName().toStdString());
-        EXPECT_EQ(NextTabStop(order[k]), order[k + 1]);
+        EXPECT_EQ(nextTabStop(order[k]), order[k + 1]);
     }
 }
 
 TEST(LobbyLayout, AddressAndNickNameComeFromThisMachine)
 {
-    TFormServer lobby(LoopbackOptions());
+    TFormServer lobby(loopbackOptions());
     // What is known without the resolver shows at once.
     EXPECT_EQ(lobby.E_Address->text(), firstInterfaceIP(QNetworkInterface::allAddresses()));
     EXPECT_EQ(lobby.E_NickName->text(), QHostInfo::localHostName());

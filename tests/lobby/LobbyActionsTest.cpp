@@ -21,10 +21,10 @@ const QString DesignCaption = QStringLiteral("----------------------");
 
 class LobbyActions : public testing::Test {
 protected:
-    TReportedErrors errors;
+    TReportedErrors m_errors;
 };
 
-bool HasLandscape(const TSpiel& spiel)
+bool hasLandscape(const TSpiel& spiel)
 {
     for (int k = 1; k <= FieldColumns; ++k) {
         if (spiel.Heights[k] != 0)
@@ -37,32 +37,32 @@ bool HasLandscape(const TSpiel& spiel)
 
 TEST_F(LobbyActions, ClientStartenWithoutAddressSaysSoAndKeepsTheDesignCaption)
 {
-    auto lobby = NewLobby(LoopbackOptions(), QStringLiteral("Anna"));
+    auto lobby = newLobby(loopbackOptions(), QStringLiteral("Anna"));
     lobby->E_Address->clear();
     lobby->B_Client->click();
-    ASSERT_EQ(lobby->ClientForms().size(), 1);
+    ASSERT_EQ(lobby->clientForms().size(), 1);
     EXPECT_TRUE(lobby->ClientForm->isVisible());
     EXPECT_EQ(lobby->ClientForm->windowTitle(), DesignCaption);
     EXPECT_FALSE(lobby->ClientForm->cs->isConnected());
     EXPECT_FALSE(lobby->B_Server->isEnabled());
     EXPECT_FALSE(lobby->B_NeueLandschaft->isEnabled());
     EXPECT_TRUE(lobby->B_Client->isEnabled());
-    ASSERT_TRUE(waitUntil([&] { return !errors.isEmpty(); }));
-    EXPECT_EQ(errors, QStringList{QStringLiteral("No address specified")});
+    ASSERT_TRUE(waitUntil([&] { return !m_errors.isEmpty(); }));
+    EXPECT_EQ(m_errors, QStringList{QStringLiteral("No address specified")});
 }
 
 TEST_F(LobbyActions, AnAddressIsNeverLookedUpAsAName)
 {
-    auto hosting = NewLobby(LoopbackOptions(), QStringLiteral("Host"));
+    auto hosting = newLobby(loopbackOptions(), QStringLiteral("Host"));
     hosting->B_Server->click();
-    THost& host = *hosting->Host();
-    ASSERT_TRUE(WaitTillNamed(*hosting->ClientForm));
+    THost& host = *hosting->host();
+    ASSERT_TRUE(waitTillNamed(*hosting->ClientForm));
 
-    auto lobby = NewLobby(LoopbackOptions(host.port()), QStringLiteral("Anna"));
+    auto lobby = newLobby(loopbackOptions(host.port()), QStringLiteral("Anna"));
     lobby->E_Address->setText(QStringLiteral("localhost"));
     lobby->B_Client->click();
-    ASSERT_TRUE(waitUntil([&] { return !errors.isEmpty(); }));
-    const QString error = errors.front();
+    ASSERT_TRUE(waitUntil([&] { return !m_errors.isEmpty(); }));
+    const QString error = m_errors.front();
     EXPECT_TRUE(error.startsWith(QStringLiteral("Asynchronous socket error "))) << error.toStdString();
     EXPECT_EQ(lobby->ClientForm->windowTitle(), QStringLiteral("Anna")) << "the window got its nick name all the same";
     EXPECT_FALSE(lobby->ClientForm->cs->isConnected());
@@ -73,39 +73,39 @@ TEST_F(LobbyActions, ServerStartenOnATakenPortShowsTheSocketErrorAndCanBeTriedAg
 {
     QTcpServer blocker;
     ASSERT_TRUE(blocker.listen(QHostAddress::LocalHost, 0));
-    auto lobby = NewLobby(LoopbackOptions(blocker.serverPort()), QStringLiteral("Anna"));
-    THost& host = *lobby->Host();
+    auto lobby = newLobby(loopbackOptions(blocker.serverPort()), QStringLiteral("Anna"));
+    THost& host = *lobby->host();
 
     lobby->B_Server->click();
-    ASSERT_TRUE(waitUntil([&] { return !errors.isEmpty(); }));
-    ASSERT_EQ(errors.size(), 1);
-    const QString error = errors.front();
+    ASSERT_TRUE(waitUntil([&] { return !m_errors.isEmpty(); }));
+    ASSERT_EQ(m_errors.size(), 1);
+    const QString error = m_errors.front();
     EXPECT_TRUE(error.startsWith(QStringLiteral("Windows socket error: "))) << error.toStdString();
     EXPECT_TRUE(error.contains(host.listenErrorReason())) << "the system's reason";
     EXPECT_TRUE(error.contains(QStringLiteral(", on API '"))) << error.toStdString();
     EXPECT_TRUE(lobby->B_Server->isEnabled());
     EXPECT_FALSE(host.isListening());
-    EXPECT_TRUE(lobby->ClientForms().isEmpty());
-    EXPECT_TRUE(HasLandscape(host.spiel())) << "the steps before listening stay done";
+    EXPECT_TRUE(lobby->clientForms().isEmpty());
+    EXPECT_TRUE(hasLandscape(host.spiel())) << "the steps before listening stay done";
 
     blocker.close();
     lobby->B_Server->click();
     EXPECT_TRUE(host.isListening());
     EXPECT_FALSE(lobby->B_Server->isEnabled());
-    ASSERT_EQ(lobby->ClientForms().size(), 1);
+    ASSERT_EQ(lobby->clientForms().size(), 1);
     EXPECT_TRUE(waitUntil([&] { return host.clients().Count == 1; }));
-    EXPECT_EQ(errors.size(), 1);
+    EXPECT_EQ(m_errors.size(), 1);
 }
 
 TEST_F(LobbyActions, TenRegisteredClientsOpenNoFurtherWindowButAJoiningLobbyGoesOn)
 {
-    auto hosting = NewLobby(LoopbackOptions(), QStringLiteral("Host"));
+    auto hosting = newLobby(loopbackOptions(), QStringLiteral("Host"));
     hosting->B_Server->click();
-    THost& host = *hosting->Host();
+    THost& host = *hosting->host();
     ASSERT_TRUE(host.isListening());
     ASSERT_TRUE(waitUntil([&] { return host.clients().Count == 1; }));
 
-    auto joining = NewLobby(LoopbackOptions(host.port()), QStringLiteral("Gast"));
+    auto joining = newLobby(loopbackOptions(host.port()), QStringLiteral("Gast"));
     // Each window is welcomed and named before the next one comes: a welcome that arrived
     // together with the next invitation would be read as one message.
     for (int k = 2; k <= ClientCapacity; ++k) {
@@ -117,27 +117,27 @@ TEST_F(LobbyActions, TenRegisteredClientsOpenNoFurtherWindowButAJoiningLobbyGoes
     ASSERT_TRUE(waitUntil([&] { return hosting->LB_Connected->count() == ClientCapacity; }));
 
     hosting->B_Client->click();
-    EXPECT_EQ(hosting->ClientForms().size(), 1) << "no window beyond ten registered clients";
+    EXPECT_EQ(hosting->clientForms().size(), 1) << "no window beyond ten registered clients";
     EXPECT_FALSE(hosting->B_Server->isEnabled());
     EXPECT_FALSE(hosting->B_NeueLandschaft->isEnabled()) << "still disabled by the click";
 
     // The joining lobby's own registry stays empty, so it still opens a window; the host has
     // no slot left for it.
     joining->B_Client->click();
-    ASSERT_EQ(joining->ClientForms().size(), ClientCapacity);
+    ASSERT_EQ(joining->clientForms().size(), ClientCapacity);
     TFormClient* extra = joining->ClientForm;
     EXPECT_TRUE(waitUntil([&] { return extra->handler().PlayerNo() == -1; }));
     EXPECT_EQ(host.clients().Count, ClientCapacity);
-    EXPECT_TRUE(errors.isEmpty()) << errors.join(QStringLiteral("; ")).toStdString();
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(QStringLiteral("; ")).toStdString();
 }
 
 TEST_F(LobbyActions, NeueLandschaftBeforeHostingDrawsAndSendsNothing)
 {
-    auto lobby = NewLobby(LoopbackOptions(), QStringLiteral("Anna"));
-    THost& host = *lobby->Host();
+    auto lobby = newLobby(loopbackOptions(), QStringLiteral("Anna"));
+    THost& host = *lobby->host();
     const QImage empty = lobby->Anzeige->image().copy();
     lobby->B_NeueLandschaft->click();
-    EXPECT_TRUE(HasLandscape(host.spiel()));
+    EXPECT_TRUE(hasLandscape(host.spiel()));
     EXPECT_NE(lobby->Anzeige->image(), empty) << "the host view shows the landscape";
     const auto first = host.spiel().Heights;
     lobby->B_NeueLandschaft->click();
@@ -149,56 +149,56 @@ TEST_F(LobbyActions, NeueLandschaftBeforeHostingDrawsAndSendsNothing)
 
 TEST_F(LobbyActions, TheSameSeedGivesTheSameLandscapes)
 {
-    auto first = NewLobby(LoopbackOptions(0, 4711), QStringLiteral("Anna"));
+    auto first = newLobby(loopbackOptions(0, 4711), QStringLiteral("Anna"));
     first->B_NeueLandschaft->click();
-    const auto heights = first->Host()->spiel().Heights;
-    auto second = NewLobby(LoopbackOptions(0, 4711), QStringLiteral("Ben"));
+    const auto heights = first->host()->spiel().Heights;
+    auto second = newLobby(loopbackOptions(0, 4711), QStringLiteral("Ben"));
     second->B_NeueLandschaft->click();
-    EXPECT_EQ(second->Host()->spiel().Heights, heights);
-    auto third = NewLobby(LoopbackOptions(0, 4712), QStringLiteral("Cleo"));
+    EXPECT_EQ(second->host()->spiel().Heights, heights);
+    auto third = newLobby(loopbackOptions(0, 4712), QStringLiteral("Cleo"));
     third->B_NeueLandschaft->click();
-    EXPECT_NE(third->Host()->spiel().Heights, heights);
+    EXPECT_NE(third->host()->spiel().Heights, heights);
 }
 
 TEST_F(LobbyActions, GameModeIsTakenWhenHostingStarts)
 {
-    auto lobby = NewLobby(LoopbackOptions(), QStringLiteral("Anna"));
+    auto lobby = newLobby(loopbackOptions(), QStringLiteral("Anna"));
     const QList<QRadioButton*> items = lobby->RG_Spielart->findChildren<QRadioButton*>();
     items[1]->setChecked(true);
     lobby->B_Server->click();
-    ASSERT_TRUE(lobby->Host()->isListening());
-    EXPECT_EQ(lobby->Host()->spiel().GameMode, 1);
+    ASSERT_TRUE(lobby->host()->isListening());
+    EXPECT_EQ(lobby->host()->spiel().GameMode, 1);
     items[0]->setChecked(true);
     lobby->B_NeueLandschaft->click();
-    EXPECT_EQ(lobby->Host()->spiel().GameMode, 1) << "a later choice changes nothing for this host";
+    EXPECT_EQ(lobby->host()->spiel().GameMode, 1) << "a later choice changes nothing for this host";
 }
 
 TEST_F(LobbyActions, TheLobbysHostTakesItsTurnTime)
 {
-    EXPECT_EQ(NewLobby(LoopbackOptions(), QStringLiteral("Anna"))->Host()->turnTime(), 60) << "the default";
-    TLobbyOptions options = LoopbackOptions();
-    options.TurnTimeS = 45;
-    EXPECT_EQ(NewLobby(options, QStringLiteral("Anna"))->Host()->turnTime(), 45);
-    options.TurnTimeS = 0;
-    EXPECT_EQ(NewLobby(options, QStringLiteral("Anna"))->Host()->turnTime(), 0);
+    EXPECT_EQ(newLobby(loopbackOptions(), QStringLiteral("Anna"))->host()->turnTime(), 60) << "the default";
+    TLobbyOptions options = loopbackOptions();
+    options.turnTimeS = 45;
+    EXPECT_EQ(newLobby(options, QStringLiteral("Anna"))->host()->turnTime(), 45);
+    options.turnTimeS = 0;
+    EXPECT_EQ(newLobby(options, QStringLiteral("Anna"))->host()->turnTime(), 0);
 }
 
 TEST_F(LobbyActions, EachPlayerWindowKeepsTheNickNameItWasOpenedWith)
 {
-    auto hosting = NewLobby(LoopbackOptions(), QStringLiteral("Host"));
+    auto hosting = newLobby(loopbackOptions(), QStringLiteral("Host"));
     hosting->B_Server->click();
-    THost& host = *hosting->Host();
-    ASSERT_TRUE(WaitTillNamed(*hosting->ClientForm));
-    auto lobby = NewLobby(LoopbackOptions(host.port()), QStringLiteral("Anna"));
+    THost& host = *hosting->host();
+    ASSERT_TRUE(waitTillNamed(*hosting->ClientForm));
+    auto lobby = newLobby(loopbackOptions(host.port()), QStringLiteral("Anna"));
     lobby->B_Client->click();
     TFormClient* first = lobby->ClientForm;
-    ASSERT_TRUE(WaitTillNamed(*first));
+    ASSERT_TRUE(waitTillNamed(*first));
     lobby->E_NickName->setText(QStringLiteral("Ben"));
     lobby->B_Client->click();
     TFormClient* second = lobby->ClientForm;
     lobby->E_NickName->setText(QStringLiteral("Cleo"));
 
-    ASSERT_EQ(lobby->ClientForms(), (QList<TFormClient*>{first, second}));
+    ASSERT_EQ(lobby->clientForms(), (QList<TFormClient*>{first, second}));
     EXPECT_NE(first, second);
     EXPECT_NE(first->cs, second->cs) << "each window has its own connection";
     EXPECT_EQ(first->windowTitle(), QStringLiteral("Anna"));
@@ -213,35 +213,35 @@ TEST_F(LobbyActions, EachPlayerWindowKeepsTheNickNameItWasOpenedWith)
     };
     const QStringList expected{QStringLiteral("Anna"), QStringLiteral("Ben"), QStringLiteral("Host")};
     EXPECT_TRUE(waitUntil([&] { return nickNames() == expected; })) << nickNames().join(QLatin1Char(',')).toStdString();
-    EXPECT_TRUE(errors.isEmpty()) << errors.join(QStringLiteral("; ")).toStdString();
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(QStringLiteral("; ")).toStdString();
 }
 
 TEST_F(LobbyActions, ClosingTheLobbyTakesItsPlayerWindowsAlongAndTheyTakeTheirLeave)
 {
-    auto hosting = NewLobby(LoopbackOptions(), QStringLiteral("Host"));
+    auto hosting = newLobby(loopbackOptions(), QStringLiteral("Host"));
     hosting->B_Server->click();
-    THost& host = *hosting->Host();
+    THost& host = *hosting->host();
     TFormClient* own = hosting->ClientForm;
-    ASSERT_TRUE(WaitTillNamed(*own));
-    auto joining = NewLobby(LoopbackOptions(host.port()), QStringLiteral("Gast"));
+    ASSERT_TRUE(waitTillNamed(*own));
+    auto joining = newLobby(loopbackOptions(host.port()), QStringLiteral("Gast"));
     joining->B_Client->click();
     TFormClient* guest = joining->ClientForm;
-    ASSERT_TRUE(waitUntil([&] { return StatusOf(*own) == InviteText && StatusOf(*guest) == InviteText; }));
+    ASSERT_TRUE(waitUntil([&] { return statusOf(*own) == InviteText && statusOf(*guest) == InviteText; }));
 
     QSignalSpy closed(joining.get(), &TFormServer::closed);
     joining->close();
     EXPECT_EQ(closed.count(), 1);
-    EXPECT_EQ(joining->Host(), nullptr) << "no host event after closing";
+    EXPECT_EQ(joining->host(), nullptr) << "no host event after closing";
     EXPECT_FALSE(guest->isVisible());
-    EXPECT_TRUE(waitUntil([&] { return host.clients().Count == 1 && StatusOf(*own) == WaitForPlayersText; }))
+    EXPECT_TRUE(waitUntil([&] { return host.clients().Count == 1 && statusOf(*own) == WaitForPlayersText; }))
         << "the guest said goodbye";
 
     // A hosting lobby closes its listening socket with it: nobody can join any more.
     const quint16 port = host.port();
     hosting->close();
-    EXPECT_EQ(hosting->Host(), nullptr);
+    EXPECT_EQ(hosting->host(), nullptr);
     EXPECT_FALSE(own->isVisible());
     QTcpServer again;
     EXPECT_TRUE(again.listen(QHostAddress::LocalHost, port)) << "the port is free again";
-    EXPECT_TRUE(errors.isEmpty()) << errors.join(QStringLiteral("; ")).toStdString();
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(QStringLiteral("; ")).toStdString();
 }

@@ -18,7 +18,7 @@ namespace {
 
 class LobbyList : public testing::Test {
 protected:
-    TReportedErrors errors;
+    TReportedErrors m_errors;
 };
 
 } // namespace
@@ -28,9 +28,9 @@ protected:
 TEST_F(LobbyList, AWideEntryShowsWholeOnHoverAndScrollsSideways)
 {
     const QString nick = QStringLiteral("Zwölf Zeichen und noch viel mehr");
-    auto lobby = NewLobby(LoopbackOptions(), nick);
+    auto lobby = newLobby(loopbackOptions(), nick);
     lobby->B_Server->click();
-    THost& host = *lobby->Host();
+    THost& host = *lobby->host();
     ASSERT_TRUE(waitUntil([&] { return host.clients().Count == 1 && host.clients().Items[1].NickName == nick; }));
     ASSERT_TRUE(waitUntil([&] { return lobby->LB_Connected->count() == 1; }));
 
@@ -64,14 +64,14 @@ TEST_F(LobbyList, AWideEntryShowsWholeOnHoverAndScrollsSideways)
 // free, disabled with ten registered clients and enabled again when one leaves.
 TEST_F(LobbyList, ComputerIsEnabledOnlyWhileHostingWithAFreeSlot)
 {
-    auto hosting = NewLobby(LoopbackOptions(), QStringLiteral("Host"));
+    auto hosting = newLobby(loopbackOptions(), QStringLiteral("Host"));
     EXPECT_FALSE(hosting->B_Computer->isEnabled()) << "before hosting";
     hosting->B_Server->click();
-    THost& host = *hosting->Host();
+    THost& host = *hosting->host();
     ASSERT_TRUE(host.isListening());
     EXPECT_TRUE(hosting->B_Computer->isEnabled()) << "hosting, nine slots free";
 
-    auto joining = NewLobby(LoopbackOptions(host.port()), QStringLiteral("Gast"));
+    auto joining = newLobby(loopbackOptions(host.port()), QStringLiteral("Gast"));
     EXPECT_FALSE(joining->B_Computer->isEnabled()) << "a lobby that only joins";
     ASSERT_TRUE(waitUntil([&] { return host.clients().Count == 1; }));
     for (int k = 2; k <= ClientCapacity; ++k) {
@@ -87,22 +87,22 @@ TEST_F(LobbyList, ComputerIsEnabledOnlyWhileHostingWithAFreeSlot)
     EXPECT_EQ(host.clients().Count, ClientCapacity);
     EXPECT_FALSE(joining->B_Computer->isEnabled());
 
-    joining->ClientForms().front()->close();
+    joining->clientForms().front()->close();
     ASSERT_TRUE(waitUntil([&] { return host.clients().Count == ClientCapacity - 1; }));
     EXPECT_TRUE(hosting->B_Computer->isEnabled()) << "a slot is free again after a leave";
-    EXPECT_TRUE(errors.isEmpty()) << errors.join(QStringLiteral("; ")).toStdString();
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(QStringLiteral("; ")).toStdString();
 }
 
 TEST_F(LobbyList, TheGameModeOfTheCommandLineIsSelectedWhenTheLobbyOpens)
 {
     for (int mode : {0, 1}) {
-        TLobbyOptions options = LoopbackOptions();
-        options.GameMode = mode;
-        auto lobby = NewLobby(options, QStringLiteral("Anna"));
-        EXPECT_EQ(lobby->SpielartIndex(), mode);
+        TLobbyOptions options = loopbackOptions();
+        options.gameMode = mode;
+        auto lobby = newLobby(options, QStringLiteral("Anna"));
+        EXPECT_EQ(lobby->spielartIndex(), mode);
         lobby->B_Server->click();
-        ASSERT_TRUE(lobby->Host()->isListening());
-        EXPECT_EQ(lobby->Host()->spiel().GameMode, mode);
+        ASSERT_TRUE(lobby->host()->isListening());
+        EXPECT_EQ(lobby->host()->spiel().GameMode, mode);
     }
-    EXPECT_EQ(TLobbyOptions().GameMode, 0) << "taking turns unless told otherwise";
+    EXPECT_EQ(TLobbyOptions().gameMode, 0) << "taking turns unless told otherwise";
 }

@@ -24,10 +24,10 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Krachberg"));
     TReportedErrors errors;
 
-    auto lobby = NewLobby(LoopbackOptions(0, 1234), QStringLiteral("Anna"));
+    auto lobby = newLobby(loopbackOptions(0, 1234), QStringLiteral("Anna"));
     lobby->B_Server->click();
     TFormClient* anna = lobby->ClientForm;
-    if (anna == nullptr || !WaitTillNamed(*anna)) {
+    if (anna == nullptr || !waitTillNamed(*anna)) {
         std::fputs("lobby_picture: the host's own window was not welcomed\n", stderr);
         return 1;
     }
@@ -35,7 +35,7 @@ int main(int argc, char** argv)
     lobby->B_Client->click();
     TFormClient* ben = lobby->ClientForm;
     if (ben == nullptr ||
-        !waitUntil([&] { return StatusOf(*anna) == InviteText && StatusOf(*ben) == InviteText; })) {
+        !waitUntil([&] { return statusOf(*anna) == InviteText && statusOf(*ben) == InviteText; })) {
         std::fputs("lobby_picture: the players did not get together\n", stderr);
         return 1;
     }
@@ -43,13 +43,13 @@ int main(int argc, char** argv)
     // Two shots each, so that the host view shows craters and damage.
     for (int shot = 0; shot < 4; ++shot) {
         TFormClient* shooter = shot % 2 == 0 ? anna : ben;
-        if (!waitUntil([&] { return AimingShown(*shooter) && SameStateEverywhere({anna, ben}); })) {
+        if (!waitUntil([&] { return aimingShown(*shooter) && sameStateEverywhere({anna, ben}); })) {
             std::fputs("lobby_picture: no turn came\n", stderr);
             return 1;
         }
-        AimAndFire(*shooter, PickShot(shooter->handler().Spiel(), shooter->handler().PlayerNo()));
+        aimAndFire(*shooter, pickShot(shooter->handler().Spiel(), shooter->handler().PlayerNo()));
     }
-    waitUntil([&] { return AimingShown(*anna) && SameStateEverywhere({anna, ben}); });
+    waitUntil([&] { return aimingShown(*anna) && sameStateEverywhere({anna, ben}); });
     lobby->E_NickName->setText(QStringLiteral("Cleo"));
     if (!lobby->grab().save(QString::fromLocal8Bit(argv[1]))) {
         std::fprintf(stderr, "lobby_picture: cannot write %s\n", argv[1]);

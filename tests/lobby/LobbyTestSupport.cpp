@@ -15,16 +15,16 @@
 
 namespace krachberg {
 
-TLobbyOptions LoopbackOptions(std::uint16_t port, std::uint32_t seed)
+TLobbyOptions loopbackOptions(std::uint16_t port, std::uint32_t seed)
 {
     TLobbyOptions options;
-    options.Port = port;
-    options.Seed = seed;
-    options.ListenAddress = QHostAddress(QHostAddress::LocalHost);
+    options.port = port;
+    options.seed = seed;
+    options.listenAddress = QHostAddress(QHostAddress::LocalHost);
     return options;
 }
 
-std::unique_ptr<TFormServer> NewLobby(const TLobbyOptions& options, const QString& nick)
+std::unique_ptr<TFormServer> newLobby(const TLobbyOptions& options, const QString& nick)
 {
     auto lobby = std::make_unique<TFormServer>(options);
     lobby->E_Address->setText(QStringLiteral("127.0.0.1"));
@@ -33,32 +33,32 @@ std::unique_ptr<TFormServer> NewLobby(const TLobbyOptions& options, const QStrin
     return lobby;
 }
 
-QString StatusOf(const TFormClient& form)
+QString statusOf(const TFormClient& form)
 {
     return form.sb->currentMessage();
 }
 
-bool WaitTillNamed(const TFormClient& form)
+bool waitTillNamed(const TFormClient& form)
 {
-    return waitUntil([&] { return StatusOf(form) == WaitForPlayersText || StatusOf(form) == InviteText; });
+    return waitUntil([&] { return statusOf(form) == WaitForPlayersText || statusOf(form) == InviteText; });
 }
 
-bool AimingShown(const TFormClient& form)
+bool aimingShown(const TFormClient& form)
 {
     return !form.B_Feuern->isHidden();
 }
 
-bool StartShown(const TFormClient& form)
+bool startShown(const TFormClient& form)
 {
     return !form.B_Starten->isHidden();
 }
 
-QStringList ChatLines(const TFormClient& form)
+QStringList chatLines(const TFormClient& form)
 {
     return form.M_Chat->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
-bool SameStateEverywhere(const QList<TFormClient*>& forms)
+bool sameStateEverywhere(const QList<TFormClient*>& forms)
 {
     for (const TFormClient* form : forms) {
         if (form->handler().Spiel().StateToString() != forms.front()->handler().Spiel().StateToString())
@@ -67,10 +67,10 @@ bool SameStateEverywhere(const QList<TFormClient*>& forms)
     return true;
 }
 
-TAim PickShot(const TSpiel& spiel, int slot)
+TAim pickShot(const TSpiel& spiel, int slot)
 {
     TAim best;
-    best.DamageDone = -1;
+    best.damageDone = -1;
     for (int angle = 0; angle <= 180; angle += 2) {
         for (int speed = 20; speed <= 100; speed += 2) {
             TSpiel trial = spiel;
@@ -81,76 +81,76 @@ TAim PickShot(const TSpiel& spiel, int slot)
             int done = 0;
             for (int k = 1; k <= SlotCount; ++k)
                 done += trial.Players[k].Damage - spiel.Players[k].Damage;
-            if (done > best.DamageDone)
+            if (done > best.damageDone)
                 best = TAim{angle, speed, done};
         }
     }
     return best;
 }
 
-void AimAndFire(TFormClient& form, const TAim& aim)
+void aimAndFire(TFormClient& form, const TAim& aim)
 {
     form.tb_winkel->setValue(180 - aim.Angle);
     form.tb_speed->setValue(aim.Speed);
     form.B_Feuern->click();
 }
 
-TGameResult PlayToTheEnd(const QList<TFormClient*>& forms, int maxShots)
+TGameResult playToTheEnd(const QList<TFormClient*>& forms, int maxShots)
 {
     TGameResult result;
     auto allOver = [&] {
         for (const TFormClient* form : forms) {
-            if (StatusOf(*form) != GameOverText)
+            if (statusOf(*form) != GameOverText)
                 return false;
         }
         return true;
     };
     qsizetype last = -1;
     while (!allOver()) {
-        if (result.Shots == maxShots) {
-            result.Failure = QStringLiteral("no end after %1 shots").arg(maxShots);
+        if (result.shots == maxShots) {
+            result.failure = QStringLiteral("no end after %1 shots").arg(maxShots);
             return result;
         }
         TFormClient* shooter = nullptr;
         for (qsizetype step = 1; step <= forms.size() && shooter == nullptr; ++step) {
             const qsizetype k = (last + step) % forms.size();
-            if (AimingShown(*forms[k])) {
+            if (aimingShown(*forms[k])) {
                 shooter = forms[k];
                 last = k;
             }
         }
         if (shooter == nullptr) {
-            result.Failure = QStringLiteral("nobody may fire and the game is not over");
+            result.failure = QStringLiteral("nobody may fire and the game is not over");
             return result;
         }
-        const TAim aim = PickShot(shooter->handler().Spiel(), shooter->handler().PlayerNo());
-        if (aim.DamageDone <= 0) {
-            result.Failure = QStringLiteral("no shot hits");
+        const TAim aim = pickShot(shooter->handler().Spiel(), shooter->handler().PlayerNo());
+        if (aim.damageDone <= 0) {
+            result.failure = QStringLiteral("no shot hits");
             return result;
         }
-        AimAndFire(*shooter, aim);
-        ++result.Shots;
-        if (AimingShown(*shooter)) {
-            result.Failure = QStringLiteral("the aiming controls stayed after firing");
+        aimAndFire(*shooter, aim);
+        ++result.shots;
+        if (aimingShown(*shooter)) {
+            result.failure = QStringLiteral("the aiming controls stayed after firing");
             return result;
         }
         const bool answered = waitUntil([&] {
             if (allOver())
                 return true;
-            if (!SameStateEverywhere(forms))
+            if (!sameStateEverywhere(forms))
                 return false;
             for (const TFormClient* form : forms) {
-                if (AimingShown(*form))
+                if (aimingShown(*form))
                     return true;
             }
             return false;
         });
         if (!answered) {
-            result.Failure = QStringLiteral("the host did not answer shot %1").arg(result.Shots);
+            result.failure = QStringLiteral("the host did not answer shot %1").arg(result.shots);
             return result;
         }
     }
-    result.Over = true;
+    result.over = true;
     return result;
 }
 

@@ -15,7 +15,7 @@ using namespace krachberg;
 
 namespace {
 
-QList<QHostAddress> Addresses(std::initializer_list<const char*> texts)
+QList<QHostAddress> addresses(std::initializer_list<const char*> texts)
 {
     QList<QHostAddress> list;
     for (const char* text : texts)
@@ -24,31 +24,31 @@ QList<QHostAddress> Addresses(std::initializer_list<const char*> texts)
 }
 
 struct TChoice {
-    const char* Case;
-    QList<QHostAddress> Resolved;
-    QList<QHostAddress> Interfaces;
-    const char* Expected;
+    const char* situation;
+    QList<QHostAddress> resolved;
+    QList<QHostAddress> interfaces;
+    const char* expected;
 };
 
 } // namespace
 
 TEST(LocalAddress, ChoosesWhereOtherPlayersCanReachThisHost)
 {
-    const QList<QHostAddress> interfaces = Addresses({"127.0.0.1", "::1", "fe80::1", "192.168.1.20", "10.0.0.3"});
+    const QList<QHostAddress> interfaces = addresses({"127.0.0.1", "::1", "fe80::1", "192.168.1.20", "10.0.0.3"});
     const TChoice cases[] = {
-        {"several addresses: the last one", Addresses({"192.168.1.20", "10.0.0.3"}), interfaces, "10.0.0.3"},
-        {"IPv6 addresses are passed over", Addresses({"10.0.0.3", "2001:db8::5", "::1"}), interfaces, "10.0.0.3"},
-        {"loopback only: the first interface that is not", Addresses({"127.0.1.1"}), interfaces, "192.168.1.20"},
-        {"several loopbacks", Addresses({"127.0.0.1", "127.0.1.1"}), interfaces, "192.168.1.20"},
-        {"loopback among others stands", Addresses({"192.168.1.20", "127.0.1.1"}), interfaces, "127.0.1.1"},
-        {"loopback only, no other interface", Addresses({"127.0.1.1"}), Addresses({"127.0.0.1", "::1"}), "127.0.1.1"},
-        {"no interface list", Addresses({"127.0.0.1"}), {}, "127.0.0.1"},
+        {"several addresses: the last one", addresses({"192.168.1.20", "10.0.0.3"}), interfaces, "10.0.0.3"},
+        {"IPv6 addresses are passed over", addresses({"10.0.0.3", "2001:db8::5", "::1"}), interfaces, "10.0.0.3"},
+        {"loopback only: the first interface that is not", addresses({"127.0.1.1"}), interfaces, "192.168.1.20"},
+        {"several loopbacks", addresses({"127.0.0.1", "127.0.1.1"}), interfaces, "192.168.1.20"},
+        {"loopback among others stands", addresses({"192.168.1.20", "127.0.1.1"}), interfaces, "127.0.1.1"},
+        {"loopback only, no other interface", addresses({"127.0.1.1"}), addresses({"127.0.0.1", "::1"}), "127.0.1.1"},
+        {"no interface list", addresses({"127.0.0.1"}), {}, "127.0.0.1"},
         {"nothing resolved", {}, interfaces, ""},
-        {"IPv6 only resolved", Addresses({"::1", "2001:db8::5"}), interfaces, ""},
+        {"IPv6 only resolved", addresses({"::1", "2001:db8::5"}), interfaces, ""},
     };
     for (const TChoice& c : cases) {
-        SCOPED_TRACE(c.Case);
-        EXPECT_EQ(chooseLocalIP(c.Resolved, c.Interfaces), QString::fromLatin1(c.Expected));
+        SCOPED_TRACE(c.situation);
+        EXPECT_EQ(chooseLocalIP(c.resolved, c.interfaces), QString::fromLatin1(c.expected));
     }
 }
 

@@ -35,7 +35,7 @@ public:
     }
 
     // The port from its line "listening on port N"; 0 when it does not say within the time.
-    quint16 Port()
+    quint16 port()
     {
         static const QRegularExpression listening(QStringLiteral("listening on port (\\d+)"));
         quint16 port = 0;
@@ -50,7 +50,7 @@ public:
     }
 
     // Stops it as a user would with Ctrl-C; true when it ended by itself with status 0.
-    bool Stop()
+    bool stop()
     {
         m_process.terminate();
         if (!waitUntil([this] { return m_process.state() == QProcess::NotRunning; }))
@@ -60,7 +60,7 @@ public:
     }
 
     // What it printed, and why it ended if it did.
-    QString Output()
+    QString output()
     {
         QString text = QString::fromUtf8(m_output + m_process.readAllStandardError());
         if (m_process.error() != QProcess::UnknownError)
@@ -79,26 +79,26 @@ TEST(TwoProcesses, PlayerWindowsOfTheLobbyPlayAGameOnTheDedicatedHost)
 {
     TReportedErrors errors;
     TDedicatedHost dedicated({QStringLiteral("--seed"), QStringLiteral("99")});
-    const quint16 port = dedicated.Port();
-    ASSERT_NE(port, 0) << dedicated.Output().toStdString();
+    const quint16 port = dedicated.port();
+    ASSERT_NE(port, 0) << dedicated.output().toStdString();
 
-    auto lobby = NewLobby(LoopbackOptions(port), QStringLiteral("Anna"));
+    auto lobby = newLobby(loopbackOptions(port), QStringLiteral("Anna"));
     lobby->B_Client->click();
     TFormClient* anna = lobby->ClientForm;
-    ASSERT_TRUE(WaitTillNamed(*anna));
+    ASSERT_TRUE(waitTillNamed(*anna));
     lobby->E_NickName->setText(QStringLiteral("Ben"));
     lobby->B_Client->click();
     TFormClient* ben = lobby->ClientForm;
-    ASSERT_TRUE(waitUntil([&] { return StatusOf(*anna) == InviteText && StatusOf(*ben) == InviteText; }))
-        << StatusOf(*anna).toStdString();
-    EXPECT_EQ(lobby->Host()->clients().Count, 0) << "a joining lobby hosts nobody";
+    ASSERT_TRUE(waitUntil([&] { return statusOf(*anna) == InviteText && statusOf(*ben) == InviteText; }))
+        << statusOf(*anna).toStdString();
+    EXPECT_EQ(lobby->host()->clients().Count, 0) << "a joining lobby hosts nobody";
 
     ben->B_Starten->click();
-    ASSERT_TRUE(waitUntil([&] { return AimingShown(*ben) && SameStateEverywhere({anna, ben}); }));
-    EXPECT_FALSE(AimingShown(*anna)) << "Ben started, Ben moves first";
+    ASSERT_TRUE(waitUntil([&] { return aimingShown(*ben) && sameStateEverywhere({anna, ben}); }));
+    EXPECT_FALSE(aimingShown(*anna)) << "Ben started, Ben moves first";
 
-    const TGameResult game = PlayToTheEnd({anna, ben});
-    ASSERT_TRUE(game.Over) << game.Failure.toStdString();
+    const TGameResult game = playToTheEnd({anna, ben});
+    ASSERT_TRUE(game.over) << game.failure.toStdString();
 
     anna->E_Chat->setText(QStringLiteral("noch eins?"));
     anna->BitBtn1->click();
@@ -112,18 +112,18 @@ TEST(TwoProcesses, PlayerWindowsOfTheLobbyPlayAGameOnTheDedicatedHost)
                    lines[1].contains(QStringLiteral(" hat gewonnen. Siege: ")) &&
                    lines[2] == QStringLiteral("Anna: noch eins?");
         };
-        return shows(ChatLines(*anna)) && shows(ChatLines(*ben));
-    })) << ChatLines(*anna).join(QLatin1Char('|')).toStdString();
+        return shows(chatLines(*anna)) && shows(chatLines(*ben));
+    })) << chatLines(*anna).join(QLatin1Char('|')).toStdString();
 
     anna->close();
-    EXPECT_TRUE(waitUntil([&] { return StatusOf(*ben) == WaitForPlayersText; }));
+    EXPECT_TRUE(waitUntil([&] { return statusOf(*ben) == WaitForPlayersText; }));
     EXPECT_TRUE(errors.isEmpty()) << errors.join(QStringLiteral("; ")).toStdString();
 
     lobby->close();
-    EXPECT_TRUE(dedicated.Stop());
-    EXPECT_TRUE(dedicated.Output().contains(QStringLiteral("\nstopped\n"))) << dedicated.Output().toStdString();
+    EXPECT_TRUE(dedicated.stop());
+    EXPECT_TRUE(dedicated.output().contains(QStringLiteral("\nstopped\n"))) << dedicated.output().toStdString();
     // Its log has the winner line that the players saw.
-    const QString winnerLine = ChatLines(*ben).value(1);
-    EXPECT_TRUE(dedicated.Output().contains(QStringLiteral("\nchat host: ") + winnerLine + QLatin1Char('\n')))
-        << winnerLine.toStdString() << "\n" << dedicated.Output().toStdString();
+    const QString winnerLine = chatLines(*ben).value(1);
+    EXPECT_TRUE(dedicated.output().contains(QStringLiteral("\nchat host: ") + winnerLine + QLatin1Char('\n')))
+        << winnerLine.toStdString() << "\n" << dedicated.output().toStdString();
 }

@@ -16,7 +16,7 @@ namespace {
 
 class WholeGame : public testing::TestWithParam<int> {
 protected:
-    TReportedErrors errors;
+    TReportedErrors m_errors;
 };
 
 // When taking turns, the lobby's host announces its turn time (60 s unless told otherwise) at
@@ -24,9 +24,9 @@ protected:
 const QString TurnTimeLine =
     QStringLiteral("Krachberg: Jeder Zug hat 60 Sekunden. Wer länger braucht, wird übersprungen.");
 
-bool ChatShows(const TFormClient* form, const QStringList& lines)
+bool chatShows(const TFormClient* form, const QStringList& lines)
 {
-    return ChatLines(*form) == lines;
+    return chatLines(*form) == lines;
 }
 
 } // namespace
@@ -34,19 +34,19 @@ bool ChatShows(const TFormClient* form, const QStringList& lines)
 TEST_P(WholeGame, TwoPlayerWindowsOfOneLobbyPlayChatTakeANewLandscapeAndPart)
 {
     const int mode = GetParam();
-    auto lobby = NewLobby(LoopbackOptions(), QStringLiteral("Anna"));
+    auto lobby = newLobby(loopbackOptions(), QStringLiteral("Anna"));
     lobby->RG_Spielart->findChildren<QRadioButton*>().at(mode)->setChecked(true);
 
     lobby->B_Server->click();
-    THost& host = *lobby->Host();
-    ASSERT_TRUE(host.isListening()) << errors.join(QStringLiteral("; ")).toStdString();
+    THost& host = *lobby->host();
+    ASSERT_TRUE(host.isListening()) << m_errors.join(QStringLiteral("; ")).toStdString();
     EXPECT_FALSE(lobby->B_Server->isEnabled());
     EXPECT_EQ(host.spiel().GameMode, mode);
-    ASSERT_EQ(lobby->ClientForms().size(), 1);
+    ASSERT_EQ(lobby->clientForms().size(), 1);
     TFormClient* anna = lobby->ClientForm;
     EXPECT_EQ(anna->windowTitle(), QStringLiteral("Anna"));
     EXPECT_EQ(anna->cs->port(), host.port()) << "the own window joins the port the system picked";
-    ASSERT_TRUE(waitUntil([&] { return StatusOf(*anna) == WaitForPlayersText; }));
+    ASSERT_TRUE(waitUntil([&] { return statusOf(*anna) == WaitForPlayersText; }));
     EXPECT_EQ(anna->handler().PlayerNo(), 1);
     EXPECT_EQ(anna->handler().Spiel().Heights, host.spiel().Heights);
     ASSERT_EQ(lobby->LB_Connected->count(), 1);
@@ -55,38 +55,38 @@ TEST_P(WholeGame, TwoPlayerWindowsOfOneLobbyPlayChatTakeANewLandscapeAndPart)
 
     lobby->E_NickName->setText(QStringLiteral("Ben"));
     lobby->B_Client->click();
-    ASSERT_EQ(lobby->ClientForms().size(), 2);
+    ASSERT_EQ(lobby->clientForms().size(), 2);
     TFormClient* ben = lobby->ClientForm;
     EXPECT_FALSE(lobby->B_NeueLandschaft->isEnabled()) << "Client starten disables it";
     EXPECT_TRUE(lobby->B_Client->isEnabled());
-    ASSERT_TRUE(waitUntil([&] { return StatusOf(*anna) == InviteText && StatusOf(*ben) == InviteText; }));
+    ASSERT_TRUE(waitUntil([&] { return statusOf(*anna) == InviteText && statusOf(*ben) == InviteText; }));
     EXPECT_EQ(ben->handler().PlayerNo(), 2);
-    EXPECT_TRUE(StartShown(*anna));
-    EXPECT_TRUE(StartShown(*ben));
+    EXPECT_TRUE(startShown(*anna));
+    EXPECT_TRUE(startShown(*ben));
     EXPECT_EQ(lobby->LB_Connected->count(), 2);
 
     anna->B_Starten->click();
     ASSERT_TRUE(waitUntil([&] {
-        return host.gameRunning() && SameStateEverywhere({anna, ben}) && AimingShown(*anna);
+        return host.gameRunning() && sameStateEverywhere({anna, ben}) && aimingShown(*anna);
     }));
-    EXPECT_FALSE(StartShown(*anna));
-    EXPECT_FALSE(StartShown(*ben));
-    EXPECT_EQ(AimingShown(*ben), mode == 1) << "fire together lets both aim at once";
-    EXPECT_EQ(StatusOf(*anna), QStringLiteral("Machen Sie Ihren Zug..."));
-    EXPECT_EQ(StatusOf(*ben), mode == 0 ? QStringLiteral("Mitspieler macht seinen Zug...")
+    EXPECT_FALSE(startShown(*anna));
+    EXPECT_FALSE(startShown(*ben));
+    EXPECT_EQ(aimingShown(*ben), mode == 1) << "fire together lets both aim at once";
+    EXPECT_EQ(statusOf(*anna), QStringLiteral("Machen Sie Ihren Zug..."));
+    EXPECT_EQ(statusOf(*ben), mode == 0 ? QStringLiteral("Mitspieler macht seinen Zug...")
                                         : QStringLiteral("Machen Sie Ihren Zug..."));
 
-    const TGameResult game = PlayToTheEnd({anna, ben});
-    ASSERT_TRUE(game.Over) << game.Failure.toStdString();
+    const TGameResult game = playToTheEnd({anna, ben});
+    ASSERT_TRUE(game.over) << game.failure.toStdString();
     // A direct hit does 36 damage when taking turns and 6 when firing together.
-    EXPECT_GE(game.Shots, mode == 0 ? 3 : 17);
+    EXPECT_GE(game.shots, mode == 0 ? 3 : 17);
     EXPECT_FALSE(host.gameRunning());
     EXPECT_TRUE(host.spiel().IsGameOver());
     EXPECT_TRUE(lobby->B_NeueLandschaft->isEnabled()) << "the end of a game allows a new landscape";
     EXPECT_EQ((host.spiel().Players[1].Damage < 100) + (host.spiel().Players[2].Damage < 100), 1) << "one winner";
     for (TFormClient* form : {anna, ben}) {
-        EXPECT_TRUE(StartShown(*form));
-        EXPECT_FALSE(AimingShown(*form));
+        EXPECT_TRUE(startShown(*form));
+        EXPECT_FALSE(aimingShown(*form));
         EXPECT_EQ(form->handler().Spiel().StateToString(), host.spiel().StateToString());
     }
 
@@ -100,7 +100,7 @@ TEST_P(WholeGame, TwoPlayerWindowsOfOneLobbyPlayChatTakeANewLandscapeAndPart)
                       QStringLiteral("Ben: gut gemacht")};
     if (mode == 0)
         lines.prepend(TurnTimeLine);
-    EXPECT_TRUE(waitUntil([&] { return ChatShows(anna, lines) && ChatShows(ben, lines); }))
+    EXPECT_TRUE(waitUntil([&] { return chatShows(anna, lines) && chatShows(ben, lines); }))
         << anna->M_Chat->toPlainText().toStdString();
 
     const auto oldHeights = host.spiel().Heights;
@@ -110,16 +110,16 @@ TEST_P(WholeGame, TwoPlayerWindowsOfOneLobbyPlayChatTakeANewLandscapeAndPart)
         return anna->handler().Spiel().Heights == host.spiel().Heights &&
                ben->handler().Spiel().Heights == host.spiel().Heights;
     }));
-    EXPECT_EQ(StatusOf(*anna), GameOverText) << "a new landscape changes nothing else";
-    EXPECT_TRUE(StartShown(*ben));
+    EXPECT_EQ(statusOf(*anna), GameOverText) << "a new landscape changes nothing else";
+    EXPECT_TRUE(startShown(*ben));
 
     ben->close();
-    EXPECT_TRUE(waitUntil([&] { return host.clients().Count == 1 && StatusOf(*anna) == WaitForPlayersText; }));
-    EXPECT_FALSE(StartShown(*anna));
+    EXPECT_TRUE(waitUntil([&] { return host.clients().Count == 1 && statusOf(*anna) == WaitForPlayersText; }));
+    EXPECT_FALSE(startShown(*anna));
     EXPECT_EQ(lobby->LB_Connected->count(), 1);
-    EXPECT_EQ(lobby->ClientForms().size(), 2) << "a closed player window stays the lobby's";
+    EXPECT_EQ(lobby->clientForms().size(), 2) << "a closed player window stays the lobby's";
 
-    EXPECT_TRUE(errors.isEmpty()) << errors.join(QStringLiteral("; ")).toStdString();
+    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(QStringLiteral("; ")).toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, WholeGame, testing::Values(0, 1), [](const testing::TestParamInfo<int>& info) {

@@ -10,11 +10,11 @@ constexpr std::int32_t Shooter = 3;
 
 // The reference flights: ground flat at row 150, the shooter's gun in column 100, so every flight
 // starts at (100, 145).
-TSpiel ReferenceGround(TSurface* view = nullptr)
+TSpiel referenceGround(TSurface* view = nullptr)
 {
     TSpiel spiel(view);
-    FlattenGround(spiel);
-    PlaceGun(spiel, Shooter, 100);
+    flattenGround(spiel);
+    placeGun(spiel, Shooter, 100);
     spiel.Players[Shooter].Active = true;
     return spiel;
 }
@@ -54,7 +54,7 @@ class ReferenceFlightTest : public testing::TestWithParam<ReferenceFlight> {};
 TEST_P(ReferenceFlightTest, FireComesToRestWhereTheTableSays)
 {
     const ReferenceFlight& f = GetParam();
-    TSpiel spiel = ReferenceGround();
+    TSpiel spiel = referenceGround();
     const TSpiel before = spiel;
     const TShot shot = MakeShot(Shooter, f.angle, f.speed, f.wind);
 
@@ -67,7 +67,7 @@ TEST_P(ReferenceFlightTest, FireComesToRestWhereTheTableSays)
     if (f.column < 0) {
         TSpiel expected = before;
         expected.LastShot = shot;
-        ExpectSameGame(spiel, expected);
+        expectSameGame(spiel, expected);
         return;
     }
     EXPECT_EQ(spiel.Heights[f.column], 162);
@@ -79,26 +79,26 @@ TEST_P(ReferenceFlightTest, DrawFlightPathPlotsOnePointPerStep)
 {
     const ReferenceFlight& f = GetParam();
     TRecordingSurface view(200, 200);
-    const TSpiel spiel = ReferenceGround(&view);
+    const TSpiel spiel = referenceGround(&view);
     const TSpiel before = spiel;
     spiel.DrawFlightPath(MakeShot(Shooter, f.angle, f.speed, f.wind));
 
-    ExpectSameGame(spiel, before);
-    EXPECT_EQ(view.OtherCalls, 0);
-    ASSERT_FALSE(view.Pixels.empty());
-    EXPECT_EQ(view.Pixels.front().X, 100);
-    EXPECT_EQ(view.Pixels.front().Y, 145);
-    for (const auto& p : view.Pixels)
-        ASSERT_EQ(p.Colour, SlotColours[Shooter]);
+    expectSameGame(spiel, before);
+    EXPECT_EQ(view.otherCalls, 0);
+    ASSERT_FALSE(view.pixels.empty());
+    EXPECT_EQ(view.pixels.front().X, 100);
+    EXPECT_EQ(view.pixels.front().Y, 145);
+    for (const auto& p : view.pixels)
+        ASSERT_EQ(p.colour, SlotColours[Shooter]);
     if (f.column >= 0) {
-        EXPECT_EQ(view.Pixels.size(), static_cast<std::size_t>(f.steps));
+        EXPECT_EQ(view.pixels.size(), static_cast<std::size_t>(f.steps));
         return;
     }
     // The points beyond the right edge of the view are not drawn; the last drawn one is at the
     // edge.
-    EXPECT_LT(view.Pixels.size(), static_cast<std::size_t>(f.steps));
-    EXPECT_LE(view.Pixels.size() + view.Outside, static_cast<std::size_t>(f.steps));
-    EXPECT_EQ(view.Pixels.back().X, 199);
+    EXPECT_LT(view.pixels.size(), static_cast<std::size_t>(f.steps));
+    EXPECT_LE(view.pixels.size() + view.outside, static_cast<std::size_t>(f.steps));
+    EXPECT_EQ(view.pixels.back().X, 199);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ballistics, ReferenceFlightTest, testing::ValuesIn(ReferenceFlights),
@@ -120,7 +120,7 @@ TEST(Fire, VerticalShotComesDownOnTheShooter)
     const Case cases[] = {{0, 0, 36}, {1, 0, 6}, {0, -1, 25}, {1, -1, 5}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "mode " << c.gameMode << ", wind " << c.wind);
-        TSpiel spiel = ReferenceGround();
+        TSpiel spiel = referenceGround();
         spiel.GameMode = c.gameMode;
         spiel.Fire(MakeShot(Shooter, 90, 0, c.wind));
         EXPECT_EQ(spiel.Players[Shooter].Damage, c.damage);
@@ -133,33 +133,33 @@ TEST(Fire, VerticalShotComesDownOnTheShooter)
 TEST(DrawAimHint, PlotsTheFirstThirtyPoints)
 {
     TRecordingSurface view(2000000, 2000000);
-    const TSpiel spiel = ReferenceGround(&view);
+    const TSpiel spiel = referenceGround(&view);
     spiel.DrawAimHint(MakeShot(Shooter, 45, 25, 0));
 
-    EXPECT_EQ(view.OtherCalls, 0);
-    ASSERT_EQ(view.Pixels.size(), 30u);
-    EXPECT_EQ(view.Pixels[0].X, 1000000);
-    EXPECT_EQ(view.Pixels[0].Y, 1450000);
-    EXPECT_EQ(view.Pixels[1].X, 1001767);
-    EXPECT_EQ(view.Pixels[1].Y, 1448232);
-    EXPECT_EQ(view.Pixels[29].X, 1051264);
-    EXPECT_EQ(view.Pixels[29].Y, 1402794);
-    for (const auto& p : view.Pixels)
-        EXPECT_EQ(p.Colour, SlotColours[Shooter]);
+    EXPECT_EQ(view.otherCalls, 0);
+    ASSERT_EQ(view.pixels.size(), 30u);
+    EXPECT_EQ(view.pixels[0].X, 1000000);
+    EXPECT_EQ(view.pixels[0].Y, 1450000);
+    EXPECT_EQ(view.pixels[1].X, 1001767);
+    EXPECT_EQ(view.pixels[1].Y, 1448232);
+    EXPECT_EQ(view.pixels[29].X, 1051264);
+    EXPECT_EQ(view.pixels[29].Y, 1402794);
+    for (const auto& p : view.pixels)
+        EXPECT_EQ(p.colour, SlotColours[Shooter]);
 }
 
 TEST(DrawAimHint, IgnoresTheGround)
 {
     TRecordingSurface path(200, 200);
     TRecordingSurface hint(200, 200);
-    TSpiel spiel = ReferenceGround(&path);
+    TSpiel spiel = referenceGround(&path);
     const TShot straightDown = MakeShot(Shooter, 270, 100, 0);
     spiel.DrawFlightPath(straightDown);
     spiel.PaintBox = &hint;
     spiel.DrawAimHint(straightDown);
-    EXPECT_EQ(path.Pixels.size(), 5u);
-    ASSERT_EQ(hint.Pixels.size(), 30u);
-    EXPECT_EQ(hint.Pixels[29].Y, 174);
+    EXPECT_EQ(path.pixels.size(), 5u);
+    ASSERT_EQ(hint.pixels.size(), 30u);
+    EXPECT_EQ(hint.pixels[29].Y, 174);
 }
 
 // The path, the aim hint and Fire fly the same steps: the wind pushes before the point is
@@ -176,18 +176,18 @@ TEST(DrawFlightPath, FollowsTheFlightOfFire)
         SCOPED_TRACE(testing::Message() << "angle " << c.angle << ", speed " << c.speed << ", wind " << c.wind);
         TRecordingSurface path(2000000, 2000000);
         TRecordingSurface hint(2000000, 2000000);
-        TSpiel spiel = ReferenceGround(&path);
+        TSpiel spiel = referenceGround(&path);
         const TShot shot = MakeShot(Shooter, c.angle, c.speed, c.wind);
         spiel.DrawFlightPath(shot);
         spiel.PaintBox = &hint;
         spiel.DrawAimHint(shot);
-        ASSERT_EQ(hint.Pixels.size(), 30u);
-        ASSERT_GE(path.Pixels.size(), 30u);
+        ASSERT_EQ(hint.pixels.size(), 30u);
+        ASSERT_GE(path.pixels.size(), 30u);
         for (std::size_t i = 0; i < 30; ++i) {
-            EXPECT_EQ(path.Pixels[i].X, hint.Pixels[i].X) << "point " << i;
-            EXPECT_EQ(path.Pixels[i].Y, hint.Pixels[i].Y) << "point " << i;
+            EXPECT_EQ(path.pixels[i].X, hint.pixels[i].X) << "point " << i;
+            EXPECT_EQ(path.pixels[i].Y, hint.pixels[i].Y) << "point " << i;
         }
-        EXPECT_EQ(path.Pixels.size(), static_cast<std::size_t>(spiel.Fire(shot).Steps));
+        EXPECT_EQ(path.pixels.size(), static_cast<std::size_t>(spiel.Fire(shot).Steps));
     }
 }
 
@@ -206,24 +206,24 @@ TEST(DrawFlightPath, PlotsNothingWhenTheStartFailsTheStopTest)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TRecordingSurface view(200, 200);
-        TSpiel spiel = ReferenceGround(&view);
+        TSpiel spiel = referenceGround(&view);
         spiel.Players[Shooter].X = c.column;
         spiel.Players[Shooter].Y = c.gunY;
         if (c.column >= 1)
             spiel.Heights[c.column] = c.ground;
         spiel.DrawFlightPath(MakeShot(Shooter, 45, 25, 0));
-        EXPECT_TRUE(view.Pixels.empty());
+        EXPECT_TRUE(view.pixels.empty());
         EXPECT_EQ(spiel.Fire(MakeShot(Shooter, 45, 25, 0)).Steps, 0);
     }
 }
 
 TEST(DrawFlightPath, WithoutAViewDrawsNothing)
 {
-    TSpiel spiel = ReferenceGround(nullptr);
+    TSpiel spiel = referenceGround(nullptr);
     const TSpiel before = spiel;
     spiel.DrawFlightPath(MakeShot(Shooter, 45, 25, 0));
     spiel.DrawAimHint(MakeShot(Shooter, 45, 25, 0));
-    ExpectSameGame(spiel, before);
+    expectSameGame(spiel, before);
 }
 
 } // namespace

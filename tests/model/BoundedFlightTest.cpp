@@ -13,12 +13,12 @@ namespace {
 constexpr std::int32_t Int32Max = std::numeric_limits<std::int32_t>::max();
 constexpr std::int32_t Int32Min = std::numeric_limits<std::int32_t>::min();
 
-TSpiel FlatWithGunAt100(TSurface* view = nullptr)
+TSpiel flatWithGunAt100(TSurface* view = nullptr)
 {
     TSpiel spiel(view);
-    FlattenGround(spiel);
-    PlaceGun(spiel, 1, 100);
-    PlaceGun(spiel, 2, 60);
+    flattenGround(spiel);
+    placeGun(spiel, 1, 100);
+    placeGun(spiel, 2, 60);
     return spiel;
 }
 
@@ -50,7 +50,7 @@ class WildShotTest : public testing::TestWithParam<WildShot> {};
 TEST_P(WildShotTest, FireEndsAndABoundFlightDigsNothing)
 {
     const WildShot& w = GetParam();
-    TSpiel spiel = FlatWithGunAt100();
+    TSpiel spiel = flatWithGunAt100();
     const TSpiel before = spiel;
     const TShot shot = MakeShot(1, w.angle, w.speed, w.wind);
     const TImpact impact = spiel.Fire(shot);
@@ -61,11 +61,11 @@ TEST_P(WildShotTest, FireEndsAndABoundFlightDigsNothing)
         EXPECT_EQ(impact.Column, -1);
         TSpiel expected = before;
         expected.LastShot = shot;
-        ExpectSameGame(spiel, expected);
+        expectSameGame(spiel, expected);
         return;
     }
     EXPECT_LT(impact.Steps, MaxFlightSteps);
-    EXPECT_TRUE(AtRest(before, impact.X, impact.Y));
+    EXPECT_TRUE(atRest(before, impact.X, impact.Y));
 }
 
 TEST_P(WildShotTest, PlottingEnds)
@@ -73,13 +73,13 @@ TEST_P(WildShotTest, PlottingEnds)
     const WildShot& w = GetParam();
     TRecordingSurface path(200, 200);
     TRecordingSurface hint(200, 200);
-    TSpiel spiel = FlatWithGunAt100(&path);
+    TSpiel spiel = flatWithGunAt100(&path);
     const TShot shot = MakeShot(1, w.angle, w.speed, w.wind);
     spiel.DrawFlightPath(shot);
     spiel.PaintBox = &hint;
     spiel.DrawAimHint(shot);
-    EXPECT_LE(path.Pixels.size() + path.Outside, static_cast<std::size_t>(MaxFlightSteps));
-    EXPECT_LE(hint.Pixels.size() + hint.Outside, 30u);
+    EXPECT_LE(path.pixels.size() + path.outside, static_cast<std::size_t>(MaxFlightSteps));
+    EXPECT_LE(hint.pixels.size() + hint.outside, 30u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fire, WildShotTest, testing::ValuesIn(WildShots),
@@ -91,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(Fire, WildShotTest, testing::ValuesIn(WildShots),
 
 TEST(Fire, NegativeSpeedFiresTheOtherWay)
 {
-    TSpiel spiel = FlatWithGunAt100();
+    TSpiel spiel = flatWithGunAt100();
     const TImpact impact = spiel.Fire(MakeShot(1, 45, -50, 0));
     EXPECT_LT(impact.X, 100);
     EXPECT_EQ(impact.Column, 95);
@@ -104,7 +104,7 @@ TEST(Fire, NoGunOutsideSlotsOneToTen)
     for (const std::int32_t player : {0, 11, -1, 255, Int32Min, Int32Max}) {
         SCOPED_TRACE(testing::Message() << "player " << player);
         TRecordingSurface view(200, 200);
-        TSpiel spiel = FlatWithGunAt100(&view);
+        TSpiel spiel = flatWithGunAt100(&view);
         const TShot shot = MakeShot(player, 90, 0, 0);
         TSpiel expected = spiel;
         expected.LastShot = shot;
@@ -112,13 +112,13 @@ TEST(Fire, NoGunOutsideSlotsOneToTen)
         const TImpact impact = spiel.Fire(shot);
         EXPECT_EQ(impact.Steps, 0);
         EXPECT_EQ(impact.Column, -1);
-        ExpectSameGame(spiel, expected);
+        expectSameGame(spiel, expected);
 
         spiel.DrawFlightPath(shot);
         spiel.DrawAimHint(shot);
-        EXPECT_TRUE(view.Pixels.empty());
-        EXPECT_EQ(view.Outside, 0);
-        EXPECT_EQ(view.OtherCalls, 0);
+        EXPECT_TRUE(view.pixels.empty());
+        EXPECT_EQ(view.outside, 0);
+        EXPECT_EQ(view.otherCalls, 0);
     }
 }
 

@@ -13,7 +13,7 @@ namespace {
 
 // A shell fired straight up at speed 0 falls back exactly onto the column it left: the impact
 // column is the shooter's own.
-TShot DropFrom(std::int32_t slot)
+TShot dropFrom(std::int32_t slot)
 {
     return MakeShot(slot, 90, 0, 0);
 }
@@ -39,10 +39,10 @@ TEST(Fire, DigsTheCraterProfileAndSparesColumn200)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TSpiel spiel;
-        FlattenGround(spiel);
+        flattenGround(spiel);
         spiel.Players[1].X = c.column;
         spiel.Players[1].Y = 150;
-        const TImpact impact = spiel.Fire(DropFrom(1));
+        const TImpact impact = spiel.Fire(dropFrom(1));
         EXPECT_EQ(impact.Column, c.impact);
         EXPECT_EQ(impact.X, static_cast<float>(c.column));
         for (std::int32_t i = 1; i <= FieldColumns; ++i) {
@@ -65,13 +65,13 @@ void PrintTo(const DamageCase& c, std::ostream* os)
 
 // Slot 1 drops a shell onto its own column 100. The others stand at distances 1 to 6; slots 2
 // and 10 share column 101, and slot 5 is free (craters hit free slots' guns as well).
-TSpiel DamageField()
+TSpiel damageField()
 {
     TSpiel spiel;
-    FlattenGround(spiel);
+    flattenGround(spiel);
     const std::int32_t columns[] = {100, 101, 98, 103, 96, 105, 94, 106, 150, 101};
     for (std::int32_t n = 1; n <= SlotCount; ++n) {
-        PlaceGun(spiel, n, columns[n - 1]);
+        placeGun(spiel, n, columns[n - 1]);
         spiel.Players[n].Active = n != 5;
     }
     return spiel;
@@ -81,9 +81,9 @@ class CraterDamageTest : public testing::TestWithParam<DamageCase> {};
 
 TEST_P(CraterDamageTest, GunsInTheCraterSinkAndTakeDamageByDistance)
 {
-    TSpiel spiel = DamageField();
+    TSpiel spiel = damageField();
     spiel.GameMode = GetParam().gameMode;
-    spiel.Fire(DropFrom(1));
+    spiel.Fire(dropFrom(1));
     for (std::int32_t n = 1; n <= SlotCount; ++n) {
         SCOPED_TRACE(testing::Message() << "slot " << n);
         const TPlayerSlot& gun = spiel.Players[n];
@@ -132,12 +132,12 @@ TEST(Fire, CapsDamageAndGroundAt100And200)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TSpiel spiel;
-        FlattenGround(spiel);
-        PlaceGun(spiel, 1, 100);
+        flattenGround(spiel);
+        placeGun(spiel, 1, 100);
         spiel.Heights[c.column] = c.ground;
-        PlaceGun(spiel, 2, c.column, c.damageBefore);
+        placeGun(spiel, 2, c.column, c.damageBefore);
         spiel.GameMode = c.gameMode;
-        spiel.Fire(DropFrom(1));
+        spiel.Fire(dropFrom(1));
         EXPECT_EQ(spiel.Heights[c.column], c.groundAfter);
         EXPECT_EQ(spiel.Players[2].Y, c.groundAfter);
         EXPECT_EQ(spiel.Players[2].Damage, c.damageAfter);
@@ -153,10 +153,10 @@ TEST(Fire, BesideTheFieldDigsNothingButRemembersTheShot)
     for (const Case c : {Case{10, 180}, Case{190, 0}, Case{100, 45}}) {
         SCOPED_TRACE(testing::Message() << "from " << c.column << " at " << c.angle);
         TSpiel spiel;
-        FlattenGround(spiel);
-        PlaceGun(spiel, 1, c.column);
-        PlaceGun(spiel, 2, 5);
-        PlaceGun(spiel, 3, 195);
+        flattenGround(spiel);
+        placeGun(spiel, 1, c.column);
+        placeGun(spiel, 2, 5);
+        placeGun(spiel, 3, 195);
         const TShot shot = MakeShot(1, c.angle, 50, 0);
         TSpiel expected = spiel;
         expected.LastShot = shot;
@@ -164,7 +164,7 @@ TEST(Fire, BesideTheFieldDigsNothingButRemembersTheShot)
         EXPECT_EQ(impact.Column, -1);
         EXPECT_GE(impact.Y, 200);
         EXPECT_TRUE(impact.X < 0 || impact.X > 200);
-        ExpectSameGame(spiel, expected);
+        expectSameGame(spiel, expected);
     }
 }
 
@@ -173,8 +173,8 @@ TEST(Fire, BesideTheFieldDigsNothingButRemembersTheShot)
 TEST(Fire, StripLeftOfColumnOneCountsAsBesideTheField)
 {
     TSpiel spiel;
-    FlattenGround(spiel);
-    PlaceGun(spiel, 1, 1);
+    flattenGround(spiel);
+    placeGun(spiel, 1, 1);
     const TImpact impact = spiel.Fire(MakeShot(1, 90, 0, -1));
     EXPECT_GT(impact.X, 0);
     EXPECT_LT(impact.X, 1);
@@ -190,7 +190,7 @@ TEST(Fire, StripLeftOfColumnOneCountsAsBesideTheField)
 TEST(StopTest, AnswersForEveryPosition)
 {
     TSpiel spiel;
-    FlattenGround(spiel);
+    flattenGround(spiel);
     spiel.Heights[1] = 120;
     spiel.Heights[199] = 180;
     struct Case {
@@ -207,7 +207,7 @@ TEST(StopTest, AnswersForEveryPosition)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "x " << c.x << ", y " << c.y);
-        EXPECT_EQ(AtRest(spiel, c.x, c.y), c.atRest);
+        EXPECT_EQ(atRest(spiel, c.x, c.y), c.atRest);
     }
 }
 

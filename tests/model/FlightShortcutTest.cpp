@@ -39,11 +39,11 @@ struct TPlainFlight {
 TPlainFlight plainFlight(const TSpiel& spiel, const TShot& shot)
 {
     const TPlayerSlot& gun = spiel.Players[shot.Player];
-    TFlight f = TFlight::Launch(shot, gun.X, gun.Y);
+    TFlight f = TFlight::launch(shot, gun.X, gun.Y);
     std::int32_t steps = 0;
-    while (steps < MaxFlightSteps && !AtRest(spiel, f.x, f.y)) {
-        f.Push(shot.Wind);
-        f.Move();
+    while (steps < MaxFlightSteps && !atRest(spiel, f.x, f.y)) {
+        f.push(shot.Wind);
+        f.move();
         ++steps;
     }
     return {f.x, f.y, steps};
@@ -54,16 +54,16 @@ std::vector<TRecordingSurface::TPixel> plainPath(const TSpiel& spiel, const TSho
                                                  TRecordingSurface& view)
 {
     const TPlayerSlot& gun = spiel.Players[shot.Player];
-    TFlight f = TFlight::Launch(shot, gun.X, gun.Y);
-    for (std::int32_t step = 0; step < steps && !(toRest && AtRest(spiel, f.x, f.y)); ++step) {
-        f.Push(shot.Wind);
-        const std::int32_t px = ViewPixel(view.Width(), f.x);
-        const std::int32_t py = ViewPixel(view.Height(), f.y);
+    TFlight f = TFlight::launch(shot, gun.X, gun.Y);
+    for (std::int32_t step = 0; step < steps && !(toRest && atRest(spiel, f.x, f.y)); ++step) {
+        f.push(shot.Wind);
+        const std::int32_t px = viewPixel(view.Width(), f.x);
+        const std::int32_t py = viewPixel(view.Height(), f.y);
         if (px >= 0 && py >= 0)
-            view.SetPixel(px, py, SlotColours[shot.Player]);
-        f.Move();
+            view.setPixel(px, py, SlotColours[shot.Player]);
+        f.move();
     }
-    return view.Pixels;
+    return view.pixels;
 }
 
 using TPixels = std::vector<TRecordingSurface::TPixel>;
@@ -73,7 +73,7 @@ bool samePixels(const TPixels& a, const TPixels& b)
     if (a.size() != b.size())
         return false;
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (a[i].X != b[i].X || a[i].Y != b[i].Y || !(a[i].Colour == b[i].Colour))
+        if (a[i].X != b[i].X || a[i].Y != b[i].Y || !(a[i].colour == b[i].colour))
             return false;
     return true;
 }
@@ -82,7 +82,7 @@ bool samePixels(const TPixels& a, const TPixels& b)
 // below the bottom, with up to ten guns.
 TSpiel randomField(std::mt19937& random)
 {
-    SeedRandom(random());
+    seedRandom(random());
     TSpiel spiel;
     spiel.NewLandscape();
     if (random() % 4 == 0)
@@ -135,13 +135,13 @@ TEST(FlightShortcuts, FireAndPathsMatchThePlainFlightOverRandomShots)
         TSpiel drawing = field;
         drawing.PaintBox = &drawnView;
         drawing.DrawFlightPath(shot);
-        ASSERT_TRUE(samePixels(drawnView.Pixels, plainPath(field, shot, true, MaxFlightSteps, expectedView)));
+        ASSERT_TRUE(samePixels(drawnView.pixels, plainPath(field, shot, true, MaxFlightSteps, expectedView)));
 
         TRecordingSurface expectedHint(1920, 1080);
         TRecordingSurface drawnHint(1920, 1080);
         drawing.PaintBox = &drawnHint;
         drawing.DrawAimHint(shot);
-        ASSERT_TRUE(samePixels(drawnHint.Pixels, plainPath(field, shot, false, 30, expectedHint)));
+        ASSERT_TRUE(samePixels(drawnHint.pixels, plainPath(field, shot, false, 30, expectedHint)));
     }
     EXPECT_GT(pathsCompared, 0);
 }

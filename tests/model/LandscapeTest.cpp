@@ -25,7 +25,7 @@ std::set<std::int32_t> Range(std::int32_t from, std::int32_t to)
 // (column 100), rise to the second hilltop (150) and fall to the right edge.
 enum class Slope { Rising, Level, Falling };
 
-Slope SlopeOf(std::int32_t column)
+Slope slopeOf(std::int32_t column)
 {
     if (column == 50 || column == 100 || column == 150)
         return Slope::Level;
@@ -34,7 +34,7 @@ Slope SlopeOf(std::int32_t column)
     return Slope::Falling;
 }
 
-void ExpectGunsPlaced(const TSpiel& spiel)
+void expectGunsPlaced(const TSpiel& spiel)
 {
     for (std::int32_t j = 1; j <= SlotCount; ++j) {
         SCOPED_TRACE(testing::Message() << "slot " << j);
@@ -73,7 +73,7 @@ TEST(NewLandscape, KeepsItsPropertiesOverManySeeds)
         }
         spiel.LastShot = MakeShot(4, 45, 70, -12);
 
-        SeedRandom(seed);
+        seedRandom(seed);
         spiel.NewLandscape();
 
         EXPECT_GE(spiel.Wind, -30);
@@ -87,8 +87,8 @@ TEST(NewLandscape, KeepsItsPropertiesOverManySeeds)
             EXPECT_LE(spiel.Heights[i], 200) << "column " << i;
         }
         for (std::int32_t i = 2; i <= FieldColumns; ++i)
-            steps[static_cast<int>(SlopeOf(i))].insert(spiel.Heights[i] - spiel.Heights[i - 1]);
-        ExpectGunsPlaced(spiel);
+            steps[static_cast<int>(slopeOf(i))].insert(spiel.Heights[i] - spiel.Heights[i - 1]);
+        expectGunsPlaced(spiel);
         for (std::int32_t n = 1; n <= SlotCount; ++n)
             gunColumns.insert(spiel.Players[n].X);
 
@@ -117,12 +117,12 @@ TEST(NewLandscape, DrawsWindLevelAndGroundInOrder)
 {
     for (std::uint32_t seed = 1; seed <= 500; ++seed) {
         SCOPED_TRACE(testing::Message() << "seed " << seed);
-        SeedRandom(seed);
+        seedRandom(seed);
         const std::int32_t wind = Random(61) - 30;
         std::int32_t level = Random(50) + 125;
         std::array<std::int32_t, FieldColumns + 1> heights{};
         for (std::int32_t i = 1; i <= FieldColumns; ++i) {
-            const std::int32_t bias = SlopeOf(i) == Slope::Rising ? -1 : SlopeOf(i) == Slope::Level ? 0 : 1;
+            const std::int32_t bias = slopeOf(i) == Slope::Rising ? -1 : slopeOf(i) == Slope::Level ? 0 : 1;
             std::int32_t candidate = level + Random(11) - 5 + bias;
             if (candidate < 100 || candidate > 200)
                 candidate = heights[i - 1];
@@ -130,7 +130,7 @@ TEST(NewLandscape, DrawsWindLevelAndGroundInOrder)
         }
 
         TSpiel spiel;
-        SeedRandom(seed);
+        seedRandom(seed);
         spiel.NewLandscape();
         EXPECT_EQ(spiel.Wind, wind);
         for (std::int32_t i = 1; i <= FieldColumns; ++i)
@@ -142,11 +142,11 @@ TEST(NewLandscape, SameSeedSameLandscape)
 {
     TSpiel first;
     TSpiel second;
-    SeedRandom(4711);
+    seedRandom(4711);
     first.NewLandscape();
-    SeedRandom(4711);
+    seedRandom(4711);
     second.NewLandscape();
-    ExpectSameGame(second, first);
+    expectSameGame(second, first);
 }
 
 // Placement compares a new gun with the position every other slot holds at that moment,
@@ -176,11 +176,11 @@ TEST(NewLandscape, PlacementEndsWhateverStalePositionsExclude)
             TSpiel spiel;
             for (std::int32_t n = 2; n <= SlotCount; ++n)
                 spiel.Players[n].X = layout.stale[n - 2];
-            SeedRandom(seed);
+            seedRandom(seed);
             spiel.NewLandscape();
             EXPECT_GE(spiel.Players[1].X, layout.firstFrom);
             EXPECT_LE(spiel.Players[1].X, layout.firstTo);
-            ExpectGunsPlaced(spiel);
+            expectGunsPlaced(spiel);
             if (HasFailure())
                 break;
         }

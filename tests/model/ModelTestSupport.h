@@ -34,48 +34,48 @@ public:
     struct TPixel {
         int X;
         int Y;
-        TColor Colour;
+        TColor colour;
     };
 
-    TRecordingSurface(int width, int height) : width_(width), height_(height) {}
+    TRecordingSurface(int width, int height) : m_width(width), m_height(height) {}
 
-    int Width() const override { return width_; }
-    int Height() const override { return height_; }
-    void SetPixel(int x, int y, TColor colour) override
+    int Width() const override { return m_width; }
+    int Height() const override { return m_height; }
+    void setPixel(int x, int y, TColor colour) override
     {
-        if (x < 0 || x >= width_ || y < 0 || y >= height_) {
-            ++Outside;
+        if (x < 0 || x >= m_width || y < 0 || y >= m_height) {
+            ++outside;
             return;
         }
-        Pixels.push_back({x, y, colour});
+        pixels.push_back({x, y, colour});
     }
-    void Clear() override { ++OtherCalls; }
-    void SetFillColour(TColor) override { ++OtherCalls; }
-    void SetFontColour(TColor) override { ++OtherCalls; }
-    void FillRect(int, int, int, int) override { ++OtherCalls; }
-    void FrameRect(int, int, int, int, TColor) override { ++OtherCalls; }
-    void TextOut(int, int, const std::string&) override { ++OtherCalls; }
-    int TextWidth(const std::string&) override { ++OtherCalls; return 0; }
-    int TextHeight(const std::string&) override { ++OtherCalls; return 0; }
+    void clear() override { ++otherCalls; }
+    void setFillColour(TColor) override { ++otherCalls; }
+    void setFontColour(TColor) override { ++otherCalls; }
+    void fillRect(int, int, int, int) override { ++otherCalls; }
+    void frameRect(int, int, int, int, TColor) override { ++otherCalls; }
+    void textOut(int, int, const std::string&) override { ++otherCalls; }
+    int textWidth(const std::string&) override { ++otherCalls; return 0; }
+    int textHeight(const std::string&) override { ++otherCalls; return 0; }
 
-    std::vector<TPixel> Pixels;
-    int Outside = 0;
-    int OtherCalls = 0;
+    std::vector<TPixel> pixels;
+    int outside = 0;
+    int otherCalls = 0;
 
 private:
-    int width_;
-    int height_;
+    int m_width;
+    int m_height;
 };
 
 // The ground of the reference flights: flat at row 150 in every column.
-inline void FlattenGround(TSpiel& spiel, std::int32_t row = 150)
+inline void flattenGround(TSpiel& spiel, std::int32_t row = 150)
 {
     for (std::int32_t i = 1; i <= FieldColumns; ++i)
         spiel.Heights[i] = row;
 }
 
 // A gun standing on the ground of its column.
-inline void PlaceGun(TSpiel& spiel, std::int32_t slot, std::int32_t column, std::int32_t damage = 0)
+inline void placeGun(TSpiel& spiel, std::int32_t slot, std::int32_t column, std::int32_t damage = 0)
 {
     TPlayerSlot& gun = spiel.Players[slot];
     gun.X = column;
@@ -85,7 +85,7 @@ inline void PlaceGun(TSpiel& spiel, std::int32_t slot, std::int32_t column, std:
 }
 
 // Every field of the game state but the view.
-inline void ExpectSameGame(const TSpiel& actual, const TSpiel& expected)
+inline void expectSameGame(const TSpiel& actual, const TSpiel& expected)
 {
     for (std::int32_t i = 1; i <= FieldColumns; ++i)
         EXPECT_EQ(actual.Heights[i], expected.Heights[i]) << "column " << i;

@@ -67,7 +67,7 @@ TEST(AddPlayer, TakesTheFirstFreeSlotAndRefusesAFullGame)
     TSpiel full = almostFull;
     const TSpiel before = full;
     EXPECT_EQ(full.AddPlayer(), -1);
-    ExpectSameGame(full, before);
+    expectSameGame(full, before);
 }
 
 TEST(AddPlayer, KeepsTheGunOfTheSlot)
@@ -83,7 +83,7 @@ TEST(AddPlayer, KeepsTheGunOfTheSlot)
 }
 
 // Slots 2 and 7 may fire; 4 is out, 5 is free although undamaged.
-TSpiel TwoEligibleSlots()
+TSpiel twoEligibleSlots()
 {
     TSpiel spiel;
     spiel.Players[2].Active = true;
@@ -105,7 +105,7 @@ TEST(NextTurn, TakeTurnsPassesToTheNextEligibleSlot)
     const Case cases[] = {{10, 2}, {2, 7}, {7, 2}, {3, 7}, {0, 2}, {1, 2}, {200, 2}, {-3, 2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "from " << c.from);
-        TSpiel spiel = TwoEligibleSlots();
+        TSpiel spiel = twoEligibleSlots();
         spiel.Turn = c.from;
         spiel.NextTurn();
         EXPECT_EQ(spiel.Turn, c.to);
@@ -137,7 +137,7 @@ TEST(NextTurn, FireTogetherClearsTheTurn)
 {
     for (const std::int32_t from : {0, 1, 7, 10}) {
         SCOPED_TRACE(testing::Message() << "from " << from);
-        TSpiel spiel = TwoEligibleSlots();
+        TSpiel spiel = twoEligibleSlots();
         spiel.GameMode = 1;
         spiel.Turn = from;
         spiel.NextTurn();
@@ -151,18 +151,18 @@ TEST(NextTurn, ChangesTheWindInEveryCase)
 {
     TSpiel nobody;
     nobody.Turn = 4;
-    TSpiel fireTogether = TwoEligibleSlots();
+    TSpiel fireTogether = twoEligibleSlots();
     fireTogether.GameMode = 1;
-    const std::vector<TSpiel> starts = {TwoEligibleSlots(), fireTogether, nobody};
+    const std::vector<TSpiel> starts = {twoEligibleSlots(), fireTogether, nobody};
     for (std::size_t c = 0; c < starts.size(); ++c) {
         for (std::uint32_t seed = 1; seed <= 50; ++seed) {
             SCOPED_TRACE(testing::Message() << "case " << c << ", seed " << seed);
             TSpiel viaTurn = starts[c];
             viaTurn.Wind = 12;
             TSpiel viaWind = viaTurn;
-            SeedRandom(seed);
+            seedRandom(seed);
             viaTurn.NextTurn();
-            SeedRandom(seed);
+            seedRandom(seed);
             viaWind.ChangeWind();
             EXPECT_EQ(viaTurn.Wind, viaWind.Wind);
         }
@@ -188,7 +188,7 @@ TEST(ChangeWind, StepsWithinFiveAndPullsTowardZero)
         {56, {46, 47, 48, 49, 50, 56}},
         {-56, {-56, -50, -49, -48, -47, -46}},
     };
-    SeedRandom(20240501);
+    seedRandom(20240501);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "from " << c.from);
         std::set<std::int32_t> seen;
@@ -204,7 +204,7 @@ TEST(ChangeWind, StepsWithinFiveAndPullsTowardZero)
 
 TEST(Random, DrawsEveryValueBelowNAndRepeatsFromASeed)
 {
-    SeedRandom(7);
+    seedRandom(7);
     std::set<std::int32_t> seen;
     std::vector<std::int32_t> first;
     for (int draw = 0; draw < 2000; ++draw) {
@@ -212,7 +212,7 @@ TEST(Random, DrawsEveryValueBelowNAndRepeatsFromASeed)
         seen.insert(first.back());
     }
     EXPECT_EQ(seen, (std::set<std::int32_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
-    SeedRandom(7);
+    seedRandom(7);
     for (std::size_t i = 0; i < first.size(); ++i)
         ASSERT_EQ(Random(11), first[i]) << "draw " << i;
     EXPECT_EQ(Random(1), 0);
@@ -252,10 +252,10 @@ TEST(IsGameOver, CountsActiveGunsBelowFullDamage)
 TEST(ResetRound, ClearsAllDamageAndTheLastShotOnly)
 {
     TSpiel spiel;
-    FlattenGround(spiel, 160);
+    flattenGround(spiel, 160);
     spiel.Heights[33] = 171;
     for (std::int32_t n = 1; n <= SlotCount; ++n) {
-        PlaceGun(spiel, n, 15 * n, 10 * n);
+        placeGun(spiel, n, 15 * n, 10 * n);
         spiel.Players[n].Active = n % 3 == 0;
     }
     spiel.Turn = 6;
@@ -269,7 +269,7 @@ TEST(ResetRound, ClearsAllDamageAndTheLastShotOnly)
     expected.LastShot = MakeShot(0, 0, 0, 0);
 
     spiel.ResetRound();
-    ExpectSameGame(spiel, expected);
+    expectSameGame(spiel, expected);
 }
 
 } // namespace

@@ -7,16 +7,16 @@
 namespace krachberg::test {
 namespace {
 
-unsigned Byte(const std::string& s, std::size_t i)
+unsigned byte(const std::string& s, std::size_t i)
 {
     return static_cast<unsigned char>(s.at(i));
 }
 
 // A sample game: slot 3 at column 57, row 142, damage 36.
-TSpiel SampleGame()
+TSpiel sampleGame()
 {
     TSpiel spiel;
-    FlattenGround(spiel, 160);
+    flattenGround(spiel, 160);
     spiel.Heights[1] = 148;
     spiel.Heights[200] = 171;
     spiel.Players[3] = {true, 57, 142, 90, 36};
@@ -29,30 +29,30 @@ TSpiel SampleGame()
 
 TEST(StateToString, SampleGame)
 {
-    TSpiel spiel = SampleGame();
+    TSpiel spiel = sampleGame();
     const std::string active = spiel.StateToString();
     ASSERT_EQ(active.size(), StateStringLength);
-    EXPECT_EQ(Byte(active, 0), 198u);
-    EXPECT_EQ(Byte(active, 1), 210u);
-    EXPECT_EQ(Byte(active, 199), 221u);
+    EXPECT_EQ(byte(active, 0), 198u);
+    EXPECT_EQ(byte(active, 1), 210u);
+    EXPECT_EQ(byte(active, 199), 221u);
     const unsigned slot3[] = {107, 192, 140, 86};
     for (std::size_t b = 0; b < 4; ++b)
-        EXPECT_EQ(Byte(active, 208 + b), slot3[b]) << "byte " << 208 + b;
+        EXPECT_EQ(byte(active, 208 + b), slot3[b]) << "byte " << 208 + b;
     const unsigned tail[] = {5, 3, 45, 70, 38, 43, 10};
     for (std::size_t b = 0; b < 7; ++b)
-        EXPECT_EQ(Byte(active, 240 + b), tail[b]) << "byte " << 240 + b;
+        EXPECT_EQ(byte(active, 240 + b), tail[b]) << "byte " << 240 + b;
 
     spiel.Players[3].Active = false;
     const std::string free = spiel.StateToString();
     ASSERT_EQ(free.size(), StateStringLength);
     for (std::size_t b = 200; b < 240; ++b)
-        EXPECT_EQ(Byte(free, b), 255u) << "byte " << b;
+        EXPECT_EQ(byte(free, b), 255u) << "byte " << b;
 }
 
 // Byte 0 is an ordinary value: turn 0 when all fire together, no last shot, a wind of -50.
 TEST(StateToString, CarriesZeroBytes)
 {
-    TSpiel spiel = SampleGame();
+    TSpiel spiel = sampleGame();
     spiel.GameMode = 1;
     spiel.Turn = 0;
     spiel.LastShot = MakeShot(0, 0, 0, 0);
@@ -60,20 +60,20 @@ TEST(StateToString, CarriesZeroBytes)
     const std::string s = spiel.StateToString();
     ASSERT_EQ(s.size(), StateStringLength);
     for (std::size_t b = 240; b <= 243; ++b)
-        EXPECT_EQ(Byte(s, b), 0u) << "byte " << b;
-    EXPECT_EQ(Byte(s, 244), 50u);
-    EXPECT_EQ(Byte(s, 245), 0u);
-    EXPECT_EQ(Byte(s, 246), 11u);
+        EXPECT_EQ(byte(s, b), 0u) << "byte " << b;
+    EXPECT_EQ(byte(s, 244), 50u);
+    EXPECT_EQ(byte(s, 245), 0u);
+    EXPECT_EQ(byte(s, 246), 11u);
 
     TSpiel received;
     received.StateFromString(s);
-    ExpectSameGame(received, spiel);
+    expectSameGame(received, spiel);
 }
 
 // Values outside the carried range travel as their low eight bits.
 TEST(StateToString, WrapsValuesToEightBits)
 {
-    TSpiel spiel = SampleGame();
+    TSpiel spiel = sampleGame();
     spiel.LastShot = MakeShot(3, 300, -10, 0);
     const std::string s = spiel.StateToString();
     TSpiel received;
@@ -117,7 +117,7 @@ TEST(StateFromString, RoundTripKeepsFreeSlotsOfTheReceiver)
     for (std::int32_t n = 1; n <= SlotCount; ++n)
         if (!sender.Players[n].Active)
             expected.Players[n] = {false, 1000 + n, 2000 + n, 3000 + n, 4000 + n};
-    ExpectSameGame(receiver, expected);
+    expectSameGame(receiver, expected);
 }
 
 TEST(StateFromString, ReadsBytesAsTheyAre)
@@ -162,7 +162,7 @@ TEST(StateFromString, ReadsBytesAsTheyAre)
 
 TEST(StateFromString, IgnoresBytesAfterTheState)
 {
-    const std::string s = SampleGame().StateToString();
+    const std::string s = sampleGame().StateToString();
     for (const std::string& extra : {std::string(1, '\0'), std::string("\xff\x01 trailing", 11),
                                      std::string(5000, '\x7f')}) {
         SCOPED_TRACE(testing::Message() << extra.size() << " bytes more");
@@ -170,15 +170,15 @@ TEST(StateFromString, IgnoresBytesAfterTheState)
         exact.StateFromString(s);
         TSpiel longer;
         longer.StateFromString(s + extra);
-        ExpectSameGame(longer, exact);
+        expectSameGame(longer, exact);
     }
 }
 
 TEST(StateFromString, ShortInputLeavesTheModelAlone)
 {
-    const std::string s = SampleGame().StateToString();
+    const std::string s = sampleGame().StateToString();
     TSpiel before;
-    FlattenGround(before, 133);
+    flattenGround(before, 133);
     before.Players[5] = {true, 77, 133, 90, 12};
     before.Turn = 5;
     before.Wind = 21;
@@ -188,7 +188,7 @@ TEST(StateFromString, ShortInputLeavesTheModelAlone)
         SCOPED_TRACE(testing::Message() << length << " bytes");
         TSpiel spiel = before;
         spiel.StateFromString(std::string_view(s).substr(0, length));
-        ExpectSameGame(spiel, before);
+        expectSameGame(spiel, before);
     }
 }
 

@@ -24,7 +24,7 @@ TEST(ViewMapping, ScalesFirstInExtendedPrecisionAndTruncates)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.pixels << " pixels, world " << c.world);
-        EXPECT_EQ(ViewPixel(c.pixels, c.world), c.pixel);
+        EXPECT_EQ(viewPixel(c.pixels, c.world), c.pixel);
     }
 }
 

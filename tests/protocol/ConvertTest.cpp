@@ -10,11 +10,11 @@ using namespace krachberg;
 namespace {
 
 struct TAccepted {
-    const char* Text;
-    std::int32_t Value;
+    const char* text;
+    std::int32_t value;
 };
 
-std::string ErrorOf(QByteArrayView text)
+std::string errorOf(QByteArrayView text)
 {
     try {
         StrToInt(text);
@@ -53,8 +53,8 @@ TEST(StrToInt, ReadsDecimalAndHexadecimalWithSignsAndLeadingBlanks)
         {"$80000000", INT32_MIN},
     };
     for (const TAccepted& c : cases) {
-        SCOPED_TRACE(c.Text);
-        EXPECT_EQ(StrToInt(c.Text), c.Value);
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(StrToInt(c.text), c.value);
     }
 }
 
@@ -70,9 +70,9 @@ TEST(StrToInt, RefusesEverythingElseWithTheTextInTheMessage)
         SCOPED_TRACE(text);
         EXPECT_THROW(StrToInt(text), EConvertError);
         const std::string expected = std::string("'").append(text).append("' is not a valid integer value");
-        EXPECT_EQ(ErrorOf(text), expected);
+        EXPECT_EQ(errorOf(text), expected);
     }
-    EXPECT_EQ(ErrorOf("abc"), "'abc' is not a valid integer value");
+    EXPECT_EQ(errorOf("abc"), "'abc' is not a valid integer value");
 }
 
 TEST(StrToInt, ReadsOnlyTheBytesOfTheView)
@@ -85,5 +85,5 @@ TEST(StrToInt, ReadsOnlyTheBytesOfTheView)
 
 TEST(StrToInt, ShowsAWindows1252TextInTheErrorAsUtf8)
 {
-    EXPECT_EQ(ErrorOf("\xE4\x80"), "'\xC3\xA4\xE2\x82\xAC' is not a valid integer value");
+    EXPECT_EQ(errorOf("\xE4\x80"), "'\xC3\xA4\xE2\x82\xAC' is not a valid integer value");
 }

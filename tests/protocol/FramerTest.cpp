@@ -7,16 +7,16 @@ using namespace krachberg;
 namespace {
 
 // A distinct state per number n, with the byte 0 where the turn goes.
-QByteArray State(int n)
+QByteArray state(int n)
 {
     QByteArray state(247, static_cast<char>(100 + n));
     state[240] = 0;
     return state;
 }
 
-QByteArray StateMessage(int code, int n)
+QByteArray stateMessage(int code, int n)
 {
-    return HostMessage(code, State(n));
+    return hostMessage(code, state(n));
 }
 
 using TMessages = QList<QByteArray>;
@@ -25,63 +25,63 @@ using TMessages = QList<QByteArray>;
 
 TEST(HostMessageFramer, StateSplitOverReadsWaitsForItsLastByte)
 {
-    const QByteArray whole = StateMessage(HostCode::NextMove, 1);
+    const QByteArray whole = stateMessage(HostCode::NextMove, 1);
     for (const qsizetype cut : {qsizetype(3), qsizetype(4), qsizetype(100), whole.size() - 1}) {
         SCOPED_TRACE(cut);
         THostMessageFramer framer;
-        EXPECT_EQ(framer.Take(whole.first(cut)), TMessages());
-        EXPECT_TRUE(framer.HasPartial());
-        EXPECT_EQ(framer.Take(whole.sliced(cut)), TMessages{whole});
-        EXPECT_FALSE(framer.HasPartial());
+        EXPECT_EQ(framer.take(whole.first(cut)), TMessages());
+        EXPECT_TRUE(framer.hasPartial());
+        EXPECT_EQ(framer.take(whole.sliced(cut)), TMessages{whole});
+        EXPECT_FALSE(framer.hasPartial());
     }
 
     THostMessageFramer framer;
-    EXPECT_EQ(framer.Take(whole.first(10)), TMessages());
-    EXPECT_EQ(framer.Take(whole.sliced(10, 100)), TMessages());
-    EXPECT_EQ(framer.Take(whole.sliced(110)), TMessages{whole});
+    EXPECT_EQ(framer.take(whole.first(10)), TMessages());
+    EXPECT_EQ(framer.take(whole.sliced(10, 100)), TMessages());
+    EXPECT_EQ(framer.take(whole.sliced(110)), TMessages{whole});
 }
 
 TEST(HostMessageFramer, MessagesMergedInOneReadComeApart)
 {
-    const QByteArray first = StateMessage(HostCode::InviteToStart, 1);
-    const QByteArray second = StateMessage(HostCode::NextMove, 2);
+    const QByteArray first = stateMessage(HostCode::InviteToStart, 1);
+    const QByteArray second = stateMessage(HostCode::NextMove, 2);
     THostMessageFramer framer;
-    EXPECT_EQ(framer.Take(first + second), (TMessages{first, second}));
+    EXPECT_EQ(framer.take(first + second), (TMessages{first, second}));
 
-    EXPECT_EQ(framer.Take(second + "050:Ben: hallo"), (TMessages{second, "050:Ben: hallo"}));
+    EXPECT_EQ(framer.take(second + "050:Ben: hallo"), (TMessages{second, "050:Ben: hallo"}));
 
     // A state and the beginning of the next: the rest completes it.
-    const QByteArray third = StateMessage(HostCode::GameOver, 3);
-    EXPECT_EQ(framer.Take(first + third.first(50)), TMessages{first});
-    EXPECT_EQ(framer.Take(third.sliced(50)), TMessages{third});
-    EXPECT_FALSE(framer.HasPartial());
+    const QByteArray third = stateMessage(HostCode::GameOver, 3);
+    EXPECT_EQ(framer.take(first + third.first(50)), TMessages{first});
+    EXPECT_EQ(framer.take(third.sliced(50)), TMessages{third});
+    EXPECT_FALSE(framer.hasPartial());
 
     // The next state's first digits behind a whole one wait for the rest of its header.
     for (const qsizetype cut : {qsizetype(1), qsizetype(2)}) {
         SCOPED_TRACE(cut);
-        EXPECT_EQ(framer.Take(first + second.first(cut)), TMessages{first});
-        EXPECT_TRUE(framer.HasPartial());
-        EXPECT_EQ(framer.Take(second.sliced(cut)), TMessages{second});
-        EXPECT_FALSE(framer.HasPartial());
+        EXPECT_EQ(framer.take(first + second.first(cut)), TMessages{first});
+        EXPECT_TRUE(framer.hasPartial());
+        EXPECT_EQ(framer.take(second.sliced(cut)), TMessages{second});
+        EXPECT_FALSE(framer.hasPartial());
     }
 }
 
 TEST(HostMessageFramer, AnyOtherMessageRunsToTheEndOfItsRead)
 {
     THostMessageFramer framer;
-    EXPECT_EQ(framer.Take("050:"), TMessages{"050:"});
-    EXPECT_EQ(framer.Take("050:Ben: hallo050:Cem: na"), TMessages{"050:Ben: hallo050:Cem: na"});
-    EXPECT_EQ(framer.Take("004:Anna"), TMessages{"004:Anna"});
-    EXPECT_EQ(framer.Take("xyz"), TMessages{"xyz"});
-    EXPECT_EQ(framer.Take("05"), TMessages{"05"});
-    EXPECT_FALSE(framer.HasPartial());
+    EXPECT_EQ(framer.take("050:"), TMessages{"050:"});
+    EXPECT_EQ(framer.take("050:Ben: hallo050:Cem: na"), TMessages{"050:Ben: hallo050:Cem: na"});
+    EXPECT_EQ(framer.take("004:Anna"), TMessages{"004:Anna"});
+    EXPECT_EQ(framer.take("xyz"), TMessages{"xyz"});
+    EXPECT_EQ(framer.take("05"), TMessages{"05"});
+    EXPECT_FALSE(framer.hasPartial());
 }
 
 // Two players joining at once: the second one's arrival sends the first an invitation that can
 // reach it in the same read as its own welcome. The welcome must still read as id,slot.
 TEST(HostMessageFramer, WelcomeEndsWhereTheNextMessageBegins)
 {
-    const QByteArray state = StateMessage(HostCode::InviteToStart, 5);
+    const QByteArray state = stateMessage(HostCode::InviteToStart, 5);
     struct {
         QByteArray read;
         TMessages messages;
@@ -96,8 +96,8 @@ TEST(HostMessageFramer, WelcomeEndsWhereTheNextMessageBegins)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.read.left(20).toStdString());
         THostMessageFramer framer;
-        EXPECT_EQ(framer.Take(c.read), c.messages);
-        EXPECT_FALSE(framer.HasPartial());
+        EXPECT_EQ(framer.take(c.read), c.messages);
+        EXPECT_FALSE(framer.hasPartial());
     }
 }
 
@@ -105,22 +105,22 @@ TEST(HostMessageFramer, WelcomeEndsWhereTheNextMessageBegins)
 // take-turns game would wait for ever on a player who never saw its turn.
 TEST(HostMessageFramer, StateClosingAReadIsAMessageOfItsOwn)
 {
-    const QByteArray state = StateMessage(HostCode::NextMove, 6);
+    const QByteArray state = stateMessage(HostCode::NextMove, 6);
     THostMessageFramer framer;
-    EXPECT_EQ(framer.Take("050:hi" + state), (TMessages{"050:hi", state}));
-    EXPECT_EQ(framer.Take("050:" + state), (TMessages{"050:", state}));
+    EXPECT_EQ(framer.take("050:hi" + state), (TMessages{"050:hi", state}));
+    EXPECT_EQ(framer.take("050:" + state), (TMessages{"050:", state}));
     // Without a whole state at its end the read stays one chat line.
-    EXPECT_EQ(framer.Take("050:hi" + state.first(200)), TMessages{"050:hi" + state.first(200)});
-    EXPECT_FALSE(framer.HasPartial());
+    EXPECT_EQ(framer.take("050:hi" + state.first(200)), TMessages{"050:hi" + state.first(200)});
+    EXPECT_FALSE(framer.hasPartial());
 }
 
 // A chat followed at once by the next move and whatever the host sent after it: the chat line
 // ends where the whole state begins, and everything after it comes apart as usual.
 TEST(HostMessageFramer, ChatEndsWhereAWholeStateBegins)
 {
-    const QByteArray move = StateMessage(HostCode::NextMove, 7);
-    const QByteArray over = StateMessage(HostCode::GameOver, 8);
-    const QByteArray invite = StateMessage(HostCode::InviteToStart, 9);
+    const QByteArray move = stateMessage(HostCode::NextMove, 7);
+    const QByteArray over = stateMessage(HostCode::GameOver, 8);
+    const QByteArray invite = stateMessage(HostCode::InviteToStart, 9);
     struct {
         const char* name;
         QByteArray read;
@@ -138,18 +138,18 @@ TEST(HostMessageFramer, ChatEndsWhereAWholeStateBegins)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         THostMessageFramer framer;
-        EXPECT_EQ(framer.Take(c.read), c.messages);
-        EXPECT_FALSE(framer.HasPartial());
+        EXPECT_EQ(framer.take(c.read), c.messages);
+        EXPECT_FALSE(framer.hasPartial());
     }
 
     // What follows the state may have come only in part: it waits for the rest of its header,
     // or, as a state, for the rest of its bytes.
     THostMessageFramer framer;
-    EXPECT_EQ(framer.Take("050:hi" + move + "05"), (TMessages{"050:hi", move}));
-    EXPECT_TRUE(framer.HasPartial());
-    EXPECT_EQ(framer.Take("0:da"), TMessages{"050:da"});
-    EXPECT_EQ(framer.Take("050:hi" + move + over.first(30)), (TMessages{"050:hi", move}));
-    EXPECT_TRUE(framer.HasPartial());
-    EXPECT_EQ(framer.Take(over.sliced(30)), TMessages{over});
-    EXPECT_FALSE(framer.HasPartial());
+    EXPECT_EQ(framer.take("050:hi" + move + "05"), (TMessages{"050:hi", move}));
+    EXPECT_TRUE(framer.hasPartial());
+    EXPECT_EQ(framer.take("0:da"), TMessages{"050:da"});
+    EXPECT_EQ(framer.take("050:hi" + move + over.first(30)), (TMessages{"050:hi", move}));
+    EXPECT_TRUE(framer.hasPartial());
+    EXPECT_EQ(framer.take(over.sliced(30)), TMessages{over});
+    EXPECT_FALSE(framer.hasPartial());
 }

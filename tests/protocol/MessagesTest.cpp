@@ -11,7 +11,7 @@ namespace {
 
 // A state string as the host sends it after a start in fire-together mode: byte 240 (the
 // turn) and the cleared last shot are 0.
-QByteArray SampleState()
+QByteArray sampleState()
 {
     QByteArray state(247, static_cast<char>(150));
     for (int i = 200; i < 240; ++i)
@@ -26,7 +26,7 @@ QByteArray SampleState()
     return state;
 }
 
-std::string ErrorOf(auto&& parse)
+std::string errorOf(auto&& parse)
 {
     try {
         parse();
@@ -40,14 +40,14 @@ std::string ErrorOf(auto&& parse)
 
 TEST(Messages, HostMessagesAreThreeDigitCodeColonAndPayload)
 {
-    EXPECT_EQ(HostMessage(HostCode::Welcome, WelcomePayload(1, 1)), QByteArray("001:1,1"));
-    EXPECT_EQ(HostMessage(HostCode::WelcomeRunning, WelcomePayload(12, 3)), QByteArray("999:12,3"));
-    EXPECT_EQ(HostMessage(HostCode::Welcome, WelcomePayload(-1, -1)), QByteArray("001:-1,-1"));
-    EXPECT_EQ(HostMessage(HostCode::Chat, "Ben: hallo"), QByteArray("050:Ben: hallo"));
-    EXPECT_EQ(HostMessage(HostCode::Chat), QByteArray("050:"));
+    EXPECT_EQ(hostMessage(HostCode::Welcome, welcomePayload(1, 1)), QByteArray("001:1,1"));
+    EXPECT_EQ(hostMessage(HostCode::WelcomeRunning, welcomePayload(12, 3)), QByteArray("999:12,3"));
+    EXPECT_EQ(hostMessage(HostCode::Welcome, welcomePayload(-1, -1)), QByteArray("001:-1,-1"));
+    EXPECT_EQ(hostMessage(HostCode::Chat, "Ben: hallo"), QByteArray("050:Ben: hallo"));
+    EXPECT_EQ(hostMessage(HostCode::Chat), QByteArray("050:"));
 
-    const QByteArray state = SampleState();
-    const QByteArray message = HostMessage(HostCode::NewLandscape, state);
+    const QByteArray state = sampleState();
+    const QByteArray message = hostMessage(HostCode::NewLandscape, state);
     EXPECT_EQ(message.size(), StateMessageLength);
     EXPECT_EQ(message.first(4), QByteArray("100:"));
     EXPECT_EQ(message.sliced(4), state);
@@ -55,26 +55,26 @@ TEST(Messages, HostMessagesAreThreeDigitCodeColonAndPayload)
 
 TEST(Messages, PlayerMessagesArePrefixCodeColonAndPayload)
 {
-    EXPECT_EQ(PlayerMessage("001-", PlayerCode::Shot, "1,60,75"), QByteArray("001-020:1,60,75"));
-    EXPECT_EQ(PlayerMessage("002-", PlayerCode::NickName, "Ben"), QByteArray("002-001:Ben"));
-    EXPECT_EQ(PlayerMessage("001-", PlayerCode::Leave, "Bye"), QByteArray("001-999:Bye"));
-    EXPECT_EQ(PlayerMessage("1000-", PlayerCode::Start, "3"), QByteArray("1000-010:3"));
+    EXPECT_EQ(playerMessage("001-", PlayerCode::Shot, "1,60,75"), QByteArray("001-020:1,60,75"));
+    EXPECT_EQ(playerMessage("002-", PlayerCode::NickName, "Ben"), QByteArray("002-001:Ben"));
+    EXPECT_EQ(playerMessage("001-", PlayerCode::Leave, "Bye"), QByteArray("001-999:Bye"));
+    EXPECT_EQ(playerMessage("1000-", PlayerCode::Start, "3"), QByteArray("1000-010:3"));
 }
 
 TEST(Messages, OnlyTheStateCodesCarryTheState)
 {
     for (const int code : {2, 3, 5, 6, 100})
-        EXPECT_TRUE(IsStateCode(code)) << code;
+        EXPECT_TRUE(isStateCode(code)) << code;
     for (const int code : {0, 1, 4, 50, 999})
-        EXPECT_FALSE(IsStateCode(code)) << code;
+        EXPECT_FALSE(isStateCode(code)) << code;
 }
 
 TEST(Messages, WelcomeGivesPrefixAndSlot)
 {
     struct TCase {
-        const char* Payload;
+        const char* payload;
         const char* Prefix;
-        int Slot;
+        int slot;
     };
     const TCase cases[] = {
         {"7,3", "007-", 3},   {"12,3", "012-", 3},  {"123,3", "123-", 3},
@@ -82,98 +82,98 @@ TEST(Messages, WelcomeGivesPrefixAndSlot)
         {"-1,-1", "0-1-", -1}, {"1,10", "001-", 10},
     };
     for (const TCase& c : cases) {
-        SCOPED_TRACE(c.Payload);
-        EXPECT_EQ(WelcomePrefix(c.Payload), QByteArray(c.Prefix));
-        EXPECT_EQ(WelcomeSlot(c.Payload), c.Slot);
+        SCOPED_TRACE(c.payload);
+        EXPECT_EQ(welcomePrefix(c.payload), QByteArray(c.Prefix));
+        EXPECT_EQ(welcomeSlot(c.payload), c.slot);
     }
-    EXPECT_EQ(WelcomePrefix("abc"), QByteArray("000-"));
-    EXPECT_EQ(ErrorOf([] { WelcomeSlot("abc"); }), "'abc' is not a valid integer value");
-    EXPECT_EQ(ErrorOf([] { WelcomeSlot("7,"); }), "'' is not a valid integer value");
+    EXPECT_EQ(welcomePrefix("abc"), QByteArray("000-"));
+    EXPECT_EQ(errorOf([] { welcomeSlot("abc"); }), "'abc' is not a valid integer value");
+    EXPECT_EQ(errorOf([] { welcomeSlot("7,"); }), "'' is not a valid integer value");
 }
 
 TEST(Messages, PlayerMessageSplitsIntoIdCodeAndPayload)
 {
-    TPlayerMessage m = ParsePlayerMessage("003-020:5,45,80");
-    EXPECT_EQ(m.Id, 3);
-    EXPECT_EQ(m.Code, 20);
-    EXPECT_EQ(m.Payload, QByteArray("5,45,80"));
+    TPlayerMessage m = parsePlayerMessage("003-020:5,45,80");
+    EXPECT_EQ(m.id, 3);
+    EXPECT_EQ(m.code, 20);
+    EXPECT_EQ(m.payload, QByteArray("5,45,80"));
 
     // The separators are not looked at.
-    m = ParsePlayerMessage("002x050yBen: hallo");
-    EXPECT_EQ(m.Id, 2);
-    EXPECT_EQ(m.Code, 50);
-    EXPECT_EQ(m.Payload, QByteArray("Ben: hallo"));
+    m = parsePlayerMessage("002x050yBen: hallo");
+    EXPECT_EQ(m.id, 2);
+    EXPECT_EQ(m.code, 50);
+    EXPECT_EQ(m.payload, QByteArray("Ben: hallo"));
 
-    m = ParsePlayerMessage("001-999:");
-    EXPECT_EQ(m.Code, 999);
-    EXPECT_TRUE(m.Payload.isEmpty());
-    m = ParsePlayerMessage("001-010");
-    EXPECT_EQ(m.Code, 10);
-    EXPECT_TRUE(m.Payload.isEmpty());
+    m = parsePlayerMessage("001-999:");
+    EXPECT_EQ(m.code, 999);
+    EXPECT_TRUE(m.payload.isEmpty());
+    m = parsePlayerMessage("001-010");
+    EXPECT_EQ(m.code, 10);
+    EXPECT_TRUE(m.payload.isEmpty());
 
     const QByteArray withZero("001-050:a\0b", 11);
-    EXPECT_EQ(ParsePlayerMessage(withZero).Payload, QByteArray("a\0b", 3));
+    EXPECT_EQ(parsePlayerMessage(withZero).payload, QByteArray("a\0b", 3));
 
     // Ids from 1000 on shift the fields: "100" is read as the id and "-01" as the code.
-    m = ParsePlayerMessage("1000-010:3");
-    EXPECT_EQ(m.Id, 100);
-    EXPECT_EQ(m.Code, -1);
+    m = parsePlayerMessage("1000-010:3");
+    EXPECT_EQ(m.id, 100);
+    EXPECT_EQ(m.code, -1);
 }
 
 TEST(Messages, PlayerHeaderThatIsNoIntegerFails)
 {
-    EXPECT_EQ(ErrorOf([] { ParsePlayerMessage("abc-010:1"); }), "'abc' is not a valid integer value");
-    EXPECT_EQ(ErrorOf([] { ParsePlayerMessage("001-0a0:1"); }), "'0a0' is not a valid integer value");
-    EXPECT_EQ(ErrorOf([] { ParsePlayerMessage("01"); }), "'' is not a valid integer value");
-    EXPECT_EQ(ErrorOf([] { ParsePlayerMessage(""); }), "'' is not a valid integer value");
+    EXPECT_EQ(errorOf([] { parsePlayerMessage("abc-010:1"); }), "'abc' is not a valid integer value");
+    EXPECT_EQ(errorOf([] { parsePlayerMessage("001-0a0:1"); }), "'0a0' is not a valid integer value");
+    EXPECT_EQ(errorOf([] { parsePlayerMessage("01"); }), "'' is not a valid integer value");
+    EXPECT_EQ(errorOf([] { parsePlayerMessage(""); }), "'' is not a valid integer value");
 }
 
 TEST(Messages, HostMessageSplitsIntoCodeAndPayload)
 {
-    THostMessage m = ParseHostMessage("050:");
-    EXPECT_EQ(m.Code, 50);
-    EXPECT_TRUE(m.Payload.isEmpty());
+    THostMessage m = parseHostMessage("050:");
+    EXPECT_EQ(m.code, 50);
+    EXPECT_TRUE(m.payload.isEmpty());
 
-    const QByteArray state = SampleState();
-    m = ParseHostMessage(HostMessage(HostCode::NextMove, state));
-    EXPECT_EQ(m.Code, 5);
-    EXPECT_EQ(m.Payload, state);
-    EXPECT_EQ(m.Payload.size(), 247);
+    const QByteArray state = sampleState();
+    m = parseHostMessage(hostMessage(HostCode::NextMove, state));
+    EXPECT_EQ(m.code, 5);
+    EXPECT_EQ(m.payload, state);
+    EXPECT_EQ(m.payload.size(), 247);
 
-    m = ParseHostMessage("001x7,3");
-    EXPECT_EQ(m.Code, 1);
-    EXPECT_EQ(m.Payload, QByteArray("7,3"));
+    m = parseHostMessage("001x7,3");
+    EXPECT_EQ(m.code, 1);
+    EXPECT_EQ(m.payload, QByteArray("7,3"));
 
-    EXPECT_EQ(ErrorOf([] { ParseHostMessage("ab:"); }), "'ab:' is not a valid integer value");
-    EXPECT_EQ(ErrorOf([] { ParseHostMessage(""); }), "'' is not a valid integer value");
+    EXPECT_EQ(errorOf([] { parseHostMessage("ab:"); }), "'ab:' is not a valid integer value");
+    EXPECT_EQ(errorOf([] { parseHostMessage(""); }), "'' is not a valid integer value");
 }
 
 TEST(Messages, ShotPayloadIsSlotAngleSpeed)
 {
-    TShotRequest s = ParseShotPayload("1,60,75");
-    EXPECT_EQ(s.Slot, 1);
-    EXPECT_EQ(s.Angle, 60);
-    EXPECT_EQ(s.Speed, 75);
+    TShotRequest s = parseShotPayload("1,60,75");
+    EXPECT_EQ(s.slot, 1);
+    EXPECT_EQ(s.angle, 60);
+    EXPECT_EQ(s.speed, 75);
 
-    s = ParseShotPayload("5,-10,100000000");
-    EXPECT_EQ(s.Angle, -10);
-    EXPECT_EQ(s.Speed, 100000000);
+    s = parseShotPayload("5,-10,100000000");
+    EXPECT_EQ(s.angle, -10);
+    EXPECT_EQ(s.speed, 100000000);
 
-    s = ParseShotPayload("2,$2D, 0x50");
-    EXPECT_EQ(s.Angle, 45);
-    EXPECT_EQ(s.Speed, 80);
+    s = parseShotPayload("2,$2D, 0x50");
+    EXPECT_EQ(s.angle, 45);
+    EXPECT_EQ(s.speed, 80);
 
     const struct {
-        const char* Payload;
-        const char* Error;
+        const char* payload;
+        const char* error;
     } refused[] = {
         {"", "''"},          {"a,1,2", "'a'"},        {"1,60", "''"},
         {"1,60,", "''"},     {"1,60,75,9", "'75,9'"}, {"1,6 0,75", "'6 0'"},
         {"1,60,75 ", "'75 '"},
     };
     for (const auto& r : refused) {
-        SCOPED_TRACE(r.Payload);
-        EXPECT_EQ(ErrorOf([&] { ParseShotPayload(r.Payload); }),
-                  std::string(r.Error) + " is not a valid integer value");
+        SCOPED_TRACE(r.payload);
+        EXPECT_EQ(errorOf([&] { parseShotPayload(r.payload); }),
+                  std::string(r.error) + " is not a valid integer value");
     }
 }

@@ -9,10 +9,10 @@ namespace {
 using TMessages = QList<QByteArray>;
 
 struct TSplitCase {
-    const char* Name;
+    const char* name;
     std::int32_t Id;
-    QByteArray Read;
-    TMessages Expected;
+    QByteArray read;
+    TMessages expected;
 };
 
 } // namespace
@@ -48,15 +48,15 @@ TEST(PlayerFraming, SplitsAReadAtEachOwnHeaderAndKeepsASingleMessageWhole)
         {"negative id", -1, "-01-010:1-01-050:x", {"-01-010:1-01-050:x"}},
     };
     for (const TSplitCase& c : cases) {
-        SCOPED_TRACE(c.Name);
-        EXPECT_EQ(SplitPlayerMessages(c.Read, c.Id), c.Expected);
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(splitPlayerMessages(c.read, c.Id), c.expected);
     }
 }
 
 TEST(PlayerFraming, JoinedPartsGiveTheReadBack)
 {
     const QByteArray read = "009-001:Ida009-050:Ida: 009-010:9 009-020:9,1,1009-999:Bye";
-    const TMessages parts = SplitPlayerMessages(read, 9);
+    const TMessages parts = splitPlayerMessages(read, 9);
     ASSERT_EQ(parts.size(), 5);
     EXPECT_EQ(parts.join(), read);
 }

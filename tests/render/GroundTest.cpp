@@ -10,24 +10,24 @@ namespace {
 
 // A run of equal pixels down one pixel column: the row it starts at and its colour.
 struct TRun {
-    int Row = 0;
-    TColor Colour;
+    int row = 0;
+    TColor colour;
 
     friend bool operator==(const TRun&, const TRun&) = default;
 };
 
 void PrintTo(const TRun& run, std::ostream* os)
 {
-    *os << "row " << run.Row << " ";
-    krachberg::PrintTo(run.Colour, os);
+    *os << "row " << run.row << " ";
+    krachberg::PrintTo(run.colour, os);
 }
 
 std::vector<TRun> runsDown(const TImageSurface& surface, int x, int fromRow)
 {
     std::vector<TRun> runs;
     for (int y = fromRow; y < surface.Height(); ++y)
-        if (runs.empty() || !(runs.back().Colour == surface.Pixel(x, y)))
-            runs.push_back({y, surface.Pixel(x, y)});
+        if (runs.empty() || !(runs.back().colour == surface.pixel(x, y)))
+            runs.push_back({y, surface.pixel(x, y)});
     return runs;
 }
 
@@ -50,18 +50,18 @@ TImageSurface drawn(TSpiel game, int width, int height)
 }
 
 struct TBandCase {
-    const char* Name;
-    int Width;
-    int Height;
-    int Column;
-    int Ground;
-    std::vector<int> PixelColumns;
-    std::vector<TRun> Runs;
+    const char* name;
+    int width;
+    int height;
+    int column;
+    int ground;
+    std::vector<int> pixelColumns;
+    std::vector<TRun> runs;
 };
 
 void PrintTo(const TBandCase& c, std::ostream* os)
 {
-    *os << c.Name;
+    *os << c.name;
 }
 
 class ColumnBands : public ::testing::TestWithParam<TBandCase> {};
@@ -70,14 +70,14 @@ TEST_P(ColumnBands, SoilRockSnowAndDeepBandStackInOrder)
 {
     const TBandCase& c = GetParam();
     TSpiel game = bareField();
-    game.Heights[c.Column] = c.Ground;
-    const TImageSurface surface = drawn(game, c.Width, c.Height);
-    for (int x : c.PixelColumns) {
+    game.Heights[c.column] = c.ground;
+    const TImageSurface surface = drawn(game, c.width, c.height);
+    for (int x : c.pixelColumns) {
         SCOPED_TRACE(x);
-        EXPECT_EQ(runsDown(surface, x, 40), c.Runs);
+        EXPECT_EQ(runsDown(surface, x, 40), c.runs);
     }
-    const int before = c.PixelColumns.front() - 1;
-    const int after = c.PixelColumns.back() + 1;
+    const int before = c.pixelColumns.front() - 1;
+    const int after = c.pixelColumns.back() + 1;
     EXPECT_EQ(runsDown(surface, before, 40), (std::vector<TRun>{{40, clSkyBlue}}));
     EXPECT_EQ(runsDown(surface, after, 40), (std::vector<TRun>{{40, clSkyBlue}}));
 }
@@ -97,14 +97,14 @@ INSTANTIATE_TEST_SUITE_P(
         // starts one row higher than with the exact tenth or the double 0.9.
         TBandCase{"DeepBandWithExtendedNineTenths", 400, 125, 50, 8, {100, 101},
                   {{40, clGray}, {53, clMaroon}, {112, clGreen}}}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Draw, GroundAt200DrawsNothingInTheUsualViews)
 {
     for (const auto& [width, height] : {std::pair{289, 161}, std::pair{458, 272}}) {
         SCOPED_TRACE(height);
         const TImageSurface surface = drawn(bareField(), width, height);
-        EXPECT_TRUE(surface.All(0, 40, width, height, clSkyBlue));
+        EXPECT_TRUE(surface.all(0, 40, width, height, clSkyBlue));
     }
 }
 
@@ -112,9 +112,9 @@ TEST(Draw, GroundAt200DrawsNothingInTheUsualViews)
 TEST(Draw, GroundAt200ShowsInTheLastRowWhereTheMappingFallsShort)
 {
     const TImageSurface surface = drawn(bareField(), 400, 53);
-    EXPECT_TRUE(surface.All(0, 40, 400, 52, clSkyBlue));
-    EXPECT_TRUE(surface.All(0, 52, 2, 53, clSkyBlue));
-    EXPECT_TRUE(surface.All(2, 52, 400, 53, clGreen));
+    EXPECT_TRUE(surface.all(0, 40, 400, 52, clSkyBlue));
+    EXPECT_TRUE(surface.all(0, 52, 2, 53, clSkyBlue));
+    EXPECT_TRUE(surface.all(2, 52, 400, 53, clGreen));
 }
 
 TEST(Draw, StripLeftOfColumnOneKeepsTheBackground)
@@ -122,9 +122,9 @@ TEST(Draw, StripLeftOfColumnOneKeepsTheBackground)
     TSpiel game = bareField();
     game.Heights.fill(100);
     const TImageSurface surface = drawn(game, 458, 272);
-    EXPECT_TRUE(surface.All(0, 40, 2, 272, clSkyBlue));
-    EXPECT_EQ(surface.Pixel(2, 271), clGreen);
-    EXPECT_EQ(surface.Pixel(457, 271), clGreen);
+    EXPECT_TRUE(surface.all(0, 40, 2, 272, clSkyBlue));
+    EXPECT_EQ(surface.pixel(2, 271), clGreen);
+    EXPECT_EQ(surface.pixel(457, 271), clGreen);
 }
 
 // Only column 200 has ground: it shows in the last pixel column where W / 200 * 200 falls just
@@ -145,7 +145,7 @@ TEST(Draw, ColumnTwoHundredShowsOnlyWhereTheMappingFallsShort)
     for (int width : {289, 400, 458}) {
         SCOPED_TRACE(width);
         const TImageSurface surface = drawn(game, width, 200);
-        EXPECT_TRUE(surface.All(0, 40, width, 200, clSkyBlue));
+        EXPECT_TRUE(surface.all(0, 40, width, 200, clSkyBlue));
     }
 }
 

@@ -14,88 +14,88 @@ constexpr TColor OwnFontColour{1, 2, 3};
 // No ground and no shot; slots are placed by each test.
 class GunsAndBanners : public ::testing::Test {
 protected:
-    GunsAndBanners() { game.Heights.fill(200); }
+    GunsAndBanners() { m_game.Heights.fill(200); }
 
     void place(int slot, int x, int y, int damage = 0)
     {
-        game.Players[slot] = TPlayerSlot{true, x, y, 90, damage};
+        m_game.Players[slot] = TPlayerSlot{true, x, y, 90, damage};
     }
 
     TImageSurface& draw(int ownPlayer, int width = 400, int height = 200)
     {
-        surface.emplace(width, height);
-        surface->OwnFont = OwnFontColour;
-        game.PaintBox = &*surface;
-        game.Draw(ownPlayer);
-        return *surface;
+        m_surface.emplace(width, height);
+        m_surface->ownFont = OwnFontColour;
+        m_game.PaintBox = &*m_surface;
+        m_game.Draw(ownPlayer);
+        return *m_surface;
     }
 
     std::vector<std::string> texts() const
     {
         std::vector<std::string> all;
-        for (const TTextRecord& t : surface->Texts)
-            all.push_back(t.Text);
+        for (const TTextRecord& t : m_surface->texts)
+            all.push_back(t.text);
         return all;
     }
 
     const TTextRecord* text(const std::string& s) const
     {
-        for (const TTextRecord& t : surface->Texts)
-            if (t.Text == s)
+        for (const TTextRecord& t : m_surface->texts)
+            if (t.text == s)
                 return &t;
         return nullptr;
     }
 
-    TSpiel game;
-    std::optional<TImageSurface> surface;
+    TSpiel m_game;
+    std::optional<TImageSurface> m_surface;
 };
 
 bool framed(const TImageSurface& s, int left, int top, int right, int bottom, TColor inside)
 {
-    return s.All(left, top, right, top + 1, clBlack) &&
-           s.All(left, bottom - 1, right, bottom, clBlack) &&
-           s.All(left, top, left + 1, bottom, clBlack) &&
-           s.All(right - 1, top, right, bottom, clBlack) &&
-           s.All(left + 1, top + 1, right - 1, bottom - 1, inside);
+    return s.all(left, top, right, top + 1, clBlack) &&
+           s.all(left, bottom - 1, right, bottom, clBlack) &&
+           s.all(left, top, left + 1, bottom, clBlack) &&
+           s.all(right - 1, top, right, bottom, clBlack) &&
+           s.all(left + 1, top + 1, right - 1, bottom - 1, inside);
 }
 
 TEST_F(GunsAndBanners, GunBoxIsFilledInItsSlotColourInsideABlackFrame)
 {
-    game.Turn = 0;
+    m_game.Turn = 0;
     place(3, 100, 150);
     const TImageSurface& s = draw(0);
     // px(95) = 190, px(105) = 210, py(145) = 145, py(155) = 155.
     EXPECT_TRUE(framed(s, 190, 145, 210, 155, clPurple));
-    EXPECT_TRUE(s.All(189, 140, 190, 160, clSkyBlue));
-    EXPECT_TRUE(s.All(210, 140, 211, 160, clSkyBlue));
-    EXPECT_TRUE(s.All(185, 144, 215, 145, clSkyBlue));
-    EXPECT_TRUE(s.All(185, 155, 215, 156, clSkyBlue));
+    EXPECT_TRUE(s.all(189, 140, 190, 160, clSkyBlue));
+    EXPECT_TRUE(s.all(210, 140, 211, 160, clSkyBlue));
+    EXPECT_TRUE(s.all(185, 144, 215, 145, clSkyBlue));
+    EXPECT_TRUE(s.all(185, 155, 215, 156, clSkyBlue));
 }
 
 TEST_F(GunsAndBanners, EverySlotHasItsOwnColour)
 {
-    game.Turn = 0;
+    m_game.Turn = 0;
     for (int j = 1; j <= SlotCount; ++j)
         place(j, 20 * j - 5, 100);
     const TImageSurface& s = draw(0);
     for (int j = 1; j <= SlotCount; ++j) {
         SCOPED_TRACE(j);
-        EXPECT_EQ(s.Pixel(2 * (20 * j - 5), 100), SlotColours[j]);
+        EXPECT_EQ(s.pixel(2 * (20 * j - 5), 100), SlotColours[j]);
     }
 }
 
 TEST_F(GunsAndBanners, FreeSlotDrawsNothing)
 {
-    game.Turn = 0;
-    game.Players[4] = TPlayerSlot{false, 100, 150, 90, 30};
+    m_game.Turn = 0;
+    m_game.Players[4] = TPlayerSlot{false, 100, 150, 90, 30};
     const TImageSurface& s = draw(4);
-    EXPECT_TRUE(s.All(180, 40, 220, 170, clSkyBlue));
+    EXPECT_TRUE(s.all(180, 40, 220, 170, clSkyBlue));
     EXPECT_EQ(texts(), (std::vector<std::string>{"Wind: \u00ab 0 \u00bb", "Sie sind:"}));
 }
 
 TEST_F(GunsAndBanners, DamageNumbersStandCentredInWhiteOnTheSlotColour)
 {
-    game.Turn = 0;
+    m_game.Turn = 0;
     place(1, 100, 150, 0);
     place(2, 140, 150, 7);
     place(3, 60, 150, 100);
@@ -103,7 +103,7 @@ TEST_F(GunsAndBanners, DamageNumbersStandCentredInWhiteOnTheSlotColour)
     draw(2);
     // Boxes 20 pixels wide from 2X - 10, rows 145..154; the stand-in font is 7 pixels a
     // character and 13 high, so every number's row is 145 + 5 - 6.
-    const std::vector<TTextRecord> numbers(surface->Texts.begin() + 1, surface->Texts.end() - 1);
+    const std::vector<TTextRecord> numbers(m_surface->texts.begin() + 1, m_surface->texts.end() - 1);
     EXPECT_EQ(numbers, (std::vector<TTextRecord>{{197, 144, "0", clWhite, clRed},
                                                  {277, 144, "7", clWhite, clGreen},
                                                  {110, 144, "100", clWhite, clPurple},
@@ -113,7 +113,7 @@ TEST_F(GunsAndBanners, DamageNumbersStandCentredInWhiteOnTheSlotColour)
 // Odd box sizes: in 289 x 161, px(95) = 137, px(105) = 151, py(145) = 116, py(155) = 124.
 TEST_F(GunsAndBanners, DamageNumbersCentreWithIntegerHalvesInAnOddView)
 {
-    game.Turn = 0;
+    m_game.Turn = 0;
     place(1, 100, 150, 100);
     draw(1, 289, 161);
     ASSERT_NE(text("100"), nullptr);
@@ -122,7 +122,7 @@ TEST_F(GunsAndBanners, DamageNumbersCentreWithIntegerHalvesInAnOddView)
 }
 
 struct TBannerCase {
-    int Width;
+    int width;
     int OwnPlayer;
     int Turn;
 };
@@ -132,16 +132,16 @@ class Banners : public GunsAndBanners, public ::testing::WithParamInterface<TBan
 TEST_P(Banners, OwnAndTurnBannersShareTheTopRowsInTheirColours)
 {
     const auto [width, ownPlayer, turn] = GetParam();
-    game.Turn = turn;
+    m_game.Turn = turn;
     const TImageSurface& s = draw(ownPlayer, width, 200);
     const int half = width / 2;
     EXPECT_TRUE(framed(s, 0, 0, half, 20, SlotColours[ownPlayer]));
     EXPECT_TRUE(framed(s, half, 0, width, 20, SlotColours[turn]));
-    EXPECT_TRUE(s.All(0, 20, width, 21, clSkyBlue));
+    EXPECT_TRUE(s.all(0, 20, width, 21, clSkyBlue));
     EXPECT_EQ(texts(), (std::vector<std::string>{"Wind: \u00ab 0 \u00bb", "Sie sind:", "Am Zug ist:"}));
-    EXPECT_EQ(surface->Texts[1],
+    EXPECT_EQ(m_surface->texts[1],
               (TTextRecord{5, 1, "Sie sind:", OwnFontColour, SlotColours[ownPlayer]}));
-    EXPECT_EQ(surface->Texts[2],
+    EXPECT_EQ(m_surface->texts[2],
               (TTextRecord{half + 5, 1, "Am Zug ist:", OwnFontColour, SlotColours[turn]}));
 }
 
@@ -150,19 +150,19 @@ INSTANTIATE_TEST_SUITE_P(Draw, Banners,
                                            TBannerCase{400, 1, 1}),
                          [](const ::testing::TestParamInfo<TBannerCase>& info) {
                              const TBannerCase& c = info.param;
-                             return "Width" + caseNumber(c.Width) + "Own" + caseNumber(c.OwnPlayer) + "Turn" +
+                             return "Width" + caseNumber(c.width) + "Own" + caseNumber(c.OwnPlayer) + "Turn" +
                                     caseNumber(c.Turn);
                          });
 
 TEST_F(GunsAndBanners, HostViewHasNeitherNumbersNorOwnBanner)
 {
-    game.Turn = 2;
+    m_game.Turn = 2;
     place(1, 50, 150, 20);
     place(2, 150, 150, 40);
     const TImageSurface& s = draw(0);
     EXPECT_EQ(texts(), (std::vector<std::string>{"Wind: \u00ab 0 \u00bb", "Am Zug ist:"}));
-    EXPECT_EQ(text("Am Zug ist:")->Font, OwnFontColour);
-    EXPECT_TRUE(s.All(0, 0, 200, 20, clSkyBlue));
+    EXPECT_EQ(text("Am Zug ist:")->font, OwnFontColour);
+    EXPECT_TRUE(s.all(0, 0, 200, 20, clSkyBlue));
     EXPECT_TRUE(framed(s, 200, 0, 400, 20, clGreen));
     EXPECT_TRUE(framed(s, 90, 145, 110, 155, clRed));
 }
@@ -171,11 +171,11 @@ TEST_F(GunsAndBanners, FireTogetherDrawsNoTurnBanner)
 {
     for (int mode : {1, 2, -1}) {
         SCOPED_TRACE(mode);
-        game.GameMode = mode;
-        game.Turn = 3;
+        m_game.GameMode = mode;
+        m_game.Turn = 3;
         const TImageSurface& s = draw(1);
         EXPECT_EQ(text("Am Zug ist:"), nullptr);
-        EXPECT_TRUE(s.All(200, 0, 400, 20, clSkyBlue));
+        EXPECT_TRUE(s.all(200, 0, 400, 20, clSkyBlue));
     }
 }
 
@@ -186,39 +186,39 @@ TEST_F(GunsAndBanners, NumbersOutsideTheSlotsDrawNoBanner)
     place(1, 100, 150, 5);
     for (int turn : {0, -1, 11, 255}) {
         SCOPED_TRACE(turn);
-        game.Turn = turn;
+        m_game.Turn = turn;
         const TImageSurface& s = draw(11);
         EXPECT_EQ(texts(), (std::vector<std::string>{"Wind: \u00ab 0 \u00bb", "5"}));
-        EXPECT_TRUE(s.All(0, 0, 400, 20, clSkyBlue));
+        EXPECT_TRUE(s.all(0, 0, 400, 20, clSkyBlue));
     }
 }
 
 TEST_F(GunsAndBanners, BannerTextsTurnWhiteOnceADamageNumberWasWritten)
 {
-    game.Turn = 1;
+    m_game.Turn = 1;
     place(1, 100, 150);
     draw(1);
-    EXPECT_EQ(text("0")->Font, clWhite);
-    EXPECT_EQ(text("Sie sind:")->Font, clWhite);
-    EXPECT_EQ(text("Am Zug ist:")->Font, clWhite);
-    EXPECT_EQ(surface->Texts.front().Font, OwnFontColour);
+    EXPECT_EQ(text("0")->font, clWhite);
+    EXPECT_EQ(text("Sie sind:")->font, clWhite);
+    EXPECT_EQ(text("Am Zug ist:")->font, clWhite);
+    EXPECT_EQ(m_surface->texts.front().font, OwnFontColour);
 }
 
 // The same surface draws again after the white numbers: clearing it brings its own font
 // colour back.
 TEST_F(GunsAndBanners, OwnBannerWithoutGunsUsesTheViewsFontColour)
 {
-    game.Turn = 0;
+    m_game.Turn = 0;
     TImageSurface s(400, 200);
-    s.OwnFont = OwnFontColour;
-    game.PaintBox = &s;
+    s.ownFont = OwnFontColour;
+    m_game.PaintBox = &s;
     place(1, 100, 150);
-    game.Draw(1);
-    game.Players[1].Active = false;
-    s.Texts.clear();
-    game.Draw(1);
-    ASSERT_EQ(s.Texts.size(), 2u);
-    EXPECT_EQ(s.Texts[1], (TTextRecord{5, 1, "Sie sind:", OwnFontColour, clRed}));
+    m_game.Draw(1);
+    m_game.Players[1].Active = false;
+    s.texts.clear();
+    m_game.Draw(1);
+    ASSERT_EQ(s.texts.size(), 2u);
+    EXPECT_EQ(s.texts[1], (TTextRecord{5, 1, "Sie sind:", OwnFontColour, clRed}));
 }
 
 } // namespace

@@ -15,31 +15,31 @@ std::size_t codePoints(const std::string& text)
 } // namespace
 
 TImageSurface::TImageSurface(int width, int height)
-    : width(width), height(height),
-      pixels(static_cast<std::size_t>(width) * height, clSkyBlue),
-      textCell(pixels.size(), false)
+    : m_width(width), m_height(height),
+      m_pixels(static_cast<std::size_t>(width) * height, clSkyBlue),
+      m_textCell(m_pixels.size(), false)
 {
 }
 
-void TImageSurface::SetPixel(int x, int y, TColor colour)
+void TImageSurface::setPixel(int x, int y, TColor colour)
 {
-    Plotted.push_back({x, y, colour});
+    plotted.push_back({x, y, colour});
     paint(x, y, x + 1, y + 1, colour, false);
 }
 
-void TImageSurface::Clear()
+void TImageSurface::clear()
 {
-    paint(0, 0, width, height, Background, false);
-    fill = Background;
-    font = OwnFont;
+    paint(0, 0, m_width, m_height, background, false);
+    m_fill = background;
+    m_font = ownFont;
 }
 
-void TImageSurface::FillRect(int left, int top, int right, int bottom)
+void TImageSurface::fillRect(int left, int top, int right, int bottom)
 {
-    paint(left, top, right, bottom, fill, false);
+    paint(left, top, right, bottom, m_fill, false);
 }
 
-void TImageSurface::FrameRect(int left, int top, int right, int bottom, TColor colour)
+void TImageSurface::frameRect(int left, int top, int right, int bottom, TColor colour)
 {
     if (right <= left || bottom <= top)
         return;
@@ -49,40 +49,40 @@ void TImageSurface::FrameRect(int left, int top, int right, int bottom, TColor c
     paint(right - 1, top, right, bottom, colour, false);
 }
 
-void TImageSurface::TextOut(int x, int y, const std::string& text)
+void TImageSurface::textOut(int x, int y, const std::string& text)
 {
-    Texts.push_back({x, y, text, font, fill});
-    paint(x, y, x + TextWidth(text), y + TextHeight(text), fill, true);
+    texts.push_back({x, y, text, m_font, m_fill});
+    paint(x, y, x + textWidth(text), y + textHeight(text), m_fill, true);
 }
 
-int TImageSurface::TextWidth(const std::string& text)
+int TImageSurface::textWidth(const std::string& text)
 {
     if (MeasureWidth)
         return MeasureWidth(text);
     return 7 * static_cast<int>(codePoints(text));
 }
 
-int TImageSurface::TextHeight(const std::string& text)
+int TImageSurface::textHeight(const std::string& text)
 {
     if (MeasureHeight)
         return MeasureHeight(text);
     return 13;
 }
 
-bool TImageSurface::All(int left, int top, int right, int bottom, TColor colour) const
+bool TImageSurface::all(int left, int top, int right, int bottom, TColor colour) const
 {
     for (int y = top; y < bottom; ++y)
         for (int x = left; x < right; ++x)
-            if (!(Pixel(x, y) == colour))
+            if (!(pixel(x, y) == colour))
                 return false;
     return true;
 }
 
-bool TImageSurface::None(int left, int top, int right, int bottom, TColor colour) const
+bool TImageSurface::none(int left, int top, int right, int bottom, TColor colour) const
 {
     for (int y = top; y < bottom; ++y)
         for (int x = left; x < right; ++x)
-            if (Pixel(x, y) == colour)
+            if (pixel(x, y) == colour)
                 return false;
     return true;
 }
@@ -91,12 +91,12 @@ void TImageSurface::paint(int left, int top, int right, int bottom, TColor colou
 {
     left = std::max(left, 0);
     top = std::max(top, 0);
-    right = std::min(right, width);
-    bottom = std::min(bottom, height);
+    right = std::min(right, m_width);
+    bottom = std::min(bottom, m_height);
     for (int y = top; y < bottom; ++y)
         for (int x = left; x < right; ++x) {
-            pixels[index(x, y)] = colour;
-            textCell[index(x, y)] = text;
+            m_pixels[index(x, y)] = colour;
+            m_textCell[index(x, y)] = text;
         }
 }
 

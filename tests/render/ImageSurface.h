@@ -21,25 +21,25 @@ namespace krachberg::test {
 struct TTextRecord {
     int X = 0;
     int Y = 0;
-    std::string Text;
-    TColor Font;
-    TColor Fill;
+    std::string text;
+    TColor font;
+    TColor fill;
 
     friend bool operator==(const TTextRecord&, const TTextRecord&) = default;
 };
 
 inline void PrintTo(const TTextRecord& t, std::ostream* os)
 {
-    *os << "\"" << t.Text << "\" at " << t.X << "," << t.Y << " font ";
-    krachberg::PrintTo(t.Font, os);
+    *os << "\"" << t.text << "\" at " << t.X << "," << t.Y << " m_font ";
+    krachberg::PrintTo(t.font, os);
     *os << " on ";
-    krachberg::PrintTo(t.Fill, os);
+    krachberg::PrintTo(t.fill, os);
 }
 
 struct TPixelRecord {
     int X = 0;
     int Y = 0;
-    TColor Colour;
+    TColor colour;
 
     friend bool operator==(const TPixelRecord&, const TPixelRecord&) = default;
 };
@@ -47,7 +47,7 @@ struct TPixelRecord {
 inline void PrintTo(const TPixelRecord& p, std::ostream* os)
 {
     *os << p.X << "," << p.Y << " ";
-    krachberg::PrintTo(p.Colour, os);
+    krachberg::PrintTo(p.colour, os);
 }
 
 // A drawing surface on a plain pixel array that also records every text and every single pixel
@@ -58,44 +58,44 @@ class TImageSurface : public TSurface {
 public:
     TImageSurface(int width, int height);
 
-    int Width() const override { return width; }
-    int Height() const override { return height; }
-    void SetPixel(int x, int y, TColor colour) override;
-    void Clear() override;
-    void SetFillColour(TColor colour) override { fill = colour; }
-    void SetFontColour(TColor colour) override { font = colour; }
-    void FillRect(int left, int top, int right, int bottom) override;
-    void FrameRect(int left, int top, int right, int bottom, TColor colour) override;
-    void TextOut(int x, int y, const std::string& text) override;
-    int TextWidth(const std::string& text) override;
-    int TextHeight(const std::string& text) override;
+    int Width() const override { return m_width; }
+    int Height() const override { return m_height; }
+    void setPixel(int x, int y, TColor colour) override;
+    void clear() override;
+    void setFillColour(TColor colour) override { m_fill = colour; }
+    void setFontColour(TColor colour) override { m_font = colour; }
+    void fillRect(int left, int top, int right, int bottom) override;
+    void frameRect(int left, int top, int right, int bottom, TColor colour) override;
+    void textOut(int x, int y, const std::string& text) override;
+    int textWidth(const std::string& text) override;
+    int textHeight(const std::string& text) override;
 
-    TColor Pixel(int x, int y) const { return pixels[index(x, y)]; }
+    TColor pixel(int x, int y) const { return m_pixels[index(x, y)]; }
     // Whether the pixel lies in a text cell and nothing was drawn over it since.
-    bool InText(int x, int y) const { return textCell[index(x, y)]; }
+    bool inText(int x, int y) const { return m_textCell[index(x, y)]; }
     // Whether every pixel of the rectangle has the colour.
-    bool All(int left, int top, int right, int bottom, TColor colour) const;
+    bool all(int left, int top, int right, int bottom, TColor colour) const;
     // Whether no pixel of the rectangle has the colour.
-    bool None(int left, int top, int right, int bottom, TColor colour) const;
+    bool none(int left, int top, int right, int bottom, TColor colour) const;
 
-    TColor Background = clSkyBlue;
-    TColor OwnFont = clBlack;
+    TColor background = clSkyBlue;
+    TColor ownFont = clBlack;
     std::function<int(const std::string&)> MeasureWidth;
     std::function<int(const std::string&)> MeasureHeight;
 
-    std::vector<TTextRecord> Texts;
-    std::vector<TPixelRecord> Plotted;
+    std::vector<TTextRecord> texts;
+    std::vector<TPixelRecord> plotted;
 
 private:
-    std::size_t index(int x, int y) const { return static_cast<std::size_t>(y) * width + x; }
+    std::size_t index(int x, int y) const { return static_cast<std::size_t>(y) * m_width + x; }
     void paint(int left, int top, int right, int bottom, TColor colour, bool text);
 
-    int width;
-    int height;
-    std::vector<TColor> pixels;
-    std::vector<bool> textCell;
-    TColor fill = clSkyBlue;
-    TColor font = clBlack;
+    int m_width;
+    int m_height;
+    std::vector<TColor> m_pixels;
+    std::vector<bool> m_textCell;
+    TColor m_fill = clSkyBlue;
+    TColor m_font = clBlack;
 };
 
 } // namespace krachberg::test

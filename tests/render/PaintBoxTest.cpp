@@ -48,40 +48,40 @@ class PaintBox : public ::testing::Test {
 protected:
     PaintBox()
     {
-        box.resize(40, 30);
-        box.Clear();
+        m_box.resize(40, 30);
+        m_box.clear();
     }
 
-    TPaintBox box;
+    TPaintBox m_box;
 };
 
 TEST_F(PaintBox, FillsCoverLeftAndTopButNotRightAndBottom)
 {
-    box.SetFillColour(clRed);
-    box.FillRect(2, 3, 6, 5);
-    EXPECT_EQ(pixelsOf(box.image(), clRed), rectPixels(2, 3, 6, 5));
+    m_box.setFillColour(clRed);
+    m_box.fillRect(2, 3, 6, 5);
+    EXPECT_EQ(pixelsOf(m_box.image(), clRed), rectPixels(2, 3, 6, 5));
 
-    box.Clear();
-    box.SetFillColour(clNavy);
-    box.FillRect(-5, -5, 3, 2);
-    box.FillRect(38, 28, 100, 100);
-    box.FillRect(10, 10, 10, 20);
-    box.FillRect(10, 10, 5, 20);
+    m_box.clear();
+    m_box.setFillColour(clNavy);
+    m_box.fillRect(-5, -5, 3, 2);
+    m_box.fillRect(38, 28, 100, 100);
+    m_box.fillRect(10, 10, 10, 20);
+    m_box.fillRect(10, 10, 5, 20);
     auto expected = rectPixels(0, 0, 3, 2);
     expected.emplace_back(38, 28);
     expected.emplace_back(39, 28);
     expected.emplace_back(38, 29);
     expected.emplace_back(39, 29);
-    EXPECT_EQ(pixelsOf(box.image(), clNavy), expected);
+    EXPECT_EQ(pixelsOf(m_box.image(), clNavy), expected);
 }
 
 TEST_F(PaintBox, FrameIsOnePixelOnTheOutermostColumnsAndRows)
 {
-    box.SetFillColour(clOlive);
-    box.FrameRect(10, 10, 15, 14, clBlack);
-    box.FrameRect(20, 5, 21, 9, clBlack);
-    box.FrameRect(25, 5, 25, 9, clBlack);
-    box.FrameRect(30, 5, 34, 5, clBlack);
+    m_box.setFillColour(clOlive);
+    m_box.frameRect(10, 10, 15, 14, clBlack);
+    m_box.frameRect(20, 5, 21, 9, clBlack);
+    m_box.frameRect(25, 5, 25, 9, clBlack);
+    m_box.frameRect(30, 5, 34, 5, clBlack);
     std::vector<std::pair<int, int>> expected;
     for (const auto& p : rectPixels(10, 10, 15, 14))
         if (p.first == 10 || p.first == 14 || p.second == 10 || p.second == 13)
@@ -90,33 +90,33 @@ TEST_F(PaintBox, FrameIsOnePixelOnTheOutermostColumnsAndRows)
         expected.emplace_back(20, y);
     std::sort(expected.begin(), expected.end(),
               [](auto a, auto b) { return std::pair(a.second, a.first) < std::pair(b.second, b.first); });
-    EXPECT_EQ(pixelsOf(box.image(), clBlack), expected);
+    EXPECT_EQ(pixelsOf(m_box.image(), clBlack), expected);
 
-    box.FillRect(0, 0, 1, 1);
-    EXPECT_EQ(colourAt(box.image(), 0, 0), clOlive) << "a frame must leave the fill colour alone";
+    m_box.fillRect(0, 0, 1, 1);
+    EXPECT_EQ(colourAt(m_box.image(), 0, 0), clOlive) << "a frame must leave the fill colour alone";
 }
 
 TEST_F(PaintBox, PixelsOutsideTheViewAreIgnored)
 {
     for (const auto& [x, y] : {std::pair{-1, 0}, std::pair{0, -1}, std::pair{40, 0},
                                std::pair{0, 30}, std::pair{39, 29}})
-        box.SetPixel(x, y, clFuchsia);
-    EXPECT_EQ(pixelsOf(box.image(), clFuchsia), (std::vector<std::pair<int, int>>{{39, 29}}));
+        m_box.setPixel(x, y, clFuchsia);
+    EXPECT_EQ(pixelsOf(m_box.image(), clFuchsia), (std::vector<std::pair<int, int>>{{39, 29}}));
 }
 
 // The glyphs may only touch their cell, and the cell is exactly as large as the text measures.
 TEST_F(PaintBox, TextFillsItsMeasuredCellAndDrawsGlyphsInTheFontColour)
 {
-    box.resize(120, 40);
-    box.setFont(arialFont());
-    box.Clear();
-    box.SetFillColour(clNavy);
-    box.SetFontColour(clWhite);
+    m_box.resize(120, 40);
+    m_box.setFont(arialFont());
+    m_box.clear();
+    m_box.setFillColour(clNavy);
+    m_box.setFontColour(clWhite);
     const std::string text = "Sie sind: 100 \u00bb";
-    box.TextOut(3, 4, text);
-    const int right = 3 + box.TextWidth(text);
-    const int bottom = 4 + box.TextHeight(text);
-    const QImage& image = box.image();
+    m_box.textOut(3, 4, text);
+    const int right = 3 + m_box.textWidth(text);
+    const int bottom = 4 + m_box.textHeight(text);
+    const QImage& image = m_box.image();
     int glyphPixels = 0;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x) {
@@ -134,57 +134,57 @@ TEST_F(PaintBox, TextFillsItsMeasuredCellAndDrawsGlyphsInTheFontColour)
 
 TEST_F(PaintBox, TextIsMeasuredAsUtf8InTheWidgetsFont)
 {
-    box.setFont(arialFont());
+    m_box.setFont(arialFont());
     const QFontMetrics metrics(arialFont());
-    EXPECT_EQ(box.TextWidth("Wind: \u00ab\u00ab 2.5"),
+    EXPECT_EQ(m_box.textWidth("Wind: \u00ab\u00ab 2.5"),
               metrics.horizontalAdvance(QString::fromUtf8("Wind: \u00ab\u00ab 2.5")));
-    EXPECT_EQ(box.TextWidth("\u00bb"), metrics.horizontalAdvance(QChar(0xBB)));
-    EXPECT_EQ(box.TextHeight("0"), metrics.height());
+    EXPECT_EQ(m_box.textWidth("\u00bb"), metrics.horizontalAdvance(QChar(0xBB)));
+    EXPECT_EQ(m_box.textHeight("0"), metrics.height());
 }
 
 TEST_F(PaintBox, ClearPaintsTheBackgroundAndResetsFillAndFontColour)
 {
-    box.SetFillColour(clRed);
-    box.FillRect(0, 0, 40, 30);
-    box.SetFontColour(clWhite);
-    box.Clear();
-    EXPECT_EQ(pixelsOf(box.image(), clSkyBlue).size(), 40u * 30u);
-    box.TextOut(1, 1, "Am Zug");
-    EXPECT_TRUE(pixelsOf(box.image(), clRed).empty());
-    EXPECT_TRUE(pixelsOf(box.image(), clWhite).empty());
-    EXPECT_FALSE(pixelsOf(box.image(), clBlack).empty());
+    m_box.setFillColour(clRed);
+    m_box.fillRect(0, 0, 40, 30);
+    m_box.setFontColour(clWhite);
+    m_box.clear();
+    EXPECT_EQ(pixelsOf(m_box.image(), clSkyBlue).size(), 40u * 30u);
+    m_box.textOut(1, 1, "Am Zug");
+    EXPECT_TRUE(pixelsOf(m_box.image(), clRed).empty());
+    EXPECT_TRUE(pixelsOf(m_box.image(), clWhite).empty());
+    EXPECT_FALSE(pixelsOf(m_box.image(), clBlack).empty());
 }
 
 TEST_F(PaintBox, ResizeStartsANewImageOfTheNewSize)
 {
-    box.SetFillColour(clRed);
-    box.FillRect(0, 0, 40, 30);
-    box.resize(61, 17);
-    EXPECT_EQ(box.Width(), 61);
-    EXPECT_EQ(box.Height(), 17);
-    EXPECT_EQ(box.image().size(), QSize(61, 17));
-    EXPECT_EQ(pixelsOf(box.image(), clSkyBlue).size(), 61u * 17u);
+    m_box.setFillColour(clRed);
+    m_box.fillRect(0, 0, 40, 30);
+    m_box.resize(61, 17);
+    EXPECT_EQ(m_box.Width(), 61);
+    EXPECT_EQ(m_box.Height(), 17);
+    EXPECT_EQ(m_box.image().size(), QSize(61, 17));
+    EXPECT_EQ(pixelsOf(m_box.image(), clSkyBlue).size(), 61u * 17u);
 }
 
 TEST_F(PaintBox, RepaintShowsTheLastDrawing)
 {
-    box.resize(120, 80);
-    box.show();
-    box.SetFillColour(clTeal);
-    box.FillRect(10, 10, 50, 30);
-    box.SetPixel(100, 70, clRed);
-    const QImage drawn = box.image();
-    EXPECT_EQ(box.grab().toImage().convertToFormat(QImage::Format_RGB32), drawn);
-    box.hide();
-    box.show();
-    EXPECT_EQ(box.grab().toImage().convertToFormat(QImage::Format_RGB32), drawn);
+    m_box.resize(120, 80);
+    m_box.show();
+    m_box.setFillColour(clTeal);
+    m_box.fillRect(10, 10, 50, 30);
+    m_box.setPixel(100, 70, clRed);
+    const QImage drawn = m_box.image();
+    EXPECT_EQ(m_box.grab().toImage().convertToFormat(QImage::Format_RGB32), drawn);
+    m_box.hide();
+    m_box.show();
+    EXPECT_EQ(m_box.grab().toImage().convertToFormat(QImage::Format_RGB32), drawn);
 }
 
 // The whole battlefield on the widget against the plain pixel surface with the widget's text
 // metrics: equal to the pixel, but for the glyphs inside the text cells.
 TEST(PaintBoxDraw, BattlefieldMatchesThePixelSurface)
 {
-    SeedRandom(4711);
+    seedRandom(4711);
     TSpiel game;
     game.NewLandscape();
     for (int j = 1; j <= 6; ++j)
@@ -205,16 +205,16 @@ TEST(PaintBoxDraw, BattlefieldMatchesThePixelSurface)
         const QImage& image = box.image();
 
         TImageSurface reference(width, height);
-        reference.MeasureWidth = [&](const std::string& s) { return box.TextWidth(s); };
-        reference.MeasureHeight = [&](const std::string& s) { return box.TextHeight(s); };
+        reference.MeasureWidth = [&](const std::string& s) { return box.textWidth(s); };
+        reference.MeasureHeight = [&](const std::string& s) { return box.textHeight(s); };
         game.PaintBox = &reference;
         game.Draw(ownPlayer);
 
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x) {
-                const TColor expected = reference.Pixel(x, y);
+                const TColor expected = reference.pixel(x, y);
                 const TColor actual = colourAt(image, x, y);
-                if (reference.InText(x, y) && !(actual == expected))
+                if (reference.inText(x, y) && !(actual == expected))
                     continue;
                 ASSERT_EQ(actual, expected) << x << "," << y;
             }

@@ -36,7 +36,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs"));
 
-    SeedRandom(7);
+    seedRandom(7);
     TSpiel game;
     game.NewLandscape();
     for (int i = 0; i < 4; ++i)
@@ -46,7 +46,7 @@ int main(int argc, char** argv)
     game.Players[3].Damage = 9;
     game.Players[4].Damage = 100;
     game.Turn = 1;
-    game.Fire(ShotAt(game, 1, 3, 2));
+    game.Fire(shotAt(game, 1, 3, 2));
     game.NextTurn();
 
     TPaintBox host;

@@ -47,7 +47,7 @@ TEST(WindCaption, ArrowsAndNumberFollowTheWind)
     };
     for (const auto& [wind, caption] : cases) {
         SCOPED_TRACE(wind);
-        EXPECT_EQ(WindCaption(wind), caption);
+        EXPECT_EQ(windCaption(wind), caption);
     }
 }
 
@@ -59,9 +59,9 @@ protected:
 
 TEST_F(DecimalComma, NumberTakesTheLocalesSeparator)
 {
-    EXPECT_EQ(WindCaption(25), "Wind: 2,5 \u00bb\u00bb");
-    EXPECT_EQ(WindCaption(-50), "Wind: \u00ab\u00ab\u00ab\u00ab\u00ab 5,0");
-    EXPECT_EQ(WindCaption(0), "Wind: \u00ab 0 \u00bb");
+    EXPECT_EQ(windCaption(25), "Wind: 2,5 \u00bb\u00bb");
+    EXPECT_EQ(windCaption(-50), "Wind: \u00ab\u00ab\u00ab\u00ab\u00ab 5,0");
+    EXPECT_EQ(windCaption(0), "Wind: \u00ab 0 \u00bb");
 }
 
 // After the ground the fill colour is the deep band's green; the caption sets sky blue itself
@@ -75,12 +75,12 @@ TEST(Draw, WindCaptionStandsAtFiveTwentyFiveOnSkyBlue)
         SCOPED_TRACE(wind);
         game.Wind = wind;
         TImageSurface surface(458, 272);
-        surface.OwnFont = TColor{9, 9, 9};
+        surface.ownFont = TColor{9, 9, 9};
         game.PaintBox = &surface;
         game.Draw(1);
-        ASSERT_FALSE(surface.Texts.empty());
-        EXPECT_EQ(surface.Texts.front(),
-                  (TTextRecord{5, 25, WindCaption(wind), TColor{9, 9, 9}, clSkyBlue}));
+        ASSERT_FALSE(surface.texts.empty());
+        EXPECT_EQ(surface.texts.front(),
+                  (TTextRecord{5, 25, windCaption(wind), TColor{9, 9, 9}, clSkyBlue}));
     }
 }
 
@@ -89,29 +89,29 @@ class LastShot : public ::testing::TestWithParam<TShot> {
 protected:
     LastShot()
     {
-        game.Heights.fill(150);
-        game.Players[1] = TPlayerSlot{true, 100, 150, 90, 0};
-        game.Players[2] = TPlayerSlot{true, 40, 150, 90, 0};
+        m_game.Heights.fill(150);
+        m_game.Players[1] = TPlayerSlot{true, 100, 150, 90, 0};
+        m_game.Players[2] = TPlayerSlot{true, 40, 150, 90, 0};
     }
 
-    TSpiel game;
+    TSpiel m_game;
 };
 
 TEST_P(LastShot, IsReplottedLastExactlyAsTheFlightPathPlotsIt)
 {
-    game.LastShot = GetParam();
+    m_game.LastShot = GetParam();
     TImageSurface drawn(458, 272);
-    game.PaintBox = &drawn;
-    game.Draw(1);
+    m_game.PaintBox = &drawn;
+    m_game.Draw(1);
 
     TImageSurface path(458, 272);
-    game.PaintBox = &path;
-    game.DrawFlightPath(game.LastShot);
+    m_game.PaintBox = &path;
+    m_game.DrawFlightPath(m_game.LastShot);
 
-    ASSERT_FALSE(path.Plotted.empty());
-    EXPECT_EQ(drawn.Plotted, path.Plotted);
-    for (const TPixelRecord& p : path.Plotted)
-        ASSERT_EQ(drawn.Pixel(p.X, p.Y), SlotColours[game.LastShot.Player]);
+    ASSERT_FALSE(path.plotted.empty());
+    EXPECT_EQ(drawn.plotted, path.plotted);
+    for (const TPixelRecord& p : path.plotted)
+        ASSERT_EQ(drawn.pixel(p.X, p.Y), SlotColours[m_game.LastShot.Player]);
 }
 
 // The vertical shot climbs through the turn banner, the high one out of the view and back, the
@@ -137,7 +137,7 @@ TEST(Draw, NoShotNoPath)
         TImageSurface surface(458, 272);
         game.PaintBox = &surface;
         game.Draw(1);
-        EXPECT_TRUE(surface.Plotted.empty());
+        EXPECT_TRUE(surface.plotted.empty());
     }
 }
 

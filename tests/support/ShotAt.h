@@ -9,7 +9,7 @@ namespace krachberg {
 // A shot of `shooter` from the aiming ranges that comes down at most `columns` columns from
 // `target`, found by trying speeds and angles in order on a copy of the game; the pictures of
 // the README show such a hit.
-inline TShot ShotAt(const TSpiel& game, std::int32_t shooter, std::int32_t target, std::int32_t columns)
+inline TShot shotAt(const TSpiel& game, std::int32_t shooter, std::int32_t target, std::int32_t columns)
 {
     for (std::int32_t speed = 30; speed <= 100; ++speed)
         for (std::int32_t angle = 20; angle <= 160; ++angle) {

@@ -77,10 +77,10 @@ protected:
         if (IsSkipped())
             return;
         QString why;
-        players = TNetNamespace::make(&why);
-        if (!players)
+        m_players = TNetNamespace::make(&why);
+        if (!m_players)
             GTEST_SKIP() << why.toStdString();
-        if (!joinByVeth(*ns, *players, &why))
+        if (!joinByVeth(*m_ns, *m_players, &why))
             GTEST_SKIP() << "cannot join two network namespaces: " << why.toStdString();
     }
 
@@ -88,13 +88,13 @@ protected:
     void makeTheLinkLossy()
     {
         QString why;
-        ASSERT_TRUE(makeLossy(*ns, *players, lossPercent(), &why)) << why.toStdString();
+        ASSERT_TRUE(makeLossy(*m_ns, *m_players, lossPercent(), &why)) << why.toStdString();
     }
 
     void TearDown() override
     {
-        bots.clear();
-        players.reset();
+        m_bots.clear();
+        m_players.reset();
         NetFaultTest::TearDown();
     }
 
@@ -103,11 +103,11 @@ protected:
         return std::make_unique<TProgram>(
             QStringList{"--bot", HostAddress, "--port", QString::number(port), "--nick", nick, "--seed", seed,
                         "--start", "--delay", "0", "--games", QString::number(Games)},
-            players.get());
+            m_players.get());
     }
 
-    std::unique_ptr<TNetNamespace> players;
-    std::vector<std::unique_ptr<TProgram>> bots;
+    std::unique_ptr<TNetNamespace> m_players;
+    std::vector<std::unique_ptr<TProgram>> m_bots;
 };
 
 TEST_P(LossyLink, TenGamesBetweenComputerPlayersEachReachGameOver)
@@ -118,10 +118,10 @@ TEST_P(LossyLink, TenGamesBetweenComputerPlayersEachReachGameOver)
 
     QElapsedTimer total;
     total.start();
-    bots.push_back(startBot(port, "Anna", "1"));
+    m_bots.push_back(startBot(port, "Anna", "1"));
     ASSERT_FALSE(host.waitForLine(QRegularExpression("^nick name 1: Anna$"), JoinMs).isEmpty())
         << host.lines().join('\n').toStdString();
-    bots.push_back(startBot(port, "Ben", "2"));
+    m_bots.push_back(startBot(port, "Ben", "2"));
     // The link turns lossy once both have joined: a welcome answered late over it is closed as
     // a silent connection (after 10 seconds, as it should be), which is not what this tests.
     ASSERT_FALSE(host.waitForLine(QRegularExpression("^nick name 2: Ben$"), JoinMs).isEmpty())
@@ -138,14 +138,14 @@ TEST_P(LossyLink, TenGamesBetweenComputerPlayersEachReachGameOver)
                           << total.elapsed() << " ms after the start\nconnections that ended:\n"
                           << connectionEnds(host) << "\nthe host's last lines:\n"
                           << lastLines(host) << "\nthe host's errors: " << host.process().readAllStandardError().toStdString()
-                          << "\nAnna's last lines:\n" << lastLines(*bots.at(0)) << "\nBen's last lines:\n"
-                          << lastLines(*bots.at(1)) << "\nthe host's connections:\n"
-                          << ns->connections().toStdString() << "\nthe players' connections:\n"
-                          << players->connections().toStdString();
+                          << "\nAnna's last lines:\n" << lastLines(*m_bots.at(0)) << "\nBen's last lines:\n"
+                          << lastLines(*m_bots.at(1)) << "\nthe host's connections:\n"
+                          << m_ns->connections().toStdString() << "\nthe players' connections:\n"
+                          << m_players->connections().toStdString();
         longest = std::max(longest, game.restart());
     }
     // After their last game both computer players leave of their own.
-    for (const auto& bot : bots) {
+    for (const auto& bot : m_bots) {
         EXPECT_TRUE(bot->waitFinished(JoinMs)) << "a computer player stayed after " << Games << " games";
         EXPECT_EQ(bot->process().exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(bot->process().exitCode(), 0) << bot->process().readAllStandardError().toStdString();
@@ -158,7 +158,7 @@ TEST_P(LossyLink, TenGamesBetweenComputerPlayersEachReachGameOver)
     EXPECT_FALSE(errors.contains(QStringLiteral("is not a valid integer value"))) << errors.toStdString();
 
     // The link did lose packets both ways.
-    for (const TNetNamespace* end : {ns.get(), players.get()}) {
+    for (const TNetNamespace* end : {m_ns.get(), m_players.get()}) {
         const QList<std::int64_t> counted = end->counters("inet", "lossy", "in");
         ASSERT_EQ(counted.size(), 2);
         std::printf("arrived %lld, dropped %lld\n", static_cast<long long>(counted.at(0)),

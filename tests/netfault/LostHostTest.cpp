@@ -34,20 +34,20 @@ protected:
     void SetUp() override
     {
         QString why;
-        ns = enterFilteredNamespace(&why);
-        if (!ns)
+        m_ns = enterFilteredNamespace(&why);
+        if (!m_ns)
             GTEST_SKIP() << why.toStdString();
         test::PlayerWindowTest::SetUp();
     }
 
     void TearDown() override
     {
-        if (ns)
+        if (m_ns)
             test::PlayerWindowTest::TearDown();
-        ns.reset();
+        m_ns.reset();
     }
 
-    std::unique_ptr<TNetNamespace> ns;
+    std::unique_ptr<TNetNamespace> m_ns;
 };
 
 TEST_P(LostHost, ThePlayerWindowShowsItWithinFortySeconds)
@@ -59,13 +59,13 @@ TEST_P(LostHost, ThePlayerWindowShowsItWithinFortySeconds)
     ASSERT_EQ(aimingVisible(), fires);
 
     QString why;
-    ASSERT_TRUE(dropPort(*ns, server.serverPort(), &why)) << why.toStdString();
+    ASSERT_TRUE(dropPort(*m_ns, m_server.serverPort(), &why)) << why.toStdString();
     QElapsedTimer sinceVanished;
     sinceVanished.start();
     if (fires) {
-        form->E_Winkel->setText(QStringLiteral("60"));
-        form->E_Speed->setText(QStringLiteral("75"));
-        form->B_Feuern->click();
+        m_form->E_Winkel->setText(QStringLiteral("60"));
+        m_form->E_Speed->setText(QStringLiteral("75"));
+        m_form->B_Feuern->click();
         ASSERT_TRUE(aimingHidden());
     }
 
@@ -74,7 +74,7 @@ TEST_P(LostHost, ThePlayerWindowShowsItWithinFortySeconds)
     ASSERT_TRUE(told) << "the status still says \"" << statusText().toStdString() << "\" after " << foundMs << " ms";
     reportDuration("lost_host_shown_after_ms", foundMs);
     EXPECT_TRUE(aimingHidden());
-    EXPECT_FALSE(form->B_Starten->isVisible());
+    EXPECT_FALSE(m_form->B_Starten->isVisible());
     // Whatever the broken connection reported; the status line is what the player reads.
     const QStringList reported = takeErrors();
     for (const QString& error : reported)

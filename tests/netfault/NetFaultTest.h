@@ -27,13 +27,13 @@ protected:
     void SetUp() override
     {
         QString why;
-        ns = enterFilteredNamespace(&why);
-        if (!ns)
+        m_ns = enterFilteredNamespace(&why);
+        if (!m_ns)
             GTEST_SKIP() << why.toStdString();
     }
-    void TearDown() override { ns.reset(); }
+    void TearDown() override { m_ns.reset(); }
 
-    std::unique_ptr<TNetNamespace> ns;
+    std::unique_ptr<TNetNamespace> m_ns;
 };
 
 } // namespace krachberg::netfault

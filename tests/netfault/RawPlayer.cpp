@@ -17,7 +17,7 @@ constexpr qsizetype TurnOffset = 4 + 240;
 TRawPlayer::TRawPlayer(std::uint16_t port)
 {
     QObject::connect(&m_socket, &QTcpSocket::readyRead, &m_socket,
-                     [this] { m_received.append(m_framer.Take(m_socket.readAll())); });
+                     [this] { m_received.append(m_framer.take(m_socket.readAll())); });
     m_socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
     m_socket.connectToHost(QHostAddress(QHostAddress::LocalHost), port);
     // The test sees a failed connect through isConnected.

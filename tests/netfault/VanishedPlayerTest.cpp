@@ -54,7 +54,7 @@ TEST_P(VanishedPlayer, TheHostTakesItAsALeaveAndTheGameGoesOn)
         ASSERT_EQ(turnOf(p->takeFirst("005:", DefaultWaitMs)), 1);
 
     QString why;
-    ASSERT_TRUE(dropPort(*ns, anna.localPort(), &why)) << why.toStdString();
+    ASSERT_TRUE(dropPort(*m_ns, anna.localPort(), &why)) << why.toStdString();
     QElapsedTimer sinceVanished;
     sinceVanished.start();
     if (GetParam().chatMeanwhile) {
@@ -68,7 +68,7 @@ TEST_P(VanishedPlayer, TheHostTakesItAsALeaveAndTheGameGoesOn)
     ASSERT_FALSE(leave.isEmpty()) << "the host did not notice within " << VanishedPeerFoundMs << " ms:\n"
                                   << host.lines().join('\n').toStdString();
     reportDuration("vanished_player_left_after_ms", foundMs);
-    const QList<std::int64_t> drops = ns->counters("inet", "vanish", "in");
+    const QList<std::int64_t> drops = m_ns->counters("inet", "vanish", "in");
     ASSERT_EQ(drops.size(), 2);
     EXPECT_GT(drops.at(1), 0) << "nothing the host sent to the vanished player was dropped";
 

@@ -33,8 +33,8 @@ constexpr std::uint8_t LongestRead = 0xF0;
 
 class TFuzzView : public TClientView {
 public:
-    void showStart(bool visible) override { StartShown = visible; }
-    void showAiming(bool visible) override { AimingShown = visible; }
+    void showStart(bool visible) override { startShown = visible; }
+    void showAiming(bool visible) override { aimingShown = visible; }
     void setStatusText(const QString&) override {}
     void appendChatLine(const QString&) override {}
     QString nickName() const override { return QStringLiteral("Fuzz"); }
@@ -75,7 +75,7 @@ void checkSent(QByteArrayView message, const TClientHandler& handler)
 
 void TFuzzView::send(const QByteArray& message)
 {
-    checkSent(message, *Handler);
+    checkSent(message, *handler);
 }
 
 } // namespace

@@ -140,7 +140,7 @@ void checkInvariants(THost& host)
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     setErrorSink([](const QString&) {});
-    fuzz::setSendSink(CheckSent);
+    fuzz::setSendSink(checkSent);
     return 0;
 }
 

@@ -34,44 +34,6 @@ QList<TConnectionId> openConnections(const TServerSocket& server)
 
 } // namespace fuzz
 
-TServerConnection::TServerConnection(TServerSocket* server, TConnectionId id)
-    : m_server(server), m_serverKey(server), m_id(id)
-{
-}
-
-bool TServerConnection::isOpen() const
-{
-    return m_server && m_server->isOpen(m_id);
-}
-
-void TServerConnection::send(QByteArrayView message) const
-{
-    if (m_server)
-        m_server->send(m_id, message);
-}
-
-void TServerConnection::close() const
-{
-    if (m_server)
-        m_server->close(m_id);
-}
-
-QString TServerConnection::localAddress() const
-{
-    if (!m_server)
-        return {};
-    return m_server->localAddress(m_id);
-}
-
-QString dottedIPv4(const QHostAddress& address)
-{
-    bool ok = false;
-    const quint32 ipv4 = address.toIPv4Address(&ok);
-    if (!ok)
-        return {};
-    return QHostAddress(ipv4).toString();
-}
-
 TServerSocket::TServerSocket(QObject* parent) : QObject(parent) {}
 
 TServerSocket::~TServerSocket() = default;

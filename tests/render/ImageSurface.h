@@ -30,7 +30,7 @@ struct TTextRecord {
 
 inline void PrintTo(const TTextRecord& t, std::ostream* os)
 {
-    *os << "\"" << t.text << "\" at " << t.X << "," << t.Y << " m_font ";
+    *os << "\"" << t.text << "\" at " << t.X << "," << t.Y << " font ";
     krachberg::PrintTo(t.font, os);
     *os << " on ";
     krachberg::PrintTo(t.fill, os);

@@ -30,7 +30,7 @@ TEST(AcceptError, TheHostAcceptsAgainOnceDescriptorsAreFree)
 {
     THostProcess host({"--port", "0", "--turn-time", "0"}, DescriptorLimit);
     const quint16 port = host.port();
-    ASSERT_NE(port, 0) << host.lines.join('\n').toStdString();
+    ASSERT_NE(port, 0) << host.lines().join('\n').toStdString();
 
     TTestClient anna(port);
     ASSERT_EQ(anna.next(), QByteArray("001:1,1"));
@@ -48,7 +48,7 @@ TEST(AcceptError, TheHostAcceptsAgainOnceDescriptorsAreFree)
                            [](const auto& s) { return s->state() == QAbstractSocket::ConnectedState; });
     }));
     EXPECT_FALSE(host.waitForLine(QStringLiteral("^accept failed: .+; accepting again as soon as it works$")).isEmpty())
-        << host.lines.join('\n').toStdString();
+        << host.lines().join('\n').toStdString();
     for (const auto& s : flood)
         s->abort();
     flood.clear();
@@ -63,7 +63,7 @@ TEST(AcceptError, TheHostAcceptsAgainOnceDescriptorsAreFree)
             return !welcome.isEmpty();
         },
         RecoverMs))
-        << host.lines.join('\n').toStdString();
+        << host.lines().join('\n').toStdString();
     ASSERT_TRUE(welcome.startsWith("001:")) << welcome.toStdString();
     ben.Prefix = welcomePrefix(welcome.sliced(4));
     ben.send(playerMessage(ben.Prefix, PlayerCode::NickName, "Ben"));

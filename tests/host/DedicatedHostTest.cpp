@@ -70,7 +70,7 @@ TEST(DedicatedHost, ServesAGameAndLogsEachEvent)
     ASSERT_TRUE(host.waitFinished());
     EXPECT_EQ(host.process().exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(host.process().exitCode(), 0);
-    EXPECT_EQ(host.lines.last(), QString("stopped"));
+    EXPECT_EQ(host.lines().last(), QString("stopped"));
 }
 
 TEST(DedicatedHost, TheSeedMakesTheLandscapeAndTheModeTheGame)
@@ -106,8 +106,8 @@ TEST(DedicatedHost, APlayersTextCannotBreakALogLine)
     ASSERT_EQ(a.next(), QByteArray("050:Anna: hi\r\ngame over"));
     EXPECT_FALSE(host.waitForLine("^nick name 1: Anna start 9: turn 9$").isEmpty());
     EXPECT_FALSE(host.waitForLine("^chat 1: Anna: hi  game over$").isEmpty());
-    EXPECT_FALSE(host.lines.contains("start 9: turn 9"));
-    EXPECT_FALSE(host.lines.contains("game over"));
+    EXPECT_FALSE(host.lines().contains("start 9: turn 9"));
+    EXPECT_FALSE(host.lines().contains("game over"));
 }
 
 TEST(DedicatedHost, EndsCleanlyOnSigintAndSigterm)
@@ -138,5 +138,5 @@ TEST(DedicatedHost, APortInUseIsReportedWithStatus1)
                                      .arg(taken.serverPort())))
         << qPrintable(error);
     EXPECT_EQ(error.count('\n'), 1);
-    EXPECT_TRUE(host.lines.isEmpty());
+    EXPECT_TRUE(host.lines().isEmpty());
 }

@@ -5,7 +5,6 @@
 #include "protocol/Wire.h"
 #include "tests/support/Wait.h"
 
-#include <QProcess>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -20,35 +19,14 @@ constexpr int GameMs = 90000;
 constexpr int StepMs = 10000;
 
 // A computer player, build/krachberg --bot, with what it prints kept.
-class TBotProcess {
-public:
-    TBotProcess(quint16 port, const QString& nick, const QString& seed, bool start)
-    {
-        QStringList args{"--bot", "127.0.0.1", "--port", QString::number(port), "--nick", nick,
-                         "--seed", seed, "--delay", "0"};
-        if (start)
-            args.append("--start");
-        m_process.start(QStringLiteral(KRACHBERG_PROGRAM), args);
-    }
-
-    ~TBotProcess()
-    {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        m_process.kill();
-        m_process.waitForFinished(THostProcess::DefaultWaitMs);
-    }
-
-    QString output()
-    {
-        m_out += m_process.readAllStandardOutput();
-        return QString::fromUtf8(m_out);
-    }
-
-private:
-    QProcess m_process;
-    QByteArray m_out;
-};
+std::unique_ptr<test::TProgram> startBot(quint16 port, const QString& nick, const QString& seed, bool start)
+{
+    QStringList args{"--bot", "127.0.0.1", "--port", QString::number(port), "--nick", nick,
+                     "--seed", seed, "--delay", "0"};
+    if (start)
+        args.append("--start");
+    return std::make_unique<test::TProgram>(args);
+}
 
 } // namespace
 
@@ -66,11 +44,11 @@ TEST(TurnClockGame, TwoComputerPlayersAndOneWhoNeverFiresReachGameOver)
     carl.send("001-001:Carl");
     ASSERT_TRUE(carl.next().startsWith("002:"));
     // Ben does not start; Anna does, once all three are in.
-    TBotProcess ben(port, QStringLiteral("Ben"), QStringLiteral("2"), false);
+    const auto ben = startBot(port, QStringLiteral("Ben"), QStringLiteral("2"), false);
     ASSERT_FALSE(host.waitForLine(QStringLiteral("^nick name 2: Ben$"), StepMs).isEmpty());
-    TBotProcess anna(port, QStringLiteral("Anna"), QStringLiteral("1"), true);
+    const auto anna = startBot(port, QStringLiteral("Anna"), QStringLiteral("1"), true);
     ASSERT_FALSE(host.waitForLine(QStringLiteral("^start 3: turn 3$"), StepMs).isEmpty())
-        << host.lines.join('\n').toStdString();
+        << host.lines().join('\n').toStdString();
 
     const QByteArray skipLine = toWire(QStringLiteral("Krachberg: Carl hat zu lange gebraucht und wird übersprungen."));
     const QByteArray warningLine = toWire(QStringLiteral("Krachberg: Carl, noch 0,5 Sekunden für Ihren Schuss!"));
@@ -90,16 +68,17 @@ TEST(TurnClockGame, TwoComputerPlayersAndOneWhoNeverFiresReachGameOver)
             return !host.linesMatching(QStringLiteral("^game over$")).isEmpty();
         },
         GameMs);
-    ASSERT_TRUE(over) << host.lines.join('\n').toStdString();
+    ASSERT_TRUE(over) << host.lines().join('\n').toStdString();
 
     EXPECT_TRUE(seen.contains("050:" + toWire(QStringLiteral("Krachberg: Jeder Zug hat 1 Sekunde. Wer länger braucht, wird übersprungen."))));
     EXPECT_TRUE(seen.contains(warningLine));
     EXPECT_TRUE(seen.contains(skipLine));
     EXPECT_GT(lateShots, 0);
-    for (TBotProcess* bot : {&anna, &ben}) {
-        ASSERT_TRUE(waitUntil([&] { return bot->output().contains(QStringLiteral("Spielende")); }, StepMs))
-            << bot->output().toStdString();
-        const QString output = bot->output();
+    const auto printed = [](const test::TProgram& bot) { return bot.lines().join(QLatin1Char('\n')); };
+    for (const test::TProgram* bot : {anna.get(), ben.get()}) {
+        ASSERT_TRUE(waitUntil([&] { return printed(*bot).contains(QStringLiteral("Spielende")); }, StepMs))
+            << printed(*bot).toStdString();
+        const QString output = printed(*bot);
         EXPECT_TRUE(output.contains(QStringLiteral("chat: ") + fromWire(warningLine))) << output.toStdString();
         EXPECT_TRUE(output.contains(QStringLiteral("chat: ") + fromWire(skipLine))) << output.toStdString();
     }
@@ -109,11 +88,11 @@ TEST(TurnClockGame, TwoComputerPlayersAndOneWhoNeverFiresReachGameOver)
     // another slot had the turn and was not fired.
     EXPECT_FALSE(host.linesMatching(QStringLiteral("^skip: slot 1 \\(Carl\\), 1 s are over$")).isEmpty());
     EXPECT_FALSE(host.linesMatching(QStringLiteral("^shot 1: slot 1 out of turn, not fired$")).isEmpty())
-        << host.lines.join('\n').toStdString();
+        << host.lines().join('\n').toStdString();
     const QRegularExpression turn(QStringLiteral("^(?:start \\d+: turn|next turn: slot) (\\d+)"));
     const QRegularExpression shot(QStringLiteral("^shot \\d+: slot (\\d+),"));
     int current = -1;
-    for (const QString& line : host.lines) {
+    for (const QString& line : host.lines()) {
         if (line == QStringLiteral("game over"))
             break;
         if (const auto m = turn.match(line); m.hasMatch())

@@ -1,5 +1,5 @@
 #include "tests/netfault/NetFaultTest.h"
-#include "tests/netfault/Program.h"
+#include "tests/support/Program.h"
 
 #include <QElapsedTimer>
 
@@ -9,6 +9,8 @@
 
 namespace krachberg::netfault {
 namespace {
+
+using test::TProgram;
 
 constexpr int Games = 10;
 // The share of packets the link loses each way.
@@ -103,7 +105,7 @@ protected:
         return std::make_unique<TProgram>(
             QStringList{"--bot", HostAddress, "--port", QString::number(port), "--nick", nick, "--seed", seed,
                         "--start", "--delay", "0", "--games", QString::number(Games)},
-            m_players.get());
+            [players = m_players.get()](QProcess& process) { players->placeIn(process); });
     }
 
     std::unique_ptr<TNetNamespace> m_players;

@@ -1,5 +1,5 @@
 #include "tests/netfault/NetFaultTest.h"
-#include "tests/netfault/Program.h"
+#include "tests/support/Program.h"
 #include "tests/netfault/RawPlayer.h"
 
 #include <QElapsedTimer>
@@ -10,6 +10,8 @@
 
 namespace krachberg::netfault {
 namespace {
+
+using test::TProgram;
 
 // What happens while the host has not yet found out that the player on turn is gone.
 struct TVanishCase {

@@ -1,10 +1,11 @@
-#include "tests/netfault/Program.h"
+#include "tests/support/Program.h"
 
-#include "tests/support/Wait.h"
+#include <csignal>
+#include <sys/resource.h>
 
-namespace krachberg::netfault {
+namespace krachberg::test {
 
-TProgram::TProgram(const QStringList& args, const TNetNamespace* in)
+TProgram::TProgram(const QStringList& args, const std::function<void(QProcess&)>& prepare)
 {
     QObject::connect(&m_process, &QProcess::readyReadStandardOutput, &m_process, [this] {
         m_pending += m_process.readAllStandardOutput();
@@ -14,8 +15,8 @@ TProgram::TProgram(const QStringList& args, const TNetNamespace* in)
             m_pending.remove(0, end + 1);
         }
     });
-    if (in)
-        in->placeIn(m_process);
+    if (prepare)
+        prepare(m_process);
     m_process.start(programPath(), args);
 }
 
@@ -27,12 +28,14 @@ TProgram::~TProgram()
     m_process.waitForFinished(DefaultWaitMs);
 }
 
+QStringList TProgram::linesMatching(const QRegularExpression& pattern) const
+{
+    return m_lines.filter(pattern);
+}
+
 int TProgram::count(const QRegularExpression& pattern) const
 {
-    int n = 0;
-    for (const QString& line : m_lines)
-        n += pattern.match(line).hasMatch() ? 1 : 0;
-    return n;
+    return static_cast<int>(linesMatching(pattern).size());
 }
 
 QString TProgram::waitForLine(const QRegularExpression& pattern, int ms)
@@ -58,6 +61,11 @@ std::uint16_t TProgram::listeningPort(int ms)
     return static_cast<std::uint16_t>(listening.match(line).captured(1).toUInt());
 }
 
+bool TProgram::sendSignal(int signal)
+{
+    return ::kill(static_cast<pid_t>(m_process.processId()), signal) == 0;
+}
+
 bool TProgram::waitFinished(int ms)
 {
     return waitUntil([this] { return m_process.state() == QProcess::NotRunning; }, ms);
@@ -68,4 +76,14 @@ QString programPath()
     return QStringLiteral(KRACHBERG_PROGRAM);
 }
 
-} // namespace krachberg::netfault
+std::function<void(QProcess&)> descriptorLimit(int limit)
+{
+    return [limit](QProcess& process) {
+        process.setChildProcessModifier([limit] {
+            const rlimit bound = {static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
+            ::setrlimit(RLIMIT_NOFILE, &bound);
+        });
+    };
+}
+
+} // namespace krachberg::test

@@ -166,20 +166,8 @@ protected:
 TEST_P(BotGameTest, TwoComputerPlayersPlayAGameToItsEnd)
 {
     const bool turns = QByteArray(GetParam()) == "turns";
-    m_host.start(QStringLiteral(KRACHBERG_EXE), {QStringLiteral("--server"), QStringLiteral("--port"),
-                                               QStringLiteral("0"), QStringLiteral("--seed"),
-                                               QStringLiteral("5"), QStringLiteral("--mode"),
-                                               QString::fromLatin1(GetParam())});
-    const QRegularExpression listening(QStringLiteral("^listening on port (\\d+)$"));
-    quint16 hostPort = 0;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            for (const QString& line : hostLines())
-                if (const auto m = listening.match(line); m.hasMatch())
-                    hostPort = static_cast<quint16>(m.captured(1).toUInt());
-            return hostPort != 0;
-        },
-        StartMs));
+    const quint16 hostPort = startHost();
+    ASSERT_NE(hostPort, 0);
 
     TRelay relay(hostPort);
     // One after the other, as players come: the second's welcome must not share a read with

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstdint>
+
+// What one player may send to the host, in size and in pace. An honest player window, a
+// person typing or our computer player stays well inside every one of these; a connection
+// that does not cannot stop or starve the games of the others. What is over a limit is
+// refused without a reply.
+namespace krachberg {
+
+// Nick names and chat are Windows-1252 on the wire, one byte a character, so a cut on the
+// bytes never splits a character.
+
+// A nick name is cut to this many bytes wherever the host stores or shows it. Longer than
+// any name a person picks, short enough that ten of them and their wins fit one chat line.
+inline constexpr std::int32_t MaxNickNameBytes = 32;
+// The text of a chat line: a few sentences, more than anybody types in one line.
+inline constexpr std::int32_t MaxChatTextBytes = 500;
+// A chat payload is "nick: text", and the window puts its own caption in front, which may
+// be longer than the name the host keeps; a payload is cut to this many bytes.
+inline constexpr std::int32_t MaxChatLineBytes = MaxNickNameBytes + 2 + MaxChatTextBytes;
+
+// Bytes of a connection that are no message of its own (no header, a header of another id,
+// an unknown code). An honest window sends such bytes only when a long chat line arrives in
+// two reads; past this much the connection is closed and counts as a leave.
+inline constexpr std::int64_t MaxNonMessageBytes = 64 * 1024;
+
+// A token bucket: each message of its kind takes a token; a full bucket holds Burst tokens
+// and gains PerSecond tokens a second.
+struct TRate {
+    std::int32_t perSecond = 0;
+    std::int32_t burst = 0;
+};
+// Chat: a person types a line in a few seconds; a burst lets a few short lines go at once.
+inline constexpr TRate ChatRate{5, 10};
+// Nick names: a window sends one on its welcome; a person renames now and then.
+inline constexpr TRate NickRate{5, 10};
+// Starts: a computer player starts the next game right after each game over, and two of them
+// at no delay finish about six games a second; the bucket must not keep them from that.
+// A start during a game is refused by the game's state anyway.
+inline constexpr TRate StartRate{20, 20};
+// A connection is far over a rate when it sends more than this many times the rate within a
+// second ...
+inline constexpr std::int32_t FarOverRateFactor = 4;
+// ... and it is closed, counting as a leave, after this many such seconds in a row: a
+// program, not a person, sends like that.
+inline constexpr std::int32_t FarOverSecondsToClose = 5;
+
+// A player whose turn the turn clock has passed this many times in a row, with nothing sent
+// in between, is not at the screen: its gun is out for the running game.
+inline constexpr std::int32_t IdleSkipsInARow = 3;
+
+// The score table keeps the nick names of the connected players and the most recent others
+// up to this many: a host that runs for months meets any number of names.
+inline constexpr std::int32_t MaxScoreNames = 20;
+// The winner line lists the wins, most first, up to this many bytes and then "…", well under
+// a chat line; ten names of a usual length all fit.
+inline constexpr std::int32_t MaxScoreLineBytes = 400;
+
+// The dedicated host logs chat at this rate (a whole table of people typing fits it) and
+// says how many lines it left out, so that a flood cannot fill the disk.
+inline constexpr TRate ChatLogRate{20, 50};
+
+} // namespace krachberg

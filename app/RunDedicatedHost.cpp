@@ -1,9 +1,11 @@
 #include "app/Modes.h"
 
+#include "app/ChatLog.h"
 #include "host/Host.h"
 #include "model/Random.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QSocketNotifier>
 
@@ -54,12 +56,21 @@ QString oneLine(QString line)
 }
 
 // Without a window there is nothing to show a list or a button in; every event becomes a
-// line on stdout instead.
+// line on stdout instead, chat at a bounded rate.
 class TConsoleView : public THostView {
 public:
+    TConsoleView() { m_clock.start(); }
     void showClients(const QStringList&) override {}
     void setNeueLandschaftEnabled(bool) override {}
-    void logEvent(const QString& line) override { printLine(oneLine(line)); }
+    void logEvent(const QString& line) override
+    {
+        for (const QString& out : m_log.take(line, m_clock.elapsed()))
+            printLine(oneLine(out));
+    }
+
+private:
+    QElapsedTimer m_clock;
+    TChatLog m_log;
 };
 
 } // namespace

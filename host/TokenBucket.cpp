@@ -68,10 +68,16 @@ TRateVerdict TTokenBucket::take(std::int64_t nowMs)
         ++m_farOverSeconds;
     if (m_farOverSeconds >= FarOverSecondsToClose)
         return TRateVerdict::Close;
+    return tryTake(nowMs) ? TRateVerdict::Pass : TRateVerdict::Drop;
+}
+
+bool TTokenBucket::tryTake(std::int64_t nowMs)
+{
+    refill(nowMs);
     if (m_milliTokens < MilliPerToken)
-        return TRateVerdict::Drop;
+        return false;
     m_milliTokens -= MilliPerToken;
-    return TRateVerdict::Pass;
+    return true;
 }
 
 } // namespace krachberg

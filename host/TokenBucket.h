@@ -26,6 +26,8 @@ public:
 
     // One message at nowMs. A time earlier than the last one counts as the last one.
     TRateVerdict take(std::int64_t nowMs);
+    // The bucket alone, for what is never closed: true when a token was there and is taken.
+    bool tryTake(std::int64_t nowMs);
 
     // Tokens now, in thousandths, after the refill up to nowMs; for tests.
     std::int64_t milliTokens(std::int64_t nowMs) const;

@@ -160,6 +160,7 @@ void TServerSocket::adopt(QTcpSocket* socket)
     const TConnectionId id = ++m_lastId;
     // Each message goes out on its own; Nagle would merge a welcome with what follows.
     socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    socket->setReadBufferSize(ReadBufferCap);
     // The connection works without it; only a vanished peer would then go unnoticed.
     enableKeepAlive(socket->socketDescriptor());
     m_connections.insert(id, socket);

@@ -70,6 +70,10 @@ public:
     // stops reading would otherwise grow the host's memory with every message sent to it;
     // past this the connection is dropped.
     static constexpr qint64 SendQueueCap = 256 * 1024;
+    // What one connection may have read that the host has not taken yet: a read brings at
+    // most this much, and a peer that sends faster than the host takes is held back by TCP
+    // instead of growing the host's memory. Many times a burst of honest messages.
+    static constexpr qint64 ReadBufferCap = 64 * 1024;
     // After a failed accept (out of descriptors, say) the socket tries again this much later;
     // the connections it has stay as they are.
     static constexpr int AcceptRetryMs = 500;

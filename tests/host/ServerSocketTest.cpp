@@ -208,3 +208,32 @@ TEST(ServerSocket, ListenOnATakenPortTellsWhy)
     EXPECT_EQ(ss.listenErrorText(),
               QStringLiteral("Windows socket error: %1 (10048), on API 'bind'").arg(ss.errorString()));
 }
+
+// A peer that sends far more than the host takes at once: no read is larger than the cap,
+// and every byte still arrives, in order.
+TEST_F(ServerSocketTest, AReadIsNeverLargerThanTheReadBufferCap)
+{
+    TServerConnection connection;
+    auto peer = accept(connection);
+    ASSERT_TRUE(connection.isOpen());
+    QByteArray flood(4 * 1024 * 1024, '\0');
+    for (qsizetype i = 0; i < flood.size(); ++i)
+        flood[i] = static_cast<char>(i * 7 % 251);
+    peer->send(flood);
+    qsizetype got = 0;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            got = 0;
+            for (const QByteArray& read : m_reads)
+                got += read.size();
+            return got >= flood.size();
+        },
+        TTestClient::WaitMs));
+    QByteArray whole;
+    for (const QByteArray& read : m_reads) {
+        EXPECT_LE(read.size(), TServerSocket::ReadBufferCap);
+        whole += read;
+    }
+    EXPECT_GT(m_reads.size(), flood.size() / TServerSocket::ReadBufferCap - 1);
+    EXPECT_TRUE(whole == flood);
+}

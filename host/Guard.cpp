@@ -1,0 +1,47 @@
+#include "host/Guard.h"
+
+namespace krachberg {
+
+QString refusalText(TRefusal refusal)
+{
+    switch (refusal) {
+    case TRefusal::StartDuringGame:
+        return QStringLiteral("start while a game runs");
+    case TRefusal::StartWithoutGun:
+        return QStringLiteral("start from a slot without a gun");
+    case TRefusal::ShotBeforeState:
+        return QStringLiteral("second shot before the next state");
+    case TRefusal::ChatOverRate:
+        return QStringLiteral("chat over %1 lines a second").arg(ChatRate.perSecond);
+    case TRefusal::NickOverRate:
+        return QStringLiteral("nick names over %1 a second").arg(NickRate.perSecond);
+    case TRefusal::StartOverRate:
+        return QStringLiteral("starts over %1 a second").arg(StartRate.perSecond);
+    case TRefusal::NotAMessage:
+        return QStringLiteral("bytes that are no message of this connection");
+    case TRefusal::NickCut:
+        return QStringLiteral("nick name cut to %1 bytes").arg(MaxNickNameBytes);
+    case TRefusal::ChatCut:
+        return QStringLiteral("chat line cut to %1 bytes").arg(MaxChatLineBytes);
+    }
+    return {};
+}
+
+TConnectionGuard::TConnectionGuard() : m_chat(ChatRate), m_nick(NickRate), m_start(StartRate) {}
+
+bool TConnectionGuard::notAMessage(std::int64_t bytes)
+{
+    m_nonMessageBytes += bytes;
+    return m_nonMessageBytes > MaxNonMessageBytes;
+}
+
+bool TConnectionGuard::firstOf(TRefusal refusal)
+{
+    static_assert(RefusalKinds <= 32, "one bit a kind");
+    const std::uint32_t bit = 1u << static_cast<std::uint32_t>(refusal);
+    const bool first = (m_logged & bit) == 0;
+    m_logged |= bit;
+    return first;
+}
+
+} // namespace krachberg

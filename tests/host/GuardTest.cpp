@@ -1,0 +1,48 @@
+#include "host/Guard.h"
+
+#include <gtest/gtest.h>
+
+using namespace krachberg;
+
+TEST(ConnectionGuard, BytesThatAreNoMessagesAddUpToTheAllowance)
+{
+    TConnectionGuard guard;
+    // Pieces of chat lines that came in two reads, over a long evening, up to the allowance.
+    for (std::int64_t sent = 0; sent + 500 <= MaxNonMessageBytes; sent += 500)
+        ASSERT_FALSE(guard.notAMessage(500));
+    EXPECT_FALSE(guard.notAMessage(MaxNonMessageBytes % 500));
+    EXPECT_TRUE(guard.notAMessage(1));
+}
+
+TEST(ConnectionGuard, OnlySkipsInARowWithNothingHeardMakeAPlayerIdle)
+{
+    TConnectionGuard guard;
+    for (int k = 1; k < IdleSkipsInARow; ++k)
+        EXPECT_FALSE(guard.skipped());
+    guard.heard();
+    for (int k = 1; k < IdleSkipsInARow; ++k)
+        EXPECT_FALSE(guard.skipped());
+    EXPECT_TRUE(guard.skipped());
+    // Still nothing heard at the next game: the first skip takes it out again.
+    EXPECT_TRUE(guard.skipped());
+    guard.heard();
+    EXPECT_FALSE(guard.skipped());
+}
+
+TEST(ConnectionGuard, OneShotAStateAndEachRefusalLoggedOnce)
+{
+    TConnectionGuard guard;
+    EXPECT_FALSE(guard.mayFire());
+    guard.stateSent();
+    guard.stateSent();
+    EXPECT_TRUE(guard.mayFire());
+    guard.fired();
+    EXPECT_FALSE(guard.mayFire());
+
+    EXPECT_TRUE(guard.firstOf(TRefusal::ChatOverRate));
+    EXPECT_FALSE(guard.firstOf(TRefusal::ChatOverRate));
+    EXPECT_TRUE(guard.firstOf(TRefusal::StartDuringGame));
+    EXPECT_TRUE(TConnectionGuard().firstOf(TRefusal::ChatOverRate));
+    for (int k = 0; k < RefusalKinds; ++k)
+        EXPECT_FALSE(refusalText(static_cast<TRefusal>(k)).isEmpty()) << k;
+}

@@ -11,6 +11,8 @@ QString refusalText(TRefusal refusal)
         return QStringLiteral("start from a slot without a gun");
     case TRefusal::ShotBeforeState:
         return QStringLiteral("second shot before the next state");
+    case TRefusal::ShotOutOfTurn:
+        return QStringLiteral("shot out of turn");
     case TRefusal::ChatOverRate:
         return QStringLiteral("chat over %1 lines a second").arg(ChatRate.perSecond);
     case TRefusal::NickOverRate:
@@ -23,8 +25,17 @@ QString refusalText(TRefusal refusal)
         return QStringLiteral("nick name cut to %1 bytes").arg(MaxNickNameBytes);
     case TRefusal::ChatCut:
         return QStringLiteral("chat line cut to %1 bytes").arg(MaxChatLineBytes);
+    case TRefusal::NotANumber:
+        return QStringLiteral("a number that is no integer, reported once");
     }
     return {};
+}
+
+QString idleNotice(const QString& nick)
+{
+    static_assert(IdleSkipsInARow == 3, "the notice says three times");
+    return QStringLiteral("%1 hat dreimal nicht gefeuert und ist aus diesem Spiel; im nächsten Spiel ist %1 wieder dabei.")
+        .arg(nick);
 }
 
 TConnectionGuard::TConnectionGuard() : m_chat(ChatRate), m_nick(NickRate), m_start(StartRate) {}

@@ -17,6 +17,8 @@ enum class TRefusal {
     StartWithoutGun,
     // A second shot of a slot before the host sent it the next state, firing together.
     ShotBeforeState,
+    // A shot of a player who is not on turn while the turn clock rules.
+    ShotOutOfTurn,
     ChatOverRate,
     NickOverRate,
     StartOverRate,
@@ -24,11 +26,17 @@ enum class TRefusal {
     NotAMessage,
     NickCut,
     ChatCut,
+    // A message whose number fields are no integers: the error is reported once.
+    NotANumber,
 };
-inline constexpr std::int32_t RefusalKinds = 9;
+inline constexpr std::int32_t RefusalKinds = 11;
 
 // The log text of a refusal, after "refused <id>: ".
 QString refusalText(TRefusal refusal);
+
+// The host's chat text, without the "Krachberg: " in front, when it takes an idle player's
+// gun out of the running game.
+QString idleNotice(const QString& nick);
 
 // What the host keeps of one registered connection to hold it to the limits: a token bucket
 // each for chat, nick names and starts, the bytes it sent that were no messages, whether it
@@ -45,8 +53,15 @@ public:
     // Counts bytes that were no message; true once more than MaxNonMessageBytes came.
     bool notAMessage(std::int64_t bytes);
 
-    // One shot a state: a state sent to the connection lets its slot fire once.
-    void stateSent() { m_mayFire = true; }
+    // One shot a state: a state sent to the connection lets its slot fire once, from the
+    // next read on. What came in the same read as a shot came before the state that shot
+    // brought, whenever the host handles it.
+    void stateSent() { m_stateSent = true; }
+    void readBegins()
+    {
+        m_mayFire = m_mayFire || m_stateSent;
+        m_stateSent = false;
+    }
     bool mayFire() const { return m_mayFire; }
     void fired() { m_mayFire = false; }
 
@@ -64,6 +79,7 @@ private:
     TTokenBucket m_nick;
     TTokenBucket m_start;
     std::int64_t m_nonMessageBytes = 0;
+    bool m_stateSent = false;
     bool m_mayFire = false;
     std::int32_t m_skipsInARow = 0;
     std::uint32_t m_logged = 0;

@@ -35,9 +35,20 @@ TEST(ConnectionGuard, OneShotAStateAndEachRefusalLoggedOnce)
     EXPECT_FALSE(guard.mayFire());
     guard.stateSent();
     guard.stateSent();
+    // Not in the read that was handled when the state went out.
+    EXPECT_FALSE(guard.mayFire());
+    guard.readBegins();
     EXPECT_TRUE(guard.mayFire());
     guard.fired();
+    guard.readBegins();
     EXPECT_FALSE(guard.mayFire());
+    // A state that went out before the shot of the same read was fired counts for the next.
+    guard.stateSent();
+    guard.readBegins();
+    guard.stateSent();
+    guard.fired();
+    guard.readBegins();
+    EXPECT_TRUE(guard.mayFire());
 
     EXPECT_TRUE(guard.firstOf(TRefusal::ChatOverRate));
     EXPECT_FALSE(guard.firstOf(TRefusal::ChatOverRate));

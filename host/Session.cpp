@@ -172,7 +172,7 @@ TSessionOutput TSession::connectionClosed(TConnectionId connection, TSessionTime
     }
     // A player whose connection ended without a leave message is gone all the same; keeping
     // it would hold its slot for good and stall a take-turns game at its turn.
-    leave(id);
+    leave(id, true);
     return finish();
 }
 
@@ -320,7 +320,7 @@ void TSession::shot(std::int32_t id, const QByteArray& payload)
     planTurnClock(true);
 }
 
-void TSession::leave(std::int32_t id)
+void TSession::leave(std::int32_t id, bool connectionEnded)
 {
     const std::int32_t slot = m_clients.PlayerOf(id);
     log(QStringLiteral("leave %1: slot %2").arg(id).arg(slot));
@@ -332,7 +332,7 @@ void TSession::leave(std::int32_t id)
         log(QStringLiteral("next turn: slot %1, wind %2").arg(m_spiel.Turn).arg(m_spiel.Wind));
     }
     m_spiel.Players[slot].Active = false;
-    if (const TConnectionId connection = m_clients.SocketOf(id); connection != 0)
+    if (const TConnectionId connection = m_clients.SocketOf(id); connection != 0 && !connectionEnded)
         m_out.closes.push_back(connection);
     m_clients.Remove(id);
     showClients();

@@ -146,7 +146,8 @@ private:
     void nickName(std::int32_t id, const QByteArray& payload, bool running);
     void start(std::int32_t id, const QByteArray& payload);
     void shot(std::int32_t id, const QByteArray& payload);
-    void leave(std::int32_t id);
+    // The client goes; its connection is closed unless it has ended already.
+    void leave(std::int32_t id, bool connectionEnded = false);
     // After the state that tells the players of the end has gone out: no game runs, the turn
     // clock stops, and a game that ran until now counts for its winner once.
     void endGame(TGameEnd end);

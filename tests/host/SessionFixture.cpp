@@ -79,6 +79,7 @@ void HostTest::apply(TSessionOutput output)
         const auto client = m_clients.find(connection);
         if (client == m_clients.end())
             continue;
+        EXPECT_FALSE(client->second->m_closed) << "closed a connection that had ended already";
         client->second->m_closedByHost = true;
         client->second->m_closed = true;
     }

@@ -67,3 +67,27 @@ TEST_F(HostTest, OnlyTheConnectionThatDidNotAnswerIsDropped)
     EXPECT_TRUE(b->isConnected());
     EXPECT_TRUE(m_view.log.contains(QStringLiteral("leave 3: slot 3")));
 }
+
+// Each connection has its own ten seconds from its connect on: an answer in the last
+// millisecond keeps it for good, and one that came later is closed at its own deadline.
+TEST_F(HostTest, EachConnectionHasItsOwnTimeToAnswer)
+{
+    auto early = connect();
+    EXPECT_EQ(early->next(), QByteArray("001:1,1"));
+    passTime(WelcomeAnswerMs / 2);
+    auto later = connect();
+    EXPECT_EQ(later->next(), QByteArray("001:2,2"));
+    passTime(WelcomeAnswerMs / 2 - 1);
+    early->Prefix = "001-";
+    early->send("001-001:Anna");
+    EXPECT_TRUE(nextIsState(*early, HostCode::InviteToStart)) << "the silent one counts until it is dropped";
+
+    const TSessionTime connectedLater = m_now - (WelcomeAnswerMs / 2 - 1);
+    ASSERT_TRUE(passTimeUntil([&] { return later->closedByHost(); }, WelcomeAnswerMs));
+    EXPECT_EQ(m_now - connectedLater, WelcomeAnswerMs);
+    EXPECT_TRUE(nextIsState(*early, HostCode::WaitForPlayers));
+    EXPECT_EQ(m_session.nextWake(), std::nullopt) << "nothing waits for the time any more";
+    passTime(10 * WelcomeAnswerMs);
+    EXPECT_TRUE(early->isConnected());
+    EXPECT_EQ(m_session.clients().Count, 1);
+}

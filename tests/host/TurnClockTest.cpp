@@ -190,3 +190,20 @@ TEST_F(TurnClockTest, OffOrFiringTogetherEveryShotFiresAndNothingIsAnnounced)
         ASSERT_EQ(m_session.clients().Count, 0);
     }
 }
+
+// Off, the clock stops where it runs: the player on turn is neither warned nor skipped.
+TEST_F(TurnClockTest, TurningTheClockOffStopsARunningClock)
+{
+    setTurnTime(2);
+    std::unique_ptr<TSessionClient> a, b;
+    joinTwo(a, b);
+    a->send("001-010:1");
+    EXPECT_TRUE(isTurnOf(nextOfBoth(*a, *b), 1));
+    EXPECT_TRUE(nextOfBoth(*a, *b).startsWith("050:Krachberg: Jeder Zug hat 2 Sekunden."));
+    ASSERT_TRUE(m_session.nextWake());
+    setTurnTime(0);
+    EXPECT_EQ(m_session.nextWake(), std::nullopt);
+    passTime(5000);
+    EXPECT_TRUE(NothingBeforeChat(*a, {a.get(), b.get()})) << "no warning, no skip";
+    EXPECT_EQ(m_session.spiel().Turn, 1);
+}

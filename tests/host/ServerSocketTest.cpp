@@ -8,7 +8,6 @@
 #include <QHostAddress>
 #include <QSignalSpy>
 #include <QTcpServer>
-#include <QTest>
 
 #include <gtest/gtest.h>
 

@@ -25,8 +25,8 @@ QString refusalText(TRefusal refusal)
         return QStringLiteral("nick name cut to %1 bytes").arg(MaxNickNameBytes);
     case TRefusal::ChatCut:
         return QStringLiteral("chat line cut to %1 bytes").arg(MaxChatLineBytes);
-    case TRefusal::NotANumber:
-        return QStringLiteral("a number that is no integer, reported once");
+    case TRefusal::ErrorsOverRate:
+        return QStringLiteral("errors over %1 a second, not reported").arg(ErrorReportRate.perSecond);
     }
     return {};
 }
@@ -38,7 +38,7 @@ QString idleNotice(const QString& nick)
         .arg(nick);
 }
 
-TConnectionGuard::TConnectionGuard() : m_chat(ChatRate), m_nick(NickRate), m_start(StartRate) {}
+TConnectionGuard::TConnectionGuard() : m_chat(ChatRate), m_nick(NickRate), m_start(StartRate), m_errors(ErrorReportRate) {}
 
 bool TConnectionGuard::notAMessage(std::int64_t bytes)
 {

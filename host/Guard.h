@@ -26,8 +26,8 @@ enum class TRefusal {
     NotAMessage,
     NickCut,
     ChatCut,
-    // A message whose number fields are no integers: the error is reported once.
-    NotANumber,
+    // Errors of the connection's messages over ErrorReportRate: not reported.
+    ErrorsOverRate,
 };
 inline constexpr std::int32_t RefusalKinds = 11;
 
@@ -49,6 +49,8 @@ public:
     TRateVerdict chat(std::int64_t nowMs) { return m_chat.take(nowMs); }
     TRateVerdict nick(std::int64_t nowMs) { return m_nick.take(nowMs); }
     TRateVerdict start(std::int64_t nowMs) { return m_start.take(nowMs); }
+    // True when an error of the connection's messages is to be reported.
+    bool errorReport(std::int64_t nowMs) { return m_errors.tryTake(nowMs); }
 
     // Counts bytes that were no message; true once more than MaxNonMessageBytes came.
     bool notAMessage(std::int64_t bytes);
@@ -78,6 +80,7 @@ private:
     TTokenBucket m_chat;
     TTokenBucket m_nick;
     TTokenBucket m_start;
+    TTokenBucket m_errors;
     std::int64_t m_nonMessageBytes = 0;
     bool m_stateSent = false;
     bool m_mayFire = false;

@@ -39,6 +39,10 @@ inline constexpr TRate NickRate{5, 10};
 // at no delay finish about six games a second; the bucket must not keep them from that.
 // A start during a game is refused by the game's state anyway.
 inline constexpr TRate StartRate{20, 20};
+// The errors of a connection's messages (a number field that is no integer) that the host
+// reports: one a typing slip, a few in a row; a stream of them would flood the message boxes
+// of the lobby and the dedicated host's error output.
+inline constexpr TRate ErrorReportRate{1, 5};
 // A connection is far over a rate when it sends more than this many times the rate within a
 // second ...
 inline constexpr std::int32_t FarOverRateFactor = 4;

@@ -1,5 +1,6 @@
 #include "host/Session.h"
 
+#include "host/Bounds.h"
 #include "protocol/Convert.h"
 #include "protocol/Messages.h"
 #include "protocol/PlayerFraming.h"
@@ -111,6 +112,10 @@ bool TSession::mayOpenPlayerWindow() const
 void TSession::send(TConnectionId connection, const QByteArray& message)
 {
     m_out.sends.push_back(TSend{connection, message});
+    if (message.size() != StateMessageLength || !isStateCode(parseHostMessage(message).code))
+        return;
+    if (const auto guard = m_guards.find(m_clients.idOf(connection)); guard != m_guards.end())
+        guard->second.stateSent();
 }
 
 void TSession::sendToAll(const QByteArray& message)
@@ -148,16 +153,38 @@ TSessionOutput TSession::connectionOpened(TConnectionId connection, const QStrin
     }
     log(QStringLiteral("connection %1: slot %2, address %3").arg(id).arg(slot).arg(localAddress));
     m_unanswered[id] = TUnanswered{connection, now + WelcomeAnswerMs};
+    m_guards[id] = TConnectionGuard();
     return finish();
 }
 
 TSessionOutput TSession::bytesRead(TConnectionId connection, QByteArrayView bytes, TSessionTime now)
 {
     begin(now);
-    // Each message is a handling of its own: one that fails leaves the next one be.
-    const QList<QByteArray> messages = splitPlayerMessages(bytes, m_clients.idOf(connection));
-    for (const QByteArray& m : messages)
+    const std::int32_t id = m_clients.idOf(connection);
+    const auto guard = m_guards.find(id);
+    // A connection that is not registered is closed already.
+    if (guard == m_guards.end())
+        return finish();
+    guard->second.heard();
+    guard->second.readBegins();
+    // Each message is a handling of its own: one that fails leaves the next one be. A
+    // message that ends the client's registration (a leave, a limit) ends the read.
+    const QList<QByteArray> messages = splitPlayerMessages(bytes, id);
+    for (const QByteArray& m : messages) {
+        if (m_clients.SocketOf(id) != connection)
+            break;
+        if (!isMessageOf(m, id)) {
+            notAMessage(id, m.size());
+            continue;
+        }
+        const qsizetype errors = m_out.errors.size();
         handle([&] { handleMessage(connection, m); });
+        // A typing slip is reported; a stream of numbers that are none is not, each time.
+        if (m_out.errors.size() == errors || !m_guards.contains(id) || m_guards.at(id).errorReport(m_now))
+            continue;
+        m_out.errors.resize(errors);
+        refuse(id, TRefusal::ErrorsOverRate);
+    }
     return finish();
 }
 
@@ -226,22 +253,23 @@ void TSession::handleMessage(TConnectionId connection, const QByteArray& message
     const TPlayerMessage m = parsePlayerMessage(message);
     if (m_clients.SocketOf(m.id) != connection)
         return;
+    TConnectionGuard& guard = m_guards.at(m.id);
     switch (m.code) {
     case PlayerCode::NickName:
-        nickName(m.id, m.payload, false);
-        return;
     case PlayerCode::NickNameRunning:
-        nickName(m.id, m.payload, true);
+        if (withinRate(m.id, guard.nick(m_now), TRefusal::NickOverRate, QStringLiteral("nick names")))
+            nickName(m.id, m.payload, m.code == PlayerCode::NickNameRunning);
         return;
     case PlayerCode::Start:
-        start(m.id, m.payload);
+        if (withinRate(m.id, guard.start(m_now), TRefusal::StartOverRate, QStringLiteral("starts")))
+            start(m.id, m.payload);
         return;
     case PlayerCode::Shot:
         shot(m.id, m.payload);
         return;
     case PlayerCode::Chat:
-        log(QStringLiteral("chat %1: %2").arg(m.id).arg(fromWire(m.payload)));
-        sendToAll(hostMessage(HostCode::Chat, m.payload));
+        if (withinRate(m.id, guard.chat(m_now), TRefusal::ChatOverRate, QStringLiteral("chat")))
+            chat(m.id, m.payload);
         return;
     case PlayerCode::Leave:
         leave(m.id);
@@ -249,13 +277,60 @@ void TSession::handleMessage(TConnectionId connection, const QByteArray& message
     }
 }
 
+void TSession::refuse(std::int32_t id, TRefusal refusal)
+{
+    const auto guard = m_guards.find(id);
+    if (guard == m_guards.end() || !guard->second.firstOf(refusal))
+        return;
+    log(QStringLiteral("refused %1: %2; further ones not logged").arg(id).arg(refusalText(refusal)));
+}
+
+bool TSession::withinRate(std::int32_t id, TRateVerdict verdict, TRefusal refusal, const QString& what)
+{
+    switch (verdict) {
+    case TRateVerdict::Pass:
+        return true;
+    case TRateVerdict::Drop:
+        refuse(id, refusal);
+        return false;
+    case TRateVerdict::Close:
+        log(QStringLiteral("connection %1: far over the rate of %2, closed").arg(id).arg(what));
+        leave(id);
+        return false;
+    }
+    return false;
+}
+
+void TSession::notAMessage(std::int32_t id, qsizetype bytes)
+{
+    if (!m_guards.at(id).notAMessage(bytes)) {
+        refuse(id, TRefusal::NotAMessage);
+        return;
+    }
+    log(QStringLiteral("connection %1: more than %2 bytes that are no messages, closed").arg(id).arg(MaxNonMessageBytes));
+    leave(id);
+}
+
+void TSession::chat(std::int32_t id, const QByteArray& payload)
+{
+    const QByteArray line = cutChatLine(payload);
+    if (line.size() < payload.size())
+        refuse(id, TRefusal::ChatCut);
+    log(QStringLiteral("chat %1: %2").arg(id).arg(fromWire(line)));
+    sendToAll(hostMessage(HostCode::Chat, line));
+}
+
 void TSession::nickName(std::int32_t id, const QByteArray& payload, bool running)
 {
     m_unanswered.erase(id);
-    m_clients.SetNickName(id, fromWire(payload));
-    log(QStringLiteral("nick name %1: %2").arg(id).arg(fromWire(payload)));
+    const QByteArray nick = cutNickName(payload);
+    if (nick.size() < payload.size())
+        refuse(id, TRefusal::NickCut);
+    m_clients.SetNickName(id, fromWire(nick));
+    log(QStringLiteral("nick name %1: %2").arg(id).arg(fromWire(nick)));
     showClients();
-    if (running)
+    // During a game a nick name only renames: an invitation would stop the game for all.
+    if (running || m_gameRunning)
         return;
     if (m_clients.Count >= 2) {
         sendStateToAll(HostCode::InviteToStart);
@@ -266,6 +341,16 @@ void TSession::nickName(std::int32_t id, const QByteArray& payload, bool running
 
 void TSession::start(std::int32_t id, const QByteArray& payload)
 {
+    // A start resets the round: during a game it would take the game from everybody.
+    if (m_gameRunning) {
+        refuse(id, TRefusal::StartDuringGame);
+        return;
+    }
+    const std::int32_t own = m_clients.PlayerOf(id);
+    if (!isSlotNumber(own) || !m_spiel.Players[own].Active) {
+        refuse(id, TRefusal::StartWithoutGun);
+        return;
+    }
     std::int32_t slot = 0;
     if (m_spiel.GameMode == GameModes::TakeTurns) {
         slot = StrToInt(payload);
@@ -287,14 +372,22 @@ void TSession::start(std::int32_t id, const QByteArray& payload)
 
 void TSession::shot(std::int32_t id, const QByteArray& payload)
 {
+    TConnectionGuard& guard = m_guards.at(id);
+    // Firing together, nothing but the states paces the shots: a window fires once a state.
+    if (m_spiel.GameMode == GameModes::FireTogether && !guard.mayFire()) {
+        refuse(id, TRefusal::ShotBeforeState);
+        return;
+    }
     const TShotRequest request = parseShotPayload(payload);
     if (request.slot != m_clients.PlayerOf(id))
         return;
     // A shot that comes after its player was skipped would take the next player's turn.
     if (turnClockRules() && request.slot != m_spiel.Turn) {
-        log(QStringLiteral("shot %1: slot %2 out of turn, not fired").arg(id).arg(request.slot));
+        if (guard.firstOf(TRefusal::ShotOutOfTurn))
+            log(QStringLiteral("shot %1: slot %2 out of turn, not fired").arg(id).arg(request.slot));
         return;
     }
+    guard.fired();
     if (m_turnClock.slot() == request.slot)
         m_turnClock.stop();
     const TShot shot = MakeShot(request.slot, request.angle, request.speed, m_spiel.Wind);
@@ -335,6 +428,7 @@ void TSession::leave(std::int32_t id, bool connectionEnded)
     if (const TConnectionId connection = m_clients.SocketOf(id); connection != 0 && !connectionEnded)
         m_out.closes.push_back(connection);
     m_clients.Remove(id);
+    m_guards.erase(id);
     showClients();
 
     if (m_clients.Count == 0) {
@@ -412,12 +506,42 @@ void TSession::turnTimeOut(std::int32_t slot)
         return;
     const QString nick = nickOfSlot(slot);
     log(QStringLiteral("skip: slot %1 (%2), %3 s are over").arg(slot).arg(nick).arg(m_turnClock.limit()));
+    // A player who lets the clock run out again and again, sending nothing, is not there:
+    // the others would wait out the whole time at each of its turns.
+    const auto guard = m_guards.find(idOfSlot(slot));
+    const bool idle = guard != m_guards.end() && guard->second.skipped();
+    if (idle) {
+        m_spiel.Players[slot].Damage = OutDamage;
+        log(QStringLiteral("idle: slot %1 (%2), skipped %3 times in a row, out of this game")
+                .arg(slot)
+                .arg(nick)
+                .arg(IdleSkipsInARow));
+    }
+    if (idle && m_spiel.IsGameOver()) {
+        m_spiel.Draw(0);
+        log(QStringLiteral("game over"));
+        sendStateToAll(HostCode::GameOver);
+        sendHostChat(skipNotice(nick));
+        sendHostChat(idleNotice(nick));
+        endGame(TGameEnd::Idle);
+        return;
+    }
     m_spiel.NextTurn();
     log(QStringLiteral("next turn: slot %1, wind %2").arg(m_spiel.Turn).arg(m_spiel.Wind));
     m_spiel.Draw(0);
     sendStateToAll(HostCode::NextMove);
     sendHostChat(skipNotice(nick));
+    if (idle)
+        sendHostChat(idleNotice(nick));
     planTurnClock(true);
+}
+
+std::int32_t TSession::idOfSlot(std::int32_t slot) const
+{
+    for (std::int32_t k = 1; k <= m_clients.Count; ++k)
+        if (m_clients.Items[k].PlayerNo == slot)
+            return m_clients.Items[k].Id;
+    return -1;
 }
 
 QString TSession::nickOfSlot(std::int32_t slot) const

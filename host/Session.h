@@ -1,6 +1,7 @@
 #pragma once
 
 #include "host/Clients.h"
+#include "host/Guard.h"
 #include "host/Score.h"
 #include "host/TurnClock.h"
 #include "model/Spiel.h"
@@ -68,6 +69,13 @@ struct TSessionOutput {
 // connection that does not answer its welcome in time is dropped; and with the turn clock on,
 // a take-turns game passes the turn of a player who does not fire in time, and fires only
 // the shot of the slot on turn.
+//
+// It holds every connection to the limits of host/Limits.h: a start only while no game runs,
+// a nick name that invites to start only then, firing together one shot a slot for each
+// state, nick names and chat lines cut, bytes that are no message dropped, chat, nick names
+// and starts at a rate, and a player who sits idle through three turns out of the game. What
+// is refused gets no reply and is logged once per connection and kind; a connection far over
+// a limit is closed and counts as a leave.
 class TSession {
 public:
     // The game draws on paintBox, which may be null.
@@ -126,6 +134,9 @@ private:
         TooFewGuns,
         // A leave left one client or none: nobody is named, the last shot is cleared.
         TooFewPlayers,
+        // The turn clock took an idle player's gun out and fewer than two are left in play:
+        // the winner is named, as after a shot.
+        Idle,
     };
 
     // A registered client that has not answered its welcome yet: closed at deadline.
@@ -143,6 +154,14 @@ private:
     void sendStateToAll(std::int32_t code);
     void sendToAll(const QByteArray& message);
     void handleMessage(TConnectionId connection, const QByteArray& message);
+    // Logs the refusal the first time it comes on the client's connection.
+    void refuse(std::int32_t id, TRefusal refusal);
+    // True when a message of that kind may be handled; one over the rate is refused, one far
+    // over it closes the connection as a leave.
+    bool withinRate(std::int32_t id, TRateVerdict verdict, TRefusal refusal, const QString& what);
+    // Bytes of a read that are no message of the client; too many close the connection.
+    void notAMessage(std::int32_t id, qsizetype bytes);
+    void chat(std::int32_t id, const QByteArray& payload);
     void nickName(std::int32_t id, const QByteArray& payload, bool running);
     void start(std::int32_t id, const QByteArray& payload);
     void shot(std::int32_t id, const QByteArray& payload);
@@ -162,6 +181,8 @@ private:
     void turnWarning(std::int32_t slot);
     void turnTimeOut(std::int32_t slot);
     QString nickOfSlot(std::int32_t slot) const;
+    // The id of the client that holds the slot, -1 when none does.
+    std::int32_t idOfSlot(std::int32_t slot) const;
     void sendHostChat(const QString& text);
     void showClients();
     void setNeueLandschaftEnabled(bool enabled);
@@ -180,6 +201,8 @@ private:
     // The registered clients that have not answered their welcome yet, by id. An answer or a
     // leave takes the entry out.
     std::map<std::int32_t, TUnanswered> m_unanswered;
+    // What each registered client may still send, by id: from its welcome to its leave.
+    std::map<std::int32_t, TConnectionGuard> m_guards;
     // The running operation's time and what it has to do so far.
     TSessionTime m_now = 0;
     TSessionOutput m_out;

@@ -20,27 +20,6 @@ TEST_F(HostTest, AStartAndAChatInOneSendStartTheGameAndRelayTheChat)
     EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(QStringLiteral("; ")).toStdString();
 }
 
-TEST_F(HostTest, TwoShotsInOneSendBothFireWhenFiringTogether)
-{
-    game().GameMode = 1;
-    std::unique_ptr<TSessionClient> a, b;
-    joinTwo(a, b);
-    a->send("001-010:1");
-    EXPECT_TRUE(nextIsState(*a, HostCode::NextMove));
-    EXPECT_TRUE(nextIsState(*b, HostCode::NextMove));
-    a->send("001-020:1,45,50001-020:1,135,60");
-    const QByteArray first = a->next();
-    EXPECT_EQ(b->next(), first);
-    EXPECT_TRUE(nextIsState(*a, HostCode::NextMove));
-    EXPECT_TRUE(nextIsState(*b, HostCode::NextMove));
-    EXPECT_TRUE(first.startsWith("005:"));
-    EXPECT_NE(first, stateMessage(HostCode::NextMove)) << "the second shot changed the state again";
-    EXPECT_EQ(m_view.log.filter(QStringLiteral("shot 1: slot 1, angle 45, speed 50,")).size(), 1);
-    EXPECT_EQ(m_view.log.filter(QStringLiteral("shot 1: slot 1, angle 135, speed 60,")).size(), 1);
-    EXPECT_EQ(m_session.spiel().LastShot.Angle, 135);
-    EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(QStringLiteral("; ")).toStdString();
-}
-
 TEST_F(HostTest, AGluedMessageThatFailsLeavesTheNextOneBe)
 {
     std::unique_ptr<TSessionClient> a, b;

@@ -69,6 +69,13 @@ TEST_F(HostTest, JoiningARunningGameSitsOutUntilTheNextStart)
         EXPECT_TRUE(nextIsState(*client, HostCode::NextMove));
     EXPECT_EQ(m_session.spiel().Turn, 1);
 
+    // A start is taken once the game is over.
+    game().Players[1].Damage = 95;
+    game().Wind = 0;
+    a->send("001-020:1,90,0");
+    for (TSessionClient* client : {a.get(), b.get(), c.get()})
+        EXPECT_TRUE(nextIsState(*client, HostCode::GameOver));
+    c->next();
     c->send("003-010:3");
     EXPECT_TRUE(nextIsState(*c, HostCode::NextMove));
     EXPECT_EQ(m_session.spiel().Players[3].Damage, 0);
@@ -104,7 +111,8 @@ TEST_F(HostTest, TheEleventhConnectionIsWelcomedWithoutSlotAndClosed)
 }
 
 // A field that is no integer ends the handling of that message: nothing fired, nothing sent,
-// the error reported once the handler is done; the next message is handled as usual.
+// the error reported once the handler is done; the next message is handled as usual. A
+// header that is no integer makes no message of this connection: dropped without an error.
 TEST_F(HostTest, FieldsThatAreNoIntegerStopTheMessageAndNothingElse)
 {
     std::unique_ptr<TSessionClient> a, b;
@@ -113,8 +121,8 @@ TEST_F(HostTest, FieldsThatAreNoIntegerStopTheMessageAndNothingElse)
         const char* message;
         const char* error;
     } cases[] = {
-        {"abc-050:hi", "'abc' is not a valid integer value"},
-        {"001-05x:hi", "'05x' is not a valid integer value"},
+        {"abc-050:hi", nullptr},
+        {"001-05x:hi", nullptr},
         {"001-010:one", "'one' is not a valid integer value"},
         {"001-020:1,6o,75", "'6o' is not a valid integer value"},
         {"001-020:1,60,", "'' is not a valid integer value"},
@@ -125,7 +133,7 @@ TEST_F(HostTest, FieldsThatAreNoIntegerStopTheMessageAndNothingElse)
         SCOPED_TRACE(c.message);
         m_errors.clear();
         a->send(c.message);
-        EXPECT_EQ(m_errors, QStringList{c.error});
+        EXPECT_EQ(m_errors, c.error != nullptr ? QStringList{c.error} : QStringList());
         EXPECT_TRUE(NothingBeforeChat(*a, {a.get(), b.get()}));
         EXPECT_EQ(state(), before);
         EXPECT_FALSE(m_session.gameRunning());

@@ -15,7 +15,7 @@ enum class TRefusal {
     // A start while a game runs, or from a client whose slot holds no gun.
     StartDuringGame,
     StartWithoutGun,
-    // A second shot of a slot before the host sent it the next state, firing together.
+    // A second shot of a slot before the host sent it the next state.
     ShotBeforeState,
     // A shot of a player who is not on turn while the turn clock rules.
     ShotOutOfTurn,

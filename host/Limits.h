@@ -35,9 +35,9 @@ struct TRate {
 inline constexpr TRate ChatRate{5, 10};
 // Nick names: a window sends one on its welcome; a person renames now and then.
 inline constexpr TRate NickRate{5, 10};
-// Starts: a computer player starts the next game right after each game over, and two of them
-// at no delay finish about six games a second; the bucket must not keep them from that.
-// A start during a game is refused by the game's state anyway.
+// Starts that the game's state refuses (a game runs): a window whose start crossed the
+// start of another one sends one, a computer player one after each game over. A start that
+// is taken is never held back: the games pace it, and one lost would leave all waiting.
 inline constexpr TRate StartRate{20, 20};
 // The errors of a connection's messages (a number field that is no integer) that the host
 // reports: one a typing slip, a few in a row; a stream of them would flood the message boxes

@@ -261,8 +261,7 @@ void TSession::handleMessage(TConnectionId connection, const QByteArray& message
             nickName(m.id, m.payload, m.code == PlayerCode::NickNameRunning);
         return;
     case PlayerCode::Start:
-        if (withinRate(m.id, guard.start(m_now), TRefusal::StartOverRate, QStringLiteral("starts")))
-            start(m.id, m.payload);
+        start(m.id, m.payload);
         return;
     case PlayerCode::Shot:
         shot(m.id, m.payload);
@@ -341,14 +340,13 @@ void TSession::nickName(std::int32_t id, const QByteArray& payload, bool running
 
 void TSession::start(std::int32_t id, const QByteArray& payload)
 {
-    // A start resets the round: during a game it would take the game from everybody.
-    if (m_gameRunning) {
-        refuse(id, TRefusal::StartDuringGame);
-        return;
-    }
+    // A start resets the round: during a game it would take the game from everybody. The
+    // refused ones are held to a rate; one that is taken is paced by the games.
     const std::int32_t own = m_clients.PlayerOf(id);
-    if (!isSlotNumber(own) || !m_spiel.Players[own].Active) {
-        refuse(id, TRefusal::StartWithoutGun);
+    const bool hasGun = isSlotNumber(own) && m_spiel.Players[own].Active;
+    if (m_gameRunning || !hasGun) {
+        if (withinRate(id, m_guards.at(id).start(m_now), TRefusal::StartOverRate, QStringLiteral("starts")))
+            refuse(id, m_gameRunning ? TRefusal::StartDuringGame : TRefusal::StartWithoutGun);
         return;
     }
     std::int32_t slot = 0;
@@ -373,8 +371,9 @@ void TSession::start(std::int32_t id, const QByteArray& payload)
 void TSession::shot(std::int32_t id, const QByteArray& payload)
 {
     TConnectionGuard& guard = m_guards.at(id);
-    // Firing together, nothing but the states paces the shots: a window fires once a state.
-    if (m_spiel.GameMode == GameModes::FireTogether && !guard.mayFire()) {
+    // Firing together or while no game runs, nothing but the states paces the shots; a window
+    // fires once a state.
+    if (!guard.mayFire()) {
         refuse(id, TRefusal::ShotBeforeState);
         return;
     }

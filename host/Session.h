@@ -71,8 +71,8 @@ struct TSessionOutput {
 // the shot of the slot on turn.
 //
 // It holds every connection to the limits of host/Limits.h: a start only while no game runs,
-// a nick name that invites to start only then, firing together one shot a slot for each
-// state, nick names and chat lines cut, bytes that are no message dropped, chat, nick names
+// a nick name that invites to start only then, one shot a slot for each state sent to it
+// (the turn clock rules the rest of a take-turns game), nick names and chat lines cut, bytes that are no message dropped, chat, nick names
 // and starts at a rate, and a player who sits idle through three turns out of the game. What
 // is refused gets no reply and is logged once per connection and kind; a connection far over
 // a limit is closed and counts as a leave.

@@ -255,3 +255,51 @@ TEST_F(HostTest, APlayerSkippedThreeTimesInARowIsOutOfTheGameAndPlaysTheNext)
     EXPECT_EQ(m_view.log.filter(QStringLiteral("idle: slot 2")).size(), 1);
     EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(QStringLiteral("; ")).toStdString();
 }
+
+// Fifty quick games in no time at all: every start that is taken goes through. Starts during a
+// game, a hundred a second, close the connection within seconds.
+TEST_F(HostTest, ATakenStartIsNeverHeldBackAndAStartFlooderIsClosed)
+{
+    std::unique_ptr<TSessionClient> a, b;
+    joinTwo(a, b);
+    for (int game = 0; game < 50; ++game) {
+        a->send("001-010:1");
+        ASSERT_TRUE(nextIsState(*a, HostCode::NextMove)) << "game " << game;
+        this->game().Players[1].Damage = 95;
+        this->game().Wind = 0;
+        a->send("001-020:1,90,0");
+        ASSERT_TRUE(nextIsState(*a, HostCode::GameOver)) << "game " << game;
+        ASSERT_TRUE(a->next().startsWith("050:Krachberg: Ben hat gewonnen."));
+    }
+    EXPECT_EQ(m_session.score().winsOf(QStringLiteral("Ben")), 50);
+
+    a->send("001-010:1");
+    ASSERT_TRUE(m_session.gameRunning());
+    TSessionTime flood = 0;
+    for (; flood < 20'000 && b->isConnected(); flood += 10) {
+        b->send("002-010:2");
+        passTime(10);
+    }
+    EXPECT_TRUE(b->closedByHost());
+    EXPECT_GE(flood, (FarOverSecondsToClose - 1) * 1000);
+    EXPECT_LE(flood, (FarOverSecondsToClose + 1) * 1000);
+    EXPECT_TRUE(m_view.log.contains(QStringLiteral("connection 2: far over the rate of starts, closed")));
+    EXPECT_EQ(m_view.log.filter(QStringLiteral("refused 2: start while a game runs")).size(), 1);
+}
+
+// While no game runs, shots are fired all the same, but once a state as well: a read full of
+// them fires one.
+TEST_F(HostTest, WhileNoGameRunsAReadOfShotsFiresOne)
+{
+    std::unique_ptr<TSessionClient> a, b;
+    joinTwo(a, b);
+    QByteArray shots;
+    for (int k = 0; k < 100; ++k)
+        shots += "001-020:1," + QByteArray::number(10 + k) + ",50";
+    a->send(shots);
+    EXPECT_TRUE(nextIsState(*a, HostCode::NextMove));
+    EXPECT_TRUE(nextIsState(*b, HostCode::NextMove));
+    EXPECT_TRUE(NothingBeforeChat(*a, {a.get(), b.get()}));
+    EXPECT_EQ(m_session.spiel().LastShot.Angle, 10);
+    EXPECT_EQ(m_view.log.filter(QStringLiteral("shot 1: slot 1, angle")).size(), 1);
+}

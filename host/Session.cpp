@@ -1,5 +1,6 @@
 #include "host/Session.h"
 
+#include "host/Announcements.h"
 #include "protocol/Convert.h"
 #include "protocol/Messages.h"
 #include "protocol/PlayerFraming.h"
@@ -252,16 +253,21 @@ void TSession::handleMessage(TConnectionId connection, const QByteArray& message
 void TSession::nickName(std::int32_t id, const QByteArray& payload, bool running)
 {
     m_unanswered.erase(id);
-    m_clients.SetNickName(id, fromWire(payload));
-    log(QStringLiteral("nick name %1: %2").arg(id).arg(fromWire(payload)));
+    const QString nick = fromWire(payload);
+    // A player joins with its first name; a new name later is no new player.
+    const bool joins = m_clients.nickNameOf(id).isEmpty() && !nick.isEmpty();
+    m_clients.SetNickName(id, nick);
+    log(QStringLiteral("nick name %1: %2").arg(id).arg(nick));
     showClients();
-    if (running)
-        return;
-    if (m_clients.Count >= 2) {
-        sendStateToAll(HostCode::InviteToStart);
-        return;
+    if (!running) {
+        if (m_clients.Count >= 2)
+            sendStateToAll(HostCode::InviteToStart);
+        else
+            send(m_clients.SocketOf(id), stateMessage(HostCode::WaitForPlayers, m_spiel));
     }
-    send(m_clients.SocketOf(id), stateMessage(HostCode::WaitForPlayers, m_spiel));
+    // After the state: a player side that takes one read as one message still sees it.
+    if (joins)
+        sendHostChat(joinNotice(nick));
 }
 
 void TSession::start(std::int32_t id, const QByteArray& payload)
@@ -298,6 +304,7 @@ void TSession::shot(std::int32_t id, const QByteArray& payload)
     if (m_turnClock.slot() == request.slot)
         m_turnClock.stop();
     const TShot shot = MakeShot(request.slot, request.angle, request.speed, m_spiel.Wind);
+    const std::array<TPlayerSlot, SlotCount + 1> before = m_spiel.Players;
     const TImpact impact = m_spiel.Fire(shot);
     log(QStringLiteral("shot %1: slot %2, angle %3, speed %4, wind %5: %6")
             .arg(id)
@@ -310,6 +317,7 @@ void TSession::shot(std::int32_t id, const QByteArray& payload)
         m_spiel.Draw(0);
         log(QStringLiteral("game over"));
         sendStateToAll(HostCode::GameOver);
+        announceKnockOuts(before);
         endGame(TGameEnd::Shot);
         return;
     }
@@ -317,12 +325,25 @@ void TSession::shot(std::int32_t id, const QByteArray& payload)
     log(QStringLiteral("next turn: slot %1, wind %2").arg(m_spiel.Turn).arg(m_spiel.Wind));
     m_spiel.Draw(0);
     sendStateToAll(HostCode::NextMove);
+    announceKnockOuts(before);
     planTurnClock(true);
+}
+
+void TSession::announceKnockOuts(const std::array<TPlayerSlot, SlotCount + 1>& before)
+{
+    // Outside a game a gun that goes down is no news: the next start mends it.
+    if (!m_gameRunning)
+        return;
+    for (std::int32_t slot = 1; slot <= SlotCount; ++slot)
+        if (isInPlay(before[slot]) && !isInPlay(m_spiel.Players[slot]))
+            sendHostChat(knockOutNotice(nickOfSlot(slot)));
 }
 
 void TSession::leave(std::int32_t id, bool connectionEnded)
 {
     const std::int32_t slot = m_clients.PlayerOf(id);
+    // Only a player who joined under a name is told to have left.
+    const QString nick = m_clients.nickNameOf(id);
     log(QStringLiteral("leave %1: slot %2").arg(id).arg(slot));
     m_unanswered.erase(id);
     if (m_turnClock.slot() == slot)
@@ -344,17 +365,26 @@ void TSession::leave(std::int32_t id, bool connectionEnded)
     if (m_clients.Count == 1) {
         // The state still carries the last shot; it is cleared right after.
         send(m_clients.Items[1].Socket, stateMessage(HostCode::WaitForPlayers, m_spiel));
+        announceLeave(nick);
         endGame(TGameEnd::TooFewPlayers);
         return;
     }
     // The two or more left are invited to a new game rather than told of the end.
     if (m_spiel.IsGameOver()) {
         sendStateToAll(HostCode::InviteToStart);
+        announceLeave(nick);
         endGame(TGameEnd::TooFewGuns);
         return;
     }
     sendStateToAll(m_gameRunning ? HostCode::NextMove : HostCode::InviteToStart);
+    announceLeave(nick);
     planTurnClock(false);
+}
+
+void TSession::announceLeave(const QString& nick)
+{
+    if (!nick.isEmpty())
+        sendHostChat(leaveNotice(nick));
 }
 
 void TSession::endGame(TGameEnd end)

@@ -4,12 +4,14 @@
 #include "host/Score.h"
 #include "host/TurnClock.h"
 #include "model/Spiel.h"
+#include "protocol/Messages.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -19,8 +21,6 @@ namespace krachberg {
 
 class TSurface;
 
-// The nick name of the host's own chat lines.
-inline constexpr char HostNick[] = "Krachberg";
 // A connection that has not answered its welcome with a nick name by then is closed and
 // handled as a leave: silent connections would otherwise hold the slots for good.
 inline constexpr int WelcomeAnswerMs = 10000;
@@ -148,6 +148,11 @@ private:
     void shot(std::int32_t id, const QByteArray& payload);
     // The client goes; its connection is closed unless it has ended already.
     void leave(std::int32_t id, bool connectionEnded = false);
+    // Once the state of the shot has gone out: a line for every gun it put out of a running
+    // game, by the slots' state before the shot.
+    void announceKnockOuts(const std::array<TPlayerSlot, SlotCount + 1>& before);
+    // A line for a player who joined under a name; none for one who never named itself.
+    void announceLeave(const QString& nick);
     // After the state that tells the players of the end has gone out: no game runs, the turn
     // clock stops, and a game that ran until now counts for its winner once.
     void endGame(TGameEnd end);

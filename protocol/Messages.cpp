@@ -148,6 +148,15 @@ qsizetype wholeStateInside(QByteArrayView bytes)
     return -1;
 }
 
+// Where a chat line of the host's own ("050:Krachberg: ") begins inside the message that
+// starts at `bytes`, or -1: the host sends several of them in a row (a gun knocked out, then
+// the winner), and they may arrive in one read.
+qsizetype hostChatInside(QByteArrayView bytes)
+{
+    static const QByteArray line = hostMessage(HostCode::Chat, QByteArray(HostNick) + ": ");
+    return bytes.size() > 4 ? QByteArray::fromRawData(bytes.data(), bytes.size()).indexOf(line, 4) : -1;
+}
+
 // Where the message at the start of `bytes` ends, or -1 while a state message still waits for
 // bytes. A state message has its fixed length. A welcome ("id,slot" holds no colon) ends where
 // the header of the next message begins. Any other message runs to the end of the read,
@@ -172,7 +181,12 @@ qsizetype messageEnd(QByteArrayView bytes)
         return bytes.size();
     }
     const qsizetype state = wholeStateInside(bytes);
-    return state < 0 ? bytes.size() : state;
+    const qsizetype hostLine = hostChatInside(bytes);
+    if (state < 0 && hostLine < 0)
+        return bytes.size();
+    if (state < 0 || hostLine < 0)
+        return qMax(state, hostLine);
+    return qMin(state, hostLine);
 }
 
 } // namespace

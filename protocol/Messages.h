@@ -33,6 +33,9 @@ inline constexpr std::int32_t Chat = 50;           // nick, ": ", text
 inline constexpr std::int32_t Leave = 999;         // "Bye"
 } // namespace PlayerCode
 
+// The nick name of the host's own chat lines.
+inline constexpr char HostNick[] = "Krachberg";
+
 // The host messages whose payload is the 247-byte state string.
 bool isStateCode(std::int32_t hostCode);
 inline constexpr qsizetype StateMessageLength = 4 + 247;
@@ -78,8 +81,9 @@ TShotRequest parseShotPayload(QByteArrayView payload);
 // arrives short waits for the bytes of the following reads, and what follows a complete one in
 // the same read is the next message. A welcome ends where the next message's header begins.
 // Every other message runs to the end of its read, but ends where a complete state message
-// begins that closes the read or is followed by the next message's header: a chat line and
-// the next move in one read are two messages.
+// begins that closes the read or is followed by the next message's header, or where a chat
+// line of the host's own begins: a chat line and the next move in one read are two messages,
+// and so are two lines of the host that come together.
 class THostMessageFramer {
 public:
     // Appends one read and returns the messages that are complete now, in order.

@@ -37,10 +37,12 @@ TEST_F(HostTest, MessagesToAllAreListedOnceBesideTheirSends)
     EXPECT_EQ(started.nextWakeMs, m_session.nextWake());
     apply(started);
 
-    // Cleo's late answer goes to her alone, and nobody else hears of it.
+    // Cleo's late answer changes nothing of the game; everybody is told that she is there.
     const TSessionOutput answered = m_session.bytesRead(cleo, "003-002:Cleo", m_now);
-    EXPECT_TRUE(answered.sends.empty());
-    EXPECT_TRUE(answered.toAll.empty());
+    const QByteArray joined = hostLine("Cleo ist dabei.");
+    EXPECT_EQ(answered.toAll, std::vector<QByteArray>{joined});
+    EXPECT_EQ(sendsOf(answered, joined), 3);
+    EXPECT_EQ(answered.sends.size(), 3u);
     ASSERT_TRUE(answered.clients);
     EXPECT_EQ(answered.clients->last(), QStringLiteral("127.0.0.1: Cleo"));
     EXPECT_EQ(answered.slotFree, true);
@@ -52,8 +54,9 @@ TEST_F(HostTest, MessagesToAllAreListedOnceBesideTheirSends)
     EXPECT_EQ(left.closes, std::vector<TConnectionId>{cleo});
     EXPECT_TRUE(std::none_of(left.sends.begin(), left.sends.end(),
                              [&](const TSend& send) { return send.connection == cleo; }));
-    EXPECT_EQ(left.toAll.size(), 1u);
-    EXPECT_EQ(left.sends.size(), 2u);
+    ASSERT_EQ(left.toAll.size(), 2u);
+    EXPECT_EQ(left.toAll[1], hostLine("Cleo hat das Spiel verlassen.")) << "after the state";
+    EXPECT_EQ(left.sends.size(), 4u);
     apply(left);
 
     // A connection that ends by itself is not closed again.

@@ -102,17 +102,22 @@ TEST(TwoProcesses, PlayerWindowsOfTheLobbyPlayAGameOnTheDedicatedHost)
 
     anna->E_Chat->setText(QStringLiteral("noch eins?"));
     anna->BitBtn1->click();
-    // The dedicated host announced its turn time at the start, and names the winner with the
-    // score before the players' chat.
+    // The dedicated host told who joined, announced its turn time at the start, told who was
+    // knocked out and names the winner with the score before the players' chat.
     EXPECT_TRUE(waitUntil([&] {
-        const auto shows = [](const QStringList& lines) {
-            return lines.size() == 3 &&
-                   lines[0] == QStringLiteral("Krachberg: Jeder Zug hat 60 Sekunden. Wer länger braucht, wird übersprungen.") &&
-                   lines[1].startsWith(QStringLiteral("Krachberg: ")) &&
-                   lines[1].contains(QStringLiteral(" hat gewonnen. Siege: ")) &&
-                   lines[2] == QStringLiteral("Anna: noch eins?");
+        // Anna was there when Ben joined; Ben came after Anna's line.
+        const auto shows = [](QStringList lines) {
+            if (lines.value(0) == QStringLiteral("Krachberg: Anna ist dabei."))
+                lines.removeFirst();
+            return lines.size() == 5 && lines[0] == QStringLiteral("Krachberg: Ben ist dabei.") &&
+                   lines[1] == QStringLiteral("Krachberg: Jeder Zug hat 60 Sekunden. Wer länger braucht, wird übersprungen.") &&
+                   lines[2].endsWith(QStringLiteral(" ist ausgeschieden.")) &&
+                   lines[3].startsWith(QStringLiteral("Krachberg: ")) &&
+                   lines[3].contains(QStringLiteral(" hat gewonnen. Siege: ")) &&
+                   lines[4] == QStringLiteral("Anna: noch eins?");
         };
-        return shows(chatLines(*anna)) && shows(chatLines(*ben));
+        return chatLines(*anna).value(0) == QStringLiteral("Krachberg: Anna ist dabei.") &&
+               shows(chatLines(*anna)) && shows(chatLines(*ben));
     })) << chatLines(*anna).join(QLatin1Char('|')).toStdString();
 
     anna->close();

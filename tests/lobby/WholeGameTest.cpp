@@ -96,11 +96,15 @@ TEST_P(WholeGame, TwoPlayerWindowsOfOneLobbyPlayChatTakeANewLandscapeAndPart)
     const QString loser = annaWon ? QStringLiteral("Ben") : QStringLiteral("Anna");
     ben->E_Chat->setText(QStringLiteral("gut gemacht"));
     ben->BitBtn1->click();
-    QStringList lines{QStringLiteral("Krachberg: %1 hat gewonnen. Siege: %1 1, %2 0").arg(winner, loser),
-                      QStringLiteral("Ben: gut gemacht")};
+    // Anna was there when Ben joined; Ben came after Anna's line.
+    QStringList lines{QStringLiteral("Krachberg: Ben ist dabei.")};
     if (mode == 0)
-        lines.prepend(TurnTimeLine);
-    EXPECT_TRUE(waitUntil([&] { return chatShows(anna, lines) && chatShows(ben, lines); }))
+        lines.append(TurnTimeLine);
+    lines << QStringLiteral("Krachberg: %1 ist ausgeschieden.").arg(loser)
+          << QStringLiteral("Krachberg: %1 hat gewonnen. Siege: %1 1, %2 0").arg(winner, loser)
+          << QStringLiteral("Ben: gut gemacht");
+    const QStringList annasLines = QStringList{QStringLiteral("Krachberg: Anna ist dabei.")} + lines;
+    EXPECT_TRUE(waitUntil([&] { return chatShows(anna, annasLines) && chatShows(ben, lines); }))
         << anna->M_Chat->toPlainText().toStdString();
 
     const auto oldHeights = host.spiel().Heights;

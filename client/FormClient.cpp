@@ -373,7 +373,9 @@ void TFormClient::B_StartenClick()
 
 void TFormClient::B_FeuernClick()
 {
+    m_firing = true;
     runHandler([this] { m_handler->fire(E_Winkel->text(), E_Speed->text()); });
+    m_firing = false;
 }
 
 void TFormClient::B_RefreshClick()
@@ -437,7 +439,8 @@ void TFormClient::play(TSound sound)
 bool TFormClient::showChange(const TSpiel& before)
 {
     const TSpiel& after = m_handler->Spiel();
-    if (m_animation && m_animation->shot() == after.LastShot && isReplayOf(m_animation->before(), after))
+    if (m_animation && m_animationOwn && m_animation->shot() == after.LastShot &&
+        isReplayOf(m_animation->before(), after))
         return true;
     stopAnimation();
     if (!isReplayOf(before, after))
@@ -450,6 +453,7 @@ bool TFormClient::showChange(const TSpiel& before)
         return false;
     }
     m_animation = std::make_unique<TFlightAnimation>(*Anzeige, before, after.LastShot, m_handler->PlayerNo());
+    m_animationOwn = m_firing;
     m_animationHits = hits;
     m_exploded = false;
     m_animationClock.start();

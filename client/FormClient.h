@@ -144,7 +144,10 @@ private:
     std::unique_ptr<TFlightAnimation> m_animation;
     QTimer m_frameTimer;
     QElapsedTimer m_animationClock;
-    // The shot being shown damages a gun; its explosion has sounded.
+    // The shot being shown is the player's own; it damages a gun; its explosion has sounded.
+    bool m_animationOwn = false;
+    // The own shot is being fired: the change that comes now is its flight.
+    bool m_firing = false;
     bool m_animationHits = false;
     bool m_exploded = false;
     // The last next move let this player fire.

@@ -194,6 +194,29 @@ TEST_F(LobbyActions, PlayerWindowsOpenOneAfterTheOtherNotOnTopOfEachOther)
     EXPECT_EQ(forms[1]->pos() - forms[0]->pos(), forms[2]->pos() - forms[1]->pos());
 }
 
+// The host's announcement at the start is where the windows learn its clock.
+TEST_F(LobbyActions, PlayerWindowsLearnTheTurnTimeFromTheHostsAnnouncement)
+{
+    for (const std::int32_t seconds : {1, 45}) {
+        SCOPED_TRACE(seconds);
+        TLobbyOptions options = loopbackOptions();
+        options.turnTimeS = seconds;
+        auto lobby = newLobby(options, QStringLiteral("Anna"));
+        lobby->B_Server->click();
+        ASSERT_TRUE(waitTillNamed(*lobby->ClientForm));
+        lobby->B_Client->click();
+        ASSERT_TRUE(waitTillNamed(*lobby->ClientForm));
+        TFormClient* anna = lobby->clientForms()[0];
+        TFormClient* ben = lobby->clientForms()[1];
+        ASSERT_TRUE(waitUntil([&] { return startShown(*anna); }));
+        EXPECT_EQ(anna->turnLimit(), 0);
+        anna->B_Starten->click();
+        EXPECT_TRUE(waitUntil([&] { return anna->turnLimit() == seconds && ben->turnLimit() == seconds; }));
+        EXPECT_TRUE(waitUntil([&] { return anna->turnSecondsLeft() > 0; })) << "Anna's turn is counted down";
+        EXPECT_EQ(ben->turnSecondsLeft(), 0);
+    }
+}
+
 TEST_F(LobbyActions, TheLobbysHostTakesItsTurnTime)
 {
     EXPECT_EQ(newLobby(loopbackOptions(), QStringLiteral("Anna"))->host()->turnTime(), 60) << "the default";

@@ -233,12 +233,13 @@ void TFormServer::OpenClientWindow()
 {
     if (m_host && !m_host->mayOpenPlayerWindow())
         return;
+    // One loudspeaker for all windows; a window plays nothing once it is closed.
+    if (m_sounds == nullptr)
+        m_sounds = new TEffectSounds(this);
     auto* form = new TFormClient(this);
     form->move(FirstClientPlace + NextClientOffset * static_cast<int>(m_clientForms.size() % ClientPlaces));
     m_clientForms.append(form);
     ClientForm = form;
-    if (m_sounds == nullptr)
-        m_sounds = new TEffectSounds(this);
     form->setSoundSink(m_sounds);
     form->show();
     const QString address = E_Address->text();

@@ -46,6 +46,9 @@ TFlightAnimation::TPhase TFlightAnimation::frameAt(std::int64_t elapsedMs)
 {
     if (m_phase == TPhase::Done)
         return m_phase;
+    // A clock never runs back; a frame asked for an earlier time shows the latest one again.
+    elapsedMs = std::max(elapsedMs, m_latestMs);
+    m_latestMs = elapsedMs;
     if (elapsedMs < m_flightMs) {
         const double part = static_cast<double>(std::max<std::int64_t>(elapsedMs, 0)) / static_cast<double>(m_flightMs);
         const auto points = std::min(m_path.size(), static_cast<std::size_t>(std::ceil(part * static_cast<double>(m_path.size()))));

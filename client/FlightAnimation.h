@@ -37,8 +37,7 @@ public:
     // Draws `before` as ownSlot sees it and gets the flight of `shot` over it ready.
     TFlightAnimation(TPaintBox& box, const TSpiel& before, const TShot& shot, std::int32_t ownSlot);
 
-    // Draws the frame for the time since the start and says which phase that falls in;
-    // times come in order.
+    // Draws the frame for the time since the start and says which phase that falls in.
     TPhase frameAt(std::int64_t elapsedMs);
 
     const TShot& shot() const { return m_shot; }
@@ -65,6 +64,7 @@ private:
     std::vector<TPathPoint> m_path;
     TImpact m_impact;
     std::int64_t m_flightMs = 0;
+    std::int64_t m_latestMs = 0;
     std::size_t m_shown = 0;
     TPhase m_phase = TPhase::Flight;
     int m_shellRadius = 1;

@@ -163,6 +163,8 @@ TFormClient::TFormClient(QWidget* parent) : QWidget(parent, Qt::Window)
     move(500, 110);
     resize(ClientWidth, ClientHeight);
 
+    m_steadyClock.start();
+    m_nowMs = [this] { return m_steadyClock.elapsed(); };
     createControls();
     placeControls();
     FormCreate();
@@ -456,7 +458,7 @@ bool TFormClient::showChange(const TSpiel& before)
     m_animationOwn = m_firing;
     m_animationHits = hits;
     m_exploded = false;
-    m_animationClock.start();
+    m_animationStartMs = m_nowMs();
     play(TSound::Shot);
     m_frameTimer.start();
     return true;
@@ -466,7 +468,7 @@ void TFormClient::animationFrame()
 {
     if (!m_animation)
         return;
-    const TFlightAnimation::TPhase phase = m_animation->frameAt(m_animationClock.elapsed());
+    const TFlightAnimation::TPhase phase = m_animation->frameAt(m_nowMs() - m_animationStartMs);
     if (phase != TFlightAnimation::TPhase::Flight && !m_exploded) {
         m_exploded = true;
         play(TSound::Explosion);

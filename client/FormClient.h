@@ -7,6 +7,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 
 class QCheckBox;
@@ -52,6 +54,9 @@ public:
     void turnSecondPassed();
     // The animation's next frame; its timer calls this.
     void animationFrame();
+    // The clock the flights are timed by, in milliseconds from any fixed point; a steady
+    // clock unless a test hands in its own.
+    void setAnimationClock(std::function<std::int64_t()> nowMs) { m_nowMs = std::move(nowMs); }
 
     // The setting's keys; their values are kept between runs.
     static constexpr const char* FlightSetting = "player/flight";
@@ -143,7 +148,10 @@ private:
     TSoundSink* m_sound = nullptr;
     std::unique_ptr<TFlightAnimation> m_animation;
     QTimer m_frameTimer;
-    QElapsedTimer m_animationClock;
+    QElapsedTimer m_steadyClock;
+    std::function<std::int64_t()> m_nowMs;
+    // When the flight being shown began, by that clock.
+    std::int64_t m_animationStartMs = 0;
     // The shot being shown is the player's own; it damages a gun; its explosion has sounded.
     bool m_animationOwn = false;
     // The own shot is being fired: the change that comes now is its flight.

@@ -43,6 +43,7 @@ protected:
     void SetUp() override
     {
         PlayerWindowTest::SetUp();
+        m_form->setAnimationClock([this] { return m_nowMs; });
         m_form->CB_Flug->setChecked(true);
         welcome(1, 1);
         m_before = hostGame(3, 2);
@@ -56,6 +57,8 @@ protected:
         ASSERT_GT(flightPath(m_before, m_shot).size(), 400U) << "a flight long enough to see several frames of";
     }
 
+    // The flights' clock; it moves only when the test moves it.
+    std::int64_t m_nowMs = 0;
     TSpiel m_before;
     TSpiel m_after;
     TShot m_shot;
@@ -70,27 +73,24 @@ TEST_F(FlightTest, TheShellFliesAlongItsExactPathThenTheNewStateIsShown)
     EXPECT_EQ(flight->shot(), m_shot);
     const std::size_t points = flight->path().size();
 
-    // Every frame the timer draws on the way is the old state with the path so far.
+    // Every frame on the way is the old state with the path so far.
     int frames = 0;
     std::size_t last = 0;
-    for (int i = 0; i < 200 && m_form->flightAnimation() != nullptr &&
-                    m_form->flightAnimation()->phase() == TFlightAnimation::TPhase::Flight;
-         ++i) {
-        waitUntil([&] {
-            const TFlightAnimation* f = m_form->flightAnimation();
-            return f == nullptr || f->pointsShown() != last || f->phase() != TFlightAnimation::TPhase::Flight;
-        });
-        const TFlightAnimation* f = m_form->flightAnimation();
-        if (f == nullptr || f->phase() != TFlightAnimation::TPhase::Flight)
-            break;
-        last = f->pointsShown();
-        SCOPED_TRACE(testing::Message() << "points shown " << last << " of " << points);
-        ASSERT_EQ(shownBy(*m_form), frameOf(*m_form, m_before, m_shot, last, f->shellRadius()));
-        ++frames;
+    for (m_nowMs = 0; m_nowMs < flight->flightMs(); m_nowMs += 40) {
+        m_form->animationFrame();
+        ASSERT_EQ(flight->phase(), TFlightAnimation::TPhase::Flight);
+        SCOPED_TRACE(testing::Message() << "at " << m_nowMs << " ms, points shown " << flight->pointsShown() << " of "
+                                        << points);
+        ASSERT_EQ(shownBy(*m_form), frameOf(*m_form, m_before, m_shot, flight->pointsShown(), flight->shellRadius()));
+        frames += flight->pointsShown() > last ? 1 : 0;
+        last = flight->pointsShown();
     }
     EXPECT_GE(frames, 3) << "the flight takes several frames";
     EXPECT_LT(last, points) << "no frame is the whole flight at once";
+    EXPECT_LE(flight->flightMs(), TFlightAnimation::MaxFlightMs);
 
+    // The window's own timer takes it to the end.
+    m_nowMs += TFlightAnimation::MaxFlightMs + TFlightAnimation::ExplosionMs;
     ASSERT_TRUE(waitUntil([&] { return m_form->flightAnimation() == nullptr; }));
     EXPECT_EQ(shownBy(*m_form), drawingOf(*m_form, m_after, 1));
 }
@@ -114,6 +114,7 @@ TEST_F(FlightTest, TheWholePathIsTheOneTheBattlefieldReplotsAndTheExplosionFollo
     EXPECT_GT(changed, 0) << "the explosion shows";
     EXPECT_LT(changed, withPath.width() * withPath.height() / 20) << "and only around the impact";
     EXPECT_EQ(flight->frameAt(flight->flightMs() + TFlightAnimation::ExplosionMs), TFlightAnimation::TPhase::Done);
+    m_nowMs = flight->flightMs() + TFlightAnimation::ExplosionMs;
     ASSERT_TRUE(waitUntil([&] { return m_form->flightAnimation() == nullptr; }));
     EXPECT_EQ(shownBy(*m_form), drawingOf(*m_form, m_after, 1));
 }
@@ -175,7 +176,7 @@ TEST_F(FlightTest, TheOwnShotFliesAndTheHostsStateOfItDoesNotCutItShort)
     TSpiel ours = m_after;
     ours.Turn = 1;
     deliver(stateMessage(HostCode::NextMove, ours));
-    deliver(stateMessage(HostCode::NextMove, ours)); // the flight of slot 2's shot ends
+    deliver(stateMessage(HostCode::NextMove, ours)); // told again, it ends slot 2's flight
     ASSERT_EQ(m_form->flightAnimation(), nullptr);
     ASSERT_TRUE(aimingVisible());
     const TShot own = shotAt(ours, 1, 2, 2);
@@ -186,6 +187,8 @@ TEST_F(FlightTest, TheOwnShotFliesAndTheHostsStateOfItDoesNotCutItShort)
     ASSERT_NE(m_form->flightAnimation(), nullptr);
     EXPECT_EQ(m_form->flightAnimation()->shot(), own);
 
+    m_nowMs = 100;
+    m_form->animationFrame();
     TSpiel host = ours;
     host.Fire(own);
     host.Turn = 2;
@@ -193,6 +196,8 @@ TEST_F(FlightTest, TheOwnShotFliesAndTheHostsStateOfItDoesNotCutItShort)
     deliver(stateMessage(HostCode::NextMove, host));
     ASSERT_NE(m_form->flightAnimation(), nullptr) << "the same shot flies on";
     EXPECT_EQ(m_form->flightAnimation()->shot(), own);
+    EXPECT_GT(m_form->flightAnimation()->pointsShown(), 0U);
+    m_nowMs += TFlightAnimation::MaxFlightMs + TFlightAnimation::ExplosionMs;
     ASSERT_TRUE(waitUntil([&] { return m_form->flightAnimation() == nullptr; }));
     EXPECT_EQ(shownBy(*m_form), drawingOf(*m_form, host, 1));
 }

@@ -42,6 +42,7 @@ protected:
     void SetUp() override
     {
         PlayerWindowTest::SetUp();
+        m_form->setAnimationClock([this] { return m_nowMs; });
         m_form->CB_Flug->setChecked(true);
         m_form->CB_Ton->setChecked(true);
         m_form->tb_lautstaerke->setValue(100);
@@ -74,6 +75,7 @@ protected:
 
     TRecordingSink m_sink;
     TSpiel m_game;
+    std::int64_t m_nowMs = 0;
 };
 
 TEST_F(TurnCueTest, TheFlightSoundsTheShotTheExplosionAndTheHit)
@@ -82,6 +84,13 @@ TEST_F(TurnCueTest, TheFlightSoundsTheShotTheExplosionAndTheHit)
     deliver(stateMessage(HostCode::NextMove, shotOfSlot2(3)));
     ASSERT_NE(m_form->flightAnimation(), nullptr);
     EXPECT_EQ(m_sink.heard, std::vector<TSound>{TSound::Shot}) << "the bang comes when the shell lands";
+    m_nowMs = m_form->flightAnimation()->flightMs() - 1;
+    m_form->animationFrame();
+    EXPECT_EQ(m_sink.heard, std::vector<TSound>{TSound::Shot});
+    m_nowMs = m_form->flightAnimation()->flightMs();
+    m_form->animationFrame();
+    EXPECT_EQ(m_sink.heard, (std::vector<TSound>{TSound::Shot, TSound::Explosion, TSound::Hit}));
+    m_nowMs += TFlightAnimation::ExplosionMs;
     ASSERT_TRUE(waitUntil([&] { return m_form->flightAnimation() == nullptr; }));
     EXPECT_EQ(m_sink.heard, (std::vector<TSound>{TSound::Shot, TSound::Explosion, TSound::Hit}));
     EXPECT_EQ(m_sink.volumes, std::vector<float>(3, 1.0f));

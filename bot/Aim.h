@@ -39,6 +39,25 @@ TShot findBestShot(const TSpiel& spiel, std::int32_t player);
 // error is drawn uniformly from -aimError(level)..aimError(level).
 std::int32_t aimError(std::int32_t level);
 
+// Firing together, a computer player of a level below 3 waits before each shot about as long
+// as a person takes to react and aim: two to four seconds, most often near three. Without it
+// two of them fire several times a second and leave a person no chance.
+inline constexpr std::int32_t MinReactionMs = 2000;
+inline constexpr std::int32_t MaxReactionMs = 4000;
+bool waitsReactionTime(std::int32_t level, std::int32_t gameMode);
+
+// The reaction times of one computer player, from a generator of its own like its aim error.
+class TReactionTime {
+public:
+    explicit TReactionTime(std::uint32_t seed);
+
+    // MinReactionMs..MaxReactionMs: the sum of two even draws, so the middle comes most often.
+    std::int32_t nextMs();
+
+private:
+    std::mt19937 m_random;
+};
+
 // The aiming of one computer player: the best shot, then the error of its level. The error
 // comes from a generator of its own, so a seed repeats a game's shots and the process's one
 // generator, which the host's game draws from, is never touched.

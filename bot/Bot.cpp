@@ -29,7 +29,8 @@ TBot::TBot(const TBotOptions& options, QObject* parent)
       cs(new TClientSocket(this)),
       m_options(options),
       m_handler(*this, nullptr),
-      m_aimer(options.level, options.seed)
+      m_aimer(options.level, options.seed),
+      m_reaction(options.seed)
 {
     cs->setAddress(options.address);
     cs->setPort(options.port);
@@ -151,7 +152,10 @@ void TBot::planFire()
 {
     if (m_handler.ownSlot() == 0 || !m_handler.mayFire() || m_shotPending || m_fireTimer.isActive())
         return;
-    m_fireTimer.start(timerInterval(m_options.delayMs));
+    std::int64_t waitMs = m_options.delayMs;
+    if (waitsReactionTime(m_options.level, m_handler.Spiel().GameMode))
+        waitMs = std::max<std::int64_t>(waitMs, m_reaction.nextMs());
+    m_fireTimer.start(timerInterval(waitMs));
 }
 
 void TBot::fireNow()

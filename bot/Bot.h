@@ -23,7 +23,8 @@ struct TBotOptions {
     // game over of a game it played.
     bool start = false;
     // How long it waits before each shot and before asking to start, so that people can
-    // follow the game. Any value is safe: below 0 counts as 0.
+    // follow the game; firing together at levels 1 and 2 it waits at least a person's
+    // reaction time before a shot. Any value is safe: below 0 counts as 0.
     std::int32_t delayMs = 800;
     // Leaves after this many games that it played to their game over; 0 plays on.
     std::int32_t games = 0;
@@ -55,6 +56,8 @@ public:
 
     // The games it played to their game over so far.
     std::int32_t gamesPlayed() const { return m_gamesPlayed; }
+    // How long the shot it has planned waits in all, or -1 when none is planned.
+    std::int32_t plannedFireWaitMs() const { return m_fireTimer.isActive() ? m_fireTimer.interval() : -1; }
 
 signals:
     // What a player would see: the status texts, chat lines, the own shots.
@@ -88,6 +91,7 @@ private:
     TBotOptions m_options;
     TClientHandler m_handler;
     TAimer m_aimer;
+    TReactionTime m_reaction;
     QTimer m_fireTimer;
     QTimer m_startTimer;
     // An invitation (or a game over with --start) that no start has answered yet.

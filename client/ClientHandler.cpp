@@ -97,8 +97,10 @@ void TClientHandler::welcome(std::int32_t code, QByteArrayView payload)
 
 void TClientHandler::takeState(QByteArrayView payload)
 {
+    const TSpiel before = m_spiel;
     m_spiel.StateFromString(std::string_view(payload.data(), static_cast<std::size_t>(payload.size())));
-    draw();
+    if (!m_view.showChange(before))
+        draw();
 }
 
 void TClientHandler::nextMove(QByteArrayView payload)
@@ -170,8 +172,10 @@ void TClientHandler::fire(const QString& angleText, const QString& speedText)
     const std::int32_t angleValue = StrToInt(angle);
     if (!hasOwnSlot())
         return;
+    const TSpiel before = m_spiel;
     m_spiel.Fire(MakeShot(m_playerNo, angleValue, speedValue, m_spiel.Wind));
-    draw();
+    if (!m_view.showChange(before))
+        draw();
 }
 
 void TClientHandler::chat(const QString& text)

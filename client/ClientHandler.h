@@ -30,6 +30,14 @@ public:
     virtual QString nickName() const = 0;
     // One complete message for the host, to be written in one send.
     virtual void send(const QByteArray& message) = 0;
+    // The copy of the game has just changed from `before`: a state taken, or the own shot
+    // flown. A view that shows the way there itself (the shell's flight, then the new state)
+    // returns true; otherwise the handler draws the new state at once.
+    virtual bool showChange(const TSpiel& before)
+    {
+        static_cast<void>(before);
+        return false;
+    }
 
     // What the handler has just handled, for a view that plays by itself (the computer
     // player). Each comes after the handler's whole reaction to the message, so the handler's

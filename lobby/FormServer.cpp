@@ -2,6 +2,7 @@
 
 #include "bot/Bot.h"
 #include "client/FormClient.h"
+#include "client/sounds/EffectSounds.h"
 #include "lobby/LocalAddress.h"
 #include "model/Random.h"
 #include "toolkit/ClientSocket.h"
@@ -34,6 +35,12 @@ constexpr int ClientHeight = 443;
 constexpr int ListLineHeight = 13;
 // Room beside an entry's text in the list, so that its last letter is not at the edge.
 constexpr int ListTextMargin = 6;
+// Where the first player window opens; each further one opens this far to the right and down
+// from the one before, so that every window's caption and battlefield can be seen, and after
+// this many the places start again.
+constexpr QPoint FirstClientPlace(500, 110);
+constexpr QPoint NextClientOffset(30, 30);
+constexpr int ClientPlaces = 8;
 
 template <typename Widget>
 Widget* named(Widget* widget, const char* name)
@@ -151,6 +158,11 @@ int TFormServer::spielartIndex() const
     return m_spielart->checkedId();
 }
 
+QString TFormServer::nextComputerName() const
+{
+    return QStringLiteral("Computer %1").arg(m_computers + 1);
+}
+
 std::uint16_t TFormServer::joinPort() const
 {
     if (m_options.port == 0 && m_host && m_host->isListening())
@@ -188,6 +200,8 @@ void TFormServer::B_ServerClick()
         return;
     }
     B_Server->setEnabled(false);
+    // The host keeps the mode it started with.
+    RG_Spielart->setEnabled(false);
     OpenClientWindow();
 }
 
@@ -208,6 +222,8 @@ void TFormServer::B_ComputerClick()
     options.address = QStringLiteral("127.0.0.1");
     options.port = m_host->port();
     options.seed = std::random_device{}();
+    options.nick = nextComputerName();
+    ++m_computers;
     auto* bot = new TBot(options, this);
     connect(bot, &TBot::finished, bot, &QObject::deleteLater);
     bot->open();
@@ -217,9 +233,14 @@ void TFormServer::OpenClientWindow()
 {
     if (m_host && !m_host->mayOpenPlayerWindow())
         return;
+    // One loudspeaker for all windows; a window plays nothing once it is closed.
+    if (m_sounds == nullptr)
+        m_sounds = new TEffectSounds(this);
     auto* form = new TFormClient(this);
+    form->move(FirstClientPlace + NextClientOffset * static_cast<int>(m_clientForms.size() % ClientPlaces));
     m_clientForms.append(form);
     ClientForm = form;
+    form->setSoundSink(m_sounds);
     form->show();
     const QString address = E_Address->text();
     form->cs->setAddress(address);

@@ -21,6 +21,7 @@ class QPushButton;
 
 namespace krachberg {
 
+class TEffectSounds;
 class TFormClient;
 class TPaintBox;
 
@@ -72,6 +73,8 @@ public:
 
     // The selected game mode: 0 take turns, 1 fire together.
     int spielartIndex() const;
+    // The nick name of the next computer player: "Computer 1", "Computer 2", ...
+    QString nextComputerName() const;
     // The port that this lobby's player windows connect to.
     std::uint16_t joinPort() const;
 
@@ -102,6 +105,10 @@ private:
     QButtonGroup* m_spielart = nullptr;
     std::unique_ptr<THost> m_host;
     QList<TFormClient*> m_clientForms;
+    // The player windows' loudspeaker, made with the first window.
+    TEffectSounds* m_sounds = nullptr;
+    // Computer players added so far; each gets a name of its own, so their wins count apart.
+    int m_computers = 0;
 };
 
 } // namespace krachberg

@@ -273,6 +273,43 @@ TEST_F(BotTest, FiresTogetherAgainOnlyOnceItsShotCameBack)
     EXPECT_EQ(parsePlayerMessage(received().mid(m_seen)).code, PlayerCode::Shot);
 }
 
+// Firing together, levels 1 and 2 wait a person's reaction before a shot; a longer delay of
+// its own still counts, and level 3 and taking turns keep the delay alone.
+TEST_F(BotTest, FiringTogetherTheLowerLevelsWaitAReactionTimeBeforeEachShot)
+{
+    struct TCase {
+        std::int32_t level;
+        std::int32_t gameMode;
+        std::int32_t delayMs;
+        std::int32_t shortest;
+        std::int32_t longest;
+    };
+    for (const TCase& c : {TCase{1, 1, 0, MinReactionMs, MaxReactionMs}, TCase{2, 1, 0, MinReactionMs, MaxReactionMs},
+                           TCase{2, 1, 5000, 5000, 5000}, TCase{3, 1, 0, 0, 0}, TCase{1, 0, 0, 0, 0},
+                           TCase{2, 0, 800, 800, 800}}) {
+        SCOPED_TRACE(testing::Message() << "level " << c.level << ", mode " << c.gameMode << ", delay " << c.delayMs);
+        TBotOptions options;
+        options.level = c.level;
+        options.delayMs = c.delayMs;
+        options.seed = 3;
+        join(options);
+        sendToBot("001:1,1");
+        ASSERT_TRUE(sendsNext("001-001:Computer"));
+        sendState(HostCode::NextMove, gameWithTurn(c.gameMode == 1 ? 0 : 1, c.gameMode));
+        ASSERT_TRUE(waitUntil([&] { return m_bot->handler().State() == TPlayState::MayFire; }, WaitMs));
+        if (c.longest == 0) {
+            // Without any wait the shot may be out already.
+            EXPECT_LE(m_bot->plannedFireWaitMs(), 0);
+        } else {
+            EXPECT_GE(m_bot->plannedFireWaitMs(), c.shortest);
+            EXPECT_LE(m_bot->plannedFireWaitMs(), c.longest);
+        }
+        m_bot.reset();
+        m_reads.clear();
+        m_seen = 0;
+    }
+}
+
 // Messages that Qt prints, collected while a test runs: a timer given a negative interval
 // says so here and never fires.
 QStringList& qtWarnings()

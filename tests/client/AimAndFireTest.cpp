@@ -5,6 +5,7 @@
 #include "toolkit/PaintBox.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -43,6 +44,8 @@ protected:
 
 TEST_F(AimAndFireTest, FireSendsTheShotAsTypedAndFliesItOnTheOwnCopy)
 {
+    // Without the flight shown the result is there at once (FlightTest shows the flight).
+    m_form->CB_Flug->setChecked(false);
     m_form->E_Winkel->setText(QStringLiteral("60"));
     m_form->E_Speed->setText(QStringLiteral("75"));
     m_form->B_Feuern->click();

@@ -144,3 +144,24 @@ TEST(LobbyLayout, AddressAndNickNameComeFromThisMachine)
         << lobby.E_Address->text().toStdString() << " " << lobby.E_NickName->text().toStdString();
     EXPECT_FALSE(lobby.E_NickName->text().isEmpty());
 }
+
+// Widened, the lobby shows its background beside and below its design, never black.
+TEST(LobbyLayout, WidenedItFillsEveryPixelItShows)
+{
+    TReportedErrors errors;
+    TFormServer lobby(loopbackOptions());
+    lobby.show();
+    lobby.resize(700, 800);
+    ASSERT_TRUE(waitUntil([&] { return lobby.size() == QSize(700, 800); }));
+    const QImage shown = lobby.grab().toImage();
+    ASSERT_EQ(shown.size(), QSize(700, 800));
+    // The frames of the list, the edits and the battlefield have a few black pixels of their
+    // own; the background right of and below the design has none.
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 306; x < shown.width(); ++x)
+            ASSERT_NE(shown.pixel(x, y) & 0xffffff, 0u) << x << "," << y;
+    for (int y = 443; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            ASSERT_NE(shown.pixel(x, y) & 0xffffff, 0u) << x << "," << y;
+    EXPECT_TRUE(errors.isEmpty());
+}

@@ -165,12 +165,56 @@ TEST_F(LobbyActions, GameModeIsTakenWhenHostingStarts)
     auto lobby = newLobby(loopbackOptions(), QStringLiteral("Anna"));
     const QList<QRadioButton*> items = lobby->RG_Spielart->findChildren<QRadioButton*>();
     items[1]->setChecked(true);
+    EXPECT_TRUE(lobby->RG_Spielart->isEnabled());
     lobby->B_Server->click();
     ASSERT_TRUE(lobby->host()->isListening());
     EXPECT_EQ(lobby->host()->spiel().GameMode, 1);
+    EXPECT_FALSE(lobby->RG_Spielart->isEnabled()) << "the mode cannot be switched while hosting";
+    EXPECT_FALSE(items[0]->isEnabled());
     items[0]->setChecked(true);
     lobby->B_NeueLandschaft->click();
     EXPECT_EQ(lobby->host()->spiel().GameMode, 1) << "a later choice changes nothing for this host";
+}
+
+TEST_F(LobbyActions, PlayerWindowsOpenOneAfterTheOtherNotOnTopOfEachOther)
+{
+    auto lobby = newLobby(loopbackOptions(), QStringLiteral("Anna"));
+    lobby->B_Server->click();
+    ASSERT_TRUE(lobby->host()->isListening());
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(waitTillNamed(*lobby->ClientForm));
+        lobby->B_Client->click();
+    }
+    const QList<TFormClient*>& forms = lobby->clientForms();
+    ASSERT_EQ(forms.size(), 3);
+    EXPECT_LT(forms[0]->pos().x(), forms[1]->pos().x());
+    EXPECT_LT(forms[0]->pos().y(), forms[1]->pos().y());
+    EXPECT_LT(forms[1]->pos().x(), forms[2]->pos().x());
+    EXPECT_LT(forms[1]->pos().y(), forms[2]->pos().y());
+    EXPECT_EQ(forms[1]->pos() - forms[0]->pos(), forms[2]->pos() - forms[1]->pos());
+}
+
+// The host's announcement at the start is where the windows learn its clock.
+TEST_F(LobbyActions, PlayerWindowsLearnTheTurnTimeFromTheHostsAnnouncement)
+{
+    for (const std::int32_t seconds : {1, 45}) {
+        SCOPED_TRACE(seconds);
+        TLobbyOptions options = loopbackOptions();
+        options.turnTimeS = seconds;
+        auto lobby = newLobby(options, QStringLiteral("Anna"));
+        lobby->B_Server->click();
+        ASSERT_TRUE(waitTillNamed(*lobby->ClientForm));
+        lobby->B_Client->click();
+        ASSERT_TRUE(waitTillNamed(*lobby->ClientForm));
+        TFormClient* anna = lobby->clientForms()[0];
+        TFormClient* ben = lobby->clientForms()[1];
+        ASSERT_TRUE(waitUntil([&] { return startShown(*anna); }));
+        EXPECT_EQ(anna->turnLimit(), 0);
+        anna->B_Starten->click();
+        EXPECT_TRUE(waitUntil([&] { return anna->turnLimit() == seconds && ben->turnLimit() == seconds; }));
+        EXPECT_TRUE(waitUntil([&] { return anna->turnSecondsLeft() > 0; })) << "Anna's turn is counted down";
+        EXPECT_EQ(ben->turnSecondsLeft(), 0);
+    }
 }
 
 TEST_F(LobbyActions, TheLobbysHostTakesItsTurnTime)

@@ -30,8 +30,8 @@ public:
 
     void plot(float x, float y)
     {
-        const std::int32_t px = m_x.pixel(x);
-        const std::int32_t py = m_y.pixel(y);
+        const std::int32_t px = m_x.pixel(extendedFrom(x));
+        const std::int32_t py = m_y.pixel(extendedFrom(y));
         if (px < 0 || py < 0)
             return;
         m_batch[m_count++] = {px, py};
@@ -62,11 +62,11 @@ private:
 TFlight TFlight::launch(const TShot& shot, std::int32_t gunX, std::int32_t gunY)
 {
     TFlight f;
-    f.rad = static_cast<float>(TExtended(shot.Angle) * 1 / 180 * GamePi);
-    f.vy = static_cast<float>(extendedSin(TExtended(f.rad)) * -TExtended(shot.Speed) / 100);
-    f.vx = static_cast<float>(extendedCos(TExtended(f.rad)) * TExtended(shot.Speed) / 100);
-    f.x = static_cast<float>(TExtended(gunX));
-    f.y = static_cast<float>(TExtended(gunY) - 5);
+    f.rad = roundedToFloat(TExtended(shot.Angle) * 1 / 180 * GamePi);
+    f.vy = roundedToFloat(extendedSin(extendedFrom(f.rad)) * -TExtended(shot.Speed) / 100);
+    f.vx = roundedToFloat(extendedCos(extendedFrom(f.rad)) * TExtended(shot.Speed) / 100);
+    f.x = roundedToFloat(TExtended(gunX));
+    f.y = roundedToFloat(TExtended(gunY) - 5);
     return f;
 }
 

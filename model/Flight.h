@@ -30,14 +30,14 @@ struct TFlight {
     // The first half of a step: the wind's sideways push.
     void push(std::int32_t wind) { pushBy(windPush(wind)); }
     // The same with the push worked out once for the whole flight.
-    void pushBy(const TExtended& windPush) { vx = static_cast<float>(windPush + vx); }
+    void pushBy(const TExtended& windPush) { vx = roundedToFloat(windPush + extendedFrom(vx)); }
 
     // The second half of a step: move, then gravity.
     void move()
     {
-        x = static_cast<float>(TExtended(x) + vx);
-        y = static_cast<float>(TExtended(y) + vy);
-        vy = static_cast<float>(GravityStep + vy);
+        x = roundedToFloat(extendedFrom(x) + extendedFrom(vx));
+        y = roundedToFloat(extendedFrom(y) + extendedFrom(vy));
+        vy = roundedToFloat(GravityStep + extendedFrom(vy));
     }
 };
 

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -162,17 +163,53 @@ TEST(ExtendedAgainstX87, RoundsAndTruncatesAsX87)
         const std::int32_t wind = static_cast<std::int32_t>(random() % 201) - 100;
         const std::int32_t pixels = static_cast<std::int32_t>(random() % 4000);
         const bool same =
-            static_cast<float>(TExtended(a) + b) == static_cast<float>(static_cast<long double>(a) + b) &&
-            static_cast<float>(TFlight::windPush(wind) + b) ==
+            roundedToFloat(extendedFrom(a) + extendedFrom(b)) == static_cast<float>(static_cast<long double>(a) + b) &&
+            roundedToFloat(TFlight::windPush(wind) + extendedFrom(b)) ==
                 static_cast<float>(static_cast<long double>(wind) / 300000 + b) &&
-            static_cast<float>(TFlight::GravityStep + b) == static_cast<float>(0.001L + b) &&
-            static_cast<std::int32_t>(TExtended(pixels) / 200 * a) ==
+            roundedToFloat(TFlight::GravityStep + extendedFrom(b)) == static_cast<float>(0.001L + b) &&
+            static_cast<std::int32_t>(TExtended(pixels) / 200 * extendedFrom(a)) ==
                 static_cast<std::int32_t>(static_cast<long double>(pixels) / 200 * a);
         if (!same) {
             ADD_FAILURE() << "a " << a << ", b " << b << ", wind " << wind << ", pixels " << pixels;
             ++wrong;
         }
     }
+}
+
+// The conversions at their edges: ties, the carry into the next power of two, subnormal floats,
+// overflow, zero, infinity and NaN.
+TEST(ExtendedAgainstX87, ConvertsFloatsAtTheEdgesAsX87)
+{
+    const float tiny = std::numeric_limits<float>::denorm_min();
+    const float largest = std::numeric_limits<float>::max();
+    const long double ties[] = {
+        1.0L + 0x1p-24L,          1.0L + 0x3p-24L,         1.0L + 0x1p-24L + 0x1p-60L,
+        2.0L - 0x1p-25L,          -(1.0L + 0x1p-24L),      0x1p-126L - 0x1p-150L,
+        0x1p-149L * 1.5L,         0x1p-150L,               static_cast<long double>(largest) + 0x1p103L,
+        static_cast<long double>(largest) * 2,             0x1p-16000L,
+        0x1p16000L,               0.0L,                    -0.0L,
+    };
+    for (const long double v : ties) {
+        SCOPED_TRACE(testing::Message() << static_cast<double>(v));
+        int exponent = 0;
+        const long double fraction = std::frexp(std::fabs(v), &exponent);
+        const auto significand = static_cast<std::uint64_t>(std::ldexp(fraction, 64));
+        TExtended e = ldexp(TExtended(significand), exponent - 64);
+        if (std::signbit(v))
+            e = -e;
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(roundedToFloat(e)),
+                  std::bit_cast<std::uint32_t>(static_cast<float>(v)));
+    }
+    const float floats[] = {0.0f, -0.0f, tiny, -tiny, 0x1p-127f, std::numeric_limits<float>::min(),
+                            largest, -largest, 1.0f, 150.05002f, std::numeric_limits<float>::infinity()};
+    for (const float f : floats) {
+        SCOPED_TRACE(testing::Message() << f);
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(roundedToFloat(extendedFrom(f))), std::bit_cast<std::uint32_t>(f));
+        EXPECT_EQ(extendedFrom(f), TExtended(f));
+    }
+    using std::isnan;
+    EXPECT_TRUE(isnan(extendedFrom(std::numeric_limits<float>::quiet_NaN())));
+    EXPECT_TRUE(std::isnan(roundedToFloat(extendedFrom(std::numeric_limits<float>::quiet_NaN()))));
 }
 
 // Whole flights of the software model against the flight in long double, as the game defines

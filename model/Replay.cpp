@@ -11,7 +11,7 @@ std::vector<TPathPoint> flightPath(const TSpiel& spiel, const TShot& shot)
         return points;
     const TPlayerSlot& gun = spiel.Players[shot.Player];
     TFlight f = TFlight::launch(shot, gun.X, gun.Y);
-    const long double push = TFlight::windPush(shot.Wind);
+    const TExtended push = TFlight::windPush(shot.Wind);
     const float highestRest = highestRestRow(spiel);
     for (std::int32_t step = 0; step < MaxFlightSteps && !(f.y >= highestRest && atRest(spiel, f.x, f.y)); ++step) {
         f.pushBy(push);

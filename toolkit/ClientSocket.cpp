@@ -82,7 +82,7 @@ void TClientSocket::open()
         return;
     }
     m_target = joinHostAndPort(where->host, where->port);
-    m_connectTimer.start(ConnectTimeoutMs);
+    m_connectTimer.start(m_connectTimeoutMs);
     // An address is taken as it is; anything else is a name, looked up by Qt without blocking.
     const QHostAddress literal(where->host);
     if (!literal.isNull())

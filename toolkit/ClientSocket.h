@@ -41,6 +41,8 @@ public:
     // Connecting to a connection that is not made within this gives up: otherwise TCP tries
     // for minutes while the player looks at a window that does nothing.
     static constexpr int ConnectTimeoutMs = 10000;
+    // Another time for that, for tests that must not wait ten seconds.
+    void setConnectTimeout(int ms) { m_connectTimeoutMs = ms; }
 
     // Where to connect, as typed: a dotted IPv4 address, an IPv6 address or a host name, each
     // optionally with ":PORT" (toolkit/HostAndPort.h); without one the port below. A name is
@@ -79,6 +81,7 @@ private:
 
     QTcpSocket* m_socket;
     QTimer m_connectTimer;
+    int m_connectTimeoutMs = ConnectTimeoutMs;
     QString m_address;
     QString m_target;
     std::uint16_t m_port = DefaultPort;

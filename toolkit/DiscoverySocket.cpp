@@ -102,8 +102,8 @@ bool TDiscoverySocket::bindOne(const QHostAddress& address, quint16 port, QStrin
         ::close(fd);
         return false;
     }
-    if (address.protocol() == QAbstractSocket::IPv6Protocol && address.isNull() == false &&
-        address == QHostAddress(QHostAddress::AnyIPv6)) {
+    // Bound to every IPv6 address, it hears the multicast queries of every link.
+    if (address == QHostAddress(QHostAddress::AnyIPv6)) {
         for (const QNetworkInterface& interface : QNetworkInterface::allInterfaces())
             if (interface.flags().testFlag(QNetworkInterface::CanMulticast))
                 socket->joinMulticastGroup(AllNodes, interface);

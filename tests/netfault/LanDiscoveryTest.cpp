@@ -134,6 +134,32 @@ TEST_F(LanDiscovery, TwoHostsAreListedFromAThirdMachineAsTheirGamesGo)
     EXPECT_EQ(after.front().at(1), QStringLiteral("5000"));
 }
 
+// A machine with IPv6 alone is found by multicast and joined by its link-local address, with
+// the interface it is reached on.
+TEST_F(LanDiscovery, AHostWithoutIPv4IsFoundAndJoinedOverIPv6)
+{
+    QString said;
+    ASSERT_TRUE(m_hostOne->run(toolPath(QStringLiteral("ip")),
+                               {"addr", "del", lanAddress(0) + "/24", "dev", QString::fromLatin1(LanDevice)}, &said))
+        << said.toStdString();
+    TProgram& one = startHost(*m_hostOne, {"--port", "5000", "--name", "Sechs"});
+    ASSERT_FALSE(one.waitForLine(QStringLiteral("^answering searches")).isEmpty());
+
+    // A fresh link's IPv6 address is usable once the system has made sure that it is its own.
+    QList<QStringList> games;
+    for (int k = 0; k < 3 && games.isEmpty(); ++k)
+        games = list();
+    ASSERT_EQ(games.size(), 1) << listed(games).toStdString();
+    const QString address = games.front().at(0);
+    EXPECT_TRUE(address.startsWith(QStringLiteral("fe80::"))) << address.toStdString();
+    EXPECT_TRUE(address.endsWith(QStringLiteral("%") + QString::fromLatin1(LanDevice))) << address.toStdString();
+    EXPECT_EQ(games.front().mid(1), (QStringList{"5000", "turns", "0", "10", "waiting", "Sechs"}));
+
+    TProgram bot({"--bot", QStringLiteral("[%1]:5000").arg(address), "--nick", "Sechser"}, inside(*m_lister));
+    EXPECT_FALSE(one.waitForLine(QStringLiteral("^nick name 1: Sechser$")).isEmpty())
+        << one.lines().join('\n').toStdString() << "\n" << bot.lines().join('\n').toStdString();
+}
+
 TEST_F(LanDiscovery, TheLobbyListsAHostOfTheLanAndJoinsItByDoubleClick)
 {
     TReportedErrors errors;

@@ -4,6 +4,7 @@
 #include "toolkit/ClientSocket.h"
 #include "toolkit/PaintBox.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -262,4 +263,22 @@ TEST_F(LobbyActions, ClosingTheLobbyTakesItsPlayerWindowsAlongAndTheyTakeTheirLe
     QTcpServer again;
     EXPECT_TRUE(again.listen(QHostAddress::LocalHost, port)) << "the port is free again";
     EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(QStringLiteral("; ")).toStdString();
+}
+
+// The port is no secret: the hosting lobby shows where it can be reached, with the port the
+// system picked, and answers searches from then on.
+TEST_F(LobbyActions, AHostingLobbyShowsItsAddressAndPortAndAnswersSearches)
+{
+    auto lobby = newLobby(loopbackOptions(0), QStringLiteral("Anna"));
+    EXPECT_TRUE(lobby->L_ServerAddress->text().isEmpty());
+    EXPECT_EQ(lobby->responder(), nullptr);
+    lobby->B_Server->click();
+    const THost& host = *lobby->host();
+    ASSERT_TRUE(host.isListening());
+    EXPECT_EQ(lobby->L_ServerAddress->text(), QStringLiteral("Server läuft unter 127.0.0.1:%1").arg(host.port()));
+    ASSERT_NE(lobby->responder(), nullptr);
+    EXPECT_TRUE(lobby->responder()->isListening());
+    EXPECT_NE(lobby->responder()->port(), 0);
+    EXPECT_TRUE(waitTillNamed(*lobby->ClientForm));
+    EXPECT_EQ(m_errors, QStringList());
 }

@@ -9,5 +9,7 @@ namespace krachberg {
 int runLobby(int argc, char** argv, const TOptions& options);
 int runDedicatedHost(int argc, char** argv, const TOptions& options);
 int runBot(int argc, char** argv, const TOptions& options);
+// `krachberg --list`: the games on the LAN, one line each.
+int runList(int argc, char** argv, const TOptions& options);
 
 } // namespace krachberg

@@ -16,6 +16,7 @@ enum TModeMask : unsigned {
     ForLobby = 1u << 0,
     ForServer = 1u << 1,
     ForBot = 1u << 2,
+    ForList = 1u << 3,
     ForHosting = ForLobby | ForServer,
     ForAll = ForLobby | ForServer | ForBot,
 };
@@ -27,6 +28,8 @@ unsigned maskOf(TRunMode mode)
         return ForServer;
     case TRunMode::Bot:
         return ForBot;
+    case TRunMode::List:
+        return ForList;
     default:
         return ForLobby;
     }
@@ -39,6 +42,8 @@ std::string misplacedText(const std::string& option, unsigned modes)
         return option + " works only with --bot";
     if (modes == ForServer)
         return option + " works only with --server";
+    if (modes == ForList)
+        return option + " works only with --list";
     if (modes == ForHosting)
         return option + " does not work with --bot";
     if (modes == ForLobby)
@@ -74,7 +79,9 @@ std::string usageText()
            "  --turn-time SECONDS when taking turns, the host skips a player who has not fired\n"
            "                      within SECONDS (default 60; 0: no limit); for the lobby's\n"
            "                      host and the dedicated host\n"
-           "  --bot ADDRESS       run a computer player that joins the host at ADDRESS (dotted IPv4)\n"
+           "  --bot ADDRESS       run a computer player that joins the host at ADDRESS: a dotted\n"
+           "                      IPv4 address, an IPv6 address or a host name, optionally with\n"
+           "                      :PORT (IPv6 in brackets: [fe80::1%eth0]:5000)\n"
            "  --nick NAME         the computer player's nick name (default Computer)\n"
            "  --level 1|2|3       the computer player's skill (default 3): level 3 aims as well\n"
            "                      as its search allows, level 2 adds up to 2 degrees and\n"
@@ -85,11 +92,19 @@ std::string usageText()
            "                      (default 800)\n"
            "  --games N           the computer player leaves after N games played to their end\n"
            "                      (default: it plays on)\n"
+           "  --name NAME         the name the host shows in the games found on the LAN\n"
+           "                      (default: this machine's host name); for the lobby's host\n"
+           "                      and the dedicated host\n"
+           "  --list              look for games on the LAN (UDP port 28780), print one line per\n"
+           "                      game and end: address, port, mode, players, free slots,\n"
+           "                      running or waiting, name, separated by tabs\n"
+           "  --timeout SECONDS   how long --list waits for answers (default 2, at most 60)\n"
            "  --version           print the name and version\n"
            "  --help              print this help\n"
            "\n"
            "--nick, --level, --start, --delay and --games need --bot; --mode and --turn-time\n"
-           "cannot go with --bot.\n";
+           "cannot go with --bot.\n"
+           "--timeout needs --list; --name, --mode and --turn-time cannot go with --list.\n";
     return out.str();
 }
 
@@ -104,6 +119,7 @@ TParseResult parseOptions(const std::vector<std::string>& args)
     TOptions& o = result.options;
     bool server = false;
     bool bot = false;
+    bool list = false;
     // The options given that belong to some modes only, checked once the mode is known.
     std::vector<std::pair<std::string, unsigned>> limited;
     auto onlyFor = [&](const std::string& option, unsigned modes) { limited.emplace_back(option, modes); };
@@ -182,6 +198,19 @@ TParseResult parseOptions(const std::vector<std::string>& args)
                 return fail("--games needs a number of games, 1 or more");
             onlyFor(arg, ForBot);
             o.games = games;
+        } else if (arg == "--list") {
+            list = true;
+        } else if (arg == "--name") {
+            if (!value(v) || v.empty())
+                return fail("--name needs a name");
+            onlyFor(arg, ForHosting);
+            o.name = v;
+        } else if (arg == "--timeout") {
+            std::int32_t seconds = 0;
+            if (!value(v) || !parseNumber(v, seconds) || seconds < 1 || seconds > MaxListTimeoutS)
+                return fail("--timeout needs a number of seconds 1.." + std::to_string(MaxListTimeoutS));
+            onlyFor(arg, ForList);
+            o.listTimeoutS = seconds;
         } else if (arg.rfind("-", 0) == 0) {
             return fail("unknown option: " + arg);
         } else {
@@ -190,13 +219,21 @@ TParseResult parseOptions(const std::vector<std::string>& args)
     }
     if (server && bot)
         return fail("--server and --bot cannot be combined");
-    if (server)
+    if (list && (server || bot))
+        return fail(std::string("--list and ") + (server ? "--server" : "--bot") + " cannot be combined");
+    if (list)
+        o.mode = TRunMode::List;
+    else if (server)
         o.mode = TRunMode::Server;
     else if (bot)
         o.mode = TRunMode::Bot;
-    for (const auto& [option, modes] : limited)
-        if ((modes & maskOf(o.mode)) == 0)
-            return fail(misplacedText(option, modes));
+    for (const auto& [option, modes] : limited) {
+        if ((modes & maskOf(o.mode)) != 0)
+            continue;
+        if (o.mode == TRunMode::List && modes != ForList)
+            return fail(option + " does not work with --list");
+        return fail(misplacedText(option, modes));
+    }
     return result;
 }
 

@@ -10,7 +10,12 @@
 
 namespace krachberg {
 
-enum class TRunMode { Lobby, Server, Bot, Help, Version };
+// How long `krachberg --list` waits for answers unless told, and the longest it may be told:
+// a host on the LAN answers within milliseconds, a lost query is asked again in that time.
+inline constexpr std::int32_t DefaultListTimeoutS = 2;
+inline constexpr std::int32_t MaxListTimeoutS = 60;
+
+enum class TRunMode { Lobby, Server, Bot, List, Help, Version };
 
 // The command line of build/krachberg.
 struct TOptions {
@@ -25,6 +30,10 @@ struct TOptions {
     std::int32_t delayMs = 800;                // --delay MS (bot)
     std::int32_t turnTimeS = DefaultTurnTimeS; // --turn-time SECONDS (host), 0 for no limit
     std::int32_t games = 0;                    // --games N (bot leaves after N games; 0 plays on)
+
+    // Finding games on the LAN.
+    std::string name;                          // --name NAME (hosting); empty: the host name
+    std::int32_t listTimeoutS = DefaultListTimeoutS; // --timeout SECONDS (--list)
 };
 
 struct TParseResult {

@@ -42,8 +42,9 @@ int runBot(int argc, char** argv, const TOptions& options)
     // the computer player with a failure. Errors while connected are only told.
     setErrorSink([&bot](const QString& text) {
         printLine(stderr, QStringLiteral("krachberg: ") + withFullStop(text));
+        // Queued, so that the player's line of why it failed still shows.
         if (!bot.isConnected())
-            QCoreApplication::exit(1);
+            QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
     });
     bot.open();
     const int status = app.exec();

@@ -1,9 +1,11 @@
 #include "app/Modes.h"
 
+#include "host/DiscoveryResponder.h"
 #include "host/Host.h"
 #include "model/Random.h"
 
 #include <QCoreApplication>
+#include <QHostInfo>
 #include <QHostAddress>
 #include <QSocketNotifier>
 
@@ -87,11 +89,20 @@ int runDedicatedHost(int argc, char** argv, const TOptions& options)
     TConsoleView view;
     THost host(nullptr, &view);
     host.setTurnTime(options.turnTimeS);
-    if (!host.startHosting(options.port, QHostAddress(QHostAddress::AnyIPv4), options.gameMode).isEmpty()) {
+    if (!host.startHosting(options.port, QHostAddress(QHostAddress::Any), options.gameMode).isEmpty()) {
         std::fprintf(stderr, "krachberg: cannot listen on port %u: %s\n",
                      static_cast<unsigned>(options.port), host.listenErrorReason().toUtf8().constData());
         return 1;
     }
+
+    // The host answers the searches of the LAN; without that it still plays, found by address.
+    const QString name = options.name.empty() ? QHostInfo::localHostName() : QString::fromLocal8Bit(options.name);
+    TDiscoveryResponder responder([&host, &name] { return announcementOf(host, name); });
+    QString why;
+    if (responder.start(QHostAddress(QHostAddress::Any), DiscoveryPort, &why))
+        printLine(QStringLiteral("answering searches on UDP port %1 as \"%2\"").arg(responder.port()).arg(oneLine(name)));
+    else
+        printLine(QStringLiteral("cannot answer searches on UDP port %1: %2").arg(DiscoveryPort).arg(why));
 
     const int status = QCoreApplication::exec();
     host.stopHosting();

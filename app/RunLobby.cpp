@@ -84,6 +84,8 @@ int runLobby(int argc, char** argv, const TOptions& options)
     lobby.seed = options.seed;
     lobby.turnTimeS = options.turnTimeS;
     lobby.gameMode = options.gameMode;
+    lobby.name = QString::fromLocal8Bit(options.name);
+    lobby.searchLan = true;
     TFormServer formServer(lobby);
     // An error box left open must not keep the program alive once the lobby is closed.
     QObject::connect(&formServer, &TFormServer::closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);

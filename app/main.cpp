@@ -27,6 +27,8 @@ int main(int argc, char** argv)
         return runDedicatedHost(argc, argv, options);
     case TRunMode::Bot:
         return runBot(argc, argv, options);
+    case TRunMode::List:
+        return runList(argc, argv, options);
     case TRunMode::Lobby:
         return runLobby(argc, argv, options);
     }

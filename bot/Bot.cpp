@@ -37,6 +37,9 @@ TBot::TBot(const TBotOptions& options, QObject* parent)
     m_fireTimer.setSingleShot(true);
     m_startTimer.setSingleShot(true);
     connect(cs, &TClientSocket::read, this, [this](const QByteArray& bytes) { m_handler.read(bytes); });
+    // Whoever runs it ends it on the error report (app/RunBot.cpp); the line says why.
+    connect(cs, &TClientSocket::connectFailed, this,
+            [this](TConnectFailure failure) { m_handler.connectFailed(connectFailedNotice(cs->target(), failure)); });
     connect(cs, &TClientSocket::disconnected, this, [this] {
         stopTimers();
         // After its farewell the end is its own doing, which the handler takes for no lost host.

@@ -202,6 +202,43 @@ void TClientHandler::hostLost()
         m_view.setStatusText(QString::fromUtf8(HostLostNotice));
 }
 
+void TClientHandler::connectFailed(const QString& notice)
+{
+    if (m_left)
+        return;
+    m_hostLost = true;
+    m_state = TPlayState::Idle;
+    m_view.showAiming(false);
+    m_view.showStart(false);
+    m_view.setStatusText(notice);
+}
+
+QString connectFailedNotice(const QString& target, TConnectFailure failure)
+{
+    const auto why = [failure] {
+        switch (failure) {
+        case TConnectFailure::NoAddress:
+            return QStringLiteral("keine Adresse angegeben");
+        case TConnectFailure::BadAddress:
+            return QStringLiteral("Adresse nicht lesbar");
+        case TConnectFailure::NameNotFound:
+            return QStringLiteral("Name nicht gefunden");
+        case TConnectFailure::Refused:
+            return QStringLiteral("abgelehnt");
+        case TConnectFailure::NoRoute:
+            return QStringLiteral("nicht erreichbar");
+        case TConnectFailure::NoAnswer:
+            return QStringLiteral("keine Antwort");
+        case TConnectFailure::Other:
+            return QStringLiteral("Fehler");
+        }
+        return QStringLiteral("Fehler");
+    }();
+    if (failure == TConnectFailure::NoAddress)
+        return QStringLiteral("Keine Verbindung: %1.").arg(why);
+    return QStringLiteral("Keine Verbindung zu %1: %2.").arg(target, why);
+}
+
 void TClientHandler::draw() const
 {
     if (m_spiel.PaintBox == nullptr)

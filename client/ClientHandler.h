@@ -2,6 +2,7 @@
 
 #include "model/Spiel.h"
 #include "protocol/Messages.h"
+#include "toolkit/ClientSocket.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -70,6 +71,9 @@ enum class TPlayState : std::int32_t {
 inline constexpr const char* GameFullNotice = "Das Spiel ist voll. Kein Platz mehr frei.";
 inline constexpr const char* HostLostNotice = "Verbindung zum Server beendet.";
 
+// The status line of a join that failed: "Keine Verbindung zu 192.168.1.20:5000: abgelehnt."
+QString connectFailedNotice(const QString& target, TConnectFailure failure);
+
 // The player's side of the connection: its own copy of the game, the welcome's id prefix and
 // slot, the reaction to every host message and the messages the player sends. The player
 // window and the computer player both run exactly this.
@@ -104,6 +108,9 @@ public:
     // for a full host, whose notice stays), the aiming controls and Start go, and nothing is
     // sent or taken any more: there is nobody to play with until a new connection.
     void hostLost();
+    // The connection to the host could not be made: the status line says so with the
+    // notice (connectFailedNotice), Start and the aiming controls go, and nothing is sent.
+    void connectFailed(const QString& notice);
 
     // The battlefield as this player sees it.
     void draw() const;

@@ -276,6 +276,7 @@ void TFormClient::connectHandlers()
 {
     connect(cs, &TClientSocket::read, this, &TFormClient::csRead);
     connect(cs, &TClientSocket::disconnected, this, &TFormClient::csDisconnect);
+    connect(cs, &TClientSocket::connectFailed, this, &TFormClient::csConnectFailed);
     connect(B_Starten, &QPushButton::clicked, this, &TFormClient::B_StartenClick);
     connect(B_Feuern, &QPushButton::clicked, this, &TFormClient::B_FeuernClick);
     connect(B_Refresh, &QPushButton::clicked, this, &TFormClient::B_RefreshClick);
@@ -366,6 +367,13 @@ void TFormClient::csDisconnect()
     if (m_closed)
         return;
     m_handler->hostLost();
+}
+
+void TFormClient::csConnectFailed(TConnectFailure failure)
+{
+    if (m_closed)
+        return;
+    m_handler->connectFailed(connectFailedNotice(cs->target(), failure));
 }
 
 void TFormClient::B_StartenClick()

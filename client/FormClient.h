@@ -111,6 +111,8 @@ private:
     void csRead(const QByteArray& bytes);
     // The host closed the connection, or it broke.
     void csDisconnect();
+    // The connection could not be made.
+    void csConnectFailed(TConnectFailure failure);
     void B_StartenClick();
     void B_FeuernClick();
     void B_RefreshClick();

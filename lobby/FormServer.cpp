@@ -8,18 +8,24 @@
 #include "toolkit/ClientSocket.h"
 #include "toolkit/ErrorReport.h"
 #include "toolkit/Fonts.h"
+#include "toolkit/GameSearch.h"
+#include "toolkit/HostAndPort.h"
 #include "toolkit/PaintBox.h"
+#include "toolkit/SocketErrors.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QHostInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QNetworkInterface>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 
 #include <random>
 
@@ -29,9 +35,16 @@ namespace {
 
 // The design's outer size is 314 x 477; the frame of the desktop it was made on takes 8 pixels
 // of the width and 34 of the height (the player window's 466 x 477 has a client area of
-// 458 x 443). The window manager adds its own frame around this client area.
+// 458 x 443). The window manager adds its own frame around this client area. Below the
+// design's controls, which keep their places, come the host's address and the games found on
+// the LAN; the window is that much taller.
 constexpr int ClientWidth = 306;
-constexpr int ClientHeight = 443;
+constexpr int DesignClientHeight = 443;
+constexpr int ServerAddressTop = DesignClientHeight - 4;
+constexpr int GamesLabelTop = ServerAddressTop + 18;
+constexpr int GamesListTop = GamesLabelTop + 16;
+constexpr int GamesListHeight = 97;
+constexpr int ClientHeight = GamesListTop + GamesListHeight + 8;
 constexpr int ListLineHeight = 13;
 // Room beside an entry's text in the list, so that its last letter is not at the edge.
 constexpr int ListTextMargin = 6;
@@ -55,6 +68,28 @@ QLabel* label(const char* name, const QString& caption, int left, int top, QWidg
     l->move(left, top);
     l->adjustSize();
     return l;
+}
+
+// One entry of "Spiele im Netz": "Annas Rechner, 192.168.1.20:5000, nacheinander, 3/10, läuft".
+QString foundGameText(const TFoundGame& found, const QString& where)
+{
+    const TGameAnnouncement& g = found.game;
+    QStringList parts{g.name.isEmpty() ? QStringLiteral("?") : g.name, where,
+                      g.gameMode == GameModes::FireTogether ? QStringLiteral("gemeinsam") : QStringLiteral("nacheinander"),
+                      QStringLiteral("%1/%2").arg(g.players).arg(g.players + g.free)};
+    if (g.running)
+        parts.append(QStringLiteral("läuft"));
+    return parts.join(QStringLiteral(", "));
+}
+
+// The one message of a host that may not open its port: on Linux only root may listen below
+// 1024, and the game's port is 80.
+QString portNotPermittedText(std::uint16_t port)
+{
+    return QStringLiteral("Der Server darf Port %1 nicht öffnen: dafür fehlen die Rechte (unter Linux öffnet nur "
+                          "root Ports unter 1024). Starten Sie das Spiel mit --port 5000 (alle Mitspieler ebenso), "
+                          "oder nutzen Sie den installierten Dienst krachberg-host@%1.")
+        .arg(port);
 }
 
 std::uint32_t millisecondsSinceMidnightUtc()
@@ -143,6 +178,19 @@ void TFormServer::createControls()
     B_Computer = named(new QPushButton(QStringLiteral("Computer"), this), "B_Computer");
     B_Computer->setGeometry(200, 152, 97, 25);
     B_Computer->setEnabled(false);
+
+    // Below the design's controls, and after them in the tab order.
+    L_ServerAddress = named(new QLabel(this), "L_ServerAddress");
+    L_ServerAddress->setGeometry(8, ServerAddressTop, 289, 16);
+    L_ServerAddress->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+    Label4 = label("Label4", QStringLiteral("Spiele im Netz:"), 8, GamesLabelTop, this);
+
+    LB_Spiele = named(new QListWidget(this), "LB_Spiele");
+    LB_Spiele->setGeometry(8, GamesListTop, 289, GamesListHeight);
+    LB_Spiele->setTextElideMode(Qt::ElideNone);
+    LB_Spiele->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    LB_Spiele->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 }
 
 void TFormServer::connectHandlers()
@@ -151,6 +199,12 @@ void TFormServer::connectHandlers()
     connect(B_Client, &QPushButton::clicked, this, &TFormServer::B_ClientClick);
     connect(B_Computer, &QPushButton::clicked, this, &TFormServer::B_ComputerClick);
     connect(B_NeueLandschaft, &QPushButton::clicked, this, &TFormServer::B_NeueLandschaftClick);
+    connect(LB_Spiele, &QListWidget::currentItemChanged, this,
+            [this](QListWidgetItem* item) { LB_SpieleChoose(item); });
+    connect(LB_Spiele, &QListWidget::itemClicked, this, &TFormServer::LB_SpieleChoose);
+    // A double click, or Enter on an entry.
+    connect(LB_Spiele, &QListWidget::itemActivated, this, &TFormServer::LB_SpieleActivate);
+    connect(&m_searchRefresh, &QTimer::timeout, this, &TFormServer::searchNow);
 }
 
 int TFormServer::spielartIndex() const
@@ -178,6 +232,83 @@ void TFormServer::FormCreate()
     // An interface address taken in place of a loopback one often has no name of its own;
     // the player's nick name then is this machine's name rather than nothing.
     fillLocalAddress(E_Address, E_NickName);
+
+    m_search = new TGameSearch(this);
+    connect(m_search, &TGameSearch::answered, this, &TFormServer::showFoundGames);
+    // The lobby asks from where its host would listen: in a test, only loopback.
+    const QHostAddress from = m_options.searchLan ? QHostAddress(QHostAddress::Any) : m_options.listenAddress;
+    if (m_search->open(from)) {
+        m_searchRefresh.start(SearchRefreshMs);
+        QMetaObject::invokeMethod(this, &TFormServer::searchNow, Qt::QueuedConnection);
+    }
+}
+
+void TFormServer::searchNow()
+{
+    if (!m_search)
+        return;
+    m_search->forgetSilent(FoundGameLifetimeMs);
+    QList<QHostAddress> targets = m_options.searchTargets;
+    if (m_options.searchLan)
+        targets += lanQueryTargets();
+    m_search->query(targets, m_options.discoveryPort);
+    showFoundGames();
+}
+
+// Refills the list; the entry chosen stays chosen while its game is there, and refilling
+// chooses nothing.
+void TFormServer::showFoundGames()
+{
+    const QListWidgetItem* current = LB_Spiele->currentItem();
+    const QString chosen = current != nullptr ? current->data(Qt::UserRole).toString() : QString();
+    const QSignalBlocker quiet(LB_Spiele);
+    LB_Spiele->clear();
+    const QFontMetrics metrics(LB_Spiele->font());
+    for (const TFoundGame& found : m_search->found().games()) {
+        const QString where = joinHostAndPort(found.address, found.game.port);
+        const QString text = foundGameText(found, where);
+        auto* item = new QListWidgetItem(text, LB_Spiele);
+        item->setData(Qt::UserRole, where);
+        item->setToolTip(text);
+        item->setSizeHint(QSize(metrics.horizontalAdvance(text) + ListTextMargin, ListLineHeight));
+        if (where == chosen)
+            LB_Spiele->setCurrentItem(item);
+    }
+}
+
+void TFormServer::LB_SpieleChoose(QListWidgetItem* item)
+{
+    if (item == nullptr)
+        return;
+    E_Address->setText(item->data(Qt::UserRole).toString());
+}
+
+void TFormServer::LB_SpieleActivate(QListWidgetItem* item)
+{
+    if (item == nullptr)
+        return;
+    LB_SpieleChoose(item);
+    B_ClientClick();
+}
+
+// The host answers searches from where it listens, on the discovery port; a host that cannot
+// (the port held by a program that does not share it) still plays, found by its address.
+void TFormServer::startAnswering()
+{
+    const QString name = m_options.name.isEmpty() ? QHostInfo::localHostName() : m_options.name;
+    m_responder = std::make_unique<TDiscoveryResponder>([this, name] { return announcementOf(*m_host, name); });
+    // "Server:" holds this machine's address unless a player typed or chose another one.
+    const QList<QHostAddress> own = QNetworkInterface::allAddresses();
+    const std::optional<THostAndPort> typed = parseHostAndPort(E_Address->text(), m_host->port());
+    const bool typedIsOwn = typed && own.contains(QHostAddress(typed->host));
+    const QString address = typedIsOwn ? typed->host : firstInterfaceIP(own);
+    const QString shown = joinHostAndPort(address.isEmpty() ? QStringLiteral("127.0.0.1") : address, m_host->port());
+    QString why;
+    if (!m_responder->start(m_options.listenAddress, m_options.discoveryPort, &why)) {
+        L_ServerAddress->setText(QStringLiteral("Server läuft unter %1 (nicht im Netz zu finden: %2)").arg(shown, why));
+        return;
+    }
+    L_ServerAddress->setText(QStringLiteral("Server läuft unter %1").arg(shown));
 }
 
 // The player windows close with the lobby: each says goodbye to its host and closes its
@@ -186,6 +317,8 @@ void TFormServer::FormClose()
 {
     for (TFormClient* form : m_clientForms)
         form->close();
+    m_searchRefresh.stop();
+    m_responder.reset();
     m_host.reset();
 }
 
@@ -196,12 +329,16 @@ void TFormServer::B_ServerClick()
     // The mode is read here only: a choice made later changes nothing for this host.
     const QString error = m_host->startHosting(m_options.port, m_options.listenAddress, spielartIndex());
     if (!error.isEmpty()) {
-        reportError(error);
+        // Nothing listens then: the lobby may try again.
+        const bool notPermitted =
+            error.contains(QStringLiteral("(%1)").arg(socketErrorNumber(QAbstractSocket::SocketAccessError)));
+        reportError(notPermitted ? portNotPermittedText(m_options.port) : error);
         return;
     }
     B_Server->setEnabled(false);
     // The host keeps the mode it started with.
     RG_Spielart->setEnabled(false);
+    startAnswering();
     OpenClientWindow();
 }
 

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "host/DiscoveryResponder.h"
 #include "host/Host.h"
+#include "protocol/Discovery.h"
 #include "toolkit/DefaultPort.h"
 
 #include <QHostAddress>
 #include <QList>
+#include <QString>
+#include <QTimer>
 #include <QWidget>
 
 #include <cstdint>
@@ -17,12 +21,14 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QListWidgetItem;
 class QPushButton;
 
 namespace krachberg {
 
 class TEffectSounds;
 class TFormClient;
+class TGameSearch;
 class TPaintBox;
 
 struct TLobbyOptions {
@@ -33,10 +39,24 @@ struct TLobbyOptions {
     std::optional<std::uint32_t> seed;
     // The game mode selected in "Spielart" when the lobby opens: 0 take turns, 1 fire together.
     int gameMode = 0;
-    // Where "Server starten" listens: every IPv4 interface, so that other machines can join.
-    QHostAddress listenAddress = QHostAddress(QHostAddress::AnyIPv4);
+    // Where "Server starten" listens: every interface, IPv6 and IPv4, so that other machines
+    // can join. The host's answers to searches listen there too.
+    QHostAddress listenAddress = QHostAddress(QHostAddress::Any);
     // Seconds for a shot when taking turns, 0 for no limit.
     std::int32_t turnTimeS = DefaultTurnTimeS;
+
+    // Finding games on the LAN. The name this lobby's host answers with; empty: this
+    // machine's host name.
+    QString name;
+    // The UDP port where the host answers searches and where the searches go (0: the host
+    // answers on a port of the system's choice, as tests need).
+    std::uint16_t discoveryPort = DiscoveryPort;
+    // Whether "Spiele im Netz" asks the whole LAN (every interface's broadcast address and
+    // IPv6 multicast). Off unless the program turns it on, so that no lobby made in a test
+    // sends anything to a network beyond its own.
+    bool searchLan = false;
+    // Further addresses asked at each refresh, on discoveryPort.
+    QList<QHostAddress> searchTargets;
 };
 
 // The lobby, the program's main window "Krachberg": host a game ("Server starten") or join one
@@ -64,6 +84,15 @@ public:
     QPushButton* B_Computer;
     TPaintBox* Anzeige;
     QGroupBox* RG_Spielart;
+    // Below the design's controls: where this lobby's host can be reached once it hosts, and
+    // the games found on the LAN ("Spiele im Netz").
+    QLabel* L_ServerAddress;
+    QLabel* Label4;
+    QListWidget* LB_Spiele;
+
+    // How often "Spiele im Netz" asks again, and how long a game that stopped answering stays.
+    static constexpr int SearchRefreshMs = 2000;
+    static constexpr int FoundGameLifetimeMs = 5000;
 
     // The host of this run, whether it hosts or not; null once the lobby has closed.
     THost* host() const { return m_host.get(); }
@@ -77,6 +106,10 @@ public:
     QString nextComputerName() const;
     // The port that this lobby's player windows connect to.
     std::uint16_t joinPort() const;
+    // The answers of this lobby's host to searches; null while it does not host.
+    const TDiscoveryResponder* responder() const { return m_responder.get(); }
+    // Asks the LAN at once, as the refresh does every SearchRefreshMs.
+    void searchNow();
 
 signals:
     // The lobby has closed; the program ends with it.
@@ -96,6 +129,10 @@ private:
     void B_ComputerClick();
     void B_NeueLandschaftClick();
     void OpenClientWindow();
+    void LB_SpieleChoose(QListWidgetItem* item);
+    void LB_SpieleActivate(QListWidgetItem* item);
+    void showFoundGames();
+    void startAnswering();
 
     void showClients(const QStringList& lines) override;
     void setNeueLandschaftEnabled(bool enabled) override;
@@ -104,6 +141,9 @@ private:
     TLobbyOptions m_options;
     QButtonGroup* m_spielart = nullptr;
     std::unique_ptr<THost> m_host;
+    std::unique_ptr<TDiscoveryResponder> m_responder;
+    TGameSearch* m_search = nullptr;
+    QTimer m_searchRefresh;
     QList<TFormClient*> m_clientForms;
     // The player windows' loudspeaker, made with the first window.
     TEffectSounds* m_sounds = nullptr;

@@ -252,7 +252,7 @@ QString TServerSocket::localAddress(TConnectionId id) const
     const QTcpSocket* socket = m_connections.value(id);
     if (socket == nullptr)
         return {};
-    return dottedIPv4(socket->localAddress());
+    return peerAddressText(socket->localAddress());
 }
 
 } // namespace krachberg

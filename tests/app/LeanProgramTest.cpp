@@ -36,13 +36,17 @@ QString mappedFiles(qint64 pid)
 
 class TRunningProgram {
 public:
-    explicit TRunningProgram(const QStringList& args)
+    // The program, or a wrapper that execs it with the program and args behind its own.
+    explicit TRunningProgram(const QStringList& args, const QString& wrapper = {}, const QStringList& wrapperArgs = {})
     {
         m_process.setProcessChannelMode(QProcess::MergedChannels);
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         m_process.setProcessEnvironment(environment);
-        m_process.start(QStringLiteral(KRACHBERG_EXE), args);
+        if (wrapper.isEmpty())
+            m_process.start(QStringLiteral(KRACHBERG_EXE), args);
+        else
+            m_process.start(wrapper, wrapperArgs + args);
         m_process.waitForStarted();
     }
     ~TRunningProgram()
@@ -97,7 +101,15 @@ TEST_F(LeanProgram, DedicatedHostAndComputerPlayerLoadNeitherWidgetsNorGui)
 // started is the lobby window's, with the widgets.
 TEST_F(LeanProgram, TheLobbyRunsInTheStartedProcessWithTheWidgets)
 {
-    TRunningProgram lobby({QStringLiteral("--port"), QStringLiteral("0")});
+    // A lobby looks for games on every network it is on: this one runs in a network namespace
+    // of its own (unshare execs the program in its own process), where it finds only itself.
+    QProcess probe;
+    probe.start(QStringLiteral("unshare"), {QStringLiteral("--net"), QStringLiteral("true")});
+    if (!probe.waitForFinished() || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+        GTEST_SKIP() << "cannot make a network namespace for the lobby (unshare --net): "
+                     << probe.readAllStandardError().toStdString();
+    TRunningProgram lobby({QStringLiteral("--port"), QStringLiteral("0")}, QStringLiteral("unshare"),
+                          {QStringLiteral("--net"), QStringLiteral(KRACHBERG_EXE)});
     const QString exe = QStringLiteral("/proc/%1/exe").arg(lobby.pid());
     const auto isTheLobby = [&] {
         return QFileInfo(exe).symLinkTarget().endsWith(QLatin1String("/krachberg-lobby"));

@@ -158,3 +158,44 @@ TEST(Options, UsageNamesEveryOptionThatIsUnderstood)
         EXPECT_NE(usage.find("  " + args.front()), std::string::npos);
     }
 }
+
+// Finding games on the LAN: --list is a mode of its own with its --timeout; --name belongs
+// to the hosts.
+TEST(Options, ListTimeoutAndNameHaveTheirModes)
+{
+    const TParseResult list = parse({"--list"});
+    EXPECT_EQ(list.error, "");
+    EXPECT_EQ(list.options.mode, TRunMode::List);
+    EXPECT_EQ(list.options.listTimeoutS, 2);
+    EXPECT_EQ(parse({"--timeout", "5", "--list"}).options.listTimeoutS, 5);
+
+    const TParseResult server = parse({"--server", "--name", "Annas Rechner"});
+    EXPECT_EQ(server.error, "");
+    EXPECT_EQ(server.options.name, "Annas Rechner");
+    EXPECT_EQ(parse({"--name", "Anna"}).options.name, "Anna") << "the lobby's host";
+
+    struct TCase {
+        std::vector<std::string> args;
+        std::string error;
+    };
+    for (const TCase& c : std::vector<TCase>{
+             {{"--timeout", "3"}, "--timeout works only with --list"},
+             {{"--server", "--timeout", "3"}, "--timeout works only with --list"},
+             {{"--list", "--timeout", "0"}, "--timeout needs a number of seconds 1..60"},
+             {{"--list", "--timeout", "61"}, "--timeout needs a number of seconds 1..60"},
+             {{"--list", "--timeout"}, "--timeout needs a number of seconds 1..60"},
+             {{"--list", "--server"}, "--list and --server cannot be combined"},
+             {{"--bot", "::1", "--list"}, "--list and --bot cannot be combined"},
+             {{"--list", "--name", "x"}, "--name does not work with --list"},
+             {{"--list", "--mode", "turns"}, "--mode does not work with --list"},
+             {{"--bot", "::1", "--name", "x"}, "--name does not work with --bot"},
+             {{"--name"}, "--name needs a name"},
+             {{"--name", ""}, "--name needs a name"},
+         }) {
+        SCOPED_TRACE(c.args.front());
+        EXPECT_EQ(parse(c.args).error, c.error);
+    }
+    const std::string usage = usageText();
+    for (const char* option : {"  --list", "  --timeout SECONDS", "  --name NAME"})
+        EXPECT_NE(usage.find(option), std::string::npos) << option;
+}

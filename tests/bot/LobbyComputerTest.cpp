@@ -25,6 +25,7 @@ TLobbyOptions loopback()
     options.port = 0;
     options.seed = 99;
     options.listenAddress = QHostAddress(QHostAddress::LocalHost);
+    options.discoveryPort = 0;
     return options;
 }
 

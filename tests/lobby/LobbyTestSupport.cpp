@@ -21,6 +21,8 @@ TLobbyOptions loopbackOptions(std::uint16_t port, std::uint32_t seed)
     options.port = port;
     options.seed = seed;
     options.listenAddress = QHostAddress(QHostAddress::LocalHost);
+    // The host's answers to searches on a port of its own, not the one all hosts share.
+    options.discoveryPort = 0;
     return options;
 }
 

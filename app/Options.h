@@ -10,7 +10,7 @@
 
 namespace krachberg {
 
-enum class TRunMode { Lobby, Server, Bot, Help, Version };
+enum class TRunMode { Lobby, Server, Bot, Help, Version, Replay, Export };
 
 // The command line of build/krachberg.
 struct TOptions {
@@ -25,7 +25,23 @@ struct TOptions {
     std::int32_t delayMs = 800;                // --delay MS (bot)
     std::int32_t turnTimeS = DefaultTurnTimeS; // --turn-time SECONDS (host), 0 for no limit
     std::int32_t games = 0;                    // --games N (bot leaves after N games; 0 plays on)
+
+    // Recorded games.
+    std::string recordDir;                     // --record DIR (dedicated host); empty: off
+    std::string replayFile;                    // --replay FILE
+    std::string exportFile;                    // --export FILE OUT.gif: the recording
+    std::string exportOut;                     //   and the picture
+    std::int32_t exportWidth = 458;            // --size WxH (export), the player window's view
+    std::int32_t exportHeight = 272;
+    std::int32_t fromShot = 0;                 // --from SHOT (export): 0 from the start
+    std::int32_t toShot = 0;                   // --to SHOT (export): 0 to the end
 };
+
+// --from and --to take a shot's number from 1, or "last": the recording's last shot.
+inline constexpr std::int32_t LastShotNumber = -1;
+// An exported picture is at most this many pixels wide and high: a GIF's sides are 16-bit, and
+// beyond it every frame costs more than a viewer will show.
+inline constexpr std::int32_t MaxExportSide = 4096;
 
 struct TParseResult {
     TOptions options;

@@ -8,6 +8,8 @@
 
 #include <QTimer>
 
+#include <chrono>
+
 namespace krachberg {
 
 namespace {
@@ -16,6 +18,13 @@ QByteArray stateMessage(std::int32_t code, const TSpiel& spiel)
 {
     const std::string state = spiel.StateToString();
     return hostMessage(code, QByteArrayView(state.data(), static_cast<qsizetype>(state.size())));
+}
+
+std::int64_t steadyNowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 QString restText(const TImpact& impact)
@@ -95,6 +104,7 @@ void THost::sendToAll(QByteArrayView message)
     const std::int32_t count = m_clients.Count;
     for (std::int32_t k = 1; k <= count; ++k)
         m_clients.Items[k].Socket.send(message);
+    recordSent(message);
 }
 
 void THost::sendStateToAll(std::int32_t code)
@@ -102,6 +112,14 @@ void THost::sendStateToAll(std::int32_t code)
     const std::int32_t count = m_clients.Count;
     for (std::int32_t k = 1; k <= count; ++k)
         m_clients.Items[k].Socket.send(stateMessage(code, m_spiel));
+    if (m_recorder != nullptr)
+        recordSent(stateMessage(code, m_spiel));
+}
+
+void THost::recordSent(QByteArrayView message)
+{
+    if (m_recorder != nullptr)
+        m_recorder->sentToAll(steadyNowMs(), message);
 }
 
 void THost::ssClientConnect(const TServerConnection& Socket)
@@ -211,6 +229,8 @@ void THost::start(std::int32_t id, const QByteArray& payload)
     setNeueLandschaftEnabled(false);
     m_spiel.Turn = slot;
     m_spiel.ResetRound();
+    if (m_recorder != nullptr)
+        m_recorder->gameStarted(steadyNowMs());
     log(QStringLiteral("start %1: turn %2").arg(id).arg(m_spiel.Turn));
     sendStateToAll(HostCode::NextMove);
     // After the state: a player side that takes one read as one message and gets both in one
@@ -275,8 +295,11 @@ void THost::leave(std::int32_t id)
         return;
     }
     if (m_clients.Count == 1) {
-        // The state still carries the last shot; it is cleared right after.
-        m_clients.Items[1].Socket.send(stateMessage(HostCode::WaitForPlayers, m_spiel));
+        // The state still carries the last shot; it is cleared right after. The one client
+        // left is all there are: the game's recording ends with it.
+        const QByteArray last = stateMessage(HostCode::WaitForPlayers, m_spiel);
+        m_clients.Items[1].Socket.send(last);
+        recordSent(last);
         endGame(TGameEnd::TooFewPlayers);
         return;
     }
@@ -296,6 +319,8 @@ void THost::endGame(TGameEnd end)
     // (a leave before any start): each game counts once.
     if (m_gameRunning && end != TGameEnd::TooFewPlayers)
         sendHostChat(m_score.gameOver(m_spiel, m_clients));
+    if (m_gameRunning && m_recorder != nullptr)
+        m_recorder->gameEnded(steadyNowMs());
     m_gameRunning = false;
     if (end != TGameEnd::TooFewGuns)
         setNeueLandschaftEnabled(true);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "host/Clients.h"
+#include "host/GameRecorder.h"
 #include "host/TurnClock.h"
 #include "host/Score.h"
 #include "model/Spiel.h"
@@ -93,6 +94,10 @@ public:
     // The wins of every nick name since this host was made.
     const TScore& score() const { return m_score; }
 
+    // Keeps the games: told of every start, message to all and end; may be null. It must
+    // outlive the host.
+    void setRecorder(TGameRecorder* recorder) { m_recorder = recorder; }
+
     void ssClientConnect(const TServerConnection& Socket);
     void ssClientRead(const TServerConnection& Socket, const QByteArray& message);
     void ssClientDisconnect(const TServerConnection& Socket);
@@ -138,6 +143,8 @@ private:
     void showClients();
     void setNeueLandschaftEnabled(bool enabled);
     void log(const QString& line);
+    // The recorder's hook: a message that went to every registered client.
+    void recordSent(QByteArrayView message);
 
     TCLients m_clients;
     // The authoritative game.
@@ -147,6 +154,7 @@ private:
     TScore m_score;
     THostView* m_view = nullptr;
     TTurnClock m_turnClock;
+    TGameRecorder* m_recorder = nullptr;
     // The registered clients that have not answered their welcome yet, by id, each with the
     // timer that closes its connection when the answer is late. An answer or a leave stops it.
     std::map<std::int32_t, std::unique_ptr<QTimer>> m_unanswered;

@@ -2,6 +2,8 @@
 
 #include "bot/Bot.h"
 #include "client/FormClient.h"
+#include "host/FileRecorder.h"
+#include "lobby/FormRecordings.h"
 #include "lobby/LocalAddress.h"
 #include "model/Random.h"
 #include "toolkit/ClientSocket.h"
@@ -136,6 +138,10 @@ void TFormServer::createControls()
     B_Computer = named(new QPushButton(QStringLiteral("Computer"), this), "B_Computer");
     B_Computer->setGeometry(200, 152, 97, 25);
     B_Computer->setEnabled(false);
+
+    B_Aufnahmen = named(new QPushButton(QStringLiteral("Aufnahmen"), this), "B_Aufnahmen");
+    B_Aufnahmen->setGeometry(200, 184, 97, 25);
+    B_Aufnahmen->setEnabled(!m_options.recordingsDir.isEmpty());
 }
 
 void TFormServer::connectHandlers()
@@ -144,6 +150,7 @@ void TFormServer::connectHandlers()
     connect(B_Client, &QPushButton::clicked, this, &TFormServer::B_ClientClick);
     connect(B_Computer, &QPushButton::clicked, this, &TFormServer::B_ComputerClick);
     connect(B_NeueLandschaft, &QPushButton::clicked, this, &TFormServer::B_NeueLandschaftClick);
+    connect(B_Aufnahmen, &QPushButton::clicked, this, &TFormServer::B_AufnahmenClick);
 }
 
 int TFormServer::spielartIndex() const
@@ -161,8 +168,11 @@ std::uint16_t TFormServer::joinPort() const
 void TFormServer::FormCreate()
 {
     seedRandom(m_options.seed ? *m_options.seed : millisecondsSinceMidnightUtc());
+    if (!m_options.recordingsDir.isEmpty())
+        m_recorder = std::make_unique<TFileRecorder>(m_options.recordingsDir, LobbyKeptGames);
     m_host = std::make_unique<THost>(Anzeige, static_cast<THostView*>(this));
     m_host->setTurnTime(m_options.turnTimeS);
+    m_host->setRecorder(m_recorder.get());
     // An interface address taken in place of a loopback one often has no name of its own;
     // the player's nick name then is this machine's name rather than nothing.
     fillLocalAddress(E_Address, E_NickName);
@@ -174,7 +184,18 @@ void TFormServer::FormClose()
 {
     for (TFormClient* form : m_clientForms)
         form->close();
+    if (m_recordings != nullptr)
+        m_recordings->close();
     m_host.reset();
+}
+
+void TFormServer::B_AufnahmenClick()
+{
+    if (m_recordings == nullptr)
+        m_recordings = new TFormRecordings(m_options.recordingsDir, this);
+    m_recordings->refresh();
+    m_recordings->show();
+    m_recordings->raise();
 }
 
 void TFormServer::B_ServerClick()

@@ -21,7 +21,9 @@ class QPushButton;
 
 namespace krachberg {
 
+class TFileRecorder;
 class TFormClient;
+class TFormRecordings;
 class TPaintBox;
 
 struct TLobbyOptions {
@@ -36,6 +38,9 @@ struct TLobbyOptions {
     QHostAddress listenAddress = QHostAddress(QHostAddress::AnyIPv4);
     // Seconds for a shot when taking turns, 0 for no limit.
     std::int32_t turnTimeS = DefaultTurnTimeS;
+    // Where the host keeps its last LobbyKeptGames games and "Aufnahmen" finds them; empty:
+    // the host records nothing.
+    QString recordingsDir;
 };
 
 // The lobby, the program's main window "Krachberg": host a game ("Server starten") or join one
@@ -63,6 +68,9 @@ public:
     QPushButton* B_Computer;
     TPaintBox* Anzeige;
     QGroupBox* RG_Spielart;
+    // Opens the list of the games this lobby's host recorded.
+    QPushButton* B_Aufnahmen;
+    TFormRecordings* recordingsForm() const { return m_recordings; }
 
     // The host of this run, whether it hosts or not; null once the lobby has closed.
     THost* host() const { return m_host.get(); }
@@ -92,6 +100,7 @@ private:
     void B_ClientClick();
     void B_ComputerClick();
     void B_NeueLandschaftClick();
+    void B_AufnahmenClick();
     void OpenClientWindow();
 
     void showClients(const QStringList& lines) override;
@@ -100,7 +109,10 @@ private:
 
     TLobbyOptions m_options;
     QButtonGroup* m_spielart = nullptr;
+    // Made before the host and gone after it: the host tells it of every game.
+    std::unique_ptr<TFileRecorder> m_recorder;
     std::unique_ptr<THost> m_host;
+    TFormRecordings* m_recordings = nullptr;
     QList<TFormClient*> m_clientForms;
 };
 

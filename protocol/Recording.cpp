@@ -92,7 +92,7 @@ TRecordingRead readRecording(QByteArrayView bytes)
     if (bytes.size() > MaxRecordingBytes)
         return failed(QStringLiteral("is larger than a recording can be (%1 bytes at most)").arg(MaxRecordingBytes));
     const qsizetype compared = std::min(bytes.size(), MagicLength);
-    if (bytes.first(compared) != QByteArrayView(Magic, compared))
+    if (bytes.isEmpty() || bytes.first(compared) != QByteArrayView(Magic, compared))
         return failed(QStringLiteral("is not a Krachberg recording"));
     if (bytes.size() == compared)
         return failed(QStringLiteral("ends inside its header"));

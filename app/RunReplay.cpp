@@ -31,6 +31,15 @@ bool loadRecording(const std::string& path, TRecording& recording)
     return true;
 }
 
+// The offscreen platform's notes (no runtime folder, and the like) are no business of a
+// command that writes a picture; what goes wrong is still said.
+void onExportMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtDebugMsg || type == QtInfoMsg || type == QtWarningMsg)
+        return;
+    std::fputs(qFormatLogMessage(type, context, message).toLocal8Bit().append('\n').constData(), stderr);
+}
+
 } // namespace
 
 int runReplay(int argc, char** argv, const TOptions& options)
@@ -53,6 +62,7 @@ int runExport(int argc, char** argv, const TOptions& options)
     if (!loadRecording(options.exportFile, recording))
         return 1;
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    qInstallMessageHandler(onExportMessage);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Krachberg"));
 

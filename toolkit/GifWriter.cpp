@@ -2,7 +2,14 @@
 
 #include "model/Colours.h"
 
+#include <QFile>
+
 #include <gif_lib.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -53,9 +60,17 @@ struct TRect {
 
 TGifWriter::TGifWriter(const QString& path, int width, int height) : m_width(width), m_height(height)
 {
+    // Opened here rather than by giflib, which makes its files readable by their owner only:
+    // a picture is made to be shared, and the user's umask says how far.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        m_error = QStringLiteral("cannot write %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+        return;
+    }
     int error = 0;
-    m_gif = EGifOpenFileName(path.toLocal8Bit().constData(), false, &error);
+    m_gif = EGifOpenFileHandle(fd, &error);
     if (m_gif == nullptr) {
+        ::close(fd);
         fail(QStringLiteral("cannot write %1").arg(path), error);
         return;
     }

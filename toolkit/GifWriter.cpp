@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <array>
-#include <unordered_map>
 
 namespace krachberg {
 
@@ -28,6 +27,7 @@ constexpr std::uint32_t rgbOf(TColor c)
 }
 
 // The colours of the battlefield (Colours.h), the black of texts first: 14, in a table of 16.
+constexpr int GlobalColourCount = 14;
 constexpr std::array<std::uint32_t, 16> GlobalColours{
     rgbOf(clBlack),  rgbOf(clWhite), rgbOf(clSkyBlue), rgbOf(clMaroon), rgbOf(clGray),    rgbOf(clGreen),
     rgbOf(clRed),    rgbOf(clPurple), rgbOf(clBlue),   rgbOf(clOlive),  rgbOf(clAqua),    rgbOf(clFuchsia),
@@ -48,6 +48,42 @@ ColorMapObject* makeMap(const std::vector<std::uint32_t>& colours)
     }
     return map;
 }
+
+// Colour to table index, for the 256 colours a table can hold at most: open addressing in a
+// table four times as large, so a look-up takes a probe or two.
+class TColourIndex {
+public:
+    TColourIndex() { m_keys.fill(Empty); }
+
+    void add(std::uint32_t colour, int index)
+    {
+        std::size_t k = slot(colour);
+        while (m_keys[k] != Empty && m_keys[k] != colour)
+            k = (k + 1) % Size;
+        m_keys[k] = colour;
+        m_values[k] = static_cast<std::int16_t>(index);
+    }
+
+    // The colour's index, or -1.
+    int find(std::uint32_t colour) const
+    {
+        for (std::size_t k = slot(colour);; k = (k + 1) % Size) {
+            if (m_keys[k] == colour)
+                return m_values[k];
+            if (m_keys[k] == Empty)
+                return -1;
+        }
+    }
+
+private:
+    static constexpr std::size_t Size = 4 * MaxTableColours;
+    // No colour has a bit above the low 24.
+    static constexpr std::uint32_t Empty = 0xFFFFFFFFu;
+    static std::size_t slot(std::uint32_t colour) { return (colour * 2654435761u) >> 22; }
+
+    std::array<std::uint32_t, Size> m_keys;
+    std::array<std::int16_t, Size> m_values{};
+};
 
 struct TRect {
     int left = 0;
@@ -106,52 +142,62 @@ bool TGifWriter::addFrame(const std::uint32_t* pixels, int stride, int delayCs)
 {
     if (!isOk() || m_gif == nullptr)
         return false;
-    std::vector<std::uint32_t> frame(static_cast<std::size_t>(m_width) * m_height);
-    for (int y = 0; y < m_height; ++y)
-        for (int x = 0; x < m_width; ++x)
-            frame[static_cast<std::size_t>(y) * m_width + x] = pixels[static_cast<std::size_t>(y) * stride + x] & 0xFFFFFFu;
+    const auto width = static_cast<std::size_t>(m_width);
+    m_frame.resize(width * m_height);
+    for (int y = 0; y < m_height; ++y) {
+        const std::uint32_t* from = pixels + static_cast<std::size_t>(y) * stride;
+        std::uint32_t* to = m_frame.data() + y * width;
+        for (std::size_t x = 0; x < width; ++x)
+            to[x] = from[x] & 0xFFFFFFu;
+    }
 
     // The rectangle that changed; the whole picture for the first frame, one pixel for a
     // frame that changed nothing.
     TRect r{0, 0, m_width, m_height};
     if (!m_previous.empty()) {
         r = {m_width, m_height, 0, 0};
-        for (int y = 0; y < m_height; ++y)
-            for (int x = 0; x < m_width; ++x) {
-                const std::size_t k = static_cast<std::size_t>(y) * m_width + x;
-                if (frame[k] == m_previous[k])
-                    continue;
-                r.left = std::min(r.left, x);
-                r.top = std::min(r.top, y);
-                r.right = std::max(r.right, x + 1);
-                r.bottom = std::max(r.bottom, y + 1);
-            }
+        for (int y = 0; y < m_height; ++y) {
+            const std::uint32_t* now = m_frame.data() + y * width;
+            const std::uint32_t* before = m_previous.data() + y * width;
+            if (std::equal(now, now + width, before))
+                continue;
+            int left = 0;
+            while (now[left] == before[left])
+                ++left;
+            int right = m_width;
+            while (now[right - 1] == before[right - 1])
+                --right;
+            r.left = std::min(r.left, left);
+            r.right = std::max(r.right, right);
+            r.top = std::min(r.top, y);
+            r.bottom = y + 1;
+        }
         if (r.right == 0)
             r = {0, 0, 1, 1};
     }
 
     // Indices into the global table where it has every colour of the rectangle, else into a
     // table of the frame's own.
-    std::unordered_map<std::uint32_t, int> index;
-    for (int k = 0; k < 14; ++k)
-        index.emplace(GlobalColours[k], k);
+    TColourIndex index;
+    for (int k = 0; k < GlobalColourCount; ++k)
+        index.add(GlobalColours[k], k);
     bool global = true;
     for (int y = r.top; y < r.bottom && global; ++y)
         for (int x = r.left; x < r.right && global; ++x)
-            global = index.contains(frame[static_cast<std::size_t>(y) * m_width + x]);
+            global = index.find(m_frame[y * width + x]) >= 0;
     std::vector<std::uint32_t> local;
     if (!global) {
-        index.clear();
+        index = TColourIndex();
         for (int y = r.top; y < r.bottom; ++y)
             for (int x = r.left; x < r.right; ++x) {
-                const std::uint32_t c = frame[static_cast<std::size_t>(y) * m_width + x];
-                if (index.contains(c))
+                const std::uint32_t c = m_frame[y * width + x];
+                if (index.find(c) >= 0)
                     continue;
                 if (static_cast<int>(local.size()) == MaxTableColours) {
                     m_error = QStringLiteral("a frame has more than %1 colours").arg(MaxTableColours);
                     return false;
                 }
-                index.emplace(c, static_cast<int>(local.size()));
+                index.add(c, static_cast<int>(local.size()));
                 local.push_back(c);
             }
     }
@@ -174,11 +220,11 @@ bool TGifWriter::addFrame(const std::uint32_t* pixels, int stride, int delayCs)
     std::vector<GifPixelType> line(static_cast<std::size_t>(r.right - r.left));
     for (int y = r.top; y < r.bottom; ++y) {
         for (int x = r.left; x < r.right; ++x)
-            line[x - r.left] = static_cast<GifPixelType>(index.at(frame[static_cast<std::size_t>(y) * m_width + x]));
+            line[x - r.left] = static_cast<GifPixelType>(index.find(m_frame[y * width + x]));
         if (EGifPutLine(m_gif, line.data(), static_cast<int>(line.size())) != GIF_OK)
             return fail(QStringLiteral("cannot write a frame"), m_gif->Error);
     }
-    m_previous = std::move(frame);
+    std::swap(m_previous, m_frame);
     ++m_frames;
     return true;
 }

@@ -39,7 +39,9 @@ private:
     GifFileType* m_gif = nullptr;
     int m_width = 0;
     int m_height = 0;
+    // The frame before and the one being written, swapped after each frame.
     std::vector<std::uint32_t> m_previous;
+    std::vector<std::uint32_t> m_frame;
     int m_frames = 0;
     QString m_error;
 };

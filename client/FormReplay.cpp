@@ -23,6 +23,9 @@ constexpr int PanelHeight = 147;
 constexpr int StatusBarHeight = 24;
 // The fastest of the speeds; each click doubles up to it, then starts again at 1.
 constexpr std::int32_t MaxSpeed = 4;
+// A recorded pause longer than this (players away from their game) is cut to it: the watcher
+// came for the shots.
+constexpr std::int64_t MaxWaitMs = 60 * 1000;
 
 template <typename Widget>
 Widget* named(Widget* widget, const char* name)
@@ -193,8 +196,6 @@ std::int32_t TFormReplay::waitAfter(std::size_t shown) const
     if (next.flightFrame > 0)
         gap -= static_cast<std::int64_t>(m_timeline.shotAt(next.message)->flightFrames()) * FlightFrameMs;
     const std::int64_t least = m_timeline.isState(step.message) ? ReplayStatePauseMs : 0;
-    // A recorded pause longer than this is the players' business, not the watcher's.
-    constexpr std::int64_t MaxWaitMs = 60 * 1000;
     return static_cast<std::int32_t>(std::clamp(gap, least, std::max(least, MaxWaitMs)));
 }
 

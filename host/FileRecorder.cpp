@@ -52,8 +52,8 @@ QString TFileRecorder::currentFile() const
 void TFileRecorder::gameStarted(std::int64_t nowMs)
 {
     close();
-    if (!prepare().isEmpty()) {
-        fail(prepare());
+    if (const QString unwritable = prepare(); !unwritable.isEmpty()) {
+        fail(unwritable);
         return;
     }
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));

@@ -1,12 +1,13 @@
-#include "bot/Bot.h"
 #include "protocol/Messages.h"
 #include "protocol/Recording.h"
 #include "tests/support/Wait.h"
-#include "toolkit/ClientSocket.h"
 
 #include <QElapsedTimer>
+#include <QHostAddress>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -18,8 +19,8 @@ namespace krachberg {
 namespace {
 
 constexpr int GameMs = 60000;
-// Loopback and two event loops lie between the host's clock and the players': a message
-// arrives this close to the time the host wrote down, measured from the game's first one.
+// Loopback and the relay's event loop lie between the host's clock and the players': a message
+// passes this close to the time the host wrote down, measured from the game's first one.
 constexpr std::int64_t ArrivalSlackMs = 250;
 
 struct TReceived {
@@ -27,35 +28,85 @@ struct TReceived {
     QByteArray message;
 };
 
-// A computer player in this process whose every message from the host is kept with the time
-// it arrived.
-class TWatchedBot {
+// Stands between each computer player and the host and keeps every message from the host with
+// the time it passed. The players run in processes of their own, so that nothing they compute
+// holds up the relay's clock.
+class TTimingRelay : public QObject {
 public:
-    TWatchedBot(const TBotOptions& options, const QElapsedTimer& clock) : m_bot(options)
+    TTimingRelay(std::uint16_t hostPort, const QElapsedTimer& clock) : m_hostPort(hostPort), m_clock(clock)
     {
-        QObject::connect(m_bot.cs, &TClientSocket::read, m_bot.cs, [this, &clock](const QByteArray& bytes) {
-            for (const QByteArray& m : m_framer.take(bytes))
-                received.push_back({clock.elapsed(), m});
+        m_server.listen(QHostAddress::LocalHost, 0);
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* player = m_server.nextPendingConnection())
+                link(player);
         });
-        m_bot.open();
     }
 
-    TBot& bot() { return m_bot; }
-    std::vector<TReceived> received;
+    ~TTimingRelay() override
+    {
+        for (const auto& l : m_links)
+            for (QTcpSocket* socket : {l->player, l->host}) {
+                socket->disconnect(this);
+                socket->abort();
+                delete socket;
+            }
+    }
+
+    std::uint16_t port() const { return m_server.serverPort(); }
+
+    struct TLink {
+        QTcpSocket* player = nullptr;
+        QTcpSocket* host = nullptr;
+        THostMessageFramer framer;
+        std::vector<TReceived> received;
+    };
+    const std::vector<std::unique_ptr<TLink>>& links() const { return m_links; }
 
 private:
-    TBot m_bot;
-    THostMessageFramer m_framer;
+    void link(QTcpSocket* player)
+    {
+        auto l = std::make_unique<TLink>();
+        TLink* raw = l.get();
+        raw->player = player;
+        raw->host = new QTcpSocket(this);
+        connect(player, &QTcpSocket::readyRead, this, [raw] { raw->host->write(raw->player->readAll()); });
+        connect(raw->host, &QTcpSocket::readyRead, this, [this, raw] {
+            const QByteArray bytes = raw->host->readAll();
+            for (const QByteArray& m : raw->framer.take(bytes))
+                raw->received.push_back({m_clock.elapsed(), m});
+            raw->player->write(bytes);
+        });
+        connect(raw->host, &QTcpSocket::disconnected, this, [raw] { raw->player->disconnectFromHost(); });
+        connect(player, &QTcpSocket::disconnected, this, [raw] { raw->host->disconnectFromHost(); });
+        raw->host->connectToHost(QHostAddress::LocalHost, m_hostPort);
+        m_links.push_back(std::move(l));
+    }
+
+    std::uint16_t m_hostPort;
+    const QElapsedTimer& m_clock;
+    QTcpServer m_server;
+    std::vector<std::unique_ptr<TLink>> m_links;
 };
 
 class RecordGameTest : public ::testing::Test {
 protected:
     void TearDown() override
     {
-        if (m_host.state() != QProcess::NotRunning) {
-            m_host.kill();
-            waitUntil([this] { return m_host.state() == QProcess::NotRunning; });
+        for (QProcess* p : {&m_host, &m_anna, &m_ben}) {
+            if (p->state() == QProcess::NotRunning)
+                continue;
+            p->kill();
+            waitUntil([p] { return p->state() == QProcess::NotRunning; });
         }
+    }
+
+    void startBot(QProcess& bot, std::uint16_t port, const QStringList& more)
+    {
+        bot.start(QStringLiteral(KRACHBERG_EXE), QStringList{QStringLiteral("--bot"), QStringLiteral("127.0.0.1"),
+                                                           QStringLiteral("--port"), QString::number(port),
+                                                           QStringLiteral("--delay"), QString::number(BotDelayMs),
+                                                           QStringLiteral("--games"), QStringLiteral("1")} +
+                                                   more);
     }
 
     // The host's output lines so far.
@@ -79,7 +130,12 @@ protected:
         return found;
     }
 
+    // Each computer player waits so long before a shot: the times in the file must show it.
+    static constexpr int BotDelayMs = 150;
+
     QProcess m_host;
+    QProcess m_anna;
+    QProcess m_ben;
     QByteArray m_output;
 };
 
@@ -98,23 +154,14 @@ TEST_F(RecordGameTest, TheFileHoldsTheStatesThePlayersReceivedInOrderWithTheirTi
 
     QElapsedTimer clock;
     clock.start();
-    TBotOptions anna;
-    anna.address = QStringLiteral("127.0.0.1");
-    anna.port = port;
-    anna.nick = QStringLiteral("Anna");
-    anna.start = true;
-    anna.delayMs = 150;
-    anna.games = 1;
-    anna.seed = 1;
-    TBotOptions ben = anna;
-    ben.nick = QStringLiteral("Ben");
-    ben.start = false;
-    ben.level = 1;
-    ben.seed = 2;
-    std::vector<std::unique_ptr<TWatchedBot>> bots;
-    bots.push_back(std::make_unique<TWatchedBot>(anna, clock));
+    TTimingRelay relay(port, clock);
+    startBot(m_anna, relay.port(), {QStringLiteral("--nick"), QStringLiteral("Anna"), QStringLiteral("--start"),
+                                    QStringLiteral("--seed"), QStringLiteral("1")});
+    // One after the other, as players come: the second's welcome must not share a read with
+    // the invitation that the first one's answer brings.
     ASSERT_FALSE(waitForHostLine(QRegularExpression(QStringLiteral("^nick name 1: Anna$"))).isEmpty());
-    bots.push_back(std::make_unique<TWatchedBot>(ben, clock));
+    startBot(m_ben, relay.port(), {QStringLiteral("--nick"), QStringLiteral("Ben"), QStringLiteral("--level"),
+                                   QStringLiteral("1"), QStringLiteral("--seed"), QStringLiteral("2")});
 
     const QString recording = waitForHostLine(QRegularExpression(QStringLiteral("^recording to ")));
     ASSERT_FALSE(recording.isEmpty());
@@ -123,7 +170,8 @@ TEST_F(RecordGameTest, TheFileHoldsTheStatesThePlayersReceivedInOrderWithTheirTi
     // The game's end: its last message, the host's line on the winner, has gone out.
     ASSERT_FALSE(waitForHostLine(QRegularExpression(QStringLiteral("^chat host: Krachberg: .* hat gewonnen")), GameMs)
                      .isEmpty());
-    ASSERT_TRUE(waitUntil([&] { return bots[0]->bot().gamesPlayed() == 1 && bots[1]->bot().gamesPlayed() == 1; }));
+    // Both computer players leave after their game: everything the host sent has passed.
+    ASSERT_TRUE(waitUntil([&] { return m_anna.state() == QProcess::NotRunning && m_ben.state() == QProcess::NotRunning; }));
 
     const TRecordingRead read = readRecordingFile(path);
     ASSERT_EQ(read.error.toStdString(), "");
@@ -136,9 +184,9 @@ TEST_F(RecordGameTest, TheFileHoldsTheStatesThePlayersReceivedInOrderWithTheirTi
         states += isStateCode(parseHostMessage(m.message).code) ? 1 : 0;
     EXPECT_GE(states, 2);
 
-    for (const auto& bot : bots) {
-        SCOPED_TRACE(bot->bot().handler().Prefix().toStdString());
-        const std::vector<TReceived>& got = bot->received;
+    ASSERT_EQ(relay.links().size(), 2u);
+    for (const auto& link : relay.links()) {
+        const std::vector<TReceived>& got = link->received;
         // The game begins with the start's state; before it come the welcome and invitations.
         std::size_t first = 0;
         while (first < got.size() && got[first].message != recorded.front().message)
@@ -153,7 +201,7 @@ TEST_F(RecordGameTest, TheFileHoldsTheStatesThePlayersReceivedInOrderWithTheirTi
         }
     }
     // The shots took their computer players' delays: the times tell the game's pace.
-    EXPECT_GE(recorded.back().timeMs, static_cast<std::uint32_t>((states - 2) * anna.delayMs));
+    EXPECT_GE(recorded.back().timeMs, static_cast<std::uint32_t>((states - 2) * BotDelayMs));
 }
 
 TEST_F(RecordGameTest, AFolderThatCannotBeMadeStopsTheHostWithOneLine)

@@ -47,6 +47,8 @@ struct TReplayStep {
 // last shot as it was and is no shot.
 class TReplayTimeline {
 public:
+    // The recording as readRecording lets it through (protocol/Recording.h): every message
+    // "CCC:" with three digits, every state message whole.
     explicit TReplayTimeline(TRecording recording);
 
     const TRecording& recording() const { return m_recording; }

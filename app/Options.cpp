@@ -17,6 +17,7 @@ enum TModeMask : unsigned {
     ForServer = 1u << 1,
     ForBot = 1u << 2,
     ForList = 1u << 3,
+    ForExport = 1u << 4,
     ForHosting = ForLobby | ForServer,
     ForAll = ForLobby | ForServer | ForBot,
 };
@@ -30,6 +31,8 @@ unsigned maskOf(TRunMode mode)
         return ForBot;
     case TRunMode::List:
         return ForList;
+    case TRunMode::Export:
+        return ForExport;
     default:
         return ForLobby;
     }
@@ -44,11 +47,36 @@ std::string misplacedText(const std::string& option, unsigned modes)
         return option + " works only with --server";
     if (modes == ForList)
         return option + " works only with --list";
+    if (modes == ForExport)
+        return option + " works only with --export";
     if (modes == ForHosting)
         return option + " does not work with --bot";
     if (modes == ForLobby)
         return option + " works only for the lobby, not with --server or --bot";
     return option + " does not work here";
+}
+
+template <typename T>
+bool parseNumber(const std::string& text, T& value);
+
+// "458x272".
+bool parseSize(const std::string& text, std::int32_t& width, std::int32_t& height)
+{
+    const std::size_t x = text.find('x');
+    if (x == std::string::npos)
+        return false;
+    return parseNumber(text.substr(0, x), width) && parseNumber(text.substr(x + 1), height) && width >= 1 &&
+           height >= 1 && width <= MaxExportSide && height <= MaxExportSide;
+}
+
+// A shot's number from 1, or "last".
+bool parseShotNumber(const std::string& text, std::int32_t& shot)
+{
+    if (text == "last") {
+        shot = LastShotNumber;
+        return true;
+    }
+    return parseNumber(text, shot) && shot >= 1;
 }
 
 template <typename T>
@@ -99,11 +127,22 @@ std::string usageText()
            "                      game and end: address, port, mode, players, free slots,\n"
            "                      running or waiting, name, separated by tabs\n"
            "  --timeout SECONDS   how long --list waits for answers (default 2, at most 60)\n"
+           "  --record DIR        the dedicated host writes each game it runs into a file of its\n"
+           "                      own in DIR (made where missing); off by default\n"
+           "  --replay FILE       open a window that replays the recorded game in FILE\n"
+           "  --export FILE OUT.gif\n"
+           "                      draw the recorded game in FILE as an animated GIF, no display\n"
+           "                      needed\n"
+           "  --size WxH          the exported picture's size in pixels (default 458x272)\n"
+           "  --from SHOT         export from the state before shot SHOT (1 is the first shot,\n"
+           "                      last the last one; default: from the start)\n"
+           "  --to SHOT           export up to the state after shot SHOT (default: to the end)\n"
            "  --version           print the name and version\n"
            "  --help              print this help\n"
            "\n"
            "--nick, --level, --start, --delay and --games need --bot; --mode and --turn-time\n"
-           "cannot go with --bot.\n"
+           "cannot go with --bot. --record needs --server; --size, --from and --to need\n"
+           "--export. --replay and --export go with no other option.\n"
            "--timeout needs --list; --name, --mode and --turn-time cannot go with --list.\n";
     return out.str();
 }
@@ -120,6 +159,10 @@ TParseResult parseOptions(const std::vector<std::string>& args)
     bool server = false;
     bool bot = false;
     bool list = false;
+    bool replay = false;
+    bool exporting = false;
+    // Options that go with no --replay or --export.
+    std::string otherOption;
     // The options given that belong to some modes only, checked once the mode is known.
     std::vector<std::pair<std::string, unsigned>> limited;
     auto onlyFor = [&](const std::string& option, unsigned modes) { limited.emplace_back(option, modes); };
@@ -136,6 +179,9 @@ TParseResult parseOptions(const std::vector<std::string>& args)
             return true;
         };
         std::string v;
+        if (arg != "--replay" && arg != "--export" && arg != "--size" && arg != "--from" && arg != "--to" &&
+            otherOption.empty())
+            otherOption = arg;
         if (arg == "--help" || arg == "-h") {
             o.mode = TRunMode::Help;
             return result;
@@ -211,6 +257,29 @@ TParseResult parseOptions(const std::vector<std::string>& args)
                 return fail("--timeout needs a number of seconds 1.." + std::to_string(MaxListTimeoutS));
             onlyFor(arg, ForList);
             o.listTimeoutS = seconds;
+        } else if (arg == "--record") {
+            if (!value(v) || v.empty())
+                return fail("--record needs a folder");
+            onlyFor(arg, ForServer);
+            o.recordDir = v;
+        } else if (arg == "--replay") {
+            if (!value(v) || v.empty())
+                return fail("--replay needs a recording's file");
+            replay = true;
+            o.replayFile = v;
+        } else if (arg == "--export") {
+            if (!value(v) || v.empty() || !value(o.exportOut) || o.exportOut.empty())
+                return fail("--export needs a recording's file and the GIF to write");
+            exporting = true;
+            o.exportFile = v;
+        } else if (arg == "--size") {
+            if (!value(v) || !parseSize(v, o.exportWidth, o.exportHeight))
+                return fail("--size needs WIDTHxHEIGHT, each 1.." + std::to_string(MaxExportSide));
+            onlyFor(arg, ForExport);
+        } else if (arg == "--from" || arg == "--to") {
+            if (!value(v) || !parseShotNumber(v, arg == "--from" ? o.fromShot : o.toShot))
+                return fail(arg + " needs a shot's number from 1, or last");
+            onlyFor(arg, ForExport);
         } else if (arg.rfind("-", 0) == 0) {
             return fail("unknown option: " + arg);
         } else {
@@ -223,6 +292,16 @@ TParseResult parseOptions(const std::vector<std::string>& args)
         return fail(std::string("--list and ") + (server ? "--server" : "--bot") + " cannot be combined");
     if (list)
         o.mode = TRunMode::List;
+    if (replay && exporting)
+        return fail("--replay and --export cannot be combined");
+    if ((replay || exporting) && !otherOption.empty())
+        return fail(otherOption + (replay ? " does not work with --replay" : " does not work with --export"));
+    if (o.fromShot > 0 && o.toShot > 0 && o.fromShot > o.toShot)
+        return fail("--from names a shot after the one --to names");
+    if (replay)
+        o.mode = TRunMode::Replay;
+    else if (exporting)
+        o.mode = TRunMode::Export;
     else if (server)
         o.mode = TRunMode::Server;
     else if (bot)

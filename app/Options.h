@@ -15,7 +15,7 @@ namespace krachberg {
 inline constexpr std::int32_t DefaultListTimeoutS = 2;
 inline constexpr std::int32_t MaxListTimeoutS = 60;
 
-enum class TRunMode { Lobby, Server, Bot, List, Help, Version };
+enum class TRunMode { Lobby, Server, Bot, List, Help, Version, Replay, Export };
 
 // The command line of build/krachberg.
 struct TOptions {
@@ -34,7 +34,22 @@ struct TOptions {
     // Finding games on the LAN.
     std::string name;                          // --name NAME (hosting); empty: the host name
     std::int32_t listTimeoutS = DefaultListTimeoutS; // --timeout SECONDS (--list)
+    // Recorded games.
+    std::string recordDir;                     // --record DIR (dedicated host); empty: off
+    std::string replayFile;                    // --replay FILE
+    std::string exportFile;                    // --export FILE OUT.gif: the recording
+    std::string exportOut;                     //   and the picture
+    std::int32_t exportWidth = 458;            // --size WxH (export), the player window's view
+    std::int32_t exportHeight = 272;
+    std::int32_t fromShot = 0;                 // --from SHOT (export): 0 from the start
+    std::int32_t toShot = 0;                   // --to SHOT (export): 0 to the end
 };
+
+// --from and --to take a shot's number from 1, or "last": the recording's last shot.
+inline constexpr std::int32_t LastShotNumber = -1;
+// An exported picture is at most this many pixels wide and high: a GIF's sides are 16-bit, and
+// beyond it every frame costs more than a viewer will show.
+inline constexpr std::int32_t MaxExportSide = 4096;
 
 struct TParseResult {
     TOptions options;

@@ -1,6 +1,7 @@
 #include "app/Modes.h"
 
 #include "host/DiscoveryResponder.h"
+#include "host/FileRecorder.h"
 #include "host/Host.h"
 #include "model/Random.h"
 
@@ -10,6 +11,7 @@
 #include <QSocketNotifier>
 
 #include <csignal>
+#include <memory>
 #include <cstdio>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -86,9 +88,21 @@ int runDedicatedHost(int argc, char** argv, const TOptions& options)
     if (options.seed)
         seedRandom(*options.seed);
 
+    // With --record every game goes into a file of its own; the recorder outlives the host.
+    std::unique_ptr<TFileRecorder> recorder;
+    if (!options.recordDir.empty()) {
+        recorder = std::make_unique<TFileRecorder>(QString::fromStdString(options.recordDir), 0,
+                                                   [](const QString& line) { printLine(oneLine(line)); });
+        if (const QString error = recorder->prepare(); !error.isEmpty()) {
+            std::fprintf(stderr, "krachberg: %s\n", error.toUtf8().constData());
+            return 1;
+        }
+    }
+
     TConsoleView view;
     THost host(nullptr, &view);
     host.setTurnTime(options.turnTimeS);
+    host.setRecorder(recorder.get());
     if (!host.startHosting(options.port, QHostAddress(QHostAddress::Any), options.gameMode).isEmpty()) {
         std::fprintf(stderr, "krachberg: cannot listen on port %u: %s\n",
                      static_cast<unsigned>(options.port), host.listenErrorReason().toUtf8().constData());

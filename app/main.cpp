@@ -31,6 +31,10 @@ int main(int argc, char** argv)
         return runList(argc, argv, options);
     case TRunMode::Lobby:
         return runLobby(argc, argv, options);
+    case TRunMode::Replay:
+        return runReplay(argc, argv, options);
+    case TRunMode::Export:
+        return runExport(argc, argv, options);
     }
     return 2;
 }

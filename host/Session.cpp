@@ -283,6 +283,7 @@ void TSession::start(std::int32_t id, const QByteArray& payload)
     m_spiel.Turn = slot;
     m_spiel.ResetRound();
     log(QStringLiteral("start %1: turn %2").arg(id).arg(m_spiel.Turn));
+    m_out.gameMarks.push_back({m_out.toAll.size(), true});
     sendStateToAll(HostCode::NextMove);
     // After the state: a player side that takes one read as one message and gets both in one
     // read still sees the start.
@@ -393,6 +394,8 @@ void TSession::endGame(TGameEnd end)
     // (a leave before any start): each game counts once.
     if (m_gameRunning && end != TGameEnd::TooFewPlayers)
         sendHostChat(m_score.gameOver(m_spiel, m_clients));
+    if (m_gameRunning)
+        m_out.gameMarks.push_back({m_out.toAll.size(), false});
     m_gameRunning = false;
     if (end != TGameEnd::TooFewGuns)
         setNeueLandschaftEnabled(true);

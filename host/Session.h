@@ -40,6 +40,14 @@ struct TSessionOutput {
     // The messages among sends that went to every registered client, each once, in order:
     // what a record of the game takes.
     std::vector<QByteArray> toAll;
+    // Where among toAll a game began or ended in this operation, in order: a start comes
+    // before the state that begins its game, an end after the game's last message (the line
+    // on its winner). A record of the game keeps what lies between.
+    struct TGameMark {
+        std::size_t at = 0;
+        bool start = false;
+    };
+    std::vector<TGameMark> gameMarks;
     // Connections the host closes from its side, after their last sends.
     std::vector<TConnectionId> closes;
     // One line per event, for the dedicated host's log.

@@ -3,6 +3,8 @@
 #include "bot/Bot.h"
 #include "client/FormClient.h"
 #include "client/sounds/EffectSounds.h"
+#include "host/FileRecorder.h"
+#include "lobby/FormRecordings.h"
 #include "lobby/LocalAddress.h"
 #include "model/Random.h"
 #include "toolkit/ClientSocket.h"
@@ -191,6 +193,9 @@ void TFormServer::createControls()
     LB_Spiele->setTextElideMode(Qt::ElideNone);
     LB_Spiele->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     LB_Spiele->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    B_Aufnahmen = named(new QPushButton(QStringLiteral("Aufnahmen"), this), "B_Aufnahmen");
+    B_Aufnahmen->setGeometry(200, 184, 97, 25);
+    B_Aufnahmen->setEnabled(!m_options.recordingsDir.isEmpty());
 }
 
 void TFormServer::connectHandlers()
@@ -205,6 +210,7 @@ void TFormServer::connectHandlers()
     // A double click, or Enter on an entry.
     connect(LB_Spiele, &QListWidget::itemActivated, this, &TFormServer::LB_SpieleActivate);
     connect(&m_searchRefresh, &QTimer::timeout, this, &TFormServer::searchNow);
+    connect(B_Aufnahmen, &QPushButton::clicked, this, &TFormServer::B_AufnahmenClick);
 }
 
 int TFormServer::spielartIndex() const
@@ -227,8 +233,11 @@ std::uint16_t TFormServer::joinPort() const
 void TFormServer::FormCreate()
 {
     seedRandom(m_options.seed ? *m_options.seed : millisecondsSinceMidnightUtc());
+    if (!m_options.recordingsDir.isEmpty())
+        m_recorder = std::make_unique<TFileRecorder>(m_options.recordingsDir, LobbyKeptGames);
     m_host = std::make_unique<THost>(Anzeige, static_cast<THostView*>(this));
     m_host->setTurnTime(m_options.turnTimeS);
+    m_host->setRecorder(m_recorder.get());
     // An interface address taken in place of a loopback one often has no name of its own;
     // the player's nick name then is this machine's name rather than nothing.
     fillLocalAddress(E_Address, E_NickName);
@@ -319,7 +328,18 @@ void TFormServer::FormClose()
         form->close();
     m_searchRefresh.stop();
     m_responder.reset();
+    if (m_recordings != nullptr)
+        m_recordings->close();
     m_host.reset();
+}
+
+void TFormServer::B_AufnahmenClick()
+{
+    if (m_recordings == nullptr)
+        m_recordings = new TFormRecordings(m_options.recordingsDir, this);
+    m_recordings->refresh();
+    m_recordings->show();
+    m_recordings->raise();
 }
 
 void TFormServer::B_ServerClick()

@@ -27,7 +27,9 @@ class QPushButton;
 namespace krachberg {
 
 class TEffectSounds;
+class TFileRecorder;
 class TFormClient;
+class TFormRecordings;
 class TGameSearch;
 class TPaintBox;
 
@@ -57,6 +59,9 @@ struct TLobbyOptions {
     bool searchLan = false;
     // Further addresses asked at each refresh, on discoveryPort.
     QList<QHostAddress> searchTargets;
+    // Where the host keeps its last LobbyKeptGames games and "Aufnahmen" finds them; empty:
+    // the host records nothing.
+    QString recordingsDir;
 };
 
 // The lobby, the program's main window "Krachberg": host a game ("Server starten") or join one
@@ -93,6 +98,9 @@ public:
     // How often "Spiele im Netz" asks again, and how long a game that stopped answering stays.
     static constexpr int SearchRefreshMs = 2000;
     static constexpr int FoundGameLifetimeMs = 5000;
+    // Opens the list of the games this lobby's host recorded.
+    QPushButton* B_Aufnahmen;
+    TFormRecordings* recordingsForm() const { return m_recordings; }
 
     // The host of this run, whether it hosts or not; null once the lobby has closed.
     THost* host() const { return m_host.get(); }
@@ -128,6 +136,7 @@ private:
     void B_ClientClick();
     void B_ComputerClick();
     void B_NeueLandschaftClick();
+    void B_AufnahmenClick();
     void OpenClientWindow();
     void LB_SpieleChoose(QListWidgetItem* item);
     void LB_SpieleActivate(QListWidgetItem* item);
@@ -140,10 +149,13 @@ private:
 
     TLobbyOptions m_options;
     QButtonGroup* m_spielart = nullptr;
+    // Made before the host and gone after it: the host tells it of every game.
+    std::unique_ptr<TFileRecorder> m_recorder;
     std::unique_ptr<THost> m_host;
     std::unique_ptr<TDiscoveryResponder> m_responder;
     TGameSearch* m_search = nullptr;
     QTimer m_searchRefresh;
+    TFormRecordings* m_recordings = nullptr;
     QList<TFormClient*> m_clientForms;
     // The player windows' loudspeaker, made with the first window.
     TEffectSounds* m_sounds = nullptr;

@@ -129,6 +129,11 @@ void TSpiel::DrawFlightPath(TShot Shot) const
     plotPath(*this, Shot, true, MaxFlightSteps);
 }
 
+void TSpiel::DrawFlightSteps(TShot Shot, std::int32_t Steps) const
+{
+    plotPath(*this, Shot, true, Steps);
+}
+
 void TSpiel::DrawAimHint(TShot Shot) const
 {
     plotPath(*this, Shot, false, 30);

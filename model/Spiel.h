@@ -102,6 +102,10 @@ public:
     TImpact Fire(TShot Shot);
     void DrawFlightPath(TShot Shot) const;
     void DrawAimHint(TShot Shot) const;
+    // The first Steps points of the path that DrawFlightPath plots, as the shell flies them:
+    // a replay draws a flight step by step with it. Steps beyond the flight's end plot nothing
+    // more.
+    void DrawFlightSteps(TShot Shot, std::int32_t Steps) const;
 
     // The whole battlefield as OwnPlayer sees it; OwnPlayer <= 0 is the host's view.
     void Draw(std::int32_t OwnPlayer) const;

@@ -150,6 +150,9 @@ TEST(Options, UsageNamesEveryOptionThatIsUnderstood)
         {"--bot", "1.2.3.4"}, {"--nick", "n", "--bot", "1.2.3.4"}, {"--level", "2", "--bot", "1.2.3.4"},
         {"--start", "--bot", "1.2.3.4"}, {"--delay", "5", "--bot", "1.2.3.4"}, {"--version"}, {"--help"},
         {"--turn-time", "30"}, {"--games", "3", "--bot", "1.2.3.4"},
+        {"--record", "games", "--server"}, {"--replay", "a.krb"}, {"--export", "a.krb", "a.gif"},
+        {"--size", "10x10", "--export", "a.krb", "a.gif"}, {"--from", "1", "--export", "a.krb", "a.gif"},
+        {"--to", "last", "--export", "a.krb", "a.gif"},
     };
     const std::string usage = usageText();
     for (const auto& args : everyOption) {
@@ -198,4 +201,60 @@ TEST(Options, ListTimeoutAndNameHaveTheirModes)
     const std::string usage = usageText();
     for (const char* option : {"  --list", "  --timeout SECONDS", "  --name NAME"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
+}
+
+TEST(Options, RecordedGamesAreRecordedReplayedAndExportedAsTold)
+{
+    const TParseResult server = parse({"--server", "--record", "/var/games"});
+    EXPECT_EQ(server.error, "");
+    EXPECT_EQ(server.options.recordDir, "/var/games");
+    EXPECT_EQ(parse({"--server"}).options.recordDir, "") << "off by default";
+
+    const TParseResult replay = parse({"--replay", "game.krb"});
+    EXPECT_EQ(replay.error, "");
+    EXPECT_EQ(replay.options.mode, TRunMode::Replay);
+    EXPECT_EQ(replay.options.replayFile, "game.krb");
+
+    const TParseResult plain = parse({"--export", "game.krb", "game.gif"});
+    EXPECT_EQ(plain.options.mode, TRunMode::Export);
+    EXPECT_EQ(plain.options.exportFile, "game.krb");
+    EXPECT_EQ(plain.options.exportOut, "game.gif");
+    EXPECT_EQ(plain.options.exportWidth, 458);
+    EXPECT_EQ(plain.options.exportHeight, 272);
+    EXPECT_EQ(plain.options.fromShot, 0);
+    EXPECT_EQ(plain.options.toShot, 0);
+
+    const TParseResult part = parse({"--to", "last", "--export", "g.krb", "g.gif", "--size", "4096x1", "--from", "3"});
+    EXPECT_EQ(part.error, "");
+    EXPECT_EQ(part.options.exportWidth, 4096);
+    EXPECT_EQ(part.options.exportHeight, 1);
+    EXPECT_EQ(part.options.fromShot, 3);
+    EXPECT_EQ(part.options.toShot, LastShotNumber);
+}
+
+TEST(Options, RecordedGameOptionsOutOfPlaceOrOutOfRangeAreRefused)
+{
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"--record", "games"}, "--record works only with --server"},
+        {{"--bot", "1.2.3.4", "--record", "games"}, "--record works only with --server"},
+        {{"--server", "--record"}, "--record needs a folder"},
+        {{"--replay"}, "--replay needs a recording's file"},
+        {{"--export", "g.krb"}, "--export needs a recording's file and the GIF to write"},
+        {{"--replay", "a.krb", "--export", "a.krb", "a.gif"}, "--replay and --export cannot be combined"},
+        {{"--replay", "a.krb", "--port", "5000"}, "--port does not work with --replay"},
+        {{"--server", "--export", "a.krb", "a.gif"}, "--server does not work with --export"},
+        {{"--size", "10x10"}, "--size works only with --export"},
+        {{"--replay", "a.krb", "--from", "2"}, "--from works only with --export"},
+        {{"--export", "a.krb", "a.gif", "--size", "0x10"}, "--size needs WIDTHxHEIGHT, each 1..4096"},
+        {{"--export", "a.krb", "a.gif", "--size", "4097x10"}, "--size needs WIDTHxHEIGHT, each 1..4096"},
+        {{"--export", "a.krb", "a.gif", "--size", "458"}, "--size needs WIDTHxHEIGHT, each 1..4096"},
+        {{"--export", "a.krb", "a.gif", "--size", "458x272x1"}, "--size needs WIDTHxHEIGHT, each 1..4096"},
+        {{"--export", "a.krb", "a.gif", "--from", "0"}, "--from needs a shot's number from 1, or last"},
+        {{"--export", "a.krb", "a.gif", "--to", "first"}, "--to needs a shot's number from 1, or last"},
+        {{"--export", "a.krb", "a.gif", "--from", "3", "--to", "2"}, "--from names a shot after the one --to names"},
+    };
+    for (const auto& [args, error] : cases) {
+        SCOPED_TRACE(error);
+        EXPECT_EQ(parse(args).error, error);
+    }
 }

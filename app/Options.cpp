@@ -147,7 +147,7 @@ TParseResult parseOptions(const std::vector<std::string>& args)
             if (!value(v) || (v != "turns" && v != "together"))
                 return fail("--mode needs turns or together");
             onlyFor(arg, ForHosting);
-            o.gameMode = v == "turns" ? GameModes::TakeTurns : GameModes::FireTogether;
+            o.gameMode = v == "turns" ? TGameMode::TakeTurns : TGameMode::FireTogether;
         } else if (arg == "--turn-time") {
             std::int32_t seconds = 0;
             if (!value(v) || !parseNumber(v, seconds) || seconds < 0 || seconds > MaxTurnTimeS)

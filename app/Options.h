@@ -1,6 +1,7 @@
 #pragma once
 
 #include "host/TurnTime.h"
+#include "model/Spiel.h"
 #include "toolkit/DefaultPort.h"
 
 #include <cstdint>
@@ -17,7 +18,7 @@ struct TOptions {
     TRunMode mode = TRunMode::Lobby;
     std::uint16_t port = DefaultPort;          // --port: hosting and joining
     std::optional<std::uint32_t> seed;         // --seed: reproducible landscapes and winds
-    std::int32_t gameMode = 0;                 // --mode turns|together (dedicated host, lobby)
+    TGameMode gameMode = TGameMode::TakeTurns; // --mode turns|together (dedicated host, lobby)
     std::string botAddress;                    // --bot ADDRESS
     std::string nick = "Computer";             // --nick (bot)
     std::int32_t level = 3;                    // --level 1|2|3 (bot)

@@ -2,6 +2,7 @@
 
 #include "client/ButtonPictures.h"
 #include "client/LabeledEdit.h"
+#include "model/Spiel.h"
 #include "toolkit/ClientSocket.h"
 #include "toolkit/ErrorReport.h"
 #include "toolkit/Fonts.h"
@@ -163,10 +164,10 @@ void TFormClient::createControls()
     E_Speed->setGeometry(277, 16, 65, 19);
     E_Speed->setText(QStringLiteral("50"));
 
-    tb_winkel = named(trackBar(180, 90, Panel1), "tb_winkel");
+    tb_winkel = named(trackBar(MaxAimAngle, 90, Panel1), "tb_winkel");
     tb_winkel->setGeometry(77, 32, 161, 17);
 
-    tb_speed = named(trackBar(100, 50, Panel1), "tb_speed");
+    tb_speed = named(trackBar(MaxAimSpeed, 50, Panel1), "tb_speed");
     tb_speed->setGeometry(237, 32, 137, 17);
 
     B_Starten = named(pictureButton(QStringLiteral("Start"), startPicture(), Panel1), "B_Starten");
@@ -314,7 +315,7 @@ void TFormClient::BitBtn1Click()
 
 void TFormClient::tb_winkelChange()
 {
-    E_Winkel->setText(QString::number(180 - tb_winkel->value()));
+    E_Winkel->setText(QString::number(MaxAimAngle - tb_winkel->value()));
 }
 
 void TFormClient::tb_speedChange()

@@ -130,7 +130,7 @@ void checkInvariants(THost& host)
     for (const TConnectionId open : fuzz::openConnections(THostTestAccess::socket(host)))
         FUZZ_CHECK(sockets.contains(open));
     FUZZ_CHECK(spiel.StateToString().size() == StateStringLength);
-    FUZZ_CHECK(spiel.GameMode == 0 || spiel.GameMode == 1);
+    FUZZ_CHECK(spiel.GameMode == TGameMode::TakeTurns || spiel.GameMode == TGameMode::FireTogether);
     FUZZ_CHECK(spiel.Turn >= 0 && spiel.Turn <= SlotCount);
     FUZZ_CHECK(spiel.Wind >= -50 && spiel.Wind <= 50);
 }
@@ -154,7 +154,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     THost host;
     run().host = &host;
-    THostTestAccess::spiel(host).GameMode = setup & 1;
+    THostTestAccess::spiel(host).GameMode = setup & 1 ? TGameMode::FireTogether : TGameMode::TakeTurns;
     if (setup & 2)
         THostTestAccess::clients(host).LastId = MaxClientId - IdsLeftBeforeWrap;
     THostTestAccess::spiel(host).NewLandscape();

@@ -56,7 +56,7 @@ void THost::setTurnTime(std::int32_t seconds)
         m_turnClock.stop();
 }
 
-QString THost::startHosting(quint16 port, const QHostAddress& address, std::int32_t gameMode)
+QString THost::startHosting(quint16 port, const QHostAddress& address, TGameMode gameMode)
 {
     m_spiel.NewLandscape();
     m_spiel.GameMode = gameMode;
@@ -202,7 +202,7 @@ void THost::nickName(std::int32_t id, const QByteArray& payload, bool running)
 void THost::start(std::int32_t id, const QByteArray& payload)
 {
     std::int32_t slot = 0;
-    if (m_spiel.GameMode == GameModes::TakeTurns) {
+    if (m_spiel.GameMode == TGameMode::TakeTurns) {
         slot = StrToInt(payload);
         if (slot != m_clients.PlayerOf(id))
             return;
@@ -320,7 +320,7 @@ void THost::silentConnection(std::int32_t id, TConnectionId connection)
 
 bool THost::turnClockRules() const
 {
-    return m_turnClock.isOn() && m_gameRunning && m_spiel.GameMode == GameModes::TakeTurns;
+    return m_turnClock.isOn() && m_gameRunning && m_spiel.GameMode == TGameMode::TakeTurns;
 }
 
 void THost::planTurnClock(bool turnPassed)

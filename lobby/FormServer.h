@@ -1,6 +1,7 @@
 #pragma once
 
 #include "host/Host.h"
+#include "model/Spiel.h"
 #include "toolkit/DefaultPort.h"
 
 #include <QHostAddress>
@@ -30,8 +31,8 @@ struct TLobbyOptions {
     std::uint16_t port = DefaultPort;
     // Without one, the generator is seeded from the clock.
     std::optional<std::uint32_t> seed;
-    // The game mode selected in "Spielart" when the lobby opens: 0 take turns, 1 fire together.
-    int gameMode = 0;
+    // The game mode selected in "Spielart" when the lobby opens.
+    TGameMode gameMode = TGameMode::TakeTurns;
     // Where "Server starten" listens: every IPv4 interface, so that other machines can join.
     QHostAddress listenAddress = QHostAddress(QHostAddress::AnyIPv4);
     // Seconds for a shot when taking turns, 0 for no limit.
@@ -70,8 +71,8 @@ public:
     TFormClient* ClientForm = nullptr;
     const QList<TFormClient*>& clientForms() const { return m_clientForms; }
 
-    // The selected game mode: 0 take turns, 1 fire together.
-    int spielartIndex() const;
+    // The game mode selected in "Spielart".
+    TGameMode gameMode() const;
     // The port that this lobby's player windows connect to.
     std::uint16_t joinPort() const;
 

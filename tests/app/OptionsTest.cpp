@@ -23,7 +23,7 @@ TEST(Options, WithoutArgumentsTheLobbyOpensOnTheGamesPort)
     EXPECT_EQ(r.options.mode, TRunMode::Lobby);
     EXPECT_EQ(r.options.port, 80);
     EXPECT_FALSE(r.options.seed.has_value());
-    EXPECT_EQ(r.options.gameMode, 0);
+    EXPECT_EQ(r.options.gameMode, TGameMode::TakeTurns);
     EXPECT_EQ(r.options.turnTimeS, 60);
 }
 
@@ -40,7 +40,7 @@ TEST(Options, ValuesAreTakenOver)
     EXPECT_EQ(server.error, "");
     EXPECT_EQ(server.options.mode, TRunMode::Server);
     EXPECT_EQ(server.options.port, 0);
-    EXPECT_EQ(server.options.gameMode, 1);
+    EXPECT_EQ(server.options.gameMode, TGameMode::FireTogether);
 
     for (const char* seconds : {"0", "1", "45", "86400"}) {
         SCOPED_TRACE(seconds);
@@ -128,11 +128,11 @@ TEST(Options, SharedOptionsWorkInEveryModeTheyBelongTo)
     const TParseResult lobby = parse({"--mode", "together", "--seed", "3", "--port", "0"});
     EXPECT_EQ(lobby.error, "");
     EXPECT_EQ(lobby.options.mode, TRunMode::Lobby);
-    EXPECT_EQ(lobby.options.gameMode, 1) << "the lobby's Spielart";
+    EXPECT_EQ(lobby.options.gameMode, TGameMode::FireTogether) << "the lobby's Spielart";
 
     const TParseResult server = parse({"--mode", "together", "--server", "--seed", "3"});
     EXPECT_EQ(server.error, "");
-    EXPECT_EQ(server.options.gameMode, 1);
+    EXPECT_EQ(server.options.gameMode, TGameMode::FireTogether);
 
     const TParseResult bot = parse({"--seed", "3", "--port", "5000", "--bot", "127.0.0.1"});
     EXPECT_EQ(bot.error, "");

@@ -104,7 +104,7 @@ TEST_F(AimTest, AimsOnlyAtLivingOpponents)
     fired.Fire(shot);
     EXPECT_GT(fired.Players[4].Damage, 0);
     EXPECT_EQ(fired.Players[3].Damage, 0);
-    EXPECT_EQ(fired.Players[2].Damage, 100);
+    EXPECT_EQ(fired.Players[2].Damage, OutDamage);
 
     const TShotOutcome outcome = evaluate(m_spiel, shot);
     EXPECT_EQ(outcome.opponentDamage, fired.Players[4].Damage);

@@ -105,7 +105,7 @@ TEST(HeadlessHandler, AimingGoesWhenTheTurnGoesWithoutANextMove)
         bool aiming;
     };
     TSpiel damaged = hostGame(2, 2);
-    damaged.Players[2].Damage = 100;
+    damaged.Players[2].Damage = OutDamage;
     const TCase cases[] = {
         {"welcome to another slot", "001:4,1", false},
         {"welcome to no slot", "001:4,0", false},

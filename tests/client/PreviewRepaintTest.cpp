@@ -86,7 +86,7 @@ TEST_F(PreviewRepaint, AChangeOfAngleRepaintsTheBattlefieldAndTheAngleControlsOn
 // Single steps and jumps, to the ends too: no handle or groove highlight is left behind.
 TEST_F(PreviewRepaint, TheTrackBarShowsWhatAFullRepaintShowsAfterEveryChange)
 {
-    const std::pair<int, int> moves[] = {{91, 90}, {150, 10}, {0, 180}, {180, 179}, {10, 11}, {90, 0}};
+    const std::pair<int, int> moves[] = {{91, 90}, {150, 10}, {0, MaxAimAngle}, {MaxAimAngle, MaxAimAngle - 1}, {10, 11}, {90, 0}};
     for (const auto& [value, via] : moves) {
         SCOPED_TRACE(testing::Message() << value << " by way of " << via);
         moveAngleTo(value);

@@ -86,7 +86,7 @@ TEST_F(HostTest, TypicalGameTakingTurnsByteForByte)
 
 TEST_F(HostTest, FireTogetherGame)
 {
-    game().GameMode = 1;
+    game().GameMode = TGameMode::FireTogether;
     std::unique_ptr<TTestClient> a, b;
     joinTwo(a, b);
 

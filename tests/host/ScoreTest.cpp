@@ -61,7 +61,7 @@ TEST_F(HostTest, EachGameOverNamesTheWinnerAndTheWinsSoFar)
 // game counts once. With no gun left standing nobody wins.
 TEST_F(HostTest, AFireTogetherGameCountsOnceAndMayLeaveNobody)
 {
-    game().GameMode = 1;
+    game().GameMode = TGameMode::FireTogether;
     std::unique_ptr<TTestClient> a, b;
     joinTwo(a, b);
     a->send("001-010:0");

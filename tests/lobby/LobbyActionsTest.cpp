@@ -167,10 +167,10 @@ TEST_F(LobbyActions, GameModeIsTakenWhenHostingStarts)
     items[1]->setChecked(true);
     lobby->B_Server->click();
     ASSERT_TRUE(lobby->host()->isListening());
-    EXPECT_EQ(lobby->host()->spiel().GameMode, 1);
+    EXPECT_EQ(lobby->host()->spiel().GameMode, TGameMode::FireTogether);
     items[0]->setChecked(true);
     lobby->B_NeueLandschaft->click();
-    EXPECT_EQ(lobby->host()->spiel().GameMode, 1) << "a later choice changes nothing for this host";
+    EXPECT_EQ(lobby->host()->spiel().GameMode, TGameMode::FireTogether) << "a later choice changes nothing for this host";
 }
 
 TEST_F(LobbyActions, TheLobbysHostTakesItsTurnTime)

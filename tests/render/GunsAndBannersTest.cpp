@@ -169,9 +169,10 @@ TEST_F(GunsAndBanners, HostViewHasNeitherNumbersNorOwnBanner)
 
 TEST_F(GunsAndBanners, FireTogetherDrawsNoTurnBanner)
 {
-    for (int mode : {1, 2, -1}) {
+    // Every mode number but that of taking turns fires together.
+    for (const std::int32_t mode : {1, 2, -1}) {
         SCOPED_TRACE(mode);
-        m_game.GameMode = mode;
+        m_game.GameMode = static_cast<TGameMode>(mode);
         m_game.Turn = 3;
         const TImageSurface& s = draw(1);
         EXPECT_EQ(text("Am Zug ist:"), nullptr);

@@ -1,5 +1,7 @@
 #include "bot/Aim.h"
 
+#include "bot/BotDefaults.h"
+
 #include <algorithm>
 #include <cassert>
 #include <cmath>
@@ -158,7 +160,7 @@ TShot findBestShot(const TSpiel& spiel, std::int32_t player)
 
 std::int32_t aimError(std::int32_t level)
 {
-    if (level >= 3)
+    if (level >= BestBotLevel)
         return 0;
     if (level == 2)
         return 2;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -157,4 +159,31 @@ TEST(Options, UsageNamesEveryOptionThatIsUnderstood)
         EXPECT_EQ(parse(args).error, "");
         EXPECT_NE(usage.find("  " + args.front()), std::string::npos);
     }
+}
+
+// The README's "Options" section shows --help as it is, byte for byte, so that it stays true
+// when an option comes or changes.
+TEST(Options, UsageIsWhatTheReadmeShows)
+{
+    std::ifstream readme(KRACHBERG_SOURCE_DIR "/README.md");
+    ASSERT_TRUE(readme.is_open());
+    std::string line;
+    while (std::getline(readme, line) && line != "## Options") {
+    }
+    ASSERT_EQ(line, "## Options");
+    // The indented block after the heading, up to the next paragraph.
+    std::string shown;
+    std::string blankLines;
+    while (std::getline(readme, line)) {
+        if (line.empty()) {
+            if (!shown.empty())
+                blankLines += "\n";
+            continue;
+        }
+        if (!line.starts_with("    "))
+            break;
+        shown += blankLines + line.substr(4) + "\n";
+        blankLines.clear();
+    }
+    EXPECT_EQ(shown, usageText());
 }

@@ -2,7 +2,7 @@
 // angle, each once; the controls around them stay as they are, and what the window shows is
 // what a full repaint would show.
 
-#include "tests/client/PlayerWindowFixture.h"
+#include "tests/support/PlayerWindowFixture.h"
 
 #include "client/LabeledEdit.h"
 #include "toolkit/PaintBox.h"

@@ -8,8 +8,6 @@ namespace krachberg::test {
 TProgram::TProgram(const QStringList& args, const std::function<void(QProcess&)>& prepare)
 {
     QObject::connect(&m_process, &QProcess::readyReadStandardOutput, &m_process, [this] { takeOutput(); });
-    QObject::connect(&m_process, &QProcess::readyReadStandardError, &m_process,
-                     [this] { m_errorOutput += m_process.readAllStandardError(); });
     if (prepare)
         prepare(m_process);
     m_process.start(programPath(), args);
@@ -74,6 +72,12 @@ bool TProgram::sendSignal(int signal)
 bool TProgram::waitFinished(int ms)
 {
     return waitUntil([this] { return m_process.state() == QProcess::NotRunning; }, ms);
+}
+
+QString TProgram::errorOutput()
+{
+    m_errorOutput += m_process.readAllStandardError();
+    return QString::fromUtf8(m_errorOutput);
 }
 
 int TProgram::exitCode() const

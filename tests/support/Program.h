@@ -46,9 +46,10 @@ public:
     qint64 pid() const { return m_process.processId(); }
     // The complete lines of stdout so far.
     const QStringList& lines() const { return m_lines; }
-    // Everything it wrote to stdout and to stderr so far, as it wrote it.
+    // Everything it wrote to stdout so far, as it wrote it.
     QString output() const { return QString::fromUtf8(m_output); }
-    QString errorOutput() const { return QString::fromUtf8(m_errorOutput); }
+    // Everything it wrote to stderr so far; what process() has read of it is gone from here.
+    QString errorOutput();
 
 private:
     void takeOutput();

@@ -1,5 +1,6 @@
 #include "app/Modes.h"
 
+#include "app/LogLine.h"
 #include "host/Host.h"
 #include "model/Random.h"
 
@@ -37,12 +38,6 @@ bool installStopSignals()
     return ::sigaction(SIGINT, &action, nullptr) == 0 && ::sigaction(SIGTERM, &action, nullptr) == 0;
 }
 
-void printLine(const QString& line)
-{
-    std::fputs(line.toUtf8().append('\n').constData(), stdout);
-    std::fflush(stdout);
-}
-
 // Nick names and chat come from the players and may hold line breaks; each event must stay
 // one line of the log.
 QString oneLine(QString line)
@@ -59,7 +54,7 @@ class TConsoleView : public THostView {
 public:
     void showClients(const QStringList&) override {}
     void setNeueLandschaftEnabled(bool) override {}
-    void logEvent(const QString& line) override { printLine(oneLine(line)); }
+    void logEvent(const QString& line) override { printLine(stdout, oneLine(line)); }
 };
 
 } // namespace
@@ -95,7 +90,7 @@ int runDedicatedHost(int argc, char** argv, const TOptions& options)
 
     const int status = QCoreApplication::exec();
     host.stopHosting();
-    printLine(QStringLiteral("stopped"));
+    printLine(stdout, QStringLiteral("stopped"));
     return status;
 }
 

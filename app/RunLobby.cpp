@@ -1,5 +1,6 @@
 #include "app/Modes.h"
 
+#include "app/LogLine.h"
 #include "lobby/FormServer.h"
 #include "model/Locale.h"
 #include "toolkit/MessageBoxReport.h"
@@ -74,7 +75,7 @@ int runLobby(int argc, char** argv, const TOptions& options)
     qInstallMessageHandler(previousHandler);
     openingMessages = nullptr;
     for (const QString& line : waiting)
-        std::fputs(line.toLocal8Bit().append('\n').constData(), stderr);
+        printLine(stderr, line);
     QApplication::setApplicationName(QStringLiteral("Krachberg"));
     installMessageBoxReport();
     setDecimalSeparator(QLocale::system().decimalPoint().toStdString());

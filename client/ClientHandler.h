@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/Spiel.h"
+#include "protocol/HostMessageFramer.h"
 #include "protocol/Messages.h"
 
 #include <QByteArray>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Colours.h"
+#include "model/Colours.h"
 
 #include <array>
 #include <cstdint>

@@ -1,3 +1,4 @@
+#include "protocol/HostMessageFramer.h"
 #include "protocol/Messages.h"
 #include "tests/support/Program.h"
 

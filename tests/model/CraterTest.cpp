@@ -54,7 +54,7 @@ TEST(Fire, DigsTheCraterProfileAndSparesColumn200)
 
 struct DamageCase {
     TGameMode gameMode;
-    // Damage taken by slots 1..10 as placed in DamageField.
+    // Damage taken by slots 1..10 as placed by damageField.
     std::array<std::int32_t, SlotCount> damage;
 };
 

@@ -312,7 +312,9 @@ std::string usageLines(const TOptionRow& row, const TOptions& defaults)
             help.replace(at, Placeholder.size(), row.shownDefault(defaults));
     }
     const std::string indent(HelpColumn, ' ');
-    std::string out = head.size() < HelpColumn ? head + std::string(HelpColumn - head.size(), ' ') : head + "\n" + indent;
+    // A name and argument too long for their column put the help on a line of its own.
+    std::string out = head.size() < HelpColumn ? head + std::string(HelpColumn - head.size(), ' ')
+                                               : head + "\n" + indent;
     for (const char c : help) {
         out += c;
         if (c == '\n')

@@ -11,7 +11,7 @@ using namespace krachberg;
 
 namespace {
 
-TParseResult parse(std::vector<std::string> args)
+TParseResult parse(const std::vector<std::string>& args)
 {
     return parseOptions(args);
 }
@@ -35,8 +35,7 @@ TEST(Options, ValuesAreTakenOver)
     EXPECT_EQ(lobby.error, "");
     EXPECT_EQ(lobby.options.mode, TRunMode::Lobby);
     EXPECT_EQ(lobby.options.port, 5000);
-    ASSERT_TRUE(lobby.options.seed.has_value());
-    EXPECT_EQ(*lobby.options.seed, 4294967295u);
+    EXPECT_EQ(lobby.options.seed, 4294967295u);
 
     const TParseResult server = parse({"--server", "--port", "0", "--mode", "together"});
     EXPECT_EQ(server.error, "");
@@ -139,8 +138,7 @@ TEST(Options, SharedOptionsWorkInEveryModeTheyBelongTo)
     const TParseResult bot = parse({"--seed", "3", "--port", "5000", "--bot", "127.0.0.1"});
     EXPECT_EQ(bot.error, "");
     EXPECT_EQ(bot.options.mode, TRunMode::Bot);
-    ASSERT_TRUE(bot.options.seed.has_value());
-    EXPECT_EQ(*bot.options.seed, 3u);
+    EXPECT_EQ(bot.options.seed, 3u);
     EXPECT_EQ(bot.options.port, 5000);
 }
 

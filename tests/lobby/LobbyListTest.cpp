@@ -79,8 +79,9 @@ TEST_F(LobbyList, ComputerIsEnabledOnlyWhileHostingWithAFreeSlot)
         ASSERT_TRUE(waitUntil([&] {
             return host.clients().Count == k && host.clients().Items[k].NickName == QStringLiteral("Gast");
         })) << k;
-        if (k < ClientCapacity)
+        if (k < ClientCapacity) {
             EXPECT_TRUE(hosting->B_Computer->isEnabled()) << k;
+        }
     }
     EXPECT_FALSE(hosting->B_Computer->isEnabled()) << "ten slots taken";
     hosting->B_Computer->click();

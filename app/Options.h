@@ -1,6 +1,8 @@
 #pragma once
 
+#include "bot/BotDefaults.h"
 #include "host/TurnTime.h"
+#include "model/Spiel.h"
 #include "toolkit/DefaultPort.h"
 
 #include <cstdint>
@@ -17,19 +19,19 @@ inline constexpr std::int32_t MaxListTimeoutS = 60;
 
 enum class TRunMode { Lobby, Server, Bot, List, Help, Version, Replay, Export };
 
-// The command line of build/krachberg.
+// The command line of build/krachberg. The defaults here are those that --help shows.
 struct TOptions {
     TRunMode mode = TRunMode::Lobby;
-    std::uint16_t port = DefaultPort;          // --port: hosting and joining
-    std::optional<std::uint32_t> seed;         // --seed: reproducible landscapes and winds
-    std::int32_t gameMode = 0;                 // --mode turns|together (dedicated host, lobby)
-    std::string botAddress;                    // --bot ADDRESS
-    std::string nick = "Computer";             // --nick (bot)
-    std::int32_t level = 3;                    // --level 1|2|3 (bot)
-    bool start = false;                        // --start (bot asks to start when invited)
-    std::int32_t delayMs = 800;                // --delay MS (bot)
-    std::int32_t turnTimeS = DefaultTurnTimeS; // --turn-time SECONDS (host), 0 for no limit
-    std::int32_t games = 0;                    // --games N (bot leaves after N games; 0 plays on)
+    std::uint16_t port = DefaultPort;                  // --port: hosting and joining
+    std::optional<std::uint32_t> seed;                 // --seed: reproducible landscapes and winds
+    TGameMode gameMode = TGameMode::TakeTurns;         // --mode turns|together (dedicated host, lobby)
+    std::string botAddress;                            // --bot ADDRESS
+    std::string nick = std::string(DefaultBotNick);    // --nick (bot)
+    std::int32_t level = DefaultBotLevel;              // --level 1|2|3 (bot)
+    bool start = false;                                // --start (bot asks to start when invited)
+    std::int32_t delayMs = DefaultBotDelayMs;          // --delay MS (bot)
+    std::int32_t turnTimeS = DefaultTurnTimeS;         // --turn-time SECONDS (host), 0 for no limit
+    std::int32_t games = 0;                            // --games N (bot leaves after N games; 0 plays on)
 
     // Finding games on the LAN.
     std::string name;                          // --name NAME (hosting); empty: the host name
@@ -57,7 +59,8 @@ struct TParseResult {
 };
 
 // An option that belongs to another mode (--nick without --bot, --mode with --bot) is an
-// error, as is anything not understood; the error is one line.
+// error, as is anything not understood; the error is one line. --help and --version end the
+// parsing where they stand.
 TParseResult parseOptions(const std::vector<std::string>& args);
 std::string usageText();
 // The line printed after an error, pointing to --help.

@@ -1,5 +1,6 @@
 #include "app/Modes.h"
 
+#include "app/LogLine.h"
 #include "host/DiscoveryResponder.h"
 #include "host/FileRecorder.h"
 #include "host/Host.h"
@@ -41,12 +42,6 @@ bool installStopSignals()
     return ::sigaction(SIGINT, &action, nullptr) == 0 && ::sigaction(SIGTERM, &action, nullptr) == 0;
 }
 
-void printLine(const QString& line)
-{
-    std::fputs(line.toUtf8().append('\n').constData(), stdout);
-    std::fflush(stdout);
-}
-
 // Nick names and chat come from the players and may hold line breaks; each event must stay
 // one line of the log.
 QString oneLine(QString line)
@@ -63,7 +58,7 @@ class TConsoleView : public THostView {
 public:
     void showClients(const QStringList&) override {}
     void setNeueLandschaftEnabled(bool) override {}
-    void logEvent(const QString& line) override { printLine(oneLine(line)); }
+    void logEvent(const QString& line) override { printLine(stdout, oneLine(line)); }
 };
 
 } // namespace
@@ -92,7 +87,7 @@ int runDedicatedHost(int argc, char** argv, const TOptions& options)
     std::unique_ptr<TFileRecorder> recorder;
     if (!options.recordDir.empty()) {
         recorder = std::make_unique<TFileRecorder>(QString::fromStdString(options.recordDir), 0,
-                                                   [](const QString& line) { printLine(oneLine(line)); });
+                                                   [](const QString& line) { printLine(stdout, oneLine(line)); });
         if (const QString error = recorder->prepare(); !error.isEmpty()) {
             std::fprintf(stderr, "krachberg: %s\n", error.toUtf8().constData());
             return 1;
@@ -114,13 +109,13 @@ int runDedicatedHost(int argc, char** argv, const TOptions& options)
     TDiscoveryResponder responder([&host, &name] { return announcementOf(host, name); });
     QString why;
     if (responder.start(QHostAddress(QHostAddress::Any), DiscoveryPort, &why))
-        printLine(QStringLiteral("answering searches on UDP port %1 as \"%2\"").arg(responder.port()).arg(oneLine(name)));
+        printLine(stdout, QStringLiteral("answering searches on UDP port %1 as \"%2\"").arg(responder.port()).arg(oneLine(name)));
     else
-        printLine(QStringLiteral("cannot answer searches on UDP port %1: %2").arg(DiscoveryPort).arg(why));
+        printLine(stdout, QStringLiteral("cannot answer searches on UDP port %1: %2").arg(DiscoveryPort).arg(why));
 
     const int status = QCoreApplication::exec();
     host.stopHosting();
-    printLine(QStringLiteral("stopped"));
+    printLine(stdout, QStringLiteral("stopped"));
     return status;
 }
 

@@ -26,7 +26,7 @@ QString listLine(const TFoundGame& found)
     const TGameAnnouncement& g = found.game;
     return QStringList{found.address,
                        QString::number(g.port),
-                       g.gameMode == GameModes::FireTogether ? QStringLiteral("together") : QStringLiteral("turns"),
+                       g.gameMode == TGameMode::FireTogether ? QStringLiteral("together") : QStringLiteral("turns"),
                        QString::number(g.players),
                        QString::number(g.free),
                        g.running ? QStringLiteral("running") : QStringLiteral("waiting"),

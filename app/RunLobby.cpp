@@ -1,6 +1,7 @@
 #include "app/Modes.h"
 #include "app/WindowApplication.h"
 
+#include "app/LogLine.h"
 #include "lobby/FormServer.h"
 #include "model/Locale.h"
 #include "toolkit/MessageBoxReport.h"
@@ -77,7 +78,7 @@ std::unique_ptr<QApplication> openWindowApplication(int& argc, char** argv, cons
     qInstallMessageHandler(previousHandler);
     openingMessages = nullptr;
     for (const QString& line : waiting)
-        std::fputs(line.toLocal8Bit().append('\n').constData(), stderr);
+        printLine(stderr, line);
     QApplication::setApplicationName(QStringLiteral("Krachberg"));
     installMessageBoxReport();
     setDecimalSeparator(QLocale::system().decimalPoint().toStdString());

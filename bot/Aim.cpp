@@ -1,5 +1,7 @@
 #include "bot/Aim.h"
 
+#include "bot/BotDefaults.h"
+
 #include <algorithm>
 #include <cassert>
 #include <cmath>
@@ -160,16 +162,16 @@ TShot findBestShot(const TSpiel& spiel, std::int32_t player)
 // (bench_bot_levels: 6 hit one time in five).
 std::int32_t aimError(std::int32_t level)
 {
-    if (level >= 3)
+    if (level >= BestBotLevel)
         return 0;
     if (level == 2)
         return 2;
     return 9;
 }
 
-bool waitsReactionTime(std::int32_t level, std::int32_t gameMode)
+bool waitsReactionTime(std::int32_t level, TGameMode gameMode)
 {
-    return level < 3 && gameMode == GameModes::FireTogether;
+    return level < 3 && gameMode == TGameMode::FireTogether;
 }
 
 // A different stream from the aim error's, which the same seed starts.

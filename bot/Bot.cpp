@@ -111,7 +111,7 @@ void TBot::nextMove()
         m_shotPending = false;
     // Taking turns, a turn given anew allows a shot again, even when the last one never came
     // back (the host passed the turn on before it arrived); the same turn told twice does not.
-    const bool onTurn = spiel.GameMode == GameModes::TakeTurns && slot != 0 && m_handler.mayFire();
+    const bool onTurn = spiel.GameMode == TGameMode::TakeTurns && slot != 0 && m_handler.mayFire();
     if (onTurn && !m_onTurn)
         m_shotPending = false;
     m_onTurn = onTurn;

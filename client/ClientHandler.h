@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/Spiel.h"
+#include "protocol/HostMessageFramer.h"
 #include "protocol/Messages.h"
 #include "toolkit/ClientSocket.h"
 
@@ -119,7 +120,7 @@ public:
     void drawPreview(const QString& angleText, const QString& speedText) const;
     void toggleFullPath() { m_showFullPath = 1 - m_showFullPath; }
 
-    // The turn test on the current copy: own gun in 1..10, damage below 100, own turn or
+    // The turn test on the current copy: own gun in 1..10, damage below OutDamage, own turn or
     // everybody's (Turn 0).
     bool mayFire() const;
 

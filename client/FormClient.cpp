@@ -3,6 +3,7 @@
 #include "client/ButtonPictures.h"
 #include "client/FlightAnimation.h"
 #include "client/LabeledEdit.h"
+#include "model/Spiel.h"
 #include "toolkit/ClientSocket.h"
 #include "toolkit/ErrorReport.h"
 #include "toolkit/Fonts.h"
@@ -202,10 +203,10 @@ void TFormClient::createControls()
     E_Speed->setGeometry(277, 16, 65, 19);
     E_Speed->setText(QStringLiteral("50"));
 
-    tb_winkel = named(trackBar(180, 90, Panel1), "tb_winkel");
+    tb_winkel = named(trackBar(MaxAimAngle, 90, Panel1), "tb_winkel");
     tb_winkel->setGeometry(77, 32, 161, 17);
 
-    tb_speed = named(trackBar(100, 50, Panel1), "tb_speed");
+    tb_speed = named(trackBar(MaxAimSpeed, 50, Panel1), "tb_speed");
     tb_speed->setGeometry(237, 32, 137, 17);
 
     B_Starten = named(pictureButton(QStringLiteral("Start"), startPicture(), Panel1), "B_Starten");
@@ -401,7 +402,7 @@ void TFormClient::BitBtn1Click()
 
 void TFormClient::tb_winkelChange()
 {
-    E_Winkel->setText(QString::number(180 - tb_winkel->value()));
+    E_Winkel->setText(QString::number(MaxAimAngle - tb_winkel->value()));
 }
 
 void TFormClient::tb_speedChange()
@@ -513,7 +514,7 @@ void TFormClient::nextMove()
         QApplication::alert(this);
         emit attentionRequested();
     }
-    if (m_turnLimitS > 0 && m_handler->Spiel().GameMode == GameModes::TakeTurns)
+    if (m_turnLimitS > 0 && m_handler->Spiel().GameMode == TGameMode::TakeTurns)
         startCountdown(m_turnLimitS);
 }
 
@@ -532,7 +533,7 @@ void TFormClient::takeAnnouncement(const QString& line)
     if (!match.hasMatch())
         return;
     m_turnLimitS = match.captured(1).toInt();
-    if (m_onTurn && m_turnSecondsLeft == 0 && m_handler->Spiel().GameMode == GameModes::TakeTurns)
+    if (m_onTurn && m_turnSecondsLeft == 0 && m_handler->Spiel().GameMode == TGameMode::TakeTurns)
         startCountdown(m_turnLimitS);
 }
 

@@ -36,7 +36,7 @@ void THost::setTurnTime(std::int32_t seconds)
     carryOut(m_session.setTurnTime(seconds, now()));
 }
 
-QString THost::startHosting(quint16 port, const QHostAddress& address, std::int32_t gameMode)
+QString THost::startHosting(quint16 port, const QHostAddress& address, TGameMode gameMode)
 {
     m_session.startHosting(gameMode);
     if (!m_ss.listen(address, port))

@@ -48,12 +48,12 @@ public:
     void setTurnTime(std::int32_t seconds);
     std::int32_t turnTime() const { return m_session.turnTime(); }
 
-    // "Server starten": a new landscape, the game mode (GameModes; a later choice changes
+    // "Server starten": a new landscape, the game mode (a later choice changes
     // nothing for this host), the host's view drawn, then listening on port (0: the system
     // picks one) at address. Empty on success, otherwise the error text for the message box
     // ("Windows socket error: ..."); the steps before listening stay done then, and it may be
     // called again.
-    QString startHosting(quint16 port, const QHostAddress& address, std::int32_t gameMode);
+    QString startHosting(quint16 port, const QHostAddress& address, TGameMode gameMode);
     // "Neue Landschaft": a new landscape, drawn, and sent with HostCode::NewLandscape to every
     // registered client (to nobody before hosting).
     void newLandscape();

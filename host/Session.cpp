@@ -74,7 +74,7 @@ TSessionOutput TSession::setTurnTime(std::int32_t seconds, TSessionTime now)
     return finish();
 }
 
-void TSession::startHosting(std::int32_t gameMode)
+void TSession::startHosting(TGameMode gameMode)
 {
     m_spiel.NewLandscape();
     m_spiel.GameMode = gameMode;
@@ -273,7 +273,7 @@ void TSession::nickName(std::int32_t id, const QByteArray& payload, bool running
 void TSession::start(std::int32_t id, const QByteArray& payload)
 {
     std::int32_t slot = 0;
-    if (m_spiel.GameMode == GameModes::TakeTurns) {
+    if (m_spiel.GameMode == TGameMode::TakeTurns) {
         slot = StrToInt(payload);
         if (slot != m_clients.PlayerOf(id))
             return;
@@ -417,7 +417,7 @@ void TSession::silentConnection(std::int32_t id)
 
 bool TSession::turnClockRules() const
 {
-    return m_turnClock.isOn() && m_gameRunning && m_spiel.GameMode == GameModes::TakeTurns;
+    return m_turnClock.isOn() && m_gameRunning && m_spiel.GameMode == TGameMode::TakeTurns;
 }
 
 void TSession::planTurnClock(bool turnPassed)

@@ -88,7 +88,7 @@ public:
 
     // "Server starten", up to listening: a new landscape, the game mode (GameModes; a later
     // choice changes nothing for this session), the game drawn.
-    void startHosting(std::int32_t gameMode);
+    void startHosting(TGameMode gameMode);
     // The owner listens on port from now on.
     TSessionOutput hostingStarted(quint16 port, TSessionTime now);
     // The owner has stopped listening and closed every connection.

@@ -30,6 +30,7 @@
 #include <QSignalBlocker>
 
 #include <random>
+#include <utility>
 
 namespace krachberg {
 
@@ -77,7 +78,7 @@ QString foundGameText(const TFoundGame& found, const QString& where)
 {
     const TGameAnnouncement& g = found.game;
     QStringList parts{g.name.isEmpty() ? QStringLiteral("?") : g.name, where,
-                      g.gameMode == GameModes::FireTogether ? QStringLiteral("gemeinsam") : QStringLiteral("nacheinander"),
+                      g.gameMode == TGameMode::FireTogether ? QStringLiteral("gemeinsam") : QStringLiteral("nacheinander"),
                       QStringLiteral("%1/%2").arg(g.players).arg(g.players + g.free)};
     if (g.running)
         parts.append(QStringLiteral("läuft"));
@@ -130,13 +131,21 @@ void TFormServer::createControls()
     RG_Spielart->setGeometry(48, 56, 145, 65);
     m_spielart = new QButtonGroup(RG_Spielart);
     // The items share the group below its caption line, one above the other.
-    const QString items[] = {QStringLiteral("nacheinander feuern"), QStringLiteral("gemeinsam feuern")};
-    for (int index = 0; index < 2; ++index) {
-        auto* item = new QRadioButton(items[index], RG_Spielart);
-        item->setGeometry(8, 14 + index * 23, 135, 23);
-        m_spielart->addButton(item, index);
+    // Each item's id in the group is its game mode.
+    const std::pair<TGameMode, QString> items[] = {
+        {TGameMode::TakeTurns, QStringLiteral("nacheinander feuern")},
+        {TGameMode::FireTogether, QStringLiteral("gemeinsam feuern")},
+    };
+    int row = 0;
+    for (const auto& [mode, caption] : items) {
+        auto* item = new QRadioButton(caption, RG_Spielart);
+        item->setGeometry(8, 14 + row * 23, 135, 23);
+        m_spielart->addButton(item, static_cast<int>(mode));
+        ++row;
     }
-    m_spielart->button(m_options.gameMode == 1 ? 1 : 0)->setChecked(true);
+    const TGameMode chosen =
+        m_options.gameMode == TGameMode::FireTogether ? TGameMode::FireTogether : TGameMode::TakeTurns;
+    m_spielart->button(static_cast<int>(chosen))->setChecked(true);
 
     Label1 = label("Label1", QStringLiteral("connected:"), 200, 24, this);
 
@@ -173,8 +182,9 @@ void TFormServer::createControls()
     setTabOrder(E_Address, LB_Connected);
     setTabOrder(LB_Connected, E_NickName);
     setTabOrder(E_NickName, B_NeueLandschaft);
-    setTabOrder(B_NeueLandschaft, m_spielart->button(0));
-    setTabOrder(m_spielart->button(0), m_spielart->button(1));
+    QAbstractButton* takeTurns = m_spielart->button(static_cast<int>(TGameMode::TakeTurns));
+    setTabOrder(B_NeueLandschaft, takeTurns);
+    setTabOrder(takeTurns, m_spielart->button(static_cast<int>(TGameMode::FireTogether)));
 
     // Made last, so that it comes last in the tab order.
     B_Computer = named(new QPushButton(QStringLiteral("Computer"), this), "B_Computer");
@@ -213,9 +223,9 @@ void TFormServer::connectHandlers()
     connect(B_Aufnahmen, &QPushButton::clicked, this, &TFormServer::B_AufnahmenClick);
 }
 
-int TFormServer::spielartIndex() const
+TGameMode TFormServer::gameMode() const
 {
-    return m_spielart->checkedId();
+    return static_cast<TGameMode>(m_spielart->checkedId());
 }
 
 QString TFormServer::nextComputerName() const
@@ -347,7 +357,7 @@ void TFormServer::B_ServerClick()
     if (!m_host)
         return;
     // The mode is read here only: a choice made later changes nothing for this host.
-    const QString error = m_host->startHosting(m_options.port, m_options.listenAddress, spielartIndex());
+    const QString error = m_host->startHosting(m_options.port, m_options.listenAddress, gameMode());
     if (!error.isEmpty()) {
         // Nothing listens then: the lobby may try again.
         const bool notPermitted =

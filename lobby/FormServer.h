@@ -3,6 +3,7 @@
 #include "host/DiscoveryResponder.h"
 #include "host/Host.h"
 #include "protocol/Discovery.h"
+#include "model/Spiel.h"
 #include "toolkit/DefaultPort.h"
 
 #include <QHostAddress>
@@ -39,8 +40,8 @@ struct TLobbyOptions {
     std::uint16_t port = DefaultPort;
     // Without one, the generator is seeded from the clock.
     std::optional<std::uint32_t> seed;
-    // The game mode selected in "Spielart" when the lobby opens: 0 take turns, 1 fire together.
-    int gameMode = 0;
+    // The game mode selected in "Spielart" when the lobby opens.
+    TGameMode gameMode = TGameMode::TakeTurns;
     // Where "Server starten" listens: every interface, IPv6 and IPv4, so that other machines
     // can join. The host's answers to searches listen there too.
     QHostAddress listenAddress = QHostAddress(QHostAddress::Any);
@@ -108,8 +109,8 @@ public:
     TFormClient* ClientForm = nullptr;
     const QList<TFormClient*>& clientForms() const { return m_clientForms; }
 
-    // The selected game mode: 0 take turns, 1 fire together.
-    int spielartIndex() const;
+    // The game mode selected in "Spielart".
+    TGameMode gameMode() const;
     // The nick name of the next computer player: "Computer 1", "Computer 2", ...
     QString nextComputerName() const;
     // The port that this lobby's player windows connect to.

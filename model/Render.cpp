@@ -112,7 +112,7 @@ void TSpiel::Draw(std::int32_t OwnPlayer) const
         surface.textOut(5, 1, "Sie sind:");
     }
 
-    if (isSlotNumber(Turn) && GameMode == GameModes::TakeTurns) {
+    if (isSlotNumber(Turn) && GameMode == TGameMode::TakeTurns) {
         fillFramed(surface, w / 2, 0, w, 20, SlotColours[Turn]);
         surface.textOut(w / 2 + 5, 1, "Am Zug ist:");
     }

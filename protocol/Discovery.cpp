@@ -51,9 +51,9 @@ QString withoutControls(QString text)
     return text;
 }
 
-QByteArrayView modeWord(std::int32_t gameMode)
+QByteArrayView modeWord(TGameMode gameMode)
 {
-    return gameMode == GameModes::FireTogether ? "together" : "turns";
+    return gameMode == TGameMode::FireTogether ? "together" : "turns";
 }
 
 } // namespace
@@ -114,7 +114,7 @@ std::optional<TGameAnnouncement> parseDiscoveryAnswer(QByteArrayView datagram)
         } else if (key == "mode") {
             if (value != "turns" && value != "together")
                 return std::nullopt;
-            game.gameMode = value == "together" ? GameModes::FireTogether : GameModes::TakeTurns;
+            game.gameMode = value == "together" ? TGameMode::FireTogether : TGameMode::TakeTurns;
             seen |= Mode;
         } else if (key == "players") {
             if (!readNumber(value, game.players) || game.players < 0)

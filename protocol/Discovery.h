@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/Spiel.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -44,7 +46,7 @@ inline constexpr int DiscoveryVersion = 1;
 struct TGameAnnouncement {
     std::uint16_t port = 0;
     QString name;
-    std::int32_t gameMode = 0; // GameModes
+    TGameMode gameMode = TGameMode::TakeTurns;
     std::int32_t players = 0;
     std::int32_t free = 0;
     bool running = false;

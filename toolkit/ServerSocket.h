@@ -28,7 +28,7 @@ using TConnectionId = quint64;
 
 // The host-side end of one player's connection, held by value. It refers to its connection
 // by number: once the connection has gone (closed by either side, or its socket destroyed),
-// Send and Close do nothing and LocalAddress is empty.
+// send and close do nothing and localAddress is empty.
 class TServerConnection {
 public:
     TServerConnection() = default;

@@ -28,7 +28,7 @@ struct TLevelFigures {
     long shotsToKnockOut = 0;
 };
 
-TSpiel landscape(std::uint32_t seed, std::int32_t gameMode)
+TSpiel landscape(std::uint32_t seed, TGameMode gameMode)
 {
     seedRandom(seed);
     TSpiel spiel;
@@ -41,14 +41,14 @@ TSpiel landscape(std::uint32_t seed, std::int32_t gameMode)
 
 bool firstShotHits(std::int32_t level, std::uint32_t seed)
 {
-    TSpiel spiel = landscape(seed, GameModes::TakeTurns);
+    TSpiel spiel = landscape(seed, TGameMode::TakeTurns);
     TAimer aimer(level, seed);
     spiel.Fire(aimer.aim(spiel, 1));
     return spiel.Players[2].Damage > 0;
 }
 
 // One game: slot 1 of the level against slot 2, on the landscape of the seed.
-void play(std::int32_t level, std::uint32_t seed, std::int32_t gameMode, TLevelFigures& figures)
+void play(std::int32_t level, std::uint32_t seed, TGameMode gameMode, TLevelFigures& figures)
 {
     TSpiel spiel = landscape(seed, gameMode);
     TAimer aimer(level, seed);
@@ -84,8 +84,8 @@ int main(int argc, char** argv)
         }
         for (int i = 0; i < landscapes; ++i) {
             const auto seed = static_cast<std::uint32_t>(1000 + i);
-            play(level, seed, GameModes::TakeTurns, turns);
-            play(level, seed, GameModes::FireTogether, together);
+            play(level, seed, TGameMode::TakeTurns, turns);
+            play(level, seed, TGameMode::FireTogether, together);
         }
         auto perKnockOut = [](const TLevelFigures& f) {
             return f.knockOuts > 0 ? static_cast<double>(f.shotsToKnockOut) / f.knockOuts : 0.0;

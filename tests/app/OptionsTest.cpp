@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -9,7 +11,7 @@ using namespace krachberg;
 
 namespace {
 
-TParseResult parse(std::vector<std::string> args)
+TParseResult parse(const std::vector<std::string>& args)
 {
     return parseOptions(args);
 }
@@ -23,7 +25,7 @@ TEST(Options, WithoutArgumentsTheLobbyOpensOnTheGamesPort)
     EXPECT_EQ(r.options.mode, TRunMode::Lobby);
     EXPECT_EQ(r.options.port, 80);
     EXPECT_FALSE(r.options.seed.has_value());
-    EXPECT_EQ(r.options.gameMode, 0);
+    EXPECT_EQ(r.options.gameMode, TGameMode::TakeTurns);
     EXPECT_EQ(r.options.turnTimeS, 60);
 }
 
@@ -33,14 +35,13 @@ TEST(Options, ValuesAreTakenOver)
     EXPECT_EQ(lobby.error, "");
     EXPECT_EQ(lobby.options.mode, TRunMode::Lobby);
     EXPECT_EQ(lobby.options.port, 5000);
-    ASSERT_TRUE(lobby.options.seed.has_value());
-    EXPECT_EQ(*lobby.options.seed, 4294967295u);
+    EXPECT_EQ(lobby.options.seed, 4294967295u);
 
     const TParseResult server = parse({"--server", "--port", "0", "--mode", "together"});
     EXPECT_EQ(server.error, "");
     EXPECT_EQ(server.options.mode, TRunMode::Server);
     EXPECT_EQ(server.options.port, 0);
-    EXPECT_EQ(server.options.gameMode, 1);
+    EXPECT_EQ(server.options.gameMode, TGameMode::FireTogether);
 
     for (const char* seconds : {"0", "1", "45", "86400"}) {
         SCOPED_TRACE(seconds);
@@ -128,17 +129,16 @@ TEST(Options, SharedOptionsWorkInEveryModeTheyBelongTo)
     const TParseResult lobby = parse({"--mode", "together", "--seed", "3", "--port", "0"});
     EXPECT_EQ(lobby.error, "");
     EXPECT_EQ(lobby.options.mode, TRunMode::Lobby);
-    EXPECT_EQ(lobby.options.gameMode, 1) << "the lobby's Spielart";
+    EXPECT_EQ(lobby.options.gameMode, TGameMode::FireTogether) << "the lobby's Spielart";
 
     const TParseResult server = parse({"--mode", "together", "--server", "--seed", "3"});
     EXPECT_EQ(server.error, "");
-    EXPECT_EQ(server.options.gameMode, 1);
+    EXPECT_EQ(server.options.gameMode, TGameMode::FireTogether);
 
     const TParseResult bot = parse({"--seed", "3", "--port", "5000", "--bot", "127.0.0.1"});
     EXPECT_EQ(bot.error, "");
     EXPECT_EQ(bot.options.mode, TRunMode::Bot);
-    ASSERT_TRUE(bot.options.seed.has_value());
-    EXPECT_EQ(*bot.options.seed, 3u);
+    EXPECT_EQ(bot.options.seed, 3u);
     EXPECT_EQ(bot.options.port, 5000);
 }
 
@@ -257,4 +257,31 @@ TEST(Options, RecordedGameOptionsOutOfPlaceOrOutOfRangeAreRefused)
         SCOPED_TRACE(error);
         EXPECT_EQ(parse(args).error, error);
     }
+}
+
+// The README's "Options" section shows --help as it is, byte for byte, so that it stays true
+// when an option comes or changes.
+TEST(Options, UsageIsWhatTheReadmeShows)
+{
+    std::ifstream readme(KRACHBERG_SOURCE_DIR "/README.md");
+    ASSERT_TRUE(readme.is_open());
+    std::string line;
+    while (std::getline(readme, line) && line != "## Options") {
+    }
+    ASSERT_EQ(line, "## Options");
+    // The indented block after the heading, up to the next paragraph.
+    std::string shown;
+    std::string blankLines;
+    while (std::getline(readme, line)) {
+        if (line.empty()) {
+            if (!shown.empty())
+                blankLines += "\n";
+            continue;
+        }
+        if (!line.starts_with("    "))
+            break;
+        shown += blankLines + line.substr(4) + "\n";
+        blankLines.clear();
+    }
+    EXPECT_EQ(shown, usageText());
 }

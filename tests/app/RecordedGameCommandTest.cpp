@@ -1,8 +1,7 @@
+#include "tests/support/Program.h"
 #include "tests/support/RecordedGame.h"
 
 #include <QFile>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -22,21 +21,13 @@ struct TRun {
 // The program without any sign of a display.
 TRun runWithoutDisplay(const QStringList& args)
 {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-        environment.remove(QString::fromLatin1(name));
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(KRACHBERG_EXE), args);
+    krachberg::test::TProgram program(args, krachberg::test::environment(krachberg::test::withoutDisplay()));
     TRun run;
-    if (!process.waitForFinished(30000)) {
-        process.kill();
-        process.waitForFinished(5000);
+    if (!program.waitFinished(30000))
         return run;
-    }
-    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
+    run.status = program.exitCode();
+    run.out = program.output();
+    run.err = program.errorOutput();
     return run;
 }
 

@@ -104,7 +104,7 @@ TEST_F(AimTest, AimsOnlyAtLivingOpponents)
     fired.Fire(shot);
     EXPECT_GT(fired.Players[4].Damage, 0);
     EXPECT_EQ(fired.Players[3].Damage, 0);
-    EXPECT_EQ(fired.Players[2].Damage, 100);
+    EXPECT_EQ(fired.Players[2].Damage, OutDamage);
 
     const TShotOutcome outcome = evaluate(m_spiel, shot);
     EXPECT_EQ(outcome.opponentDamage, fired.Players[4].Damage);
@@ -178,11 +178,11 @@ TEST(ReactionTime, TwoToFourSecondsWithSpreadRepeatingWithTheSeed)
 
 TEST(ReactionTime, OnlyLevelsOneAndTwoWaitItAndOnlyWhenFiringTogether)
 {
-    EXPECT_TRUE(waitsReactionTime(1, GameModes::FireTogether));
-    EXPECT_TRUE(waitsReactionTime(2, GameModes::FireTogether));
-    EXPECT_FALSE(waitsReactionTime(3, GameModes::FireTogether));
+    EXPECT_TRUE(waitsReactionTime(1, TGameMode::FireTogether));
+    EXPECT_TRUE(waitsReactionTime(2, TGameMode::FireTogether));
+    EXPECT_FALSE(waitsReactionTime(3, TGameMode::FireTogether));
     for (const std::int32_t level : {1, 2, 3})
-        EXPECT_FALSE(waitsReactionTime(level, GameModes::TakeTurns));
+        EXPECT_FALSE(waitsReactionTime(level, TGameMode::TakeTurns));
 }
 
 } // namespace

@@ -1,10 +1,11 @@
+#include "protocol/HostMessageFramer.h"
 #include "protocol/Messages.h"
 #include "protocol/Recording.h"
+#include "tests/support/Program.h"
 #include "tests/support/Wait.h"
 
 #include <QElapsedTimer>
 #include <QHostAddress>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -17,6 +18,8 @@
 
 namespace krachberg {
 namespace {
+
+using test::TProgram;
 
 constexpr int GameMs = 60000;
 // Loopback and the relay's event loop lie between the host's clock and the players': a message
@@ -90,53 +93,17 @@ private:
 
 class RecordGameTest : public ::testing::Test {
 protected:
-    void TearDown() override
+    std::unique_ptr<TProgram> startBot(std::uint16_t port, const QStringList& more)
     {
-        for (QProcess* p : {&m_host, &m_anna, &m_ben}) {
-            if (p->state() == QProcess::NotRunning)
-                continue;
-            p->kill();
-            waitUntil([p] { return p->state() == QProcess::NotRunning; });
-        }
-    }
-
-    void startBot(QProcess& bot, std::uint16_t port, const QStringList& more)
-    {
-        bot.start(QStringLiteral(KRACHBERG_EXE), QStringList{QStringLiteral("--bot"), QStringLiteral("127.0.0.1"),
-                                                           QStringLiteral("--port"), QString::number(port),
-                                                           QStringLiteral("--delay"), QString::number(BotDelayMs),
-                                                           QStringLiteral("--games"), QStringLiteral("1")} +
-                                                   more);
-    }
-
-    // The host's output lines so far.
-    QStringList hostLines()
-    {
-        m_output += m_host.readAllStandardOutput();
-        return QString::fromUtf8(m_output).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    }
-
-    QString waitForHostLine(const QRegularExpression& pattern, int ms = DefaultWaitMs)
-    {
-        QString found;
-        waitUntil(
-            [&] {
-                for (const QString& line : hostLines())
-                    if (pattern.match(line).hasMatch())
-                        found = line;
-                return !found.isEmpty();
-            },
-            ms);
-        return found;
+        return std::make_unique<TProgram>(QStringList{QStringLiteral("--bot"), QStringLiteral("127.0.0.1"),
+                                                      QStringLiteral("--port"), QString::number(port),
+                                                      QStringLiteral("--delay"), QString::number(BotDelayMs),
+                                                      QStringLiteral("--games"), QStringLiteral("1")} +
+                                          more);
     }
 
     // Each computer player waits so long before a shot: the times in the file must show it.
     static constexpr int BotDelayMs = 150;
-
-    QProcess m_host;
-    QProcess m_anna;
-    QProcess m_ben;
-    QByteArray m_output;
 };
 
 // The host's file holds what the players got, in their order, with the times the host sent
@@ -145,33 +112,31 @@ TEST_F(RecordGameTest, TheFileHoldsTheStatesThePlayersReceivedInOrderWithTheirTi
 {
     QTemporaryDir dir;
     const QString folder = dir.filePath(QStringLiteral("games/new"));
-    m_host.start(QStringLiteral(KRACHBERG_EXE), {QStringLiteral("--server"), QStringLiteral("--port"), QStringLiteral("0"),
-                                               QStringLiteral("--seed"), QStringLiteral("9"), QStringLiteral("--record"),
-                                               folder});
-    const QRegularExpression listening(QStringLiteral("^listening on port (\\d+)$"));
-    const auto port = static_cast<std::uint16_t>(listening.match(waitForHostLine(listening)).captured(1).toUInt());
+    TProgram host({QStringLiteral("--server"), QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--seed"),
+                   QStringLiteral("9"), QStringLiteral("--record"), folder});
+    const std::uint16_t port = host.listeningPort();
     ASSERT_NE(port, 0);
 
     QElapsedTimer clock;
     clock.start();
     TTimingRelay relay(port, clock);
-    startBot(m_anna, relay.port(), {QStringLiteral("--nick"), QStringLiteral("Anna"), QStringLiteral("--start"),
+    const auto anna = startBot(relay.port(), {QStringLiteral("--nick"), QStringLiteral("Anna"), QStringLiteral("--start"),
                                     QStringLiteral("--seed"), QStringLiteral("1")});
     // One after the other, as players come: the second's welcome must not share a read with
     // the invitation that the first one's answer brings.
-    ASSERT_FALSE(waitForHostLine(QRegularExpression(QStringLiteral("^nick name 1: Anna$"))).isEmpty());
-    startBot(m_ben, relay.port(), {QStringLiteral("--nick"), QStringLiteral("Ben"), QStringLiteral("--level"),
+    ASSERT_FALSE(host.waitForLine(QRegularExpression(QStringLiteral("^nick name 1: Anna$"))).isEmpty());
+    const auto ben = startBot(relay.port(), {QStringLiteral("--nick"), QStringLiteral("Ben"), QStringLiteral("--level"),
                                    QStringLiteral("1"), QStringLiteral("--seed"), QStringLiteral("2")});
 
-    const QString recording = waitForHostLine(QRegularExpression(QStringLiteral("^recording to ")));
+    const QString recording = host.waitForLine(QRegularExpression(QStringLiteral("^recording to ")));
     ASSERT_FALSE(recording.isEmpty());
     const QString path = recording.mid(QStringLiteral("recording to ").size());
     EXPECT_TRUE(path.startsWith(folder + QLatin1Char('/')));
     // The game's end: its last message, the host's line on the winner, has gone out.
-    ASSERT_FALSE(waitForHostLine(QRegularExpression(QStringLiteral("^chat host: Krachberg: .* hat gewonnen")), GameMs)
+    ASSERT_FALSE(host.waitForLine(QRegularExpression(QStringLiteral("^chat host: Krachberg: .* hat gewonnen")), GameMs)
                      .isEmpty());
     // Both computer players leave after their game: everything the host sent has passed.
-    ASSERT_TRUE(waitUntil([&] { return m_anna.state() == QProcess::NotRunning && m_ben.state() == QProcess::NotRunning; }));
+    ASSERT_TRUE(anna->waitFinished() && ben->waitFinished());
 
     const TRecordingRead read = readRecordingFile(path);
     ASSERT_EQ(read.error.toStdString(), "");
@@ -211,11 +176,10 @@ TEST_F(RecordGameTest, AFolderThatCannotBeMadeStopsTheHostWithOneLine)
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     const QString folder = dir.filePath(QStringLiteral("file/games"));
-    m_host.start(QStringLiteral(KRACHBERG_EXE),
-                 {QStringLiteral("--server"), QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--record"), folder});
-    ASSERT_TRUE(waitUntil([this] { return m_host.state() == QProcess::NotRunning; }));
-    EXPECT_EQ(m_host.exitCode(), 1);
-    EXPECT_EQ(QString::fromUtf8(m_host.readAllStandardError()),
+    TProgram host({QStringLiteral("--server"), QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--record"), folder});
+    ASSERT_TRUE(host.waitFinished());
+    EXPECT_EQ(host.exitCode(), 1);
+    EXPECT_EQ(host.errorOutput(),
               QStringLiteral("krachberg: cannot write into the folder %1\n").arg(folder));
 }
 

@@ -1,6 +1,6 @@
 #include "toolkit/ClientSocket.h"
 
-#include "tests/client/PlayerWindowFixture.h"
+#include "tests/support/PlayerWindowFixture.h"
 #include "toolkit/ErrorReport.h"
 #include "toolkit/KeepAlive.h"
 
@@ -134,7 +134,7 @@ TEST_F(ClientSocketTest, TellsOnceThatTheConnectionEnded)
         // With a zero linger time, closing sends a reset in place of the orderly end.
         host->abort();
         ASSERT_TRUE(gone.wait(5000));
-        QTest::qWait(50);
+        ASSERT_TRUE(waitForQueuedEvents());
         EXPECT_EQ(gone.size(), 1);
         EXPECT_FALSE(m_socket.isConnected());
         EXPECT_EQ(m_errors, QStringList());

@@ -1,4 +1,4 @@
-#include "tests/client/PlayerWindowFixture.h"
+#include "tests/support/PlayerWindowFixture.h"
 
 #include "client/FlightAnimation.h"
 #include "client/LabeledEdit.h"
@@ -180,7 +180,7 @@ TEST_F(TurnCueTest, FiringTogetherNothingIsCountedDown)
 {
     deliver(hostChat(Announcement));
     TSpiel together = m_form->handler().Spiel();
-    together.GameMode = GameModes::FireTogether;
+    together.GameMode = TGameMode::FireTogether;
     together.Turn = 0;
     deliver(stateMessage(HostCode::NextMove, together));
     ASSERT_TRUE(aimingVisible());

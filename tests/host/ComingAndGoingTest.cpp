@@ -2,6 +2,7 @@
 // player, a gun knocked out of a running game; each once, after the state it belongs to.
 #include "SessionFixture.h"
 
+#include "protocol/HostMessageFramer.h"
 #include "protocol/Messages.h"
 
 using namespace krachberg;

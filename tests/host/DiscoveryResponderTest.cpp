@@ -65,7 +65,7 @@ TEST_F(DiscoveryResponderTest, ASearchFindsTheHostWithItsPortNameAndPlayers)
     EXPECT_TRUE(found.ipv4);
     EXPECT_EQ(found.game.port, m_host.port());
     EXPECT_EQ(found.game.name, m_name);
-    EXPECT_EQ(found.game.gameMode, GameModes::TakeTurns);
+    EXPECT_EQ(found.game.gameMode, TGameMode::TakeTurns);
     EXPECT_EQ(found.game.players, 0);
     EXPECT_EQ(found.game.free, 10);
     EXPECT_FALSE(found.game.running);

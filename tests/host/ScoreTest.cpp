@@ -55,14 +55,14 @@ TEST_F(HostTest, EachGameOverNamesTheWinnerAndTheWinsSoFar)
 // game counts once. With no gun left standing nobody wins.
 TEST_F(HostTest, AFireTogetherGameCountsOnceAndMayLeaveNobody)
 {
-    game().GameMode = 1;
+    game().GameMode = TGameMode::FireTogether;
     std::unique_ptr<TSessionClient> a, b;
     joinTwo(a, b);
     a->send("001-010:0");
     ASSERT_TRUE(nextIsState(*a, HostCode::NextMove));
     ASSERT_TRUE(nextIsState(*b, HostCode::NextMove));
 
-    game().Players[2].Damage = 100;
+    game().Players[2].Damage = OutDamage;
     destroyOwnGun(m_session, *a, 1);
     ASSERT_TRUE(nextIsState(*a, HostCode::GameOver));
     ASSERT_TRUE(nextIsState(*b, HostCode::GameOver));

@@ -115,10 +115,10 @@ TEST(LobbyLayout, GameModeGroupOffersTakingTurnsFirst)
     EXPECT_EQ(items[1]->text(), QStringLiteral("gemeinsam feuern"));
     EXPECT_TRUE(items[0]->isChecked());
     EXPECT_FALSE(items[1]->isChecked());
-    EXPECT_EQ(lobby.spielartIndex(), 0);
+    EXPECT_EQ(lobby.gameMode(), TGameMode::TakeTurns);
     items[1]->setChecked(true);
     EXPECT_FALSE(items[0]->isChecked()) << "one mode at a time";
-    EXPECT_EQ(lobby.spielartIndex(), 1);
+    EXPECT_EQ(lobby.gameMode(), TGameMode::FireTogether);
 }
 
 TEST(LobbyLayout, TabOrderFollowsTheDesign)

@@ -187,12 +187,12 @@ TEST_F(LobbyActions, GameModeIsTakenWhenHostingStarts)
     EXPECT_TRUE(lobby->RG_Spielart->isEnabled());
     lobby->B_Server->click();
     ASSERT_TRUE(lobby->host()->isListening());
-    EXPECT_EQ(lobby->host()->spiel().GameMode, 1);
+    EXPECT_EQ(lobby->host()->spiel().GameMode, TGameMode::FireTogether);
     EXPECT_FALSE(lobby->RG_Spielart->isEnabled()) << "the mode cannot be switched while hosting";
     EXPECT_FALSE(items[0]->isEnabled());
     items[0]->setChecked(true);
     lobby->B_NeueLandschaft->click();
-    EXPECT_EQ(lobby->host()->spiel().GameMode, 1) << "a later choice changes nothing for this host";
+    EXPECT_EQ(lobby->host()->spiel().GameMode, TGameMode::FireTogether) << "a later choice changes nothing for this host";
 }
 
 TEST_F(LobbyActions, PlayerWindowsOpenOneAfterTheOtherNotOnTopOfEachOther)

@@ -13,7 +13,7 @@ using namespace krachberg;
 
 namespace {
 
-TGameAnnouncement game(std::uint16_t port, const QString& name, std::int32_t mode, std::int32_t players,
+TGameAnnouncement game(std::uint16_t port, const QString& name, TGameMode mode, std::int32_t players,
                        bool running, std::uint32_t id = 0x5f3a9c01)
 {
     return TGameAnnouncement{port, name, mode, players, 10 - players, running, id};
@@ -51,10 +51,10 @@ TEST(DiscoveryFormat, TheQueryIsPaddedAndOnlyQueriesAreTakenForOnes)
 TEST(DiscoveryFormat, AnAnswerReadsBackAsTheGameItTold)
 {
     for (const TGameAnnouncement& g :
-         {game(80, QStringLiteral("vm"), GameModes::TakeTurns, 0, false),
-          game(5000, QStringLiteral("Jörgs Rechner"), GameModes::FireTogether, 3, true),
-          game(65535, QString(), GameModes::TakeTurns, 10, true, 0xffffffffu),
-          game(1, QStringLiteral("a=b, c"), GameModes::FireTogether, 1, false, 1)}) {
+         {game(80, QStringLiteral("vm"), TGameMode::TakeTurns, 0, false),
+          game(5000, QStringLiteral("Jörgs Rechner"), TGameMode::FireTogether, 3, true),
+          game(65535, QString(), TGameMode::TakeTurns, 10, true, 0xffffffffu),
+          game(1, QStringLiteral("a=b, c"), TGameMode::FireTogether, 1, false, 1)}) {
         SCOPED_TRACE(g.name.toStdString());
         const QByteArray answer = discoveryAnswer(g);
         EXPECT_TRUE(answer.startsWith("KRACHBERG! 1\n"));
@@ -64,8 +64,8 @@ TEST(DiscoveryFormat, AnAnswerReadsBackAsTheGameItTold)
         EXPECT_EQ(*read, g);
     }
     // The name goes out in Windows-1252, like every text of the game.
-    EXPECT_TRUE(discoveryAnswer(game(80, QStringLiteral("Jörg"), 0, 0, false)).contains("name=J\xf6rg\n"));
-    EXPECT_TRUE(discoveryAnswer(game(80, QStringLiteral("x"), GameModes::FireTogether, 3, true))
+    EXPECT_TRUE(discoveryAnswer(game(80, QStringLiteral("Jörg"), TGameMode::TakeTurns, 0, false)).contains("name=J\xf6rg\n"));
+    EXPECT_TRUE(discoveryAnswer(game(80, QStringLiteral("x"), TGameMode::FireTogether, 3, true))
                     .contains("mode=together\nplayers=3\nfree=7\nrunning=1\n"));
 }
 
@@ -76,7 +76,7 @@ TEST(DiscoveryFormat, ReadsLaterVersionsAndRefusesBrokenAnswers)
     const std::optional<TGameAnnouncement> later = parseDiscoveryAnswer(
         bytes("KRACHBERG! 7\nrunning=0\nlanguage=de\nfree=9\nplayers=1\nmode=turns\nname=Neu\nport=5001\n"));
     ASSERT_TRUE(later.has_value());
-    EXPECT_EQ(*later, game(5001, QStringLiteral("Neu"), GameModes::TakeTurns, 1, false, 0));
+    EXPECT_EQ(*later, game(5001, QStringLiteral("Neu"), TGameMode::TakeTurns, 1, false, 0));
 
     const char* complete = "port=5000\nname=n\nmode=turns\nplayers=1\nfree=9\nrunning=0\nid=1\n";
     struct TCase {
@@ -108,13 +108,13 @@ TEST(DiscoveryFormat, NamesAreOneLineAndCutToFitEveryQuery)
     EXPECT_EQ(toWire(cut).size(), MaxAnnouncedNameBytes);
     EXPECT_EQ(cut, QString(MaxAnnouncedNameBytes, QChar(0x20ac)));
 
-    const TGameAnnouncement widest = game(65535, longName, GameModes::FireTogether, 10, true, 0xffffffffu);
+    const TGameAnnouncement widest = game(65535, longName, TGameMode::FireTogether, 10, true, 0xffffffffu);
     const std::optional<QByteArray> answer = answerTo(discoveryQuery(), widest);
     ASSERT_TRUE(answer.has_value()) << "the padding leaves room for the widest answer";
     EXPECT_LE(answer->size(), DiscoveryQuerySize);
     // A host name with a line break cannot forge a key of its own.
     const std::optional<TGameAnnouncement> read =
-        parseDiscoveryAnswer(discoveryAnswer(game(80, QStringLiteral("x\nport=1"), 0, 0, false)));
+        parseDiscoveryAnswer(discoveryAnswer(game(80, QStringLiteral("x\nport=1"), TGameMode::TakeTurns, 0, false)));
     ASSERT_TRUE(read.has_value());
     EXPECT_EQ(read->port, 80);
     EXPECT_EQ(read->name, QStringLiteral("x port=1"));
@@ -124,7 +124,7 @@ TEST(DiscoveryFormat, NamesAreOneLineAndCutToFitEveryQuery)
 // into an amplifier of traffic towards that address.
 TEST(DiscoveryFormat, NoAnswerIsLargerThanTheQueryItAnswers)
 {
-    const TGameAnnouncement g = game(5000, QStringLiteral("Annas Rechner"), GameModes::TakeTurns, 3, true);
+    const TGameAnnouncement g = game(5000, QStringLiteral("Annas Rechner"), TGameMode::TakeTurns, 3, true);
     const qsizetype answerSize = discoveryAnswer(g).size();
     const QByteArray padded = discoveryQuery();
     for (qsizetype size = 0; size <= padded.size(); ++size) {
@@ -172,11 +172,11 @@ TEST(FoundGames, OneEntryPerGameWithItsIPv4AddressAndTheLatestState)
 {
     TFoundGames found;
     const QString v6 = QStringLiteral("fe80::1%kblan");
-    found.take(v6, false, game(5000, QStringLiteral("Eins"), 0, 1, false, 7), 0);
-    found.take(QStringLiteral("192.0.2.11"), true, game(5000, QStringLiteral("Eins"), 0, 2, false, 7), 10);
-    found.take(v6, false, game(5000, QStringLiteral("Eins"), 0, 3, true, 7), 20);
-    found.take(QStringLiteral("192.0.2.11"), true, game(5001, QStringLiteral("Zwei"), 1, 0, false, 7), 30);
-    found.take(QStringLiteral("192.0.2.12"), true, game(5000, QStringLiteral("Drei"), 0, 0, false, 8), 40);
+    found.take(v6, false, game(5000, QStringLiteral("Eins"), TGameMode::TakeTurns, 1, false, 7), 0);
+    found.take(QStringLiteral("192.0.2.11"), true, game(5000, QStringLiteral("Eins"), TGameMode::TakeTurns, 2, false, 7), 10);
+    found.take(v6, false, game(5000, QStringLiteral("Eins"), TGameMode::TakeTurns, 3, true, 7), 20);
+    found.take(QStringLiteral("192.0.2.11"), true, game(5001, QStringLiteral("Zwei"), TGameMode::FireTogether, 0, false, 7), 30);
+    found.take(QStringLiteral("192.0.2.12"), true, game(5000, QStringLiteral("Drei"), TGameMode::TakeTurns, 0, false, 8), 40);
 
     const QList<TFoundGame> games = found.games();
     ASSERT_EQ(games.size(), 3);
@@ -188,7 +188,7 @@ TEST(FoundGames, OneEntryPerGameWithItsIPv4AddressAndTheLatestState)
     EXPECT_EQ(games[2].address, QStringLiteral("192.0.2.12"));
 
     // A game that stopped answering leaves.
-    found.take(QStringLiteral("192.0.2.12"), true, game(5000, QStringLiteral("Drei"), 0, 0, false, 8), 5000);
+    found.take(QStringLiteral("192.0.2.12"), true, game(5000, QStringLiteral("Drei"), TGameMode::TakeTurns, 0, false, 8), 5000);
     found.forgetSilent(6000, 5000);
     ASSERT_EQ(found.games().size(), 1);
     EXPECT_EQ(found.games()[0].game.name, QStringLiteral("Drei"));
@@ -198,6 +198,6 @@ TEST(FoundGames, ForgedAnswersCannotGrowTheListWithoutEnd)
 {
     TFoundGames found;
     for (int k = 0; k < TFoundGames::MaxGames + 50; ++k)
-        found.take(QStringLiteral("192.0.2.1"), true, game(static_cast<std::uint16_t>(1000 + k), {}, 0, 0, false, 9), 0);
+        found.take(QStringLiteral("192.0.2.1"), true, game(static_cast<std::uint16_t>(1000 + k), {}, TGameMode::TakeTurns, 0, false, 9), 0);
     EXPECT_EQ(found.games().size(), TFoundGames::MaxGames);
 }

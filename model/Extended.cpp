@@ -66,12 +66,12 @@ TExtended rounded(const TExtended& v)
 
 } // namespace
 
-TExtended extendedSin(TExtended v)
+TExtended extendedSin(TExtendedArg v)
 {
     return rounded<mpfr_sin>(v);
 }
 
-TExtended extendedCos(TExtended v)
+TExtended extendedCos(TExtendedArg v)
 {
     return rounded<mpfr_cos>(v);
 }

@@ -25,6 +25,8 @@ static_assert(std::numeric_limits<long double>::digits == 64,
               "the game's arithmetic needs long double with a 64-bit significand (x87 extended)");
 
 using TExtended = long double;
+// How a TExtended is handed to a function: a machine number by value.
+using TExtendedArg = TExtended;
 
 inline TExtended extendedSin(TExtended v)
 {
@@ -63,11 +65,14 @@ using TExtended = boost::multiprecision::number<
     boost::multiprecision::et_off>;
 
 static_assert(std::numeric_limits<TExtended>::digits == 64, "the x87 significand has 64 bits");
+// How a TExtended is handed to a function: the software number by reference, as it is no
+// trivial copy.
+using TExtendedArg = const TExtended&;
 
 // Sine and cosine rounded to nearest from the exact value (MPFR at 64 bits), as x86-64's long
 // double functions give them for the game's angles.
-TExtended extendedSin(TExtended v);
-TExtended extendedCos(TExtended v);
+TExtended extendedSin(TExtendedArg v);
+TExtended extendedCos(TExtendedArg v);
 
 // A decimal constant of the game, as the extended number nearest to it: 0.001_ext. The decimal
 // is read from its digits as written; going through this machine's long double would round

@@ -8,7 +8,7 @@ namespace krachberg {
 
 // The view mapping: world value v (0..200) to a pixel along an extent of `pixels`, as
 // trunc(pixels / 200 * v), the quotient taken first, all in extended precision.
-inline TExtended viewScaled(std::int32_t pixels, TExtended v)
+inline TExtended viewScaled(std::int32_t pixels, TExtendedArg v)
 {
     return TExtended(pixels) / 200 * v;
 }
@@ -23,7 +23,7 @@ struct TViewAxis {
 
     // The pixel that a world value falls on, or -1 when it lies outside 0..pixels-1. Values
     // less than one pixel before the view truncate toward zero onto pixel 0.
-    std::int32_t pixel(TExtended v) const
+    std::int32_t pixel(TExtendedArg v) const
     {
         const TExtended scaled = perUnit * v;
         if (!(scaled > -1 && scaled < pixels))
@@ -33,7 +33,7 @@ struct TViewAxis {
 
     // The pixel edge at a world value, trunc(viewScaled(pixels, v)); unlike a pixel it may lie
     // outside the view.
-    std::int32_t edge(TExtended v) const { return static_cast<std::int32_t>(perUnit * v); }
+    std::int32_t edge(TExtendedArg v) const { return static_cast<std::int32_t>(perUnit * v); }
 
     std::int32_t pixels;
     TExtended perUnit;
@@ -41,7 +41,7 @@ struct TViewAxis {
 
 // The pixel that a world value falls on, or -1 when it lies outside 0..pixels-1. Values less
 // than one pixel before the view truncate toward zero onto pixel 0.
-inline std::int32_t viewPixel(std::int32_t pixels, TExtended v)
+inline std::int32_t viewPixel(std::int32_t pixels, TExtendedArg v)
 {
     return TViewAxis(pixels).pixel(v);
 }

@@ -46,7 +46,7 @@ QString dottedIPv4(const QHostAddress& address)
 
 QString peerAddressText(const QHostAddress& address)
 {
-    const QString ipv4 = dottedIPv4(address);
+    QString ipv4 = dottedIPv4(address);
     if (!ipv4.isEmpty())
         return ipv4;
     return address.toString();

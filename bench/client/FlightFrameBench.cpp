@@ -50,7 +50,6 @@ void flightFrame(benchmark::State& state, bool repaint)
     const TShot shot = MakeShot(1, game.Players[1].X < 100 ? 60 : 120, 80, game.Wind);
     auto animation = std::make_unique<TFlightAnimation>(*box, game, shot, 1);
     std::int64_t t = 0;
-    std::int64_t frames = 0;
     for (auto _ : state) {
         if (animation->frameAt(t) == TFlightAnimation::TPhase::Done) {
             state.PauseTiming();
@@ -62,7 +61,6 @@ void flightFrame(benchmark::State& state, bool repaint)
             box->repaint();
         benchmark::DoNotOptimize(box->image().constBits());
         t += FrameMs;
-        ++frames;
     }
     state.counters["path_points"] = static_cast<double>(animation->path().size());
 }

@@ -78,8 +78,9 @@ TEST(HostAndPort, ReadsWhatUsersTypeIntoServer)
                            TCase{"[::1]:", std::nullopt}}) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(parseHostAndPort(QString::fromLatin1(c.text), 80), c.read);
-        if (c.read)
+        if (c.read) {
             EXPECT_EQ(parseHostAndPort(joinHostAndPort(c.read->host, c.read->port), 1), c.read) << "reads back";
+        }
     }
 }
 

@@ -155,8 +155,9 @@ TEST_F(TurnCueTest, TheStatusLineCountsDownTheOwnTurnAndTicksTheLastTenSeconds)
     m_sink.heard.clear();
     for (int i = 0; i < 20 && m_form->turnSecondsLeft() > 1; ++i) {
         m_form->turnSecondPassed();
-        if (m_form->turnSecondsLeft() > 1)
+        if (m_form->turnSecondsLeft() > 1) {
             EXPECT_EQ(countdown(), QStringLiteral("Noch %1 Sekunden").arg(m_form->turnSecondsLeft()));
+        }
     }
     EXPECT_EQ(countdown(), QStringLiteral("Noch 1 Sekunde"));
     m_form->turnSecondPassed();

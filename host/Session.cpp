@@ -1,5 +1,6 @@
 #include "host/Session.h"
 
+#include "host/Announcements.h"
 #include "host/Bounds.h"
 #include "protocol/Convert.h"
 #include "protocol/Messages.h"
@@ -74,7 +75,7 @@ TSessionOutput TSession::setTurnTime(std::int32_t seconds, TSessionTime now)
     return finish();
 }
 
-void TSession::startHosting(std::int32_t gameMode)
+void TSession::startHosting(TGameMode gameMode)
 {
     m_spiel.NewLandscape();
     m_spiel.GameMode = gameMode;
@@ -322,20 +323,25 @@ void TSession::chat(std::int32_t id, const QByteArray& payload)
 void TSession::nickName(std::int32_t id, const QByteArray& payload, bool running)
 {
     m_unanswered.erase(id);
-    const QByteArray nick = cutNickName(payload);
-    if (nick.size() < payload.size())
+    const QByteArray cut = cutNickName(payload);
+    if (cut.size() < payload.size())
         refuse(id, TRefusal::NickCut);
-    m_clients.SetNickName(id, fromWire(nick));
-    log(QStringLiteral("nick name %1: %2").arg(id).arg(fromWire(nick)));
+    const QString nick = fromWire(cut);
+    // A player joins with its first name; a new name later is no new player.
+    const bool joins = m_clients.nickNameOf(id).isEmpty() && !nick.isEmpty();
+    m_clients.SetNickName(id, nick);
+    log(QStringLiteral("nick name %1: %2").arg(id).arg(nick));
     showClients();
     // During a game a nick name only renames: an invitation would stop the game for all.
-    if (running || m_gameRunning)
-        return;
-    if (m_clients.Count >= 2) {
-        sendStateToAll(HostCode::InviteToStart);
-        return;
+    if (!running && !m_gameRunning) {
+        if (m_clients.Count >= 2)
+            sendStateToAll(HostCode::InviteToStart);
+        else
+            send(m_clients.SocketOf(id), stateMessage(HostCode::WaitForPlayers, m_spiel));
     }
-    send(m_clients.SocketOf(id), stateMessage(HostCode::WaitForPlayers, m_spiel));
+    // After the state: a player side that takes one read as one message still sees it.
+    if (joins)
+        sendHostChat(joinNotice(nick));
 }
 
 void TSession::start(std::int32_t id, const QByteArray& payload)
@@ -350,7 +356,7 @@ void TSession::start(std::int32_t id, const QByteArray& payload)
         return;
     }
     std::int32_t slot = 0;
-    if (m_spiel.GameMode == GameModes::TakeTurns) {
+    if (m_spiel.GameMode == TGameMode::TakeTurns) {
         slot = StrToInt(payload);
         if (slot != m_clients.PlayerOf(id))
             return;
@@ -360,6 +366,7 @@ void TSession::start(std::int32_t id, const QByteArray& payload)
     m_spiel.Turn = slot;
     m_spiel.ResetRound();
     log(QStringLiteral("start %1: turn %2").arg(id).arg(m_spiel.Turn));
+    m_out.gameMarks.push_back({m_out.toAll.size(), true});
     sendStateToAll(HostCode::NextMove);
     // After the state: a player side that takes one read as one message and gets both in one
     // read still sees the start.
@@ -390,6 +397,7 @@ void TSession::shot(std::int32_t id, const QByteArray& payload)
     if (m_turnClock.slot() == request.slot)
         m_turnClock.stop();
     const TShot shot = MakeShot(request.slot, request.angle, request.speed, m_spiel.Wind);
+    const std::array<TPlayerSlot, SlotCount + 1> before = m_spiel.Players;
     const TImpact impact = m_spiel.Fire(shot);
     log(QStringLiteral("shot %1: slot %2, angle %3, speed %4, wind %5: %6")
             .arg(id)
@@ -402,6 +410,7 @@ void TSession::shot(std::int32_t id, const QByteArray& payload)
         m_spiel.Draw(0);
         log(QStringLiteral("game over"));
         sendStateToAll(HostCode::GameOver);
+        announceKnockOuts(before);
         endGame(TGameEnd::Shot);
         return;
     }
@@ -409,12 +418,25 @@ void TSession::shot(std::int32_t id, const QByteArray& payload)
     log(QStringLiteral("next turn: slot %1, wind %2").arg(m_spiel.Turn).arg(m_spiel.Wind));
     m_spiel.Draw(0);
     sendStateToAll(HostCode::NextMove);
+    announceKnockOuts(before);
     planTurnClock(true);
+}
+
+void TSession::announceKnockOuts(const std::array<TPlayerSlot, SlotCount + 1>& before)
+{
+    // Outside a game a gun that goes down is no news: the next start mends it.
+    if (!m_gameRunning)
+        return;
+    for (std::int32_t slot = 1; slot <= SlotCount; ++slot)
+        if (isInPlay(before[slot]) && !isInPlay(m_spiel.Players[slot]))
+            sendHostChat(knockOutNotice(nickOfSlot(slot)));
 }
 
 void TSession::leave(std::int32_t id, bool connectionEnded)
 {
     const std::int32_t slot = m_clients.PlayerOf(id);
+    // Only a player who joined under a name is told to have left.
+    const QString nick = m_clients.nickNameOf(id);
     log(QStringLiteral("leave %1: slot %2").arg(id).arg(slot));
     m_unanswered.erase(id);
     if (m_turnClock.slot() == slot)
@@ -437,17 +459,26 @@ void TSession::leave(std::int32_t id, bool connectionEnded)
     if (m_clients.Count == 1) {
         // The state still carries the last shot; it is cleared right after.
         send(m_clients.Items[1].Socket, stateMessage(HostCode::WaitForPlayers, m_spiel));
+        announceLeave(nick);
         endGame(TGameEnd::TooFewPlayers);
         return;
     }
     // The two or more left are invited to a new game rather than told of the end.
     if (m_spiel.IsGameOver()) {
         sendStateToAll(HostCode::InviteToStart);
+        announceLeave(nick);
         endGame(TGameEnd::TooFewGuns);
         return;
     }
     sendStateToAll(m_gameRunning ? HostCode::NextMove : HostCode::InviteToStart);
+    announceLeave(nick);
     planTurnClock(false);
+}
+
+void TSession::announceLeave(const QString& nick)
+{
+    if (!nick.isEmpty())
+        sendHostChat(leaveNotice(nick));
 }
 
 void TSession::endGame(TGameEnd end)
@@ -456,6 +487,8 @@ void TSession::endGame(TGameEnd end)
     // (a leave before any start): each game counts once.
     if (m_gameRunning && end != TGameEnd::TooFewPlayers)
         sendHostChat(m_score.gameOver(m_spiel, m_clients));
+    if (m_gameRunning)
+        m_out.gameMarks.push_back({m_out.toAll.size(), false});
     m_gameRunning = false;
     if (end != TGameEnd::TooFewGuns)
         setNeueLandschaftEnabled(true);
@@ -477,7 +510,7 @@ void TSession::silentConnection(std::int32_t id)
 
 bool TSession::turnClockRules() const
 {
-    return m_turnClock.isOn() && m_gameRunning && m_spiel.GameMode == GameModes::TakeTurns;
+    return m_turnClock.isOn() && m_gameRunning && m_spiel.GameMode == TGameMode::TakeTurns;
 }
 
 void TSession::planTurnClock(bool turnPassed)

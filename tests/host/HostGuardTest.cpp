@@ -80,7 +80,7 @@ TEST_F(HostTest, AStartOrANickNameDuringAGameChangesNothingOfTheGame)
 // second shot in the same read came before the state the first one brought.
 TEST_F(HostTest, FiringTogetherASecondShotBeforeTheNextStateIsNotFired)
 {
-    game().GameMode = GameModes::FireTogether;
+    game().GameMode = TGameMode::FireTogether;
     std::unique_ptr<TSessionClient> a, b;
     joinTwo(a, b);
     a->send("001-010:0");

@@ -85,11 +85,19 @@ std::string usageText()
            "                      (default 800)\n"
            "  --games N           the computer player leaves after N games played to their end\n"
            "                      (default: it plays on)\n"
+           "  --rejoin-time SECONDS\n"
+           "                      a player whose connection breaks during a game keeps its gun\n"
+           "                      for SECONDS and takes it back by joining again with the same\n"
+           "                      nick name (default 90; 0: a break is a leave); for the\n"
+           "                      lobby's host and the dedicated host\n"
+           "  --reconnect SECONDS the computer player tries to join again for SECONDS when its\n"
+           "                      connection to the host is lost (default 90 with --games,\n"
+           "                      otherwise 0: it ends with the connection)\n"
            "  --version           print the name and version\n"
            "  --help              print this help\n"
            "\n"
-           "--nick, --level, --start, --delay and --games need --bot; --mode and --turn-time\n"
-           "cannot go with --bot.\n";
+           "--nick, --level, --start, --delay, --games and --reconnect need --bot; --mode,\n"
+           "--turn-time and --rejoin-time cannot go with --bot.\n";
     return out.str();
 }
 
@@ -104,6 +112,7 @@ TParseResult parseOptions(const std::vector<std::string>& args)
     TOptions& o = result.options;
     bool server = false;
     bool bot = false;
+    bool reconnectGiven = false;
     // The options given that belong to some modes only, checked once the mode is known.
     std::vector<std::pair<std::string, unsigned>> limited;
     auto onlyFor = [&](const std::string& option, unsigned modes) { limited.emplace_back(option, modes); };
@@ -182,6 +191,19 @@ TParseResult parseOptions(const std::vector<std::string>& args)
                 return fail("--games needs a number of games, 1 or more");
             onlyFor(arg, ForBot);
             o.games = games;
+        } else if (arg == "--rejoin-time") {
+            std::int32_t seconds = 0;
+            if (!value(v) || !parseNumber(v, seconds) || seconds < 0 || seconds > MaxRejoinTimeS)
+                return fail("--rejoin-time needs a number of seconds 0.." + std::to_string(MaxRejoinTimeS));
+            onlyFor(arg, ForHosting);
+            o.rejoinTimeS = seconds;
+        } else if (arg == "--reconnect") {
+            std::int32_t seconds = 0;
+            if (!value(v) || !parseNumber(v, seconds) || seconds < 0 || seconds > MaxRejoinTimeS)
+                return fail("--reconnect needs a number of seconds 0.." + std::to_string(MaxRejoinTimeS));
+            onlyFor(arg, ForBot);
+            reconnectGiven = true;
+            o.reconnectS = seconds;
         } else if (arg.rfind("-", 0) == 0) {
             return fail("unknown option: " + arg);
         } else {
@@ -197,6 +219,9 @@ TParseResult parseOptions(const std::vector<std::string>& args)
     for (const auto& [option, modes] : limited)
         if ((modes & maskOf(o.mode)) == 0)
             return fail(misplacedText(option, modes));
+    // A computer player that is to play its games to the end comes back after a break.
+    if (!reconnectGiven && o.games > 0)
+        o.reconnectS = DefaultRejoinTimeS;
     return result;
 }
 

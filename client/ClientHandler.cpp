@@ -198,6 +198,17 @@ void TClientHandler::hostLost()
         m_view.setStatusText(QString::fromUtf8(HostLostNotice));
 }
 
+void TClientHandler::connectionOpened()
+{
+    if (m_left)
+        return;
+    m_hostLost = false;
+    m_gameFull = false;
+    m_framer = THostMessageFramer();
+    m_prefix.clear();
+    m_state = TPlayState::Idle;
+}
+
 void TClientHandler::draw() const
 {
     if (m_spiel.PaintBox == nullptr)

@@ -2,6 +2,7 @@
 
 #include "client/ButtonPictures.h"
 #include "client/LabeledEdit.h"
+#include "client/Reconnect.h"
 #include "toolkit/ClientSocket.h"
 #include "toolkit/ErrorReport.h"
 #include "toolkit/Fonts.h"
@@ -189,6 +190,10 @@ void TFormClient::createControls()
     BitBtn1 = named(pictureButton(QStringLiteral("Send"), sendPicture(), Panel1), "BitBtn1");
     BitBtn1->setGeometry(0, 49, 73, 32);
 
+    B_NeuVerbinden = named(new QPushButton(QStringLiteral("Neu verbinden"), Panel1), "B_NeuVerbinden");
+    B_NeuVerbinden->setGeometry(114, 0, 81, 33);
+    B_NeuVerbinden->hide();
+
     Label1 = named(new QLabel(this), "Label1");
     Label1->setGeometry(0, 0, 33, 25);
     Label1->raise();
@@ -218,6 +223,8 @@ void TFormClient::connectHandlers()
 {
     connect(cs, &TClientSocket::read, this, &TFormClient::csRead);
     connect(cs, &TClientSocket::disconnected, this, &TFormClient::csDisconnect);
+    connect(cs, &TClientSocket::connected, this, &TFormClient::csConnect);
+    connect(B_NeuVerbinden, &QPushButton::clicked, this, &TFormClient::B_NeuVerbindenClick);
     connect(B_Starten, &QPushButton::clicked, this, &TFormClient::B_StartenClick);
     connect(B_Feuern, &QPushButton::clicked, this, &TFormClient::B_FeuernClick);
     connect(B_Refresh, &QPushButton::clicked, this, &TFormClient::B_RefreshClick);
@@ -242,10 +249,18 @@ void TFormClient::placeControls()
 void TFormClient::FormCreate()
 {
     m_handler = std::make_unique<TClientHandler>(static_cast<TClientView&>(*this), Anzeige);
+    m_reconnect = std::make_unique<TReconnect>(
+        *cs, [this](const QString& text) { setStatusText(text); }, [] {});
+}
+
+void TFormClient::setReconnectTiming(std::int32_t intervalMs, std::int32_t windowMs)
+{
+    m_reconnect->setTiming(intervalMs, windowMs);
 }
 
 void TFormClient::FormClose()
 {
+    m_reconnect->stop();
     m_handler->leave();
     // The connection that ends now is the player's own doing, not a lost host.
     m_closed = true;
@@ -290,6 +305,28 @@ void TFormClient::csDisconnect()
     if (m_closed)
         return;
     m_handler->hostLost();
+    // A full host would only be full again.
+    if (m_handler->isGameFull())
+        return;
+    B_NeuVerbinden->show();
+    m_reconnect->begin();
+}
+
+// The first connection, or one that comes back: the host's welcome follows on it.
+void TFormClient::csConnect()
+{
+    if (m_closed || !m_handler->isHostLost())
+        return;
+    m_reconnect->stop();
+    B_NeuVerbinden->hide();
+    m_handler->connectionOpened();
+}
+
+void TFormClient::B_NeuVerbindenClick()
+{
+    if (m_closed || cs->isConnected())
+        return;
+    m_reconnect->tryNow();
 }
 
 void TFormClient::B_StartenClick()

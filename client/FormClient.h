@@ -20,11 +20,14 @@ namespace krachberg {
 class TClientSocket;
 class TLabeledEdit;
 class TPaintBox;
+class TReconnect;
 
 // The player window: the battlefield above, a panel with aiming, start, refresh and chat
 // below, the status bar along the bottom. It lives on the host's messages through its own
 // connection cs; the lobby that opens it sets cs's address (and port), opens it and then puts
-// the nick name into the caption.
+// the nick name into the caption. When the connection to the host is lost, the window offers
+// "Neu verbinden" and tries to come back by itself (client/Reconnect.h), to the same address
+// and port with the same nick name.
 class TFormClient : public QWidget, private TClientView {
     Q_OBJECT
 
@@ -33,6 +36,9 @@ public:
     ~TFormClient() override;
 
     const TClientHandler& handler() const { return *m_handler; }
+    const TReconnect& reconnect() const { return *m_reconnect; }
+    // How often and for how long it tries to come back; tests try faster.
+    void setReconnectTiming(std::int32_t intervalMs, std::int32_t windowMs);
 
     // The controls, named as the players' manual and the lobby know them; each one's Qt
     // object name is its name.
@@ -51,6 +57,8 @@ public:
     QPlainTextEdit* M_Chat;
     QPushButton* BitBtn1;
     QLabel* Label1;
+    // "Neu verbinden": shown while the connection to the host is lost, in the place of Start.
+    QPushButton* B_NeuVerbinden;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -71,6 +79,8 @@ private:
     void csRead(const QByteArray& bytes);
     // The host closed the connection, or it broke.
     void csDisconnect();
+    void csConnect();
+    void B_NeuVerbindenClick();
     void B_StartenClick();
     void B_FeuernClick();
     void B_RefreshClick();
@@ -89,6 +99,7 @@ private:
     void send(const QByteArray& message) override;
 
     std::unique_ptr<TClientHandler> m_handler;
+    std::unique_ptr<TReconnect> m_reconnect;
     bool m_closed = false;
     // The chat lines relayed so far; the first may be empty and still be a line.
     int m_chatLines = 0;

@@ -21,6 +21,7 @@ TClientSocket::TClientSocket(QObject* parent) : QObject(parent), m_socket(new QT
         // leave the player waiting for ever.
         enableKeepAlive(m_socket->socketDescriptor());
         m_connected = true;
+        emit connected();
     });
     connect(m_socket, &QTcpSocket::readyRead, this, [this] {
         const QByteArray bytes = m_socket->readAll();
@@ -37,20 +38,36 @@ TClientSocket::~TClientSocket()
     m_socket->disconnect(this);
 }
 
-void TClientSocket::open()
+void TClientSocket::open(TConnectErrors errors)
 {
     if (m_socket->state() != QAbstractSocket::UnconnectedState)
         return;
+    m_connectErrors = errors;
     if (m_address.isEmpty()) {
-        reportError(QStringLiteral("No address specified"));
+        connectionNotMade(QStringLiteral("No address specified"));
         return;
     }
     QHostAddress host;
     if (!host.setAddress(m_address) || host.protocol() != QAbstractSocket::IPv4Protocol) {
-        reportError(asynchronousSocketErrorText(socketErrorNumber(QAbstractSocket::SocketAddressNotAvailableError)));
+        connectionNotMade(asynchronousSocketErrorText(socketErrorNumber(QAbstractSocket::SocketAddressNotAvailableError)));
         return;
     }
     m_socket->connectToHost(host, m_port);
+}
+
+bool TClientSocket::isConnecting() const
+{
+    const QAbstractSocket::SocketState state = m_socket->state();
+    return state == QAbstractSocket::HostLookupState || state == QAbstractSocket::ConnectingState;
+}
+
+// Told after the call that asked for the connection has returned, as a failure the system
+// found out later is.
+void TClientSocket::connectionNotMade(const QString& text, bool refused)
+{
+    if (m_connectErrors == TConnectErrors::Report)
+        reportError(text);
+    QMetaObject::invokeMethod(this, [this, text, refused] { emit connectFailed(text, refused); }, Qt::QueuedConnection);
 }
 
 void TClientSocket::close()
@@ -83,10 +100,13 @@ void TClientSocket::send(const QByteArray& message)
 
 void TClientSocket::onError(QAbstractSocket::SocketError error)
 {
+    if (!m_connected) {
+        connectionNotMade(asynchronousSocketErrorText(socketErrorNumber(error)),
+                          error == QAbstractSocket::ConnectionRefusedError);
+        return;
+    }
     if (error != QAbstractSocket::RemoteHostClosedError)
         reportError(asynchronousSocketErrorText(socketErrorNumber(error)));
-    if (!m_connected)
-        return;
     // A connection that broke (reset, keepalive or send time-out) ends like one the host
     // closed, once the socket has had its say.
     QMetaObject::invokeMethod(

@@ -16,7 +16,7 @@ namespace krachberg {
 // A player's connection to the host: non-blocking, every notification an event of the event
 // loop. Its failures are reported (reportError), never thrown: "No address specified" when it
 // is opened without an address, "Asynchronous socket error %d" when the connection cannot be
-// made or breaks. The host closing the connection is no error and shows nothing. Once
+// made (unless it was opened quietly) or breaks. The host closing the connection is no error and shows nothing. Once
 // connected, the connection is watched with TCP keepalive (toolkit/KeepAlive.h): a host that
 // vanished breaks it within 30 seconds.
 class TClientSocket : public QObject {
@@ -32,8 +32,15 @@ public:
     std::uint16_t port() const { return m_port; }
     void setPort(std::uint16_t port) { m_port = port; }
 
+    // How a failure to connect is told: reported, or only by connectFailed (an attempt to
+    // come back, whose failures the status line tells).
+    enum class TConnectErrors { Report, Quiet };
+
     // Starts connecting and returns at once; a socket that is open or opening stays as it is.
-    void open();
+    // connectFailed follows when the connection cannot be made.
+    void open(TConnectErrors errors = TConnectErrors::Report);
+    // Connecting and not connected yet.
+    bool isConnecting() const;
     void close();
     bool isConnected() const;
 
@@ -42,6 +49,11 @@ public:
     void send(const QByteArray& message);
 
 signals:
+    // The connection asked for by open is made.
+    void connected();
+    // The connection asked for by open cannot be made, with the text the report has;
+    // refused when the host's machine answered that nobody listens on the port.
+    void connectFailed(const QString& text, bool refused);
     // Everything that was waiting at one read notification.
     void read(const QByteArray& bytes);
     // The connection that was made has ended: closed by either side, or broken. Emitted once
@@ -50,12 +62,14 @@ signals:
 
 private:
     void onError(QAbstractSocket::SocketError error);
+    void connectionNotMade(const QString& text, bool refused = false);
     void connectionEnded();
 
     QTcpSocket* m_socket;
     QString m_address;
     std::uint16_t m_port = DefaultPort;
     bool m_connected = false;
+    TConnectErrors m_connectErrors = TConnectErrors::Report;
 };
 
 } // namespace krachberg

@@ -84,6 +84,11 @@ bool TClientSocket::isConnected() const
     return m_socket->state() == QAbstractSocket::ConnectedState;
 }
 
+std::uint16_t TClientSocket::localPort() const
+{
+    return m_socket->localPort();
+}
+
 void TClientSocket::send(const QByteArray& message)
 {
     if (!isConnected())

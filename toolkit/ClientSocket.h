@@ -43,6 +43,8 @@ public:
     bool isConnecting() const;
     void close();
     bool isConnected() const;
+    // The port of this end of the connection; 0 while there is none.
+    std::uint16_t localPort() const;
 
     // One message, one write, handed to the system at once. A socket that is not connected
     // sends nothing and reports nothing.

@@ -5,6 +5,7 @@
 #include <QStandardPaths>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <net/if.h>
@@ -199,6 +200,24 @@ QList<std::int64_t> TNetNamespace::counters(const QString& family, const QString
     return counted;
 }
 
+bool TNetNamespace::inside(const std::function<void()>& what) const
+{
+    const int here = openOwnNamespace();
+    if (here < 0)
+        return false;
+    if (::setns(m_fd, CLONE_NEWNET) != 0) {
+        ::close(here);
+        return false;
+    }
+    what();
+    const bool back = ::setns(here, CLONE_NEWNET) == 0;
+    ::close(here);
+    // A thread that cannot step back would run the rest of the test in the wrong place.
+    if (!back)
+        std::abort();
+    return true;
+}
+
 QString TNetNamespace::connections() const
 {
     QString listing;
@@ -228,6 +247,22 @@ bool dropPort(const TNetNamespace& ns, std::uint16_t port, QString* why, const Q
                                  "}\n")
                       .arg(table)
                       .arg(port),
+                  why);
+}
+
+bool dropPortExcept(const TNetNamespace& ns, std::uint16_t port, std::uint16_t keep, QString* why,
+                    const QString& table)
+{
+    return ns.nft(QStringLiteral("table inet %1 {\n"
+                                 "  chain in {\n"
+                                 "    type filter hook input priority 0; policy accept;\n"
+                                 "    tcp sport %2 tcp dport != %3 counter drop\n"
+                                 "    tcp dport %2 tcp sport != %3 counter drop\n"
+                                 "  }\n"
+                                 "}\n")
+                      .arg(table)
+                      .arg(port)
+                      .arg(keep),
                   why);
 }
 

@@ -1,0 +1,185 @@
+#include "tests/netfault/NetFaultTest.h"
+#include "tests/netfault/RawPlayer.h"
+#include "tests/support/Program.h"
+
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <vector>
+
+namespace krachberg::netfault {
+namespace {
+
+using test::TProgram;
+
+// The share of packets the link loses each way: enough that welcomes and their answers are
+// often sent more than once, and a handshake sometimes takes seconds.
+constexpr int LossPercent = 30;
+constexpr int Games = 10;
+// How long one game may take, from the two computer players' start to their end: joining may
+// lose a SYN more than once (1 s, 2 s, 4 s ...), and each lost packet of the game costs a
+// retransmission. All ten together are bounded too.
+constexpr int GameMs = 60000;
+constexpr int GamesMs = 240000;
+constexpr int SilentConnections = 10;
+// The host closes a connection that received its welcome and does not answer this long after
+// the welcome arrived, and what the lossy link adds to the acknowledgement: never earlier,
+// and not much later.
+constexpr int SilentClosedMinMs = 10000;
+constexpr int SilentClosedMaxMs = 25000;
+
+std::string lastLines(const TProgram& program, qsizetype shown = 30)
+{
+    const QStringList& lines = program.lines();
+    return lines.mid(std::max<qsizetype>(0, lines.size() - shown)).join('\n').toStdString();
+}
+
+int gamesOver(const TProgram& host)
+{
+    return host.count(QRegularExpression(QStringLiteral("^game over$")));
+}
+
+// A dedicated host in the test's namespace, players in another, joined by a veth pair that
+// loses LossPercent % of the packets each way from the start, joins included.
+class LossyJoin : public NetFaultTest {
+protected:
+    void SetUp() override
+    {
+        NetFaultTest::SetUp();
+        if (IsSkipped())
+            return;
+        QString why;
+        m_players = TNetNamespace::make(&why);
+        if (!m_players)
+            GTEST_SKIP() << why.toStdString();
+        if (!joinByVeth(*m_ns, *m_players, &why))
+            GTEST_SKIP() << "cannot join two network namespaces: " << why.toStdString();
+        ASSERT_TRUE(makeLossy(*m_ns, *m_players, LossPercent, &why)) << why.toStdString();
+    }
+
+    void TearDown() override
+    {
+        m_players.reset();
+        NetFaultTest::TearDown();
+    }
+
+    std::unique_ptr<TProgram> startBot(std::uint16_t port, const QString& nick, int seed)
+    {
+        return std::make_unique<TProgram>(
+            QStringList{"--bot", HostAddress, "--port", QString::number(port), "--nick", nick, "--seed",
+                        QString::number(seed), "--start", "--delay", "0", "--games", "1"},
+            [players = m_players.get()](QProcess& process) { players->placeIn(process); });
+    }
+
+    void expectLinkLost()
+    {
+        for (const TNetNamespace* end : {m_ns.get(), m_players.get()}) {
+            const QList<std::int64_t> counted = end->counters("inet", "lossy", "in");
+            ASSERT_EQ(counted.size(), 2);
+            std::printf("arrived %lld, dropped %lld\n", static_cast<long long>(counted.at(0)),
+                        static_cast<long long>(counted.at(1)));
+            EXPECT_GT(counted.at(1), 0);
+        }
+    }
+
+    std::unique_ptr<TNetNamespace> m_players;
+};
+
+// For each game two computer players join afresh over the lossy link, play one take-turns game
+// and leave. A welcome or its answer that TCP is still sending again is slow, not silent: no
+// game may be lost to a join that took long.
+TEST_F(LossyJoin, TenTakeTurnsGamesWithFreshPlayersEachReachGameOver)
+{
+    TProgram host({"--server", "--port", "0", "--seed", "5", "--mode", "turns"});
+    const std::uint16_t port = host.listeningPort(DefaultWaitMs);
+    ASSERT_NE(port, 0) << host.lines().join('\n').toStdString();
+
+    QElapsedTimer total;
+    total.start();
+    qint64 longest = 0;
+    for (int g = 1; g <= Games; ++g) {
+        SCOPED_TRACE(g);
+        QElapsedTimer game;
+        game.start();
+        std::array<std::unique_ptr<TProgram>, 2> bots{startBot(port, QStringLiteral("Anna"), 2 * g),
+                                                      startBot(port, QStringLiteral("Ben"), 2 * g + 1)};
+        const int left = static_cast<int>(std::max<qint64>(0, GamesMs - total.elapsed()));
+        const bool over = waitUntil(
+            [&] {
+                return gamesOver(host) >= g && std::all_of(bots.begin(), bots.end(), [](const auto& bot) {
+                           return bot->process().state() == QProcess::NotRunning;
+                       });
+            },
+            std::min(GameMs, left));
+        ASSERT_TRUE(over) << "game " << g << " did not end within " << game.elapsed() << " ms\nthe host's last lines:\n"
+                          << lastLines(host) << "\nAnna's last lines:\n" << lastLines(*bots[0]) << "\nBen's last lines:\n"
+                          << lastLines(*bots[1]) << "\nthe host's connections:\n" << m_ns->connections().toStdString();
+        for (const auto& bot : bots) {
+            EXPECT_EQ(bot->process().exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(bot->process().exitCode(), 0) << bot->process().readAllStandardError().toStdString();
+        }
+        longest = std::max(longest, game.elapsed());
+    }
+    reportDuration("ten_games_ms", total.elapsed());
+    reportDuration("longest_game_ms", longest);
+    EXPECT_EQ(gamesOver(host), Games);
+    const QStringList silent = host.linesMatching(QStringLiteral("no answer to the welcome"));
+    EXPECT_EQ(silent, QStringList()) << "a slow join was taken for a silent one";
+    expectLinkLost();
+}
+
+// Connections that receive the welcome over the lossy link and never answer are still closed,
+// each about 10 seconds after its welcome arrived: never before, however long the welcome
+// took to get there.
+TEST_F(LossyJoin, ConnectionsThatNeverAnswerAreClosedAfterAboutTenSeconds)
+{
+    TProgram host({"--server", "--port", "0", "--seed", "5", "--mode", "turns"});
+    const std::uint16_t port = host.listeningPort(DefaultWaitMs);
+    ASSERT_NE(port, 0) << host.lines().join('\n').toStdString();
+
+    std::vector<std::unique_ptr<TRawPlayer>> silent;
+    ASSERT_TRUE(m_players->inside([&] {
+        for (int k = 0; k < SilentConnections; ++k)
+            silent.push_back(std::make_unique<TRawPlayer>(port, QHostAddress(QString::fromLatin1(HostAddress)), 0));
+    })) << "cannot step into the players' namespace";
+    // When each welcome arrived, and how long after that the host said it closed the
+    // connection: the host's own word, since the close itself may take a while to get across.
+    std::vector<QElapsedTimer> welcomed(SilentConnections);
+    std::vector<QString> closedLine(SilentConnections);
+    std::vector<qint64> closedAfter(SilentConnections, -1);
+    const bool allClosed = waitUntil(
+        [&] {
+            for (int k = 0; k < SilentConnections; ++k) {
+                if (!welcomed[k].isValid() && !silent[k]->received().isEmpty()) {
+                    welcomed[k].start();
+                    const QByteArray welcome = silent[k]->received().first();
+                    closedLine[k] = QStringLiteral("connection %1: no answer to the welcome within 10 s, closed")
+                                        .arg(QString::fromLatin1(welcome.mid(4, welcome.indexOf(',') - 4)));
+                }
+                if (welcomed[k].isValid() && closedAfter[k] < 0 && host.lines().contains(closedLine[k]))
+                    closedAfter[k] = welcomed[k].elapsed();
+            }
+            return std::all_of(closedAfter.begin(), closedAfter.end(), [](qint64 ms) { return ms >= 0; });
+        },
+        2 * GameMs);
+    ASSERT_TRUE(allClosed) << "the host's last lines:\n" << lastLines(host) << "\nthe host's connections:\n"
+                           << m_ns->connections().toStdString();
+    for (int k = 0; k < SilentConnections; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_TRUE(silent[k]->received().first().startsWith("001:")) << silent[k]->received().first().toStdString();
+        EXPECT_GE(closedAfter[k], SilentClosedMinMs);
+        EXPECT_LE(closedAfter[k], SilentClosedMaxMs);
+    }
+    reportDuration("silent_closed_after_min_ms", *std::min_element(closedAfter.begin(), closedAfter.end()));
+    reportDuration("silent_closed_after_max_ms", *std::max_element(closedAfter.begin(), closedAfter.end()));
+    EXPECT_EQ(host.count(QRegularExpression(QStringLiteral("no answer to the welcome within 10 s, closed$"))),
+              SilentConnections);
+    expectLinkLost();
+}
+
+} // namespace
+} // namespace krachberg::netfault

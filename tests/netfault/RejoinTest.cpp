@@ -10,6 +10,7 @@
 
 #include <QElapsedTimer>
 #include <QPushButton>
+#include <QStatusBar>
 
 #include <gtest/gtest.h>
 

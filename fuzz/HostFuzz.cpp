@@ -1,53 +1,47 @@
-// The host's handling of its connections' bytes. The input is a script of connection events
-// for one fresh host: connects, disconnects, and reads of any bytes on any open connection,
-// raw or behind the id the host gave that connection (so that the fuzzer reaches starts and
-// shots without guessing ids). After every event the registry and the game must hold
-// together, and every message the host sends must be one a player can read.
+// The host's handling of its connections' bytes and of time, on its session alone. The input
+// is a script of events for one fresh session: connects, disconnects, time that passes, and
+// reads of any bytes on any open connection, raw or behind the id the session gave that
+// connection (so that the fuzzer reaches starts and shots without guessing ids). After every
+// event the registry and the game must hold together, and every message the session sends
+// must be one a player can read, to a connection that is open.
 //
-// Script, byte by byte: the first byte picks the game mode (bit 0), whether the host has
-// already given nearly all ids (bit 1, so that ids wrap) and the seed; then each event is one
-// byte e and what it needs:
+// Script, byte by byte: the first byte picks the game mode (bit 0), whether the session has
+// already given nearly all ids (bit 1, so that ids wrap), whether the turn clock runs with one
+// to four seconds (bits 2 and 3, 0 for off) and the seed; then each event is one byte e and
+// what it needs:
 //   e % 8 == 0      a new connection
-//   e % 8 == 1      the open connection e / 8 (modulo their number) ends
+//   e % 8 == 1      e / 8 even: the open connection e / 16 (modulo their number) ends;
+//                   e / 8 odd: (e / 16) * 1000 ms pass
 //   e % 8 == 2..4   a read on connection e / 8: a length byte, then that many bytes
 //   e % 8 == 5..7   the same, behind that connection's "III-" (when it has an id)
 
-#include "fuzz/FakeWire.h"
 #include "fuzz/FuzzCheck.h"
 
-#include "host/Host.h"
+#include "host/Session.h"
 #include "model/Random.h"
 #include "protocol/Convert.h"
 #include "protocol/Messages.h"
-#include "tests/host/HostTestAccess.h"
-#include "toolkit/ErrorReport.h"
+#include "tests/host/SessionTestAccess.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QSet>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 using namespace krachberg;
 
 namespace {
 
-// More connections than the host has room for, so that a full host is reached.
+// More connections than the session has room for, so that a full host is reached.
 constexpr int MaxConnections = 14;
-// A host that starts with this few ids left runs out of them within one input.
+// A session that starts with this few ids left runs out of them within one input.
 constexpr std::int32_t IdsLeftBeforeWrap = 3;
-
-struct TRun {
-    THost* host = nullptr;
-};
-
-TRun& run()
-{
-    static TRun run;
-    return run;
-}
+constexpr TSessionTime MsPerSecond = 1000;
 
 bool isDigits(QByteArrayView bytes)
 {
@@ -57,25 +51,36 @@ bool isDigits(QByteArrayView bytes)
     return !bytes.isEmpty();
 }
 
-// What goes out must be a host message a player reads as the host meant it.
-void checkSent(TConnectionId connection, QByteArrayView message)
+// The connections as the session's owner sees them.
+struct TWire {
+    // Open, in the order they came: accepted and neither closed by the session nor ended.
+    QList<TConnectionId> open;
+    TConnectionId lastId = 0;
+    TSessionTime now = 0;
+};
+
+// What goes out must be a host message a player reads as the host meant it, to a connection
+// that was open when the operation began (or that it opened).
+void checkSent(const TSession& session, const TWire& wire, TConnectionId opened, const TSend& send)
 {
-    THost& host = *run().host;
+    const QByteArrayView message = send.bytes;
+    FUZZ_CHECK(wire.open.contains(send.connection) || send.connection == opened);
     FUZZ_CHECK(message.size() >= 4);
     FUZZ_CHECK(isDigits(message.first(3)));
     FUZZ_CHECK(message[3] == ':');
     const std::int32_t code = StrToInt(message.first(3));
     const QByteArrayView payload = message.sliced(4);
-    const std::int32_t id = THostTestAccess::clients(host).idOf(THostTestAccess::socket(host).connection(connection));
     switch (code) {
     case HostCode::Welcome:
     case HostCode::WelcomeRunning: {
-        FUZZ_CHECK((code == HostCode::Welcome) == !host.gameRunning());
+        FUZZ_CHECK(send.connection == opened);
+        FUZZ_CHECK((code == HostCode::Welcome) == !session.gameRunning());
         const qsizetype comma = payload.indexOf(',');
         FUZZ_CHECK(comma > 0);
         const std::int32_t welcomeId = StrToInt(payload.first(comma));
         const std::int32_t slot = StrToInt(payload.sliced(comma + 1));
         FUZZ_CHECK(payload == welcomePayload(welcomeId, slot));
+        const std::int32_t id = session.clients().idOf(send.connection);
         if (welcomeId == -1) {
             // A full host registers nobody, and then it has no slot either.
             FUZZ_CHECK(id == -1);
@@ -83,32 +88,55 @@ void checkSent(TConnectionId connection, QByteArrayView message)
             return;
         }
         FUZZ_CHECK(welcomeId == id);
-        FUZZ_CHECK(slot >= 1 && slot <= SlotCount);
-        FUZZ_CHECK(THostTestAccess::clients(host).PlayerOf(id) == slot);
+        FUZZ_CHECK(isSlotNumber(slot));
+        FUZZ_CHECK(session.clients().PlayerOf(id) == slot);
         return;
     }
     case HostCode::WaitForPlayers:
     case HostCode::InviteToStart:
     case HostCode::NextMove:
+    case HostCode::NewLandscape:
     case HostCode::GameOver: {
-        FUZZ_CHECK(id > 0);
         FUZZ_CHECK(message.size() == StateMessageLength);
-        const std::string state = THostTestAccess::spiel(host).StateToString();
-        FUZZ_CHECK(payload == QByteArrayView(state.data(), static_cast<qsizetype>(state.size())));
+        // A player reads the state back as it was written.
+        TSpiel read;
+        const std::string_view state(payload.data(), static_cast<std::size_t>(payload.size()));
+        read.StateFromString(state);
+        FUZZ_CHECK(read.StateToString() == state);
         return;
     }
     case HostCode::Chat:
-        FUZZ_CHECK(id > 0);
         return;
     }
     std::fprintf(stderr, "host sent code %d\n", code);
     FUZZ_CHECK(false);
 }
 
-void checkInvariants(THost& host)
+// Carries out what the session returned, as its owner would.
+void carryOut(const TSession& session, TWire& wire, TConnectionId opened, const TSessionOutput& output)
 {
-    const TCLients& clients = host.clients();
-    const TSpiel& spiel = host.spiel();
+    for (const TSend& send : output.sends)
+        checkSent(session, wire, opened, send);
+    // Every message to all went to every registered client.
+    for (const QByteArray& message : output.toAll)
+        FUZZ_CHECK(std::any_of(output.sends.begin(), output.sends.end(),
+                               [&](const TSend& send) { return send.bytes == message; }) ||
+                   session.clients().Count == 0);
+    if (opened != 0)
+        wire.open.append(opened);
+    for (const TConnectionId closed : output.closes) {
+        FUZZ_CHECK(wire.open.contains(closed));
+        wire.open.removeOne(closed);
+    }
+    FUZZ_CHECK(output.nextWakeMs == session.nextWake());
+    // The session never asks for a time that has passed already.
+    FUZZ_CHECK(!output.nextWakeMs || *output.nextWakeMs > wire.now);
+}
+
+void checkInvariants(const TSession& session, const TWire& wire)
+{
+    const TCLients& clients = session.clients();
+    const TSpiel& spiel = session.spiel();
     FUZZ_CHECK(clients.Count >= 0 && clients.Count <= ClientCapacity);
     QSet<std::int32_t> ids;
     QSet<std::int32_t> takenSlots;
@@ -118,31 +146,24 @@ void checkInvariants(THost& host)
         FUZZ_CHECK(client.Id >= 1 && client.Id <= MaxClientId);
         FUZZ_CHECK(!ids.contains(client.Id));
         ids.insert(client.Id);
-        FUZZ_CHECK(client.PlayerNo >= 1 && client.PlayerNo <= SlotCount);
+        FUZZ_CHECK(isSlotNumber(client.PlayerNo));
         FUZZ_CHECK(!takenSlots.contains(client.PlayerNo));
         takenSlots.insert(client.PlayerNo);
-        FUZZ_CHECK(client.Socket.isOpen());
-        sockets.insert(client.Socket.id());
+        FUZZ_CHECK(wire.open.contains(client.Socket));
+        sockets.insert(client.Socket);
     }
     for (std::int32_t n = 1; n <= SlotCount; ++n)
         FUZZ_CHECK(spiel.Players[n].Active == takenSlots.contains(n));
     // An open connection the registry does not hold would be one nobody answers.
-    for (const TConnectionId open : fuzz::openConnections(THostTestAccess::socket(host)))
+    for (const TConnectionId open : wire.open)
         FUZZ_CHECK(sockets.contains(open));
     FUZZ_CHECK(spiel.StateToString().size() == StateStringLength);
-    FUZZ_CHECK(spiel.GameMode == 0 || spiel.GameMode == 1);
+    FUZZ_CHECK(spiel.GameMode == GameModes::TakeTurns || spiel.GameMode == GameModes::FireTogether);
     FUZZ_CHECK(spiel.Turn >= 0 && spiel.Turn <= SlotCount);
     FUZZ_CHECK(spiel.Wind >= -50 && spiel.Wind <= 50);
 }
 
 } // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    setErrorSink([](const QString&) {});
-    fuzz::setSendSink(checkSent);
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -150,51 +171,52 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     std::size_t at = 0;
     const std::uint8_t setup = data[at++];
-    seedRandom(setup >> 2);
+    seedRandom(setup >> 4);
 
-    THost host;
-    run().host = &host;
-    THostTestAccess::spiel(host).GameMode = setup & 1;
+    TSession session;
+    TWire wire;
+    TSessionTestAccess::spiel(session).GameMode = (setup & 1) != 0 ? GameModes::FireTogether : GameModes::TakeTurns;
     if (setup & 2)
-        THostTestAccess::clients(host).LastId = MaxClientId - IdsLeftBeforeWrap;
-    THostTestAccess::spiel(host).NewLandscape();
+        TSessionTestAccess::clients(session).LastId = MaxClientId - IdsLeftBeforeWrap;
+    TSessionTestAccess::spiel(session).NewLandscape();
+    carryOut(session, wire, 0, session.setTurnTime((setup >> 2) & 3, wire.now));
+    carryOut(session, wire, 0, session.hostingStarted(0, wire.now));
 
-    QList<TConnectionId> made;
-    TConnectionId lastId = 0;
     while (at < size) {
         const std::uint8_t event = data[at++];
-        const QList<TConnectionId> open = fuzz::openConnections(THostTestAccess::socket(host));
         const int kind = event % 8;
         if (kind == 0) {
-            if (made.size() < MaxConnections) {
-                const TServerConnection connection = THostTestAccess::socket(host).connection(++lastId);
-                made.append(lastId);
-                host.ssClientConnect(connection);
+            if (wire.lastId < MaxConnections) {
+                const TConnectionId connection = ++wire.lastId;
+                carryOut(session, wire, connection,
+                         session.connectionOpened(connection, QStringLiteral("127.0.0.1"), wire.now));
             }
-        } else if (open.isEmpty()) {
+        } else if (kind == 1 && (event / 8) % 2 == 1) {
+            wire.now += (event / 16) * MsPerSecond;
+            carryOut(session, wire, 0, session.timePassed(wire.now));
+        } else if (wire.open.isEmpty()) {
             // Nothing to end or read on; a read's bytes are still used up below.
             if (kind >= 2 && at < size)
                 at += 1 + std::min<std::size_t>(data[at], size - at - 1);
+        } else if (kind == 1) {
+            const TConnectionId connection = wire.open[(event / 16) % wire.open.size()];
+            wire.open.removeOne(connection);
+            carryOut(session, wire, 0, session.connectionClosed(connection, wire.now));
         } else {
-            const TServerConnection connection = THostTestAccess::socket(host).connection(open[(event / 8) % open.size()]);
-            if (kind == 1) {
-                host.ssClientDisconnect(connection);
-            } else {
-                if (at >= size)
-                    break;
-                const std::size_t wanted = data[at++];
-                const std::size_t length = std::min<std::size_t>(wanted, size - at);
-                QByteArray read;
-                const std::int32_t id = THostTestAccess::clients(host).idOf(connection);
-                if (kind >= 5 && id > 0)
-                    read = codeText(id) + '-';
-                read.append(reinterpret_cast<const char*>(data + at), static_cast<qsizetype>(length));
-                at += length;
-                host.ssClientRead(connection, read);
-            }
+            const TConnectionId connection = wire.open[(event / 8) % wire.open.size()];
+            if (at >= size)
+                break;
+            const std::size_t wanted = data[at++];
+            const std::size_t length = std::min<std::size_t>(wanted, size - at);
+            QByteArray read;
+            const std::int32_t id = session.clients().idOf(connection);
+            if (kind >= 5 && id > 0)
+                read = codeText(id) + '-';
+            read.append(reinterpret_cast<const char*>(data + at), static_cast<qsizetype>(length));
+            at += length;
+            carryOut(session, wire, 0, session.bytesRead(connection, read, wire.now));
         }
-        checkInvariants(host);
+        checkInvariants(session, wire);
     }
-    run().host = nullptr;
     return 0;
 }

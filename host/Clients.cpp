@@ -3,7 +3,7 @@
 namespace krachberg {
 
 std::int32_t TCLients::Add(const QString& Address, const QString& NickName,
-                           const TServerConnection& Socket, std::int32_t PlayerNo)
+                           TConnectionId Socket, std::int32_t PlayerNo)
 {
     if (Count >= ClientCapacity)
         return -1;
@@ -25,7 +25,6 @@ void TCLients::Remove(std::int32_t Id)
     const std::int32_t k = indexOf(Id);
     if (k < 0)
         return;
-    Items[k].Socket.close();
     for (std::int32_t j = k + 1; j <= Count; ++j)
         Items[j - 1] = Items[j];
     Items[Count] = TClient();
@@ -39,11 +38,11 @@ void TCLients::ShowIn(TListBox& ListBox) const
         ListBox.addLine(Items[k].Address + QStringLiteral(": ") + Items[k].NickName);
 }
 
-TServerConnection TCLients::SocketOf(std::int32_t Id) const
+TConnectionId TCLients::SocketOf(std::int32_t Id) const
 {
     const std::int32_t k = indexOf(Id);
     if (k < 0)
-        return {};
+        return 0;
     return Items[k].Socket;
 }
 
@@ -63,8 +62,10 @@ void TCLients::SetNickName(std::int32_t Id, const QString& NickName)
     Items[k].NickName = NickName;
 }
 
-std::int32_t TCLients::idOf(const TServerConnection& Socket) const
+std::int32_t TCLients::idOf(TConnectionId Socket) const
 {
+    if (Socket == 0)
+        return -1;
     for (std::int32_t k = 1; k <= Count; ++k)
         if (Items[k].Socket == Socket)
             return Items[k].Id;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "model/Spiel.h"
-#include "toolkit/ServerSocket.h"
 
 #include <QString>
 #include <QStringList>
@@ -10,6 +9,11 @@
 #include <cstdint>
 
 namespace krachberg {
+
+// The number of one connection as its listening socket gives it, never given twice in the
+// socket's life; 0 names none. The same type as the toolkit's (toolkit/ServerSocket.h), which
+// the registry does not include: it keeps numbers, not sockets.
+using TConnectionId = quint64;
 
 // What ShowIn fills: the lobby's list of connected clients, or any list of lines.
 class TListBox {
@@ -33,7 +37,8 @@ struct TClient {
     QString Address;
     QString NickName;
     std::int32_t Id = 0;
-    TServerConnection Socket;
+    // The client's connection.
+    TConnectionId Socket = 0;
     std::int32_t PlayerNo = 0;
 };
 
@@ -53,20 +58,21 @@ public:
     // The new id, or -1 when ten clients are registered. Ids count up from 1 and are not
     // given twice up to 999; after that no larger id would fit a message, so LastId stays at
     // 999 and each new client gets the lowest id that no registered client holds.
-    std::int32_t Add(const QString& Address, const QString& NickName, const TServerConnection& Socket,
+    std::int32_t Add(const QString& Address, const QString& NickName, TConnectionId Socket,
                      std::int32_t PlayerNo);
-    // Closes the client's connection and drops its entry; the others keep their order.
+    // Drops the client's entry; the others keep their order. Closing its connection is left
+    // to the caller.
     void Remove(std::int32_t Id);
     // One line per client, "address: nick name".
     void ShowIn(TListBox& ListBox) const;
-    // A null connection when no client has that id.
-    TServerConnection SocketOf(std::int32_t Id) const;
+    // 0 when no client has that id.
+    TConnectionId SocketOf(std::int32_t Id) const;
     // -1 when no client has that id.
     std::int32_t PlayerOf(std::int32_t Id) const;
     void SetNickName(std::int32_t Id, const QString& NickName);
 
     // The id of the client on that connection, or -1.
-    std::int32_t idOf(const TServerConnection& Socket) const;
+    std::int32_t idOf(TConnectionId Socket) const;
 
 private:
     std::int32_t indexOf(std::int32_t Id) const;

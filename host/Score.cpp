@@ -11,14 +11,11 @@ namespace krachberg {
 
 namespace {
 
-// A gun with this much damage is out.
-constexpr std::int32_t FullDamage = 100;
-
 // The slot of the only gun still standing, or -1 when none is.
 std::int32_t winnerSlot(const TSpiel& spiel)
 {
     for (std::int32_t j = 1; j <= SlotCount; ++j)
-        if (spiel.Players[j].Active && spiel.Players[j].Damage < FullDamage)
+        if (isInPlay(spiel.Players[j]))
             return j;
     return -1;
 }

@@ -15,8 +15,8 @@ class TSpiel;
 // "Anna hat gewonnen. Siege: Anna 2, Ben 1".
 class TScore {
 public:
-    // Counts a game that has just ended: its winner, the last active gun with less than full
-    // damage (none when all are destroyed), gets a win; every registered nick name is on the
+    // Counts a game that has just ended: its winner, the last gun in play (isInPlay; none
+    // when all are out), gets a win; every registered nick name is on the
     // table from its first game on, with no win as well. Returns the text to send.
     QString gameOver(const TSpiel& spiel, const TCLients& clients);
 

@@ -22,26 +22,6 @@ QString secondsText(std::int32_t ms)
 
 } // namespace
 
-TTurnClock::TTurnClock(TSlotHandler onWarning, TSlotHandler onTimeOut)
-    : m_onWarning(std::move(onWarning)), m_onTimeOut(std::move(onTimeOut))
-{
-    m_warning.setSingleShot(true);
-    m_timeOut.setSingleShot(true);
-    m_warning.setTimerType(Qt::PreciseTimer);
-    m_timeOut.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&m_warning, &QTimer::timeout, &m_warning, [this] {
-        if (m_slot != 0)
-            m_onWarning(m_slot);
-    });
-    QObject::connect(&m_timeOut, &QTimer::timeout, &m_timeOut, [this] {
-        const std::int32_t slot = m_slot;
-        if (slot == 0)
-            return;
-        stop();
-        m_onTimeOut(slot);
-    });
-}
-
 void TTurnClock::setLimit(std::int32_t seconds)
 {
     m_limitS = std::clamp(seconds, 0, MaxTurnTimeS);
@@ -55,22 +35,41 @@ std::int32_t TTurnClock::warningLeftMs() const
     return limitMs / ShortTurnWarningDivisor;
 }
 
-void TTurnClock::start(std::int32_t slot)
+void TTurnClock::start(std::int32_t slot, TSessionTime now)
 {
     stop();
     if (!isOn() || slot == 0)
         return;
     m_slot = slot;
     const std::int32_t limitMs = m_limitS * MsPerSecond;
-    m_warning.start(limitMs - warningLeftMs());
-    m_timeOut.start(limitMs);
+    m_warningAt = now + (limitMs - warningLeftMs());
+    m_timeOutAt = now + limitMs;
 }
 
 void TTurnClock::stop()
 {
     m_slot = 0;
-    m_warning.stop();
-    m_timeOut.stop();
+    m_warned = false;
+}
+
+std::optional<TSessionTime> TTurnClock::nextDue() const
+{
+    if (m_slot == 0)
+        return std::nullopt;
+    return m_warned ? m_timeOutAt : m_warningAt;
+}
+
+TTurnClock::TEvent TTurnClock::takeDue(TSessionTime now)
+{
+    const std::optional<TSessionTime> due = nextDue();
+    if (!due || *due > now)
+        return TEvent::None;
+    if (!m_warned) {
+        m_warned = true;
+        return TEvent::Warning;
+    }
+    stop();
+    return TEvent::TimeOut;
 }
 
 QString turnTimeAnnouncement(std::int32_t seconds)

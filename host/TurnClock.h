@@ -3,33 +3,40 @@
 #include "host/TurnTime.h"
 
 #include <QString>
-#include <QTimer>
 
 #include <cstdint>
-#include <functional>
+#include <optional>
 
 namespace krachberg {
+
+// The time the host's session runs on: milliseconds of a steady clock that its owner reads.
+// Only differences count; the session never reads a clock of its own.
+using TSessionTime = std::int64_t;
 
 // The player on turn is warned this long before the time runs out ...
 inline constexpr std::int32_t TurnWarningMs = 10000;
 // ... or, when the whole time is no longer than that, once half of it has gone.
 inline constexpr std::int32_t ShortTurnWarningDivisor = 2;
 
-// The clock of the player on turn: started for a slot, it calls the warning and then the
-// time-out for that slot, unless it is stopped or started anew first. Its timers run on the
-// event loop; each call comes from there, never from inside start or stop.
+// The clock of the player on turn, as deadlines: started for a slot at a time, it has the
+// warning and then the time-out of that slot due, unless it is stopped or started anew
+// first. It keeps no timer; its owner asks it what is due at the time it passes in.
 class TTurnClock {
 public:
-    using TSlotHandler = std::function<void(std::int32_t slot)>;
+    // What the clock has due for its slot.
+    enum class TEvent {
+        None,
+        Warning,
+        // The clock has stopped.
+        TimeOut,
+    };
 
-    TTurnClock(TSlotHandler onWarning, TSlotHandler onTimeOut);
-
-    // 0 (off) to MaxTurnTimeS; a running clock keeps its time until it starts again.
+    // 0 (off) to MaxTurnTimeS; a running clock keeps its deadlines until it starts again.
     void setLimit(std::int32_t seconds);
     std::int32_t limit() const { return m_limitS; }
     bool isOn() const { return m_limitS > 0; }
 
-    void start(std::int32_t slot);
+    void start(std::int32_t slot, TSessionTime now);
     void stop();
     bool isRunning() const { return m_slot != 0; }
     // The slot whose time runs, 0 when stopped.
@@ -37,13 +44,18 @@ public:
     // How much time is left when the warning comes.
     std::int32_t warningLeftMs() const;
 
+    // When the next event is due: the warning until it was taken, then the time-out; none
+    // while stopped.
+    std::optional<TSessionTime> nextDue() const;
+    // The event due at now, taken: the warning once, then the time-out, which stops the clock.
+    TEvent takeDue(TSessionTime now);
+
 private:
     std::int32_t m_limitS = 0;
     std::int32_t m_slot = 0;
-    QTimer m_warning;
-    QTimer m_timeOut;
-    TSlotHandler m_onWarning;
-    TSlotHandler m_onTimeOut;
+    bool m_warned = false;
+    TSessionTime m_warningAt = 0;
+    TSessionTime m_timeOutAt = 0;
 };
 
 // The host's chat texts about the clock, without the "Krachberg: " in front: the limit at

@@ -1,18 +1,8 @@
-#include "TestClient.h"
-
 #include "host/Clients.h"
-#include "toolkit/ServerSocket.h"
-#include "tests/support/Wait.h"
-
-#include <QHostAddress>
-#include <QSignalSpy>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <memory>
-#include <vector>
 
 using namespace krachberg;
 
@@ -78,7 +68,7 @@ TEST(Clients, UnknownIdsChangeNothing)
     EXPECT_EQ(empty.Count, 0);
     EXPECT_EQ(empty.LastId, 0);
     EXPECT_EQ(empty.PlayerOf(1), -1);
-    EXPECT_TRUE(empty.SocketOf(1).isNull());
+    EXPECT_EQ(empty.SocketOf(1), 0u);
     EXPECT_TRUE(linesOf(empty).isEmpty());
 
     TCLients clients;
@@ -89,7 +79,7 @@ TEST(Clients, UnknownIdsChangeNothing)
         clients.Remove(unknown);
         clients.SetNickName(unknown, "x");
         EXPECT_EQ(clients.PlayerOf(unknown), -1);
-        EXPECT_TRUE(clients.SocketOf(unknown).isNull());
+        EXPECT_EQ(clients.SocketOf(unknown), 0u);
     }
     EXPECT_EQ(clients.Count, 2);
     EXPECT_EQ(clients.LastId, 2);
@@ -135,33 +125,24 @@ TEST(Clients, AfterId999TheLowestFreeIdIsGivenAgain)
     EXPECT_LE(ids.back(), 999);
 }
 
-// Remove closes the connection of that client and of no other; the peer sees the end.
-TEST(Clients, RemoveClosesOnlyThatClientsConnection)
+// The registry keeps connection numbers: Remove drops that client's entry and its number,
+// the others keep theirs. Closing the connection is the session's.
+TEST(Clients, RemoveDropsOnlyThatClientsConnection)
 {
-    TServerSocket ss;
-    ASSERT_TRUE(ss.listen(QHostAddress(QHostAddress::LocalHost), 0));
-    QList<TConnectionId> accepted;
-    QObject::connect(&ss, &TServerSocket::clientConnect, &ss,
-                     [&](TConnectionId id) { accepted.append(id); });
-    std::vector<std::unique_ptr<TTestClient>> peers;
-    for (int n = 0; n < 3; ++n)
-        peers.push_back(std::make_unique<TTestClient>(ss.port()));
-    ASSERT_TRUE(waitUntil([&] { return accepted.size() == 3; }, TTestClient::WaitMs));
-
     TCLients clients;
-    for (const TConnectionId id : accepted)
-        clients.Add(ss.localAddress(id), "", ss.connection(id), clients.Count + 1);
-    EXPECT_EQ(clients.Items[1].Address, QString("127.0.0.1"));
-    QSignalSpy disconnects(&ss, &TServerSocket::clientDisconnect);
+    const TConnectionId connections[] = {11, 12, 13};
+    for (const TConnectionId connection : connections)
+        clients.Add("127.0.0.1", "", connection, clients.Count + 1);
+    EXPECT_EQ(clients.idOf(12), 2);
+    EXPECT_EQ(clients.idOf(0), -1) << "number 0 names no connection";
 
     clients.Remove(7);
     clients.Remove(2);
-    EXPECT_TRUE(peers[1]->waitClosedByHost());
-    EXPECT_FALSE(clients.Items[1].Socket.isNull());
-    EXPECT_TRUE(clients.Items[1].Socket.isOpen());
-    EXPECT_TRUE(clients.Items[2].Socket.isOpen());
-    EXPECT_TRUE(peers[0]->isConnected());
-    EXPECT_TRUE(peers[2]->isConnected());
-    // Closing from the host's side is no disconnect of the peer's.
-    EXPECT_EQ(disconnects.count(), 0);
+    EXPECT_EQ(clients.Count, 2);
+    EXPECT_EQ(clients.idOf(12), -1);
+    EXPECT_EQ(clients.SocketOf(2), 0u);
+    EXPECT_EQ(clients.Items[1].Socket, 11u);
+    EXPECT_EQ(clients.Items[2].Socket, 13u);
+    EXPECT_EQ(clients.SocketOf(3), 13u);
+    EXPECT_EQ(clients.idOf(13), 3);
 }

@@ -13,7 +13,7 @@
 
 using namespace krachberg;
 
-void HostTest::SetUp()
+void HostAdapterTest::SetUp()
 {
     m_sentBefore = TTestClient::sentBytes();
     TServerSocket& socket = THostTestAccess::socket(m_host);
@@ -24,14 +24,14 @@ void HostTest::SetUp()
     ASSERT_NE(m_host.port(), 0);
 }
 
-std::unique_ptr<TTestClient> HostTest::connect()
+std::unique_ptr<TTestClient> HostAdapterTest::connect()
 {
     auto client = std::make_unique<TTestClient>(m_host.port());
     EXPECT_TRUE(client->isConnected());
     return client;
 }
 
-std::unique_ptr<TTestClient> HostTest::join(const QByteArray& nick)
+std::unique_ptr<TTestClient> HostAdapterTest::join(const QByteArray& nick)
 {
     auto client = connect();
     const QByteArray welcome = client->next();
@@ -43,7 +43,7 @@ std::unique_ptr<TTestClient> HostTest::join(const QByteArray& nick)
     return client;
 }
 
-void HostTest::joinTwo(std::unique_ptr<TTestClient>& a, std::unique_ptr<TTestClient>& b)
+void HostAdapterTest::joinTwo(std::unique_ptr<TTestClient>& a, std::unique_ptr<TTestClient>& b)
 {
     a = join("Anna");
     ASSERT_TRUE(nextIsState(*a, HostCode::WaitForPlayers));
@@ -52,7 +52,7 @@ void HostTest::joinTwo(std::unique_ptr<TTestClient>& a, std::unique_ptr<TTestCli
     ASSERT_TRUE(nextIsState(*b, HostCode::InviteToStart));
 }
 
-::testing::AssertionResult HostTest::nextIsState(TTestClient& client, int code) const
+::testing::AssertionResult HostAdapterTest::nextIsState(TTestClient& client, int code) const
 {
     const QByteArray message = client.next();
     const QByteArray expected = stateMessage(code);
@@ -64,17 +64,17 @@ void HostTest::joinTwo(std::unique_ptr<TTestClient>& a, std::unique_ptr<TTestCli
     return ::testing::AssertionFailure() << "got " << got.str() << "\nwanted " << wanted.str();
 }
 
-QByteArray HostTest::state() const
+QByteArray HostAdapterTest::state() const
 {
     return QByteArray::fromStdString(m_host.spiel().StateToString());
 }
 
-QByteArray HostTest::stateMessage(int code) const
+QByteArray HostAdapterTest::stateMessage(int code) const
 {
     return hostMessage(code, state());
 }
 
-::testing::AssertionResult HostTest::NothingBeforeChat(TTestClient& from,
+::testing::AssertionResult HostAdapterTest::NothingBeforeChat(TTestClient& from,
                                                       std::initializer_list<TTestClient*> clients)
 {
     // Sent only once the host has read the rest, the line cannot share a read with it.
@@ -94,7 +94,7 @@ QByteArray HostTest::stateMessage(int code) const
     return ::testing::AssertionSuccess();
 }
 
-bool HostTest::waitForErrors(qsizetype count)
+bool HostAdapterTest::waitForErrors(qsizetype count)
 {
     return waitUntil([&] { return m_errors.size() >= count; }, TTestClient::WaitMs);
 }

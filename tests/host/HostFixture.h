@@ -1,6 +1,8 @@
 #pragma once
 
 #include "HostTestAccess.h"
+#include "RecordingView.h"
+#include "SessionTestAccess.h"
 #include "TestClient.h"
 
 #include "host/Host.h"
@@ -14,21 +16,10 @@
 
 #include <memory>
 
-// Stands in for the lobby: remembers the list, the button and the log lines.
-class TRecordingView : public krachberg::THostView {
-public:
-    void showClients(const QStringList& lines) override { Clients = lines; }
-    void setNeueLandschaftEnabled(bool enabled) override { neueLandschaftEnabled = enabled; }
-    void logEvent(const QString& line) override { log.append(line); }
-
-    QStringList Clients;
-    bool neueLandschaftEnabled = true;
-    QStringList log;
-};
-
 // A host listening on loopback at a port the system picked, with a fixed landscape, and the
-// errors it reports collected instead of printed.
-class HostTest : public ::testing::Test {
+// errors it reports collected instead of printed: the host's rules as the network carries
+// them, for the tests of the adapter (host/Host.h) over real TCP.
+class HostAdapterTest : public ::testing::Test {
 protected:
     void SetUp() override;
 
@@ -46,7 +37,10 @@ protected:
     QByteArray stateMessage(int code) const;
     bool waitForErrors(qsizetype count);
     // The host's game, to set up a case that play would reach only by chance.
-    krachberg::TSpiel& game() { return krachberg::THostTestAccess::spiel(m_host); }
+    krachberg::TSpiel& game()
+    {
+        return krachberg::TSessionTestAccess::spiel(krachberg::THostTestAccess::session(m_host));
+    }
     // That the host answered nothing to what the clients have sent so far: once the host has
     // read every byte they sent, `from` sends a chat line, and that line is the next message of
     // each of `clients`, which must be all the registered ones. The host handles what one

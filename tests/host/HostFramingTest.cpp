@@ -1,7 +1,6 @@
-#include "HostFixture.h"
+#include "SessionFixture.h"
 
 #include "protocol/Messages.h"
-#include "tests/support/Wait.h"
 
 using namespace krachberg;
 
@@ -9,13 +8,13 @@ using namespace krachberg;
 // would be on its own.
 TEST_F(HostTest, AStartAndAChatInOneSendStartTheGameAndRelayTheChat)
 {
-    std::unique_ptr<TTestClient> a, b;
+    std::unique_ptr<TSessionClient> a, b;
     joinTwo(a, b);
     a->send("001-010:1001-050:Anna: hi");
     EXPECT_TRUE(nextIsState(*a, HostCode::NextMove));
     EXPECT_TRUE(nextIsState(*b, HostCode::NextMove));
-    EXPECT_TRUE(m_host.gameRunning());
-    EXPECT_EQ(m_host.spiel().Turn, 1);
+    EXPECT_TRUE(m_session.gameRunning());
+    EXPECT_EQ(m_session.spiel().Turn, 1);
     EXPECT_EQ(a->next(), QByteArray("050:Anna: hi"));
     EXPECT_EQ(b->next(), QByteArray("050:Anna: hi"));
     EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(QStringLiteral("; ")).toStdString();
@@ -24,7 +23,7 @@ TEST_F(HostTest, AStartAndAChatInOneSendStartTheGameAndRelayTheChat)
 TEST_F(HostTest, TwoShotsInOneSendBothFireWhenFiringTogether)
 {
     game().GameMode = 1;
-    std::unique_ptr<TTestClient> a, b;
+    std::unique_ptr<TSessionClient> a, b;
     joinTwo(a, b);
     a->send("001-010:1");
     EXPECT_TRUE(nextIsState(*a, HostCode::NextMove));
@@ -38,34 +37,33 @@ TEST_F(HostTest, TwoShotsInOneSendBothFireWhenFiringTogether)
     EXPECT_NE(first, stateMessage(HostCode::NextMove)) << "the second shot changed the state again";
     EXPECT_EQ(m_view.log.filter(QStringLiteral("shot 1: slot 1, angle 45, speed 50,")).size(), 1);
     EXPECT_EQ(m_view.log.filter(QStringLiteral("shot 1: slot 1, angle 135, speed 60,")).size(), 1);
-    EXPECT_EQ(m_host.spiel().LastShot.Angle, 135);
+    EXPECT_EQ(m_session.spiel().LastShot.Angle, 135);
     EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(QStringLiteral("; ")).toStdString();
 }
 
 TEST_F(HostTest, AGluedMessageThatFailsLeavesTheNextOneBe)
 {
-    std::unique_ptr<TTestClient> a, b;
+    std::unique_ptr<TSessionClient> a, b;
     joinTwo(a, b);
     // The start's slot is no number; the chat after it still goes out, and the nick name
     // answer with a leave glued to it is two messages as well.
     a->send("001-010:x001-050:Anna: hallo");
     EXPECT_EQ(a->next(), QByteArray("050:Anna: hallo"));
     EXPECT_EQ(b->next(), QByteArray("050:Anna: hallo"));
-    ASSERT_TRUE(waitForErrors(1));
     EXPECT_EQ(m_errors, QStringList{QStringLiteral("'x' is not a valid integer value")});
-    EXPECT_FALSE(m_host.gameRunning());
+    EXPECT_FALSE(m_session.gameRunning());
 
     b->send("002-050:Ben: tsch\xFC" "ss002-999:Bye");
     EXPECT_EQ(a->next(), QByteArray("050:Ben: tsch\xFC" "ss"));
     EXPECT_TRUE(nextIsState(*a, HostCode::WaitForPlayers));
-    EXPECT_EQ(m_host.clients().Count, 1);
+    EXPECT_EQ(m_session.clients().Count, 1);
 }
 
 // A header-like text in a chat: the sender's own header with a player code starts a message
 // of its own, anything else stays in the text.
 TEST_F(HostTest, ChatTextWithAHeaderOfItsOwnSenderIsCutThere)
 {
-    std::unique_ptr<TTestClient> a, b;
+    std::unique_ptr<TSessionClient> a, b;
     joinTwo(a, b);
     a->send("001-050:Anna: so: 002-020:2,1,1 und 001-123:x");
     EXPECT_EQ(a->next(), QByteArray("050:Anna: so: 002-020:2,1,1 und 001-123:x"));
@@ -73,8 +71,8 @@ TEST_F(HostTest, ChatTextWithAHeaderOfItsOwnSenderIsCutThere)
     EXPECT_EQ(m_view.log.filter(QStringLiteral("chat 1: ")).size(), 1);
     // Two chat lines go out; the player side may well take them as one read.
     a->send("001-050:Anna: so: 001-050:Anna: zwei");
-    EXPECT_TRUE(waitUntil([&] { return m_view.log.filter(QStringLiteral("chat 1: ")).size() == 3; }));
+    EXPECT_EQ(m_view.log.filter(QStringLiteral("chat 1: ")).size(), 3);
     EXPECT_EQ(m_view.log.filter(QStringLiteral("chat 1: ")).mid(1),
               (QStringList{QStringLiteral("chat 1: Anna: so: "), QStringLiteral("chat 1: Anna: zwei")}));
-    EXPECT_EQ(m_host.spiel().LastShot.Player, 0);
+    EXPECT_EQ(m_session.spiel().LastShot.Player, 0);
 }

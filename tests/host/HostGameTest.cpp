@@ -1,8 +1,6 @@
-#include "HostFixture.h"
+#include "SessionFixture.h"
 
 #include "protocol/Messages.h"
-
-#include <QTest>
 
 using namespace krachberg;
 
@@ -47,11 +45,11 @@ TEST_F(HostTest, TypicalGameTakingTurnsByteForByte)
     EXPECT_EQ(b->next(), started);
     EXPECT_EQ(byte(started, TurnByte), 1);
     EXPECT_EQ(byte(started, LastShotPlayerByte), 0);
-    EXPECT_TRUE(m_host.gameRunning());
+    EXPECT_TRUE(m_session.gameRunning());
     EXPECT_FALSE(m_view.neueLandschaftEnabled);
 
     // 9-10: one shot cannot end a fresh game, so Ben moves next.
-    const std::int32_t windBefore = m_host.spiel().Wind;
+    const std::int32_t windBefore = m_session.spiel().Wind;
     a->send("001-020:1,60,75");
     const QByteArray moved = a->next();
     EXPECT_EQ(moved, stateMessage(HostCode::NextMove));
@@ -60,7 +58,7 @@ TEST_F(HostTest, TypicalGameTakingTurnsByteForByte)
     EXPECT_EQ(byte(moved, LastShotPlayerByte), 1);
     EXPECT_EQ(byte(moved, LastShotAngleByte), 60);
     EXPECT_EQ(byte(moved, LastShotSpeedByte), 75);
-    EXPECT_EQ(m_host.spiel().LastShot, MakeShot(1, 60, 75, windBefore));
+    EXPECT_EQ(m_session.spiel().LastShot, MakeShot(1, 60, 75, windBefore));
 
     // 11-12: chat reaches both, the sender too.
     b->send("002-050:Ben: hallo");
@@ -68,14 +66,14 @@ TEST_F(HostTest, TypicalGameTakingTurnsByteForByte)
     EXPECT_EQ(b->next(), QByteArray("050:Ben: hallo"));
 
     // 13-14: Anna leaves; Ben waits alone, told of the last shot before it is cleared.
-    TSpiel expected = m_host.spiel();
+    TSpiel expected = m_session.spiel();
     expected.Players[1].Active = false;
     a->send("001-999:Bye");
     EXPECT_TRUE(a->waitClosedByHost());
     EXPECT_EQ(b->next(), hostMessage(HostCode::WaitForPlayers,
                                      QByteArray::fromStdString(expected.StateToString())));
-    EXPECT_EQ(m_host.spiel().LastShot, MakeShot(0, 0, 0, 0));
-    EXPECT_FALSE(m_host.gameRunning());
+    EXPECT_EQ(m_session.spiel().LastShot, MakeShot(0, 0, 0, 0));
+    EXPECT_FALSE(m_session.gameRunning());
     EXPECT_TRUE(m_view.neueLandschaftEnabled);
     EXPECT_EQ(m_view.Clients, QStringList{"127.0.0.1: Ben"});
     EXPECT_EQ(a->pending(), 0) << "closed after the leave, with nothing after it";
@@ -87,7 +85,7 @@ TEST_F(HostTest, TypicalGameTakingTurnsByteForByte)
 TEST_F(HostTest, FireTogetherGame)
 {
     game().GameMode = 1;
-    std::unique_ptr<TTestClient> a, b;
+    std::unique_ptr<TSessionClient> a, b;
     joinTwo(a, b);
 
     // The payload of a start is not read in this mode, and nobody holds the turn.
@@ -96,7 +94,7 @@ TEST_F(HostTest, FireTogetherGame)
     EXPECT_EQ(started, stateMessage(HostCode::NextMove));
     EXPECT_EQ(b->next(), started);
     EXPECT_EQ(byte(started, TurnByte), 0);
-    EXPECT_TRUE(m_host.gameRunning());
+    EXPECT_TRUE(m_session.gameRunning());
 
     // Both fire for the same round; each shot is answered to all.
     b->send("002-020:2,120,60");
@@ -114,36 +112,36 @@ TEST_F(HostTest, FireTogetherGame)
     // Without wind, a shell fired straight up at no speed comes down on its own gun.
     game().Players[1].Damage = 95;
     game().Wind = 0;
-    const std::int32_t wind = m_host.spiel().Wind;
+    const std::int32_t wind = m_session.spiel().Wind;
     a->send("001-020:1,90,0");
     const QByteArray over = a->next();
     EXPECT_EQ(over, stateMessage(HostCode::GameOver));
     EXPECT_EQ(b->next(), over);
-    EXPECT_EQ(m_host.spiel().Players[1].Damage, 100);
-    EXPECT_EQ(m_host.spiel().Wind, wind);
-    EXPECT_FALSE(m_host.gameRunning());
+    EXPECT_EQ(m_session.spiel().Players[1].Damage, 100);
+    EXPECT_EQ(m_session.spiel().Wind, wind);
+    EXPECT_FALSE(m_session.gameRunning());
     EXPECT_TRUE(m_view.neueLandschaftEnabled);
 }
 
 TEST_F(HostTest, TheShotThatEndsAGamePassesNoTurn)
 {
-    std::unique_ptr<TTestClient> a, b;
+    std::unique_ptr<TSessionClient> a, b;
     joinTwo(a, b);
     b->send("002-010:2");
     EXPECT_TRUE(nextIsState(*a, HostCode::NextMove));
     EXPECT_TRUE(nextIsState(*b, HostCode::NextMove));
-    EXPECT_EQ(m_host.spiel().Turn, 2);
+    EXPECT_EQ(m_session.spiel().Turn, 2);
 
     game().Players[2].Damage = 70;
     game().Wind = 0;
-    const std::int32_t wind = m_host.spiel().Wind;
+    const std::int32_t wind = m_session.spiel().Wind;
     b->send("002-020:2,90,0");
     const QByteArray over = a->next();
     EXPECT_EQ(over, stateMessage(HostCode::GameOver));
     EXPECT_EQ(b->next(), over);
     EXPECT_EQ(byte(over, TurnByte), 2);
-    EXPECT_EQ(m_host.spiel().Wind, wind);
-    EXPECT_FALSE(m_host.gameRunning());
+    EXPECT_EQ(m_session.spiel().Wind, wind);
+    EXPECT_FALSE(m_session.gameRunning());
     EXPECT_TRUE(m_view.neueLandschaftEnabled);
     // The host names the winner after the end.
     EXPECT_TRUE(a->next().startsWith("050:Krachberg: "));
@@ -152,16 +150,16 @@ TEST_F(HostTest, TheShotThatEndsAGamePassesNoTurn)
     // A shot after the end is fired all the same.
     a->send("001-020:1,30,40");
     EXPECT_TRUE(nextIsState(*a, HostCode::GameOver));
-    EXPECT_EQ(m_host.spiel().LastShot.Player, 1);
+    EXPECT_EQ(m_session.spiel().LastShot.Player, 1);
 }
 
 TEST_F(HostTest, NewLandscapeGoesToAllInRegistryOrder)
 {
-    std::unique_ptr<TTestClient> a, b;
+    std::unique_ptr<TSessionClient> a, b;
     joinTwo(a, b);
-    const auto heights = m_host.spiel().Heights;
-    m_host.newLandscape();
-    EXPECT_NE(m_host.spiel().Heights, heights);
+    const auto heights = m_session.spiel().Heights;
+    newLandscape();
+    EXPECT_NE(m_session.spiel().Heights, heights);
     const QByteArray landscape = stateMessage(HostCode::NewLandscape);
     EXPECT_EQ(a->next(), landscape);
     EXPECT_EQ(b->next(), landscape);

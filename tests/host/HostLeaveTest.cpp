@@ -1,9 +1,6 @@
-#include "HostFixture.h"
+#include "SessionFixture.h"
 
 #include "protocol/Messages.h"
-#include "tests/support/Wait.h"
-
-#include <QTest>
 
 using namespace krachberg;
 
@@ -16,15 +13,15 @@ protected:
     {
         joinTwo(m_a, m_b);
         m_c = join("Cleo");
-        for (TTestClient* client : {m_a.get(), m_b.get(), m_c.get()})
+        for (TSessionClient* client : {m_a.get(), m_b.get(), m_c.get()})
             ASSERT_TRUE(nextIsState(*client, HostCode::InviteToStart));
         m_a->send("001-010:1");
-        for (TTestClient* client : {m_a.get(), m_b.get(), m_c.get()})
+        for (TSessionClient* client : {m_a.get(), m_b.get(), m_c.get()})
             ASSERT_TRUE(nextIsState(*client, HostCode::NextMove));
-        ASSERT_EQ(m_host.spiel().Turn, 1);
+        ASSERT_EQ(m_session.spiel().Turn, 1);
     }
 
-    std::unique_ptr<TTestClient> m_a, m_b, m_c;
+    std::unique_ptr<TSessionClient> m_a, m_b, m_c;
 };
 
 } // namespace
@@ -36,9 +33,9 @@ TEST_F(HostLeaveTest, TheTurnHolderLeavingPassesTheTurnFirst)
     const QByteArray next = m_b->next();
     EXPECT_EQ(next, stateMessage(HostCode::NextMove));
     EXPECT_EQ(m_c->next(), next);
-    EXPECT_EQ(m_host.spiel().Turn, 2);
-    EXPECT_FALSE(m_host.spiel().Players[1].Active);
-    EXPECT_TRUE(m_host.gameRunning());
+    EXPECT_EQ(m_session.spiel().Turn, 2);
+    EXPECT_FALSE(m_session.spiel().Players[1].Active);
+    EXPECT_TRUE(m_session.gameRunning());
     EXPECT_FALSE(m_view.neueLandschaftEnabled);
     EXPECT_TRUE(m_a->waitClosedByHost());
     const qsizetype leave = m_view.log.indexOf("leave 1: slot 1");
@@ -50,41 +47,41 @@ TEST_F(HostLeaveTest, LeavesDownToTwoOneAndNoClient)
 {
     startThree();
     m_a->send("001-020:1,60,75");
-    for (TTestClient* client : {m_a.get(), m_b.get(), m_c.get()})
+    for (TSessionClient* client : {m_a.get(), m_b.get(), m_c.get()})
         ASSERT_TRUE(nextIsState(*client, HostCode::NextMove));
-    const TShot lastShot = m_host.spiel().LastShot;
+    const TShot lastShot = m_session.spiel().LastShot;
     ASSERT_EQ(lastShot.Player, 1);
 
     // Two left and both guns in play: the game goes on.
     m_c->send("003-999:Bye");
     EXPECT_TRUE(nextIsState(*m_a, HostCode::NextMove));
     EXPECT_TRUE(nextIsState(*m_b, HostCode::NextMove));
-    EXPECT_TRUE(m_host.gameRunning());
+    EXPECT_TRUE(m_session.gameRunning());
     EXPECT_FALSE(m_view.neueLandschaftEnabled);
-    EXPECT_EQ(m_host.spiel().LastShot, lastShot);
+    EXPECT_EQ(m_session.spiel().LastShot, lastShot);
 
     // One left: it waits, still shown the last shot, which the host clears afterwards. Ben
     // has the turn, so Anna's leave passes none.
-    ASSERT_EQ(m_host.spiel().Turn, 2);
-    TSpiel expected = m_host.spiel();
+    ASSERT_EQ(m_session.spiel().Turn, 2);
+    TSpiel expected = m_session.spiel();
     expected.Players[1].Active = false;
     m_a->send("001-999:Bye");
     EXPECT_EQ(m_b->next(),
               hostMessage(HostCode::WaitForPlayers, QByteArray::fromStdString(expected.StateToString())));
-    EXPECT_FALSE(m_host.gameRunning());
+    EXPECT_FALSE(m_session.gameRunning());
     EXPECT_TRUE(m_view.neueLandschaftEnabled);
-    EXPECT_EQ(m_host.spiel().LastShot, MakeShot(0, 0, 0, 0));
+    EXPECT_EQ(m_session.spiel().LastShot, MakeShot(0, 0, 0, 0));
 
     // None left: nothing to send to.
     m_view.neueLandschaftEnabled = false;
     m_b->send("002-999:Bye");
     EXPECT_TRUE(m_b->waitClosedByHost());
-    EXPECT_EQ(m_host.clients().Count, 0);
+    EXPECT_EQ(m_session.clients().Count, 0);
     EXPECT_TRUE(m_view.Clients.isEmpty());
     EXPECT_TRUE(m_view.neueLandschaftEnabled);
-    EXPECT_FALSE(m_host.gameRunning());
+    EXPECT_FALSE(m_session.gameRunning());
     for (std::int32_t slot = 1; slot <= SlotCount; ++slot)
-        EXPECT_FALSE(m_host.spiel().Players[slot].Active) << slot;
+        EXPECT_FALSE(m_session.spiel().Players[slot].Active) << slot;
 }
 
 // With two left and fewer than two guns in play the game is over, but the two are invited to
@@ -96,7 +93,7 @@ TEST_F(HostLeaveTest, ALeaveThatEndsTheGameInvitesTheTwoLeft)
     m_c->send("003-999:Bye");
     EXPECT_TRUE(nextIsState(*m_a, HostCode::InviteToStart));
     EXPECT_TRUE(nextIsState(*m_b, HostCode::InviteToStart));
-    EXPECT_FALSE(m_host.gameRunning());
+    EXPECT_FALSE(m_session.gameRunning());
     EXPECT_FALSE(m_view.neueLandschaftEnabled);
 }
 
@@ -112,7 +109,7 @@ TEST_F(HostLeaveTest, ALeaveThatEndsTheGameNamesTheWinnerOnce)
     const QByteArray line("050:Krachberg: Anna hat gewonnen. Siege: Anna 1, Ben 0");
     EXPECT_EQ(m_a->next(), line);
     EXPECT_EQ(m_b->next(), line);
-    EXPECT_EQ(m_host.score().winsOf(QStringLiteral("Anna")), 1);
+    EXPECT_EQ(m_session.score().winsOf(QStringLiteral("Anna")), 1);
     EXPECT_TRUE(m_view.log.contains(QStringLiteral("chat host: Krachberg: Anna hat gewonnen. Siege: Anna 1, Ben 0")));
 
     // A late shot finds the game over again; it counted already.
@@ -120,7 +117,7 @@ TEST_F(HostLeaveTest, ALeaveThatEndsTheGameNamesTheWinnerOnce)
     EXPECT_TRUE(nextIsState(*m_a, HostCode::GameOver));
     EXPECT_TRUE(nextIsState(*m_b, HostCode::GameOver));
     EXPECT_TRUE(NothingBeforeChat(*m_a, {m_a.get(), m_b.get()}));
-    EXPECT_EQ(m_host.score().winsOf(QStringLiteral("Anna")), 1);
+    EXPECT_EQ(m_session.score().winsOf(QStringLiteral("Anna")), 1);
     EXPECT_TRUE(m_errors.isEmpty()) << qPrintable(m_errors.join('\n'));
 }
 
@@ -133,16 +130,16 @@ TEST_F(HostLeaveTest, APeerThatClosesOrBreaksWithoutByeLeaves)
     const QByteArray next = m_b->next();
     EXPECT_EQ(next, stateMessage(HostCode::NextMove));
     EXPECT_EQ(m_c->next(), next);
-    EXPECT_EQ(m_host.spiel().Turn, 2);
-    EXPECT_FALSE(m_host.spiel().Players[1].Active);
-    EXPECT_EQ(m_host.clients().Count, 2);
+    EXPECT_EQ(m_session.spiel().Turn, 2);
+    EXPECT_FALSE(m_session.spiel().Players[1].Active);
+    EXPECT_EQ(m_session.clients().Count, 2);
     EXPECT_EQ(m_view.Clients, (QStringList{"127.0.0.1: Ben", "127.0.0.1: Cleo"}));
     EXPECT_TRUE(m_view.log.contains("disconnect 1"));
 
     m_c->close();
     EXPECT_TRUE(nextIsState(*m_b, HostCode::WaitForPlayers));
-    EXPECT_EQ(m_host.clients().Count, 1);
-    EXPECT_FALSE(m_host.gameRunning());
+    EXPECT_EQ(m_session.clients().Count, 1);
+    EXPECT_FALSE(m_session.gameRunning());
     EXPECT_TRUE(m_view.neueLandschaftEnabled);
 
     // The freed slots go to the next players.
@@ -156,34 +153,13 @@ TEST_F(HostLeaveTest, ByeAndCloseTogetherLeaveOnce)
     startThree();
     m_b->send("002-999:Bye");
     m_b->close();
+    // Closed by the host, the connection raises no disconnect; one that came all the same
+    // names nobody the session knows.
+    apply(m_session.connectionClosed(m_b->connection(), m_now));
     EXPECT_TRUE(nextIsState(*m_a, HostCode::NextMove));
     EXPECT_TRUE(nextIsState(*m_c, HostCode::NextMove));
     // Ben's close went out before Anna's chat line: a second leave would come first.
     EXPECT_TRUE(NothingBeforeChat(*m_a, {m_a.get(), m_c.get()}));
-    EXPECT_EQ(m_host.clients().Count, 2);
+    EXPECT_EQ(m_session.clients().Count, 2);
     EXPECT_EQ(m_view.log.filter("leave").size(), 1);
-}
-
-// A player that takes nothing from its connection is dropped once too much waits for it, and
-// leaves like one that closed; the others go on receiving.
-TEST_F(HostLeaveTest, APlayerThatStopsReadingIsDroppedAndLeaves)
-{
-    joinTwo(m_a, m_b);
-    m_a->stopReading();
-    for (int round = 0; round < 1000 && m_host.clients().Count == 2; ++round) {
-        for (int n = 0; n < 100; ++n)
-            m_host.newLandscape();
-        QTest::qWait(1);
-    }
-    ASSERT_TRUE(waitUntil([&] { return m_host.clients().Count == 1; }, TTestClient::WaitMs));
-    EXPECT_EQ(m_host.clients().Items[1].NickName, QString("Ben"));
-    EXPECT_FALSE(m_host.spiel().Players[1].Active);
-
-    QByteArray message;
-    for (int skipped = 0; skipped < 200000; ++skipped) {
-        message = m_b->next();
-        if (!message.startsWith("100:"))
-            break;
-    }
-    EXPECT_EQ(message, stateMessage(HostCode::WaitForPlayers));
 }

@@ -1,9 +1,6 @@
-#include "HostFixture.h"
+#include "SessionFixture.h"
 
 #include "protocol/Messages.h"
-#include "tests/support/Wait.h"
-
-#include <QTest>
 
 #include <vector>
 
@@ -11,26 +8,26 @@ using namespace krachberg;
 
 TEST_F(HostTest, AMessageUnderAnotherClientsIdIsIgnored)
 {
-    std::unique_ptr<TTestClient> a, b;
+    std::unique_ptr<TSessionClient> a, b;
     joinTwo(a, b);
     b->send("001-050:Anna: I am Ben");
     b->send("001-010:1");
     b->send("001-999:Bye");
     b->send("003-050:nobody");
     EXPECT_TRUE(NothingBeforeChat(*b, {a.get(), b.get()}));
-    EXPECT_EQ(m_host.clients().Count, 2);
-    EXPECT_FALSE(m_host.gameRunning());
+    EXPECT_EQ(m_session.clients().Count, 2);
+    EXPECT_FALSE(m_session.gameRunning());
     EXPECT_TRUE(a->isConnected());
     EXPECT_TRUE(m_errors.isEmpty());
 }
 
 TEST_F(HostTest, AStartOrShotForAnotherSlotIsIgnored)
 {
-    std::unique_ptr<TTestClient> a, b;
+    std::unique_ptr<TSessionClient> a, b;
     joinTwo(a, b);
     a->send("001-010:2");
     EXPECT_TRUE(NothingBeforeChat(*a, {a.get(), b.get()}));
-    EXPECT_FALSE(m_host.gameRunning());
+    EXPECT_FALSE(m_session.gameRunning());
 
     a->send("001-010:1");
     ASSERT_TRUE(nextIsState(*a, HostCode::NextMove));
@@ -44,7 +41,7 @@ TEST_F(HostTest, AStartOrShotForAnotherSlotIsIgnored)
 
 TEST_F(HostTest, JoiningARunningGameSitsOutUntilTheNextStart)
 {
-    std::unique_ptr<TTestClient> a, b;
+    std::unique_ptr<TSessionClient> a, b;
     joinTwo(a, b);
     a->send("001-010:1");
     ASSERT_TRUE(nextIsState(*a, HostCode::NextMove));
@@ -52,12 +49,12 @@ TEST_F(HostTest, JoiningARunningGameSitsOutUntilTheNextStart)
 
     auto c = connect();
     EXPECT_EQ(c->next(), QByteArray("999:3,3"));
-    EXPECT_TRUE(m_host.spiel().Players[3].Active);
-    EXPECT_EQ(m_host.spiel().Players[3].Damage, 100);
+    EXPECT_TRUE(m_session.spiel().Players[3].Active);
+    EXPECT_EQ(m_session.spiel().Players[3].Damage, 100);
     c->send("003-002:Cleo");
     c->Prefix = "003-";
     EXPECT_TRUE(NothingBeforeChat(*c, {a.get(), b.get(), c.get()}));
-    EXPECT_EQ(m_host.clients().Items[3].NickName, QString("Cleo"));
+    EXPECT_EQ(m_session.clients().Items[3].NickName, QString("Cleo"));
     EXPECT_EQ(m_view.Clients.last(), QString("127.0.0.1: Cleo"));
 
     // The next sending to all reaches the newcomer; its gun is out, so the turn skips it.
@@ -66,21 +63,21 @@ TEST_F(HostTest, JoiningARunningGameSitsOutUntilTheNextStart)
     EXPECT_EQ(moved, stateMessage(HostCode::NextMove));
     EXPECT_EQ(a->next(), moved);
     EXPECT_EQ(b->next(), moved);
-    EXPECT_EQ(m_host.spiel().Turn, 2);
+    EXPECT_EQ(m_session.spiel().Turn, 2);
     b->send("002-020:2,60,75");
-    for (TTestClient* client : {a.get(), b.get(), c.get()})
+    for (TSessionClient* client : {a.get(), b.get(), c.get()})
         EXPECT_TRUE(nextIsState(*client, HostCode::NextMove));
-    EXPECT_EQ(m_host.spiel().Turn, 1);
+    EXPECT_EQ(m_session.spiel().Turn, 1);
 
     c->send("003-010:3");
     EXPECT_TRUE(nextIsState(*c, HostCode::NextMove));
-    EXPECT_EQ(m_host.spiel().Players[3].Damage, 0);
-    EXPECT_EQ(m_host.spiel().Turn, 3);
+    EXPECT_EQ(m_session.spiel().Players[3].Damage, 0);
+    EXPECT_EQ(m_session.spiel().Turn, 3);
 }
 
 TEST_F(HostTest, TheEleventhConnectionIsWelcomedWithoutSlotAndClosed)
 {
-    std::vector<std::unique_ptr<TTestClient>> players;
+    std::vector<std::unique_ptr<TSessionClient>> players;
     for (int n = 1; n <= 10; ++n) {
         players.push_back(connect());
         ASSERT_EQ(players.back()->next(), "001:" + QByteArray::number(n) + "," + QByteArray::number(n));
@@ -90,8 +87,8 @@ TEST_F(HostTest, TheEleventhConnectionIsWelcomedWithoutSlotAndClosed)
     auto eleventh = connect();
     EXPECT_EQ(eleventh->next(), QByteArray("001:-1,-1"));
     EXPECT_TRUE(eleventh->waitClosedByHost());
-    EXPECT_EQ(m_host.clients().Count, 10);
-    EXPECT_EQ(m_host.clients().LastId, 10);
+    EXPECT_EQ(m_session.clients().Count, 10);
+    EXPECT_EQ(m_session.clients().LastId, 10);
     EXPECT_EQ(state(), before);
     EXPECT_EQ(m_view.Clients.size(), 10);
 
@@ -101,8 +98,8 @@ TEST_F(HostTest, TheEleventhConnectionIsWelcomedWithoutSlotAndClosed)
     auto twelfth = connect();
     EXPECT_EQ(twelfth->next(), QByteArray("999:-1,-1"));
     EXPECT_TRUE(twelfth->waitClosedByHost());
-    EXPECT_EQ(m_host.clients().Count, 10);
-    EXPECT_EQ(m_host.clients().LastId, 10);
+    EXPECT_EQ(m_session.clients().Count, 10);
+    EXPECT_EQ(m_session.clients().LastId, 10);
     EXPECT_TRUE(m_errors.isEmpty());
 }
 
@@ -110,7 +107,7 @@ TEST_F(HostTest, TheEleventhConnectionIsWelcomedWithoutSlotAndClosed)
 // the error reported once the handler is done; the next message is handled as usual.
 TEST_F(HostTest, FieldsThatAreNoIntegerStopTheMessageAndNothingElse)
 {
-    std::unique_ptr<TTestClient> a, b;
+    std::unique_ptr<TSessionClient> a, b;
     joinTwo(a, b);
     const struct {
         const char* message;
@@ -128,11 +125,10 @@ TEST_F(HostTest, FieldsThatAreNoIntegerStopTheMessageAndNothingElse)
         SCOPED_TRACE(c.message);
         m_errors.clear();
         a->send(c.message);
-        ASSERT_TRUE(waitForErrors(1));
         EXPECT_EQ(m_errors, QStringList{c.error});
         EXPECT_TRUE(NothingBeforeChat(*a, {a.get(), b.get()}));
         EXPECT_EQ(state(), before);
-        EXPECT_FALSE(m_host.gameRunning());
+        EXPECT_FALSE(m_session.gameRunning());
     }
     a->send("001-050:still here");
     EXPECT_EQ(b->next(), QByteArray("050:still here"));
@@ -141,7 +137,7 @@ TEST_F(HostTest, FieldsThatAreNoIntegerStopTheMessageAndNothingElse)
 // Angle and speed come as typed; the flight is bounded however absurd they are.
 TEST_F(HostTest, AbsurdShotsAreAnsweredAtOnce)
 {
-    std::unique_ptr<TTestClient> a, b;
+    std::unique_ptr<TSessionClient> a, b;
     joinTwo(a, b);
     a->send("001-010:1");
     ASSERT_TRUE(nextIsState(*a, HostCode::NextMove));
@@ -154,18 +150,19 @@ TEST_F(HostTest, AbsurdShotsAreAnsweredAtOnce)
     };
     for (const char* shot : shots) {
         SCOPED_TRACE(shot);
-        TTestClient* shooter = shot[2] == '1' ? a.get() : b.get();
+        TSessionClient* shooter = shot[2] == '1' ? a.get() : b.get();
         shooter->send(shot);
-        ASSERT_TRUE(waitUntil([&] { return shooter->pending() > 0; }, 1000));
+        // Within the read that brought the shot, with no time passing.
+        ASSERT_GT(shooter->pending(), 0);
         EXPECT_TRUE(nextIsState(*shooter, HostCode::NextMove));
         (shooter == a.get() ? b : a)->next();
     }
-    EXPECT_EQ(m_host.spiel().LastShot.Speed, -100000000);
+    EXPECT_EQ(m_session.spiel().LastShot.Speed, -100000000);
 }
 
 TEST_F(HostTest, IdsBeyond999StayThreeDigits)
 {
-    THostTestAccess::clients(m_host).LastId = 998;
+    TSessionTestAccess::clients(m_session).LastId = 998;
     auto a = join("Anna");
     EXPECT_EQ(a->Prefix, QByteArray("999-"));
     ASSERT_TRUE(nextIsState(*a, HostCode::WaitForPlayers));
@@ -181,5 +178,5 @@ TEST_F(HostTest, IdsBeyond999StayThreeDigits)
     EXPECT_TRUE(nextIsState(*b, HostCode::WaitForPlayers));
     auto c = join("Cleo");
     EXPECT_EQ(c->Prefix, QByteArray("002-"));
-    EXPECT_EQ(m_host.clients().LastId, 999);
+    EXPECT_EQ(m_session.clients().LastId, 999);
 }

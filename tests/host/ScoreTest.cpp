@@ -1,4 +1,4 @@
-#include "HostFixture.h"
+#include "SessionFixture.h"
 
 #include "host/Score.h"
 #include "protocol/Messages.h"
@@ -15,10 +15,10 @@ QByteArray hostLine(const QByteArray& text)
 
 // The shooter's gun has 95 damage and fires straight up at no speed without wind: the shell
 // comes down on it and destroys it.
-void destroyOwnGun(krachberg::THost& host, TTestClient& client, int slot)
+void destroyOwnGun(krachberg::TSession& session, TSessionClient& client, int slot)
 {
-    THostTestAccess::spiel(host).Players[slot].Damage = 95;
-    THostTestAccess::spiel(host).Wind = 0;
+    TSessionTestAccess::spiel(session).Players[slot].Damage = 95;
+    TSessionTestAccess::spiel(session).Wind = 0;
     client.send(client.Prefix + "020:" + QByteArray::number(slot) + ",90,0");
 }
 
@@ -26,13 +26,13 @@ void destroyOwnGun(krachberg::THost& host, TTestClient& client, int slot)
 
 TEST_F(HostTest, EachGameOverNamesTheWinnerAndTheWinsSoFar)
 {
-    std::unique_ptr<TTestClient> a, b;
+    std::unique_ptr<TSessionClient> a, b;
     joinTwo(a, b);
 
     a->send("001-010:1");
     ASSERT_TRUE(nextIsState(*a, HostCode::NextMove));
     ASSERT_TRUE(nextIsState(*b, HostCode::NextMove));
-    destroyOwnGun(m_host, *a, 1);
+    destroyOwnGun(m_session, *a, 1);
     ASSERT_TRUE(nextIsState(*a, HostCode::GameOver));
     ASSERT_TRUE(nextIsState(*b, HostCode::GameOver));
     const QByteArray first = hostLine("Ben hat gewonnen. Siege: Ben 1, Anna 0");
@@ -42,7 +42,7 @@ TEST_F(HostTest, EachGameOverNamesTheWinnerAndTheWinsSoFar)
     b->send("002-010:2");
     ASSERT_TRUE(nextIsState(*a, HostCode::NextMove));
     ASSERT_TRUE(nextIsState(*b, HostCode::NextMove));
-    destroyOwnGun(m_host, *b, 2);
+    destroyOwnGun(m_session, *b, 2);
     ASSERT_TRUE(nextIsState(*a, HostCode::GameOver));
     ASSERT_TRUE(nextIsState(*b, HostCode::GameOver));
     // Equal wins stand in the order the names first played.
@@ -62,14 +62,14 @@ TEST_F(HostTest, EachGameOverNamesTheWinnerAndTheWinsSoFar)
 TEST_F(HostTest, AFireTogetherGameCountsOnceAndMayLeaveNobody)
 {
     game().GameMode = 1;
-    std::unique_ptr<TTestClient> a, b;
+    std::unique_ptr<TSessionClient> a, b;
     joinTwo(a, b);
     a->send("001-010:0");
     ASSERT_TRUE(nextIsState(*a, HostCode::NextMove));
     ASSERT_TRUE(nextIsState(*b, HostCode::NextMove));
 
     game().Players[2].Damage = 100;
-    destroyOwnGun(m_host, *a, 1);
+    destroyOwnGun(m_session, *a, 1);
     ASSERT_TRUE(nextIsState(*a, HostCode::GameOver));
     ASSERT_TRUE(nextIsState(*b, HostCode::GameOver));
     // German in Windows-1252 on the wire.
@@ -103,7 +103,7 @@ TEST_P(ScoreTable, KeepsTheWinsOfEveryNickName)
     TCLients clients;
     TSpiel spiel;
     for (const auto& [nick, slot] : c.clients) {
-        clients.Add(QString(), nick, TServerConnection(), slot);
+        clients.Add(QString(), nick, 0, slot);
         spiel.Players[slot].Active = true;
     }
     TScore score;

@@ -8,7 +8,6 @@
 #include <QHostAddress>
 #include <QSignalSpy>
 #include <QTcpServer>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -170,7 +169,8 @@ TEST_F(ServerSocketTest, APeerThatDoesNotReadIsDroppedOnceTheQueueIsFull)
         for (int n = 0; n < 1000 && connection.isOpen(); ++n, ++sent)
             connection.send(message);
         EXPECT_EQ(disconnects.count(), 0);
-        QTest::qWait(1);
+        // What the network took lets the queue grow; the test checks between rounds.
+        QCoreApplication::processEvents();
     }
     ASSERT_FALSE(connection.isOpen()) << "still open after " << sent << " messages";
     ASSERT_TRUE(waitUntil([&] { return disconnects.count() == 1; }, TTestClient::WaitMs));

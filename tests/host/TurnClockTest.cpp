@@ -1,11 +1,8 @@
-#include "HostFixture.h"
+#include "SessionFixture.h"
 
 #include "host/TurnClock.h"
 #include "protocol/Messages.h"
 #include "protocol/Wire.h"
-#include "tests/support/Wait.h"
-
-#include <QElapsedTimer>
 
 using namespace krachberg;
 
@@ -37,7 +34,7 @@ QByteArray hostChat(const QString& text)
 class TurnClockTest : public HostTest {
 protected:
     // Both take the same message next.
-    QByteArray nextOfBoth(TTestClient& a, TTestClient& b)
+    QByteArray nextOfBoth(TSessionClient& a, TSessionClient& b)
     {
         const QByteArray message = a.next();
         EXPECT_EQ(b.next(), message);
@@ -46,12 +43,7 @@ protected:
 
     // Past this, a clock of one second has warned or skipped if it was going to; what it
     // sent is then ahead of the next chat line.
-    static void letAClockOfOneSecondRunOut()
-    {
-        QElapsedTimer elapsed;
-        elapsed.start();
-        waitUntil([&] { return elapsed.hasExpired(1500); });
-    }
+    void letAClockOfOneSecondRunOut() { passTime(1500); }
 };
 
 } // namespace
@@ -72,7 +64,7 @@ TEST(TurnClockTexts, AreGermanAndCountTheSecondsRight)
 
 TEST(TurnClock, WarnsTenSecondsBeforeTheEndOrAtHalfTime)
 {
-    TTurnClock clock([](std::int32_t) {}, [](std::int32_t) {});
+    TTurnClock clock;
     const std::pair<std::int32_t, std::int32_t> cases[] = {{60, 10000}, {11, 10000}, {10, 5000}, {3, 1500}, {1, 500}};
     for (const auto& [limit, left] : cases) {
         SCOPED_TRACE(limit);
@@ -81,8 +73,9 @@ TEST(TurnClock, WarnsTenSecondsBeforeTheEndOrAtHalfTime)
     }
     clock.setLimit(-5);
     EXPECT_FALSE(clock.isOn());
-    clock.start(1);
+    clock.start(1, 0);
     EXPECT_FALSE(clock.isRunning()) << "a clock that is off does not run";
+    EXPECT_FALSE(clock.nextDue());
     clock.setLimit(MaxTurnTimeS + 1);
     EXPECT_EQ(clock.limit(), MaxTurnTimeS);
 }
@@ -92,40 +85,39 @@ TEST(TurnClock, WarnsTenSecondsBeforeTheEndOrAtHalfTime)
 TEST_F(TurnClockTest, APlayerWhoDoesNotFireIsWarnedSkippedAndHerLateShotIsNotFired)
 {
     constexpr int LimitMs = 2000;
-    m_host.setTurnTime(LimitMs / 1000);
-    std::unique_ptr<TTestClient> a, b;
+    setTurnTime(LimitMs / 1000);
+    std::unique_ptr<TSessionClient> a, b;
     joinTwo(a, b);
 
-    QElapsedTimer clock;
-    clock.start();
+    TSessionTime clock = m_now;
     a->send("001-010:1");
     EXPECT_TRUE(isTurnOf(nextOfBoth(*a, *b), 1));
     EXPECT_EQ(nextOfBoth(*a, *b), hostChat(QStringLiteral("Jeder Zug hat 2 Sekunden. Wer länger braucht, wird übersprungen.")));
     EXPECT_EQ(nextOfBoth(*a, *b), hostChat(QStringLiteral("Anna, noch 1 Sekunde für Ihren Schuss!")));
-    EXPECT_GE(clock.elapsed(), LimitMs / 2 - 10);
+    EXPECT_EQ(m_now - clock, LimitMs / 2);
     const QByteArray skipped = nextOfBoth(*a, *b);
-    EXPECT_GE(clock.elapsed(), LimitMs - 10);
+    EXPECT_EQ(m_now - clock, LimitMs);
     EXPECT_TRUE(isTurnOf(skipped, 2));
     EXPECT_EQ(byte(skipped, LastShotPlayerByte), 0) << "nobody fired";
     EXPECT_EQ(nextOfBoth(*a, *b), hostChat(QStringLiteral("Anna hat zu lange gebraucht und wird übersprungen.")));
     EXPECT_TRUE(m_view.log.contains(QStringLiteral("skip: slot 1 (Anna), 2 s are over")));
-    EXPECT_TRUE(m_view.log.contains(QStringLiteral("next turn: slot 2, wind %1").arg(m_host.spiel().Wind)));
+    EXPECT_TRUE(m_view.log.contains(QStringLiteral("next turn: slot 2, wind %1").arg(m_session.spiel().Wind)));
 
     // Too late: had it been fired, a new state would come before Ben's warning.
     a->send("001-020:1,45,50");
     EXPECT_EQ(nextOfBoth(*a, *b), hostChat(QStringLiteral("Ben, noch 1 Sekunde für Ihren Schuss!")));
     EXPECT_TRUE(m_view.log.contains(QStringLiteral("shot 1: slot 1 out of turn, not fired")));
-    EXPECT_EQ(m_host.spiel().LastShot.Player, 0);
+    EXPECT_EQ(m_session.spiel().LastShot.Player, 0);
 
     b->send("002-020:2,45,50");
     const QByteArray shot = nextOfBoth(*a, *b);
-    clock.restart();
+    clock = m_now;
     EXPECT_TRUE(isTurnOf(shot, 1));
     EXPECT_EQ(byte(shot, LastShotPlayerByte), 2);
     // Anna's clock starts afresh; Ben's, stopped by his shot, skips nobody.
     EXPECT_EQ(nextOfBoth(*a, *b), hostChat(QStringLiteral("Anna, noch 1 Sekunde für Ihren Schuss!")));
     EXPECT_TRUE(isTurnOf(nextOfBoth(*a, *b), 2));
-    EXPECT_GE(clock.elapsed(), LimitMs - 10);
+    EXPECT_EQ(m_now - clock, LimitMs);
     EXPECT_EQ(m_view.log.filter(QStringLiteral("skip: slot 2")).size(), 0);
     EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(QStringLiteral("; ")).toStdString();
 }
@@ -133,8 +125,8 @@ TEST_F(TurnClockTest, APlayerWhoDoesNotFireIsWarnedSkippedAndHerLateShotIsNotFir
 TEST_F(TurnClockTest, TheLeaveOfThePlayerOnTurnGivesTheNextOneTheWholeTime)
 {
     constexpr int LimitMs = 2000;
-    m_host.setTurnTime(LimitMs / 1000);
-    std::unique_ptr<TTestClient> a, b;
+    setTurnTime(LimitMs / 1000);
+    std::unique_ptr<TSessionClient> a, b;
     joinTwo(a, b);
     auto c = join("Carl");
     EXPECT_TRUE(nextIsState(*a, HostCode::InviteToStart));
@@ -142,25 +134,24 @@ TEST_F(TurnClockTest, TheLeaveOfThePlayerOnTurnGivesTheNextOneTheWholeTime)
     EXPECT_TRUE(nextIsState(*c, HostCode::InviteToStart));
 
     b->send("002-010:2");
-    for (TTestClient* client : {a.get(), b.get(), c.get()}) {
+    for (TSessionClient* client : {a.get(), b.get(), c.get()}) {
         EXPECT_TRUE(isTurnOf(client->next(), 2));
         EXPECT_TRUE(client->next().startsWith("050:Krachberg: Jeder Zug"));
     }
     b->send("002-999:Bye");
-    QElapsedTimer clock;
-    clock.start();
+    TSessionTime clock = m_now;
     EXPECT_TRUE(isTurnOf(nextOfBoth(*a, *c), 3));
     EXPECT_EQ(nextOfBoth(*a, *c), hostChat(QStringLiteral("Carl, noch 1 Sekunde für Ihren Schuss!")));
     EXPECT_TRUE(isTurnOf(nextOfBoth(*a, *c), 1));
-    EXPECT_GE(clock.elapsed(), LimitMs - 10);
+    EXPECT_EQ(m_now - clock, LimitMs);
     EXPECT_EQ(nextOfBoth(*a, *c), hostChat(QStringLiteral("Carl hat zu lange gebraucht und wird übersprungen.")));
     EXPECT_TRUE(m_view.log.filter(QStringLiteral("skip: slot 2")).isEmpty()) << "the leaver was not skipped";
 }
 
 TEST_F(TurnClockTest, TheEndOfAGameStopsTheClock)
 {
-    m_host.setTurnTime(1);
-    std::unique_ptr<TTestClient> a, b;
+    setTurnTime(1);
+    std::unique_ptr<TSessionClient> a, b;
     joinTwo(a, b);
     a->send("001-010:1");
     EXPECT_TRUE(isTurnOf(nextOfBoth(*a, *b), 1));
@@ -180,9 +171,9 @@ TEST_F(TurnClockTest, OffOrFiringTogetherEveryShotFiresAndNothingIsAnnounced)
 {
     for (const int mode : {0, 1}) {
         SCOPED_TRACE(mode);
-        m_host.setTurnTime(mode == 0 ? 0 : 1);
+        setTurnTime(mode == 0 ? 0 : 1);
         game().GameMode = mode;
-        std::unique_ptr<TTestClient> a, b;
+        std::unique_ptr<TSessionClient> a, b;
         joinTwo(a, b);
         a->send(playerMessage(a->Prefix, PlayerCode::Start, "1"));
         EXPECT_TRUE(nextIsState(*a, HostCode::NextMove));
@@ -191,11 +182,28 @@ TEST_F(TurnClockTest, OffOrFiringTogetherEveryShotFiresAndNothingIsAnnounced)
         b->send(playerMessage(b->Prefix, PlayerCode::Shot, "2,45,50"));
         EXPECT_TRUE(nextIsState(*a, HostCode::NextMove));
         EXPECT_TRUE(nextIsState(*b, HostCode::NextMove));
-        EXPECT_EQ(m_host.spiel().LastShot.Player, 2);
+        EXPECT_EQ(m_session.spiel().LastShot.Player, 2);
         letAClockOfOneSecondRunOut();
         EXPECT_TRUE(NothingBeforeChat(*a, {a.get(), b.get()})) << "no announcement, no warning, no skip";
         a->send(playerMessage(a->Prefix, PlayerCode::Leave, "Bye"));
         b->send(playerMessage(b->Prefix, PlayerCode::Leave, "Bye"));
-        ASSERT_TRUE(waitUntil([&] { return m_host.clients().Count == 0; }));
+        ASSERT_EQ(m_session.clients().Count, 0);
     }
+}
+
+// Off, the clock stops where it runs: the player on turn is neither warned nor skipped.
+TEST_F(TurnClockTest, TurningTheClockOffStopsARunningClock)
+{
+    setTurnTime(2);
+    std::unique_ptr<TSessionClient> a, b;
+    joinTwo(a, b);
+    a->send("001-010:1");
+    EXPECT_TRUE(isTurnOf(nextOfBoth(*a, *b), 1));
+    EXPECT_TRUE(nextOfBoth(*a, *b).startsWith("050:Krachberg: Jeder Zug hat 2 Sekunden."));
+    ASSERT_TRUE(m_session.nextWake());
+    setTurnTime(0);
+    EXPECT_EQ(m_session.nextWake(), std::nullopt);
+    passTime(5000);
+    EXPECT_TRUE(NothingBeforeChat(*a, {a.get(), b.get()})) << "no warning, no skip";
+    EXPECT_EQ(m_session.spiel().Turn, 1);
 }

@@ -1,0 +1,456 @@
+#include "host/Session.h"
+
+#include "protocol/Convert.h"
+#include "protocol/Messages.h"
+#include "protocol/PlayerFraming.h"
+#include "protocol/Wire.h"
+
+#include <exception>
+#include <utility>
+
+namespace krachberg {
+
+namespace {
+
+QByteArray stateMessage(std::int32_t code, const TSpiel& spiel)
+{
+    const std::string state = spiel.StateToString();
+    return hostMessage(code, QByteArrayView(state.data(), static_cast<qsizetype>(state.size())));
+}
+
+QString restText(const TImpact& impact)
+{
+    const QString rest = QStringLiteral("came to rest at %1,%2 after %3 steps")
+                             .arg(impact.X, 0, 'f', 2)
+                             .arg(impact.Y, 0, 'f', 2)
+                             .arg(impact.Steps);
+    if (impact.Column < 0)
+        return rest + QStringLiteral(" beside the field");
+    return rest + QStringLiteral(", crater at column %1").arg(impact.Column);
+}
+
+} // namespace
+
+TSession::TSession(TSurface* paintBox) : m_spiel(paintBox) {}
+
+template <typename Handling>
+void TSession::handle(Handling&& handling)
+{
+    try {
+        handling();
+    } catch (const std::exception& e) {
+        m_out.errors.append(QString::fromUtf8(e.what()));
+    }
+}
+
+void TSession::begin(TSessionTime now)
+{
+    m_now = now;
+    m_out = TSessionOutput();
+}
+
+TSessionOutput TSession::finish()
+{
+    m_out.nextWakeMs = nextWake();
+    return std::exchange(m_out, TSessionOutput());
+}
+
+std::optional<TSessionTime> TSession::nextWake() const
+{
+    std::optional<TSessionTime> wake = m_turnClock.nextDue();
+    for (const auto& [id, unanswered] : m_unanswered)
+        if (!wake || unanswered.deadline < *wake)
+            wake = unanswered.deadline;
+    return wake;
+}
+
+TSessionOutput TSession::setTurnTime(std::int32_t seconds, TSessionTime now)
+{
+    begin(now);
+    m_turnClock.setLimit(seconds);
+    if (!m_turnClock.isOn())
+        m_turnClock.stop();
+    return finish();
+}
+
+void TSession::startHosting(std::int32_t gameMode)
+{
+    m_spiel.NewLandscape();
+    m_spiel.GameMode = gameMode;
+    m_spiel.Draw(0);
+}
+
+TSessionOutput TSession::hostingStarted(quint16 port, TSessionTime now)
+{
+    begin(now);
+    m_listening = true;
+    log(QStringLiteral("listening on port %1").arg(port));
+    showClients();
+    return finish();
+}
+
+TSessionOutput TSession::newLandscape(TSessionTime now)
+{
+    begin(now);
+    m_spiel.NewLandscape();
+    m_spiel.Draw(0);
+    sendStateToAll(HostCode::NewLandscape);
+    return finish();
+}
+
+bool TSession::slotFree() const
+{
+    return m_listening && mayOpenPlayerWindow();
+}
+
+bool TSession::mayOpenPlayerWindow() const
+{
+    return m_clients.Count < ClientCapacity;
+}
+
+void TSession::send(TConnectionId connection, const QByteArray& message)
+{
+    m_out.sends.push_back(TSend{connection, message});
+}
+
+void TSession::sendToAll(const QByteArray& message)
+{
+    m_out.toAll.push_back(message);
+    const std::int32_t count = m_clients.Count;
+    for (std::int32_t k = 1; k <= count; ++k)
+        send(m_clients.Items[k].Socket, message);
+}
+
+void TSession::sendStateToAll(std::int32_t code)
+{
+    sendToAll(stateMessage(code, m_spiel));
+}
+
+TSessionOutput TSession::connectionOpened(TConnectionId connection, const QString& localAddress, TSessionTime now)
+{
+    begin(now);
+    const std::int32_t slot = m_spiel.AddPlayer();
+    if (m_gameRunning && slot != -1)
+        m_spiel.Players[slot].Damage = OutDamage;
+    const std::int32_t id = m_clients.Add(localAddress, QString(), connection, slot);
+    const std::int32_t welcome = !m_gameRunning ? HostCode::Welcome : HostCode::WelcomeRunning;
+    send(connection, hostMessage(welcome, welcomePayload(id, slot)));
+    showClients();
+    if (id == -1) {
+        // The player side cannot take part with this welcome, and an open connection that
+        // is not registered would only be noise.
+        log(QStringLiteral("connection %1: slot %2, address %3, host full, closed")
+                .arg(id)
+                .arg(slot)
+                .arg(localAddress));
+        m_out.closes.push_back(connection);
+        return finish();
+    }
+    log(QStringLiteral("connection %1: slot %2, address %3").arg(id).arg(slot).arg(localAddress));
+    m_unanswered[id] = TUnanswered{connection, now + WelcomeAnswerMs};
+    return finish();
+}
+
+TSessionOutput TSession::bytesRead(TConnectionId connection, QByteArrayView bytes, TSessionTime now)
+{
+    begin(now);
+    // Each message is a handling of its own: one that fails leaves the next one be.
+    const QList<QByteArray> messages = splitPlayerMessages(bytes, m_clients.idOf(connection));
+    for (const QByteArray& m : messages)
+        handle([&] { handleMessage(connection, m); });
+    return finish();
+}
+
+TSessionOutput TSession::connectionClosed(TConnectionId connection, TSessionTime now)
+{
+    begin(now);
+    const std::int32_t id = m_clients.idOf(connection);
+    log(QStringLiteral("disconnect %1").arg(id));
+    if (id < 0) {
+        showClients();
+        return finish();
+    }
+    // A player whose connection ended without a leave message is gone all the same; keeping
+    // it would hold its slot for good and stall a take-turns game at its turn.
+    leave(id, true);
+    return finish();
+}
+
+TSessionOutput TSession::timePassed(TSessionTime now)
+{
+    begin(now);
+    // Each deadline handled makes room: a welcome's goes, and a turn clock that starts anew
+    // starts at now, so its deadlines lie ahead. Earlier deadlines go first.
+    for (;;) {
+        std::int32_t id = 0;
+        const bool welcomeDue = dueWelcome(id);
+        const std::optional<TSessionTime> turnDue = m_turnClock.nextDue();
+        const bool turnClockDue = turnDue && *turnDue <= now;
+        if (welcomeDue && (!turnClockDue || m_unanswered.at(id).deadline <= *turnDue)) {
+            handle([&] { silentConnection(id); });
+            continue;
+        }
+        if (!turnClockDue)
+            break;
+        const std::int32_t slot = m_turnClock.slot();
+        switch (m_turnClock.takeDue(now)) {
+        case TTurnClock::TEvent::None:
+            break;
+        case TTurnClock::TEvent::Warning:
+            handle([&] { turnWarning(slot); });
+            break;
+        case TTurnClock::TEvent::TimeOut:
+            handle([&] { turnTimeOut(slot); });
+            break;
+        }
+    }
+    return finish();
+}
+
+bool TSession::dueWelcome(std::int32_t& id) const
+{
+    bool due = false;
+    TSessionTime earliest = m_now;
+    for (const auto& [unansweredId, unanswered] : m_unanswered) {
+        if (unanswered.deadline <= earliest) {
+            earliest = unanswered.deadline;
+            id = unansweredId;
+            due = true;
+        }
+    }
+    return due;
+}
+
+void TSession::handleMessage(TConnectionId connection, const QByteArray& message)
+{
+    const TPlayerMessage m = parsePlayerMessage(message);
+    if (m_clients.SocketOf(m.id) != connection)
+        return;
+    switch (m.code) {
+    case PlayerCode::NickName:
+        nickName(m.id, m.payload, false);
+        return;
+    case PlayerCode::NickNameRunning:
+        nickName(m.id, m.payload, true);
+        return;
+    case PlayerCode::Start:
+        start(m.id, m.payload);
+        return;
+    case PlayerCode::Shot:
+        shot(m.id, m.payload);
+        return;
+    case PlayerCode::Chat:
+        log(QStringLiteral("chat %1: %2").arg(m.id).arg(fromWire(m.payload)));
+        sendToAll(hostMessage(HostCode::Chat, m.payload));
+        return;
+    case PlayerCode::Leave:
+        leave(m.id);
+        return;
+    }
+}
+
+void TSession::nickName(std::int32_t id, const QByteArray& payload, bool running)
+{
+    m_unanswered.erase(id);
+    m_clients.SetNickName(id, fromWire(payload));
+    log(QStringLiteral("nick name %1: %2").arg(id).arg(fromWire(payload)));
+    showClients();
+    if (running)
+        return;
+    if (m_clients.Count >= 2) {
+        sendStateToAll(HostCode::InviteToStart);
+        return;
+    }
+    send(m_clients.SocketOf(id), stateMessage(HostCode::WaitForPlayers, m_spiel));
+}
+
+void TSession::start(std::int32_t id, const QByteArray& payload)
+{
+    std::int32_t slot = 0;
+    if (m_spiel.GameMode == GameModes::TakeTurns) {
+        slot = StrToInt(payload);
+        if (slot != m_clients.PlayerOf(id))
+            return;
+    }
+    m_gameRunning = true;
+    setNeueLandschaftEnabled(false);
+    m_spiel.Turn = slot;
+    m_spiel.ResetRound();
+    log(QStringLiteral("start %1: turn %2").arg(id).arg(m_spiel.Turn));
+    sendStateToAll(HostCode::NextMove);
+    // After the state: a player side that takes one read as one message and gets both in one
+    // read still sees the start.
+    if (turnClockRules())
+        sendHostChat(turnTimeAnnouncement(m_turnClock.limit()));
+    planTurnClock(true);
+}
+
+void TSession::shot(std::int32_t id, const QByteArray& payload)
+{
+    const TShotRequest request = parseShotPayload(payload);
+    if (request.slot != m_clients.PlayerOf(id))
+        return;
+    // A shot that comes after its player was skipped would take the next player's turn.
+    if (turnClockRules() && request.slot != m_spiel.Turn) {
+        log(QStringLiteral("shot %1: slot %2 out of turn, not fired").arg(id).arg(request.slot));
+        return;
+    }
+    if (m_turnClock.slot() == request.slot)
+        m_turnClock.stop();
+    const TShot shot = MakeShot(request.slot, request.angle, request.speed, m_spiel.Wind);
+    const TImpact impact = m_spiel.Fire(shot);
+    log(QStringLiteral("shot %1: slot %2, angle %3, speed %4, wind %5: %6")
+            .arg(id)
+            .arg(shot.Player)
+            .arg(shot.Angle)
+            .arg(shot.Speed)
+            .arg(shot.Wind)
+            .arg(restText(impact)));
+    if (m_spiel.IsGameOver()) {
+        m_spiel.Draw(0);
+        log(QStringLiteral("game over"));
+        sendStateToAll(HostCode::GameOver);
+        endGame(TGameEnd::Shot);
+        return;
+    }
+    m_spiel.NextTurn();
+    log(QStringLiteral("next turn: slot %1, wind %2").arg(m_spiel.Turn).arg(m_spiel.Wind));
+    m_spiel.Draw(0);
+    sendStateToAll(HostCode::NextMove);
+    planTurnClock(true);
+}
+
+void TSession::leave(std::int32_t id, bool connectionEnded)
+{
+    const std::int32_t slot = m_clients.PlayerOf(id);
+    log(QStringLiteral("leave %1: slot %2").arg(id).arg(slot));
+    m_unanswered.erase(id);
+    if (m_turnClock.slot() == slot)
+        m_turnClock.stop();
+    if (slot == m_spiel.Turn) {
+        m_spiel.NextTurn();
+        log(QStringLiteral("next turn: slot %1, wind %2").arg(m_spiel.Turn).arg(m_spiel.Wind));
+    }
+    m_spiel.Players[slot].Active = false;
+    if (const TConnectionId connection = m_clients.SocketOf(id); connection != 0 && !connectionEnded)
+        m_out.closes.push_back(connection);
+    m_clients.Remove(id);
+    showClients();
+
+    if (m_clients.Count == 0) {
+        endGame(TGameEnd::TooFewPlayers);
+        return;
+    }
+    if (m_clients.Count == 1) {
+        // The state still carries the last shot; it is cleared right after.
+        send(m_clients.Items[1].Socket, stateMessage(HostCode::WaitForPlayers, m_spiel));
+        endGame(TGameEnd::TooFewPlayers);
+        return;
+    }
+    // The two or more left are invited to a new game rather than told of the end.
+    if (m_spiel.IsGameOver()) {
+        sendStateToAll(HostCode::InviteToStart);
+        endGame(TGameEnd::TooFewGuns);
+        return;
+    }
+    sendStateToAll(m_gameRunning ? HostCode::NextMove : HostCode::InviteToStart);
+    planTurnClock(false);
+}
+
+void TSession::endGame(TGameEnd end)
+{
+    // Late shots of a fire-together game end it again, and a game may end while none runs
+    // (a leave before any start): each game counts once.
+    if (m_gameRunning && end != TGameEnd::TooFewPlayers)
+        sendHostChat(m_score.gameOver(m_spiel, m_clients));
+    m_gameRunning = false;
+    if (end != TGameEnd::TooFewGuns)
+        setNeueLandschaftEnabled(true);
+    if (end == TGameEnd::TooFewPlayers)
+        m_spiel.LastShot = MakeShot(0, 0, 0, 0);
+    m_turnClock.stop();
+}
+
+void TSession::silentConnection(std::int32_t id)
+{
+    const auto late = m_unanswered.extract(id);
+    if (late.empty() || m_clients.SocketOf(id) != late.mapped().connection)
+        return;
+    log(QStringLiteral("connection %1: no answer to the welcome within %2 s, closed")
+            .arg(id)
+            .arg(WelcomeAnswerMs / 1000));
+    leave(id);
+}
+
+bool TSession::turnClockRules() const
+{
+    return m_turnClock.isOn() && m_gameRunning && m_spiel.GameMode == GameModes::TakeTurns;
+}
+
+void TSession::planTurnClock(bool turnPassed)
+{
+    if (!turnClockRules() || !isSlotNumber(m_spiel.Turn)) {
+        m_turnClock.stop();
+        return;
+    }
+    if (turnPassed || m_turnClock.slot() != m_spiel.Turn)
+        m_turnClock.start(m_spiel.Turn, m_now);
+}
+
+void TSession::turnWarning(std::int32_t slot)
+{
+    if (!turnClockRules() || m_spiel.Turn != slot)
+        return;
+    sendHostChat(turnTimeWarning(nickOfSlot(slot), m_turnClock.warningLeftMs()));
+}
+
+// The turn passes as it passes from a player who leaves: NextTurn, which changes the wind,
+// then the new state to all.
+void TSession::turnTimeOut(std::int32_t slot)
+{
+    if (!turnClockRules() || m_spiel.Turn != slot)
+        return;
+    const QString nick = nickOfSlot(slot);
+    log(QStringLiteral("skip: slot %1 (%2), %3 s are over").arg(slot).arg(nick).arg(m_turnClock.limit()));
+    m_spiel.NextTurn();
+    log(QStringLiteral("next turn: slot %1, wind %2").arg(m_spiel.Turn).arg(m_spiel.Wind));
+    m_spiel.Draw(0);
+    sendStateToAll(HostCode::NextMove);
+    sendHostChat(skipNotice(nick));
+    planTurnClock(true);
+}
+
+QString TSession::nickOfSlot(std::int32_t slot) const
+{
+    for (std::int32_t k = 1; k <= m_clients.Count; ++k)
+        if (m_clients.Items[k].PlayerNo == slot && !m_clients.Items[k].NickName.isEmpty())
+            return m_clients.Items[k].NickName;
+    return QStringLiteral("Spieler %1").arg(slot);
+}
+
+void TSession::sendHostChat(const QString& text)
+{
+    const QString line = QLatin1String(HostNick) + QStringLiteral(": ") + text;
+    log(QStringLiteral("chat host: %1").arg(line));
+    sendToAll(hostMessage(HostCode::Chat, toWire(line)));
+}
+
+void TSession::showClients()
+{
+    TLineList list;
+    m_clients.ShowIn(list);
+    m_out.clients = list.lines;
+    m_out.slotFree = slotFree();
+}
+
+void TSession::setNeueLandschaftEnabled(bool enabled)
+{
+    m_out.neueLandschaftEnabled = enabled;
+}
+
+void TSession::log(const QString& line)
+{
+    m_out.logLines.append(line);
+}
+
+} // namespace krachberg

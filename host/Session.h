@@ -1,0 +1,188 @@
+#pragma once
+
+#include "host/Clients.h"
+#include "host/Score.h"
+#include "host/TurnClock.h"
+#include "model/Spiel.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace krachberg {
+
+class TSurface;
+
+// The nick name of the host's own chat lines.
+inline constexpr char HostNick[] = "Krachberg";
+// A connection that has not answered its welcome with a nick name by then is closed and
+// handled as a leave: silent connections would otherwise hold the slots for good.
+inline constexpr int WelcomeAnswerMs = 10000;
+
+// One message to one connection.
+struct TSend {
+    TConnectionId connection = 0;
+    QByteArray bytes;
+};
+
+// What one operation of the session asks its owner to do, in this order: write the log
+// lines, send the messages (in order), close the connections, show the view's changes,
+// report the errors; then call timePassed at nextWakeMs.
+struct TSessionOutput {
+    // Every message, in the order it goes out, to one connection each.
+    std::vector<TSend> sends;
+    // The messages among sends that went to every registered client, each once, in order:
+    // what a record of the game takes.
+    std::vector<QByteArray> toAll;
+    // Connections the host closes from its side, after their last sends.
+    std::vector<TConnectionId> closes;
+    // One line per event, for the dedicated host's log.
+    QStringList logLines;
+    // The texts of handlings that failed (a field that is no integer, say): each ended there,
+    // what it did before stays done.
+    QStringList errors;
+    // The lobby's list of connected clients, "address: nick name", when it was shown anew.
+    std::optional<QStringList> clients;
+    // Whether one more client can register, told with every list of clients.
+    std::optional<bool> slotFree;
+    // "Neue Landschaft" enabled or not, when told.
+    std::optional<bool> neueLandschaftEnabled;
+    // When the session next needs timePassed, on the same clock as the times passed in; none
+    // while nothing waits for the time.
+    std::optional<TSessionTime> nextWakeMs;
+};
+
+// The host's game and its rules, without any socket or timer: the registry, the
+// authoritative game, the score, the turn clock and the deadlines of welcomes not yet
+// answered. Its owner (THost) passes in every connection event with the time it happened and
+// carries out what each call returns; connections are only numbers to it.
+//
+// Beyond answering messages it keeps a game going on its own: a read that holds several
+// messages of a player is handled as those messages, in order (protocol/PlayerFraming.h); a
+// connection that does not answer its welcome in time is dropped; and with the turn clock on,
+// a take-turns game passes the turn of a player who does not fire in time, and fires only
+// the shot of the slot on turn.
+class TSession {
+public:
+    // The game draws on paintBox, which may be null.
+    explicit TSession(TSurface* paintBox = nullptr);
+
+    // Seconds the player on turn has to fire in a take-turns game, 0 (the default) for no
+    // limit; it holds from the next turn on, while off stops a running clock.
+    TSessionOutput setTurnTime(std::int32_t seconds, TSessionTime now);
+    std::int32_t turnTime() const { return m_turnClock.limit(); }
+
+    // "Server starten", up to listening: a new landscape, the game mode (GameModes; a later
+    // choice changes nothing for this session), the game drawn.
+    void startHosting(std::int32_t gameMode);
+    // The owner listens on port from now on.
+    TSessionOutput hostingStarted(quint16 port, TSessionTime now);
+    // The owner has stopped listening and closed every connection.
+    void hostingStopped() { m_listening = false; }
+    // "Neue Landschaft": a new landscape, drawn, and sent with HostCode::NewLandscape to every
+    // registered client (to nobody before hosting).
+    TSessionOutput newLandscape(TSessionTime now);
+
+    // A connection was accepted; localAddress is the host's own end of it in dotted form.
+    TSessionOutput connectionOpened(TConnectionId connection, const QString& localAddress, TSessionTime now);
+    // What one read brought on a connection, every message in it.
+    TSessionOutput bytesRead(TConnectionId connection, QByteArrayView bytes, TSessionTime now);
+    // The connection ended without the host closing it.
+    TSessionOutput connectionClosed(TConnectionId connection, TSessionTime now);
+    // Handles every deadline due by now.
+    TSessionOutput timePassed(TSessionTime now);
+
+    bool isHosting() const { return m_listening; }
+    // True while one more client can register: hosting, and the registry has room.
+    bool slotFree() const;
+    // True while this host's own lobby may open one more player window: the registry has room.
+    bool mayOpenPlayerWindow() const;
+
+    const TCLients& clients() const { return m_clients; }
+    const TSpiel& spiel() const { return m_spiel; }
+    // From a start until the game ends.
+    bool gameRunning() const { return m_gameRunning; }
+    // The wins of every nick name since this session was made.
+    const TScore& score() const { return m_score; }
+    // When the session next needs timePassed; none while nothing waits for the time.
+    std::optional<TSessionTime> nextWake() const;
+
+private:
+    // Sets up game states in the host's tests (damage, wind, mode); defined there only.
+    friend struct TSessionTestAccess;
+
+    // How a game comes to its end; each end resets a little differently.
+    enum class TGameEnd {
+        // A shot left fewer than two guns in play: the winner is named.
+        Shot,
+        // A leave left two or more clients but fewer than two guns in play: the winner is
+        // named, "Neue Landschaft" stays as it was.
+        TooFewGuns,
+        // A leave left one client or none: nobody is named, the last shot is cleared.
+        TooFewPlayers,
+    };
+
+    // A registered client that has not answered its welcome yet: closed at deadline.
+    struct TUnanswered {
+        TConnectionId connection = 0;
+        TSessionTime deadline = 0;
+    };
+
+    // Starts the output of one operation; finish hands it over with its wake-up time.
+    void begin(TSessionTime now);
+    TSessionOutput finish();
+
+    void send(TConnectionId connection, const QByteArray& message);
+    // "CCC:" and the state string, to every registered client in registry order.
+    void sendStateToAll(std::int32_t code);
+    void sendToAll(const QByteArray& message);
+    void handleMessage(TConnectionId connection, const QByteArray& message);
+    void nickName(std::int32_t id, const QByteArray& payload, bool running);
+    void start(std::int32_t id, const QByteArray& payload);
+    void shot(std::int32_t id, const QByteArray& payload);
+    // The client goes; its connection is closed unless it has ended already.
+    void leave(std::int32_t id, bool connectionEnded = false);
+    // After the state that tells the players of the end has gone out: no game runs, the turn
+    // clock stops, and a game that ran until now counts for its winner once.
+    void endGame(TGameEnd end);
+    // The earliest welcome deadline that is due by now, with its id; false when none is.
+    bool dueWelcome(std::int32_t& id) const;
+    void silentConnection(std::int32_t id);
+    // True while the clock decides whose shot counts: on, a take-turns game running.
+    bool turnClockRules() const;
+    // Starts the clock for the slot on turn, stops it where no turn runs; a clock that runs
+    // for that slot already goes on unless the turn passed.
+    void planTurnClock(bool turnPassed);
+    void turnWarning(std::int32_t slot);
+    void turnTimeOut(std::int32_t slot);
+    QString nickOfSlot(std::int32_t slot) const;
+    void sendHostChat(const QString& text);
+    void showClients();
+    void setNeueLandschaftEnabled(bool enabled);
+    void log(const QString& line);
+    // Runs one handling: an exception ends it there and its text goes to the errors.
+    template <typename Handling>
+    void handle(Handling&& handling);
+
+    TCLients m_clients;
+    // The authoritative game.
+    TSpiel m_spiel;
+    bool m_gameRunning = false;
+    bool m_listening = false;
+    TScore m_score;
+    TTurnClock m_turnClock;
+    // The registered clients that have not answered their welcome yet, by id. An answer or a
+    // leave takes the entry out.
+    std::map<std::int32_t, TUnanswered> m_unanswered;
+    // The running operation's time and what it has to do so far.
+    TSessionTime m_now = 0;
+    TSessionOutput m_out;
+};
+
+} // namespace krachberg

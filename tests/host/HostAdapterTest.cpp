@@ -1,0 +1,108 @@
+// The host as the adapter of its session: what the session decides reaches the players over
+// real TCP, in order, and what they send reaches the session, one read at a time. The rules
+// themselves are tested against the session alone.
+#include "HostFixture.h"
+
+#include "protocol/Messages.h"
+#include "protocol/Wire.h"
+#include "tests/support/Wait.h"
+
+#include <QCoreApplication>
+
+using namespace krachberg;
+
+// Accepted connections are welcomed and registered under the host's own address, messages
+// go to all in order, a peer that breaks off leaves, and a bye is answered by the host
+// closing the connection.
+TEST_F(HostAdapterTest, ConnectionsAreWelcomedAnsweredAndClosedOverTcp)
+{
+    auto a = connect();
+    EXPECT_EQ(a->next(), QByteArray("001:1,1"));
+    a->send("001-001:Anna");
+    EXPECT_TRUE(nextIsState(*a, HostCode::WaitForPlayers));
+    EXPECT_EQ(m_view.Clients, QStringList{"127.0.0.1: Anna"});
+    EXPECT_TRUE(m_view.slotFree);
+    std::unique_ptr<TTestClient> b = join("Ben");
+    EXPECT_TRUE(nextIsState(*a, HostCode::InviteToStart));
+    EXPECT_TRUE(nextIsState(*b, HostCode::InviteToStart));
+
+    b->send("002-050:Ben: hallo");
+    EXPECT_EQ(a->next(), QByteArray("050:Ben: hallo"));
+    EXPECT_EQ(b->next(), QByteArray("050:Ben: hallo"));
+    EXPECT_TRUE(m_view.log.contains(QStringLiteral("chat 2: Ben: hallo")));
+
+    a->abort();
+    EXPECT_TRUE(nextIsState(*b, HostCode::WaitForPlayers));
+    EXPECT_EQ(m_view.Clients, QStringList{"127.0.0.1: Ben"});
+    EXPECT_TRUE(m_view.log.contains(QStringLiteral("disconnect 1")));
+
+    b->send("002-999:Bye");
+    EXPECT_TRUE(b->waitClosedByHost());
+    EXPECT_EQ(m_host.clients().Count, 0);
+    EXPECT_TRUE(m_view.Clients.isEmpty());
+    EXPECT_TRUE(m_errors.isEmpty()) << qPrintable(m_errors.join('\n'));
+}
+
+// One read that holds several messages is handled as those messages; one that fails is
+// reported once the handler has returned and leaves the next one be.
+TEST_F(HostAdapterTest, AReadOfGluedMessagesIsHandledMessageByMessage)
+{
+    std::unique_ptr<TTestClient> a, b;
+    joinTwo(a, b);
+    a->send("001-010:x001-050:Anna: hallo");
+    EXPECT_EQ(a->next(), QByteArray("050:Anna: hallo"));
+    EXPECT_EQ(b->next(), QByteArray("050:Anna: hallo"));
+    ASSERT_TRUE(waitForErrors(1));
+    EXPECT_EQ(m_errors, QStringList{QStringLiteral("'x' is not a valid integer value")});
+
+    a->send("001-010:1001-050:Anna: los");
+    EXPECT_TRUE(nextIsState(*a, HostCode::NextMove));
+    EXPECT_TRUE(nextIsState(*b, HostCode::NextMove));
+    EXPECT_EQ(a->next(), QByteArray("050:Anna: los"));
+    EXPECT_EQ(b->next(), QByteArray("050:Anna: los"));
+    EXPECT_TRUE(m_host.gameRunning());
+}
+
+// The session's deadlines come on the host's own timer: with one second a turn, the player
+// on turn is warned and skipped with nobody sending anything.
+TEST_F(HostAdapterTest, TheTurnClockRunsOnTheHostsTimer)
+{
+    m_host.setTurnTime(1);
+    std::unique_ptr<TTestClient> a, b;
+    joinTwo(a, b);
+    a->send("001-010:1");
+    EXPECT_TRUE(nextIsState(*a, HostCode::NextMove));
+    EXPECT_TRUE(b->next().startsWith("005:"));
+    EXPECT_TRUE(a->next().startsWith("050:Krachberg: Jeder Zug hat 1 Sekunde."));
+    EXPECT_EQ(a->next(), hostMessage(HostCode::Chat, toWire(QStringLiteral("Krachberg: Anna, noch 0,5 Sekunden für Ihren Schuss!"))));
+    const QByteArray skipped = a->next();
+    EXPECT_EQ(skipped, stateMessage(HostCode::NextMove));
+    EXPECT_EQ(m_host.spiel().Turn, 2);
+    EXPECT_EQ(a->next(), hostMessage(HostCode::Chat, toWire(QStringLiteral("Krachberg: Anna hat zu lange gebraucht und wird übersprungen."))));
+}
+
+// A player that takes nothing from its connection is dropped once too much waits for it, and
+// leaves like one that closed; the others go on receiving.
+TEST_F(HostAdapterTest, APlayerThatStopsReadingIsDroppedAndLeaves)
+{
+    std::unique_ptr<TTestClient> a, b;
+    joinTwo(a, b);
+    a->stopReading();
+    for (int round = 0; round < 1000 && m_host.clients().Count == 2; ++round) {
+        for (int n = 0; n < 100; ++n)
+            m_host.newLandscape();
+        // What the network took lets the queue grow; a disconnect comes as an event.
+        QCoreApplication::processEvents();
+    }
+    ASSERT_TRUE(waitUntil([&] { return m_host.clients().Count == 1; }, TTestClient::WaitMs));
+    EXPECT_EQ(m_host.clients().Items[1].NickName, QString("Ben"));
+    EXPECT_FALSE(m_host.spiel().Players[1].Active);
+
+    QByteArray message;
+    for (int skipped = 0; skipped < 200000; ++skipped) {
+        message = b->next();
+        if (!message.startsWith("100:"))
+            break;
+    }
+    EXPECT_EQ(message, stateMessage(HostCode::WaitForPlayers));
+}

@@ -87,6 +87,7 @@ int runDedicatedHost(int argc, char** argv, const TOptions& options)
     TConsoleView view;
     THost host(nullptr, &view);
     host.setTurnTime(options.turnTimeS);
+    host.setRejoinTime(options.rejoinTimeS);
     if (!host.startHosting(options.port, QHostAddress(QHostAddress::AnyIPv4), options.gameMode).isEmpty()) {
         std::fprintf(stderr, "krachberg: cannot listen on port %u: %s\n",
                      static_cast<unsigned>(options.port), host.listenErrorReason().toUtf8().constData());

@@ -83,6 +83,7 @@ int runLobby(int argc, char** argv, const TOptions& options)
     lobby.port = options.port;
     lobby.seed = options.seed;
     lobby.turnTimeS = options.turnTimeS;
+    lobby.rejoinTimeS = options.rejoinTimeS;
     lobby.gameMode = options.gameMode;
     TFormServer formServer(lobby);
     // An error box left open must not keep the program alive once the lobby is closed.

@@ -163,6 +163,7 @@ void TFormServer::FormCreate()
     seedRandom(m_options.seed ? *m_options.seed : millisecondsSinceMidnightUtc());
     m_host = std::make_unique<THost>(Anzeige, static_cast<THostView*>(this));
     m_host->setTurnTime(m_options.turnTimeS);
+    m_host->setRejoinTime(m_options.rejoinTimeS);
     // An interface address taken in place of a loopback one often has no name of its own;
     // the player's nick name then is this machine's name rather than nothing.
     fillLocalAddress(E_Address, E_NickName);

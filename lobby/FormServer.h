@@ -1,6 +1,7 @@
 #pragma once
 
 #include "host/Host.h"
+#include "protocol/Rejoin.h"
 #include "toolkit/DefaultPort.h"
 
 #include <QHostAddress>
@@ -36,6 +37,9 @@ struct TLobbyOptions {
     QHostAddress listenAddress = QHostAddress(QHostAddress::AnyIPv4);
     // Seconds for a shot when taking turns, 0 for no limit.
     std::int32_t turnTimeS = DefaultTurnTimeS;
+    // Seconds a player whose connection breaks during a game keeps its gun, 0: a break is a
+    // leave.
+    std::int32_t rejoinTimeS = DefaultRejoinTimeS;
 };
 
 // The lobby, the program's main window "Krachberg": host a game ("Server starten") or join one

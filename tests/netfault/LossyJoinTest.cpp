@@ -20,11 +20,16 @@ using test::TProgram;
 // often sent more than once, and a handshake sometimes takes seconds.
 constexpr int LossPercent = 30;
 constexpr int Games = 10;
+// The link is a LAN's: TCP sends a lost packet again this soon, and waits at most this long
+// between tries, the least Linux allows (makeLanTcp). For a run by hand with Linux's own times:
+// KRACHBERG_NETFAULT_WAN_TCP=1.
+constexpr int LanRtoMinMs = 20;
+constexpr int LanRtoMaxMs = 1000;
 // How long one game may take, from the two computer players' start to their end: joining may
 // lose a SYN more than once (1 s, 2 s, 4 s ...), and each lost packet of the game costs a
 // retransmission. All ten together are bounded too.
-constexpr int GameMs = 60000;
-constexpr int GamesMs = 240000;
+constexpr int GameMs = 120000;
+constexpr int GamesMs = 600000;
 constexpr int SilentConnections = 10;
 // The host closes a connection that received its welcome and does not answer this long after
 // the welcome arrived, and what the lossy link adds to the acknowledgement: never earlier,
@@ -36,6 +41,16 @@ std::string lastLines(const TProgram& program, qsizetype shown = 30)
 {
     const QStringList& lines = program.lines();
     return lines.mid(std::max<qsizetype>(0, lines.size() - shown)).join('\n').toStdString();
+}
+
+// The clients a host's log shows registered: connections welcomed, less those that left and
+// those whose gun a newer connection took back.
+int registeredClients(const TProgram& host)
+{
+    static const QRegularExpression connected(QStringLiteral("^connection \\d+: slot \\d+, address [\\d.]*$"));
+    static const QRegularExpression left(QStringLiteral("^leave \\d+: slot"));
+    static const QRegularExpression rejoined(QStringLiteral("^rejoin \\d+: slot \\d+ of \\d+$"));
+    return host.count(connected) - host.count(left) - host.count(rejoined);
 }
 
 int gamesOver(const TProgram& host)
@@ -59,6 +74,9 @@ protected:
         if (!joinByVeth(*m_ns, *m_players, &why))
             GTEST_SKIP() << "cannot join two network namespaces: " << why.toStdString();
         ASSERT_TRUE(makeLossy(*m_ns, *m_players, LossPercent, &why)) << why.toStdString();
+        if (qEnvironmentVariableIsSet("KRACHBERG_NETFAULT_WAN_TCP"))
+            return;
+        ASSERT_TRUE(makeLanTcp(*m_ns, *m_players, LanRtoMinMs, LanRtoMaxMs, &why)) << why.toStdString();
     }
 
     void TearDown() override
@@ -105,6 +123,9 @@ TEST_F(LossyJoin, TenTakeTurnsGamesWithFreshPlayersEachReachGameOver)
         SCOPED_TRACE(g);
         QElapsedTimer game;
         game.start();
+        // The players of the game before have said goodbye, which may take a while to get
+        // across: newcomers would otherwise be invited to a game with a player who is leaving.
+        ASSERT_TRUE(waitUntil([&] { return registeredClients(host) == 0; }, GameMs)) << lastLines(host);
         std::array<std::unique_ptr<TProgram>, 2> bots{startBot(port, QStringLiteral("Anna"), 2 * g),
                                                       startBot(port, QStringLiteral("Ben"), 2 * g + 1)};
         const int left = static_cast<int>(std::max<qint64>(0, GamesMs - total.elapsed()));
@@ -117,7 +138,11 @@ TEST_F(LossyJoin, TenTakeTurnsGamesWithFreshPlayersEachReachGameOver)
             std::min(GameMs, left));
         ASSERT_TRUE(over) << "game " << g << " did not end within " << game.elapsed() << " ms\nthe host's last lines:\n"
                           << lastLines(host) << "\nAnna's last lines:\n" << lastLines(*bots[0]) << "\nBen's last lines:\n"
-                          << lastLines(*bots[1]) << "\nthe host's connections:\n" << m_ns->connections().toStdString();
+                          << lastLines(*bots[1]) << "\nthe host's connections:\n" << m_ns->connections().toStdString()
+                          << "\nthe players' connections:\n" << m_players->connections().toStdString()
+                          << "\nthe players' errors:\n" << bots[0]->process().readAllStandardError().toStdString()
+                          << bots[1]->process().readAllStandardError().toStdString();
+        std::printf("game %d: %lld ms\n", g, static_cast<long long>(game.elapsed()));
         for (const auto& bot : bots) {
             EXPECT_EQ(bot->process().exitStatus(), QProcess::NormalExit);
             EXPECT_EQ(bot->process().exitCode(), 0) << bot->process().readAllStandardError().toStdString();

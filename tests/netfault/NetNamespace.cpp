@@ -315,3 +315,36 @@ bool makeLossy(const TNetNamespace& hostSide, const TNetNamespace& playerSide, i
 }
 
 } // namespace krachberg::netfault
+
+namespace krachberg::netfault {
+
+bool makeLanTcp(const TNetNamespace& hostSide, const TNetNamespace& playerSide, int rtoMinMs, int rtoMaxMs,
+                QString* why)
+{
+    const QString ip = toolPath(QStringLiteral("ip"));
+    const QString sysctl = toolPath(QStringLiteral("sysctl"));
+    if (ip.isEmpty() || sysctl.isEmpty()) {
+        *why = QStringLiteral("ip or sysctl is not installed");
+        return false;
+    }
+    const auto tune = [&](const TNetNamespace& ns, const char* address, const char* device) {
+        QString said;
+        const QStringList route{"route", "replace", "192.0.2.0/24", "dev", QString::fromLatin1(device), "src",
+                                QString::fromLatin1(address), "rto_min", QStringLiteral("%1ms").arg(rtoMinMs)};
+        if (!ns.run(ip, route, &said)) {
+            *why = QStringLiteral("ip %1: %2").arg(route.join(QLatin1Char(' ')), said);
+            return false;
+        }
+        // -e: a kernel without tcp_rto_max_ms keeps its own upper bound.
+        if (!ns.run(sysctl, {"-e", "-w", "net.ipv4.tcp_thin_linear_timeouts=1",
+                             QStringLiteral("net.ipv4.tcp_rto_max_ms=%1").arg(rtoMaxMs)},
+                    &said)) {
+            *why = QStringLiteral("sysctl: ") + said;
+            return false;
+        }
+        return true;
+    };
+    return tune(hostSide, HostAddress, HostDevice) && tune(playerSide, PlayerAddress, PlayerDevice);
+}
+
+} // namespace krachberg::netfault

@@ -97,4 +97,15 @@ bool joinByVeth(const TNetNamespace& hostSide, const TNetNamespace& playerSide, 
 // next, without ever retransmitting on a time-out.
 bool makeLossy(const TNetNamespace& hostSide, const TNetNamespace& playerSide, int percent, QString* why);
 
+// Sets TCP in both namespaces of a veth pair (joinByVeth) as for a link of a LAN, whose round
+// trip takes well under a millisecond: a lost packet is sent again after `rtoMinMs` rather
+// than the 200 ms that Linux keeps for any link, at most `rtoMaxMs` after the last try (where
+// the kernel has tcp_rto_max_ms, from Linux 6.15 on), and a connection that carries little
+// data (a game's) is not made to wait twice as long after each loss in a row. Otherwise a
+// link that loses many acknowledgements makes TCP take its own retransmissions for round
+// trips, its wait grows to half a minute and more, and a run of losses stalls a game that
+// long.
+bool makeLanTcp(const TNetNamespace& hostSide, const TNetNamespace& playerSide, int rtoMinMs, int rtoMaxMs,
+                QString* why);
+
 } // namespace krachberg::netfault

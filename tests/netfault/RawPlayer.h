@@ -29,6 +29,7 @@ public:
     const QList<QByteArray>& received() const { return m_received; }
     std::uint16_t localPort() const { return m_socket.localPort(); }
     void send(const QByteArray& bytes);
+    void abort() { m_socket.abort(); }
 
     // Waits up to ms for the next message not yet taken that `wanted` accepts, and takes it
     // and every message before it; empty when none came.

@@ -30,7 +30,7 @@ std::string ownFolder(const char* startedAs)
 // The dedicated host and the computer player need no widgets; this program links none, so
 // that they stay small. The lobby window is the program beside it, started in this process's
 // place with the same command line: one command, and the process the user started is the
-// lobby's.
+// lobby's. The replay window and the export draw with the widgets' paint box as well.
 int runLobby(int, char** argv, const TOptions&)
 {
     const std::string lobby = ownFolder(argv[0]) + LobbyProgramName;
@@ -38,6 +38,16 @@ int runLobby(int, char** argv, const TOptions&)
     std::fprintf(stderr, "krachberg: cannot start the lobby window %s: %s\n", lobby.c_str(),
                  std::strerror(errno));
     return 1;
+}
+
+int runReplay(int argc, char** argv, const TOptions& options)
+{
+    return runLobby(argc, argv, options);
+}
+
+int runExport(int argc, char** argv, const TOptions& options)
+{
+    return runLobby(argc, argv, options);
 }
 
 } // namespace krachberg

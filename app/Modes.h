@@ -9,5 +9,11 @@ namespace krachberg {
 int runLobby(int argc, char** argv, const TOptions& options);
 int runDedicatedHost(int argc, char** argv, const TOptions& options);
 int runBot(int argc, char** argv, const TOptions& options);
+// `krachberg --list`: the games on the LAN, one line each.
+int runList(int argc, char** argv, const TOptions& options);
+// --replay and --export; in the lean krachberg they hand over to krachberg-lobby like the
+// lobby, which draws with Qt's widgets.
+int runReplay(int argc, char** argv, const TOptions& options);
+int runExport(int argc, char** argv, const TOptions& options);
 
 } // namespace krachberg

@@ -1,11 +1,11 @@
 #include "app/Options.h"
 
-#include "model/Spiel.h"
-
 #include <charconv>
+#include <limits>
 #include <string>
-#include <sstream>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 namespace krachberg {
 
@@ -16,35 +16,48 @@ enum TModeMask : unsigned {
     ForLobby = 1u << 0,
     ForServer = 1u << 1,
     ForBot = 1u << 2,
+    ForList = 1u << 3,
+    ForExport = 1u << 4,
     ForHosting = ForLobby | ForServer,
-    ForAll = ForLobby | ForServer | ForBot,
+    // Every mode; --replay and --export still take no other option (parseOptions).
+    ForAll = ForLobby | ForServer | ForBot | ForList | ForExport,
 };
 
-unsigned maskOf(TRunMode mode)
-{
-    switch (mode) {
-    case TRunMode::Server:
-        return ForServer;
-    case TRunMode::Bot:
-        return ForBot;
-    default:
-        return ForLobby;
-    }
-}
+// What the command line has said so far.
+struct TParsing {
+    TOptions options;
+    bool server = false;
+    bool bot = false;
+    bool list = false;
+    bool replay = false;
+    bool exporting = false;
+    // --reconnect was given; without it a computer player with --games comes back after a
+    // break.
+    bool reconnectGiven = false;
+    // --help and --version end the parsing where they stand.
+    bool finished = false;
+};
 
-// "--nick works only with --bot", and so on: what the option needs, in one line.
-std::string misplacedText(const std::string& option, unsigned modes)
-{
-    if (modes == ForBot)
-        return option + " works only with --bot";
-    if (modes == ForServer)
-        return option + " works only with --server";
-    if (modes == ForHosting)
-        return option + " does not work with --bot";
-    if (modes == ForLobby)
-        return option + " works only for the lobby, not with --server or --bot";
-    return option + " does not work here";
-}
+// One option: how --help shows it, the modes it belongs to, and how it takes its value.
+struct TOptionRow {
+    std::string_view name;
+    // A second name that --help does not show; empty for most.
+    std::string_view alias;
+    // The value as --help names it; empty for an option that takes none.
+    std::string_view argument;
+    unsigned modes;
+    // The default that --help shows for "{default}", read from a TOptions as it starts out;
+    // null where the help says it in words.
+    std::string (*shownDefault)(const TOptions&);
+    // What --help says; each '\n' starts a line of its own.
+    std::string_view help;
+    // The error for a missing or faulty value is "<name> needs <needs>".
+    std::string needs;
+    // Takes the value (empty for an option without one); false when the value is faulty.
+    bool (*take)(TParsing&, const std::string& value);
+    // For the one option with two values (--export): takes the second; null for the others.
+    bool (*takeSecond)(TParsing&, const std::string& value) = nullptr;
+};
 
 template <typename T>
 bool parseNumber(const std::string& text, T& value)
@@ -54,51 +67,523 @@ bool parseNumber(const std::string& text, T& value)
     return ec == std::errc() && ptr == end && !text.empty();
 }
 
+// A number from low to high into field, which keeps its value when the text is faulty.
+bool takeNumber(const std::string& text, std::int32_t& field, std::int32_t low, std::int32_t high)
+{
+    std::int32_t number = 0;
+    if (!parseNumber(text, number) || number < low || number > high)
+        return false;
+    field = number;
+    return true;
+}
+
+constexpr std::int32_t Unbounded = std::numeric_limits<std::int32_t>::max();
+static_assert(MaxListTimeoutS == 60, "--timeout's help names the longest wait");
+
+// "458x272".
+bool parseSize(const std::string& text, std::int32_t& width, std::int32_t& height)
+{
+    const std::size_t x = text.find('x');
+    if (x == std::string::npos)
+        return false;
+    std::int32_t w = 0;
+    std::int32_t h = 0;
+    if (!parseNumber(text.substr(0, x), w) || !parseNumber(text.substr(x + 1), h) || w < 1 || h < 1 ||
+        w > MaxExportSide || h > MaxExportSide)
+        return false;
+    width = w;
+    height = h;
+    return true;
+}
+
+// A shot's number from 1, or "last".
+bool parseShotNumber(const std::string& text, std::int32_t& shot)
+{
+    if (text == "last") {
+        shot = LastShotNumber;
+        return true;
+    }
+    std::int32_t number = 0;
+    if (!parseNumber(text, number) || number < 1)
+        return false;
+    shot = number;
+    return true;
+}
+
+// A value that may not be empty, into field.
+bool takeText(const std::string& text, std::string& field)
+{
+    if (text.empty())
+        return false;
+    field = text;
+    return true;
+}
+
+// The values of --mode.
+struct TModeName {
+    std::string_view name;
+    TGameMode mode;
+};
+constexpr TModeName ModeNames[] = {{"turns", TGameMode::TakeTurns}, {"together", TGameMode::FireTogether}};
+
+std::string modeName(TGameMode mode)
+{
+    for (const TModeName& m : ModeNames)
+        if (m.mode == mode)
+            return std::string(m.name);
+    return std::to_string(static_cast<std::int32_t>(mode));
+}
+
+// Every option, in the order --help lists them. A new option is one more row (and its field
+// in TOptions); parsing, its errors and --help follow from the row. The mode options --server
+// and --bot belong to every mode: they choose it.
+const std::vector<TOptionRow>& optionTable()
+{
+    static const std::vector<TOptionRow> rows = {
+        {.name = "--port",
+         .alias = "",
+         .argument = "N",
+         .modes = ForAll,
+         .shownDefault = [](const TOptions& o) { return std::to_string(o.port); },
+         .help = "TCP port for hosting and joining (default {default}, the game's port;\n"
+                 "ports below 1024 need root on Linux)",
+         .needs = "a port number 0..65535",
+         .take = [](TParsing& p, const std::string& v) { return parseNumber(v, p.options.port); }},
+        {.name = "--seed",
+         .alias = "",
+         .argument = "N",
+         .modes = ForAll,
+         .shownDefault = nullptr,
+         .help = "seed the random generator with N for reproducible landscapes\n"
+                 "and winds (default: the clock)",
+         .needs = "a number 0..4294967295",
+         .take =
+             [](TParsing& p, const std::string& v) {
+                 std::uint32_t seed = 0;
+                 if (!parseNumber(v, seed))
+                     return false;
+                 p.options.seed = seed;
+                 return true;
+             }},
+        {.name = "--server",
+         .alias = "",
+         .argument = "",
+         .modes = ForAll,
+         .shownDefault = nullptr,
+         .help = "run a dedicated host without windows or display",
+         .needs = "",
+         .take =
+             [](TParsing& p, const std::string&) {
+                 p.server = true;
+                 return true;
+             }},
+        {.name = "--mode",
+         .alias = "",
+         .argument = "turns|together",
+         .modes = ForHosting,
+         .shownDefault = [](const TOptions& o) { return modeName(o.gameMode); },
+         .help = "game mode of the dedicated host, or the lobby's first choice\n"
+                 "of \"Spielart\" (default {default})",
+         .needs = "turns or together",
+         .take =
+             [](TParsing& p, const std::string& v) {
+                 for (const TModeName& m : ModeNames) {
+                     if (v != m.name)
+                         continue;
+                     p.options.gameMode = m.mode;
+                     return true;
+                 }
+                 return false;
+             }},
+        {.name = "--turn-time",
+         .alias = "",
+         .argument = "SECONDS",
+         .modes = ForHosting,
+         .shownDefault = [](const TOptions& o) { return std::to_string(o.turnTimeS); },
+         .help = "when taking turns, the host skips a player who has not fired\n"
+                 "within SECONDS (default {default}; 0: no limit); for the lobby's\n"
+                 "host and the dedicated host",
+         .needs = "a number of seconds 0.." + std::to_string(MaxTurnTimeS),
+         .take =
+             [](TParsing& p, const std::string& v) { return takeNumber(v, p.options.turnTimeS, 0, MaxTurnTimeS); }},
+        {.name = "--bot",
+         .alias = "",
+         .argument = "ADDRESS",
+         .modes = ForAll,
+         .shownDefault = nullptr,
+         .help = "run a computer player that joins the host at ADDRESS: a dotted\n"
+                 "IPv4 address, an IPv6 address or a host name, optionally with\n"
+                 ":PORT (IPv6 in brackets: [fe80::1%eth0]:5000)",
+         .needs = "the host's address",
+         .take =
+             [](TParsing& p, const std::string& v) {
+                 if (v.empty())
+                     return false;
+                 p.bot = true;
+                 p.options.botAddress = v;
+                 return true;
+             }},
+        {.name = "--nick",
+         .alias = "",
+         .argument = "NAME",
+         .modes = ForBot,
+         .shownDefault = [](const TOptions& o) { return o.nick; },
+         .help = "the computer player's nick name (default {default})",
+         .needs = "a name",
+         .take =
+             [](TParsing& p, const std::string& v) {
+                 p.options.nick = v;
+                 return true;
+             }},
+        {.name = "--level",
+         .alias = "",
+         .argument = "1|2|3",
+         .modes = ForBot,
+         .shownDefault = [](const TOptions& o) { return std::to_string(o.level); },
+         .help = "the computer player's skill (default {default}): level 3 aims as well\n"
+                 "as its search allows, level 2 adds up to 2 degrees and\n"
+                 "2 speed of aim error, level 1 up to 9 of each",
+         .needs = "1, 2 or 3",
+         .take = [](TParsing& p, const std::string& v) { return takeNumber(v, p.options.level, 1, BestBotLevel); }},
+        {.name = "--start",
+         .alias = "",
+         .argument = "",
+         .modes = ForBot,
+         .shownDefault = nullptr,
+         .help = "the computer player asks to start a game when invited, and\n"
+                 "starts the next one after a game over",
+         .needs = "",
+         .take =
+             [](TParsing& p, const std::string&) {
+                 p.options.start = true;
+                 return true;
+             }},
+        {.name = "--delay",
+         .alias = "",
+         .argument = "MS",
+         .modes = ForBot,
+         .shownDefault = [](const TOptions& o) { return std::to_string(o.delayMs); },
+         .help = "the computer player waits MS milliseconds before it fires\n"
+                 "(default {default}); firing together, levels 1 and 2 also wait a\n"
+                 "person's reaction time, 2 to 4 seconds",
+         .needs = "a number of milliseconds",
+         .take = [](TParsing& p, const std::string& v) { return takeNumber(v, p.options.delayMs, 0, Unbounded); }},
+        {.name = "--games",
+         .alias = "",
+         .argument = "N",
+         .modes = ForBot,
+         .shownDefault = nullptr,
+         .help = "the computer player leaves after N games played to their end\n"
+                 "(default: it plays on)",
+         .needs = "a number of games, 1 or more",
+         .take = [](TParsing& p, const std::string& v) { return takeNumber(v, p.options.games, 1, Unbounded); }},
+        {.name = "--rejoin-time",
+         .alias = "",
+         .argument = "SECONDS",
+         .modes = ForHosting,
+         .shownDefault = [](const TOptions& o) { return std::to_string(o.rejoinTimeS); },
+         .help = "a player whose connection breaks during a game keeps its gun\n"
+                 "for SECONDS and takes it back by joining again with the same\n"
+                 "nick name (default {default}; 0: a break is a leave); for the\n"
+                 "lobby's host and the dedicated host",
+         .needs = "a number of seconds 0.." + std::to_string(MaxRejoinTimeS),
+         .take =
+             [](TParsing& p, const std::string& v) { return takeNumber(v, p.options.rejoinTimeS, 0, MaxRejoinTimeS); }},
+        {.name = "--reconnect",
+         .alias = "",
+         .argument = "SECONDS",
+         .modes = ForBot,
+         .shownDefault = [](const TOptions&) { return std::to_string(DefaultRejoinTimeS); },
+         .help = "the computer player tries to join again for SECONDS when its\n"
+                 "connection to the host is lost (default {default} with --games,\n"
+                 "otherwise 0: it ends with the connection)",
+         .needs = "a number of seconds 0.." + std::to_string(MaxRejoinTimeS),
+         .take =
+             [](TParsing& p, const std::string& v) {
+                 p.reconnectGiven = true;
+                 return takeNumber(v, p.options.reconnectS, 0, MaxRejoinTimeS);
+             }},
+        {.name = "--name",
+         .alias = "",
+         .argument = "NAME",
+         .modes = ForHosting,
+         .shownDefault = nullptr,
+         .help = "the name the host shows in the games found on the LAN\n"
+                 "(default: this machine's host name); for the lobby's host\n"
+                 "and the dedicated host",
+         .needs = "a name",
+         .take = [](TParsing& p, const std::string& v) { return takeText(v, p.options.name); }},
+        {.name = "--list",
+         .alias = "",
+         .argument = "",
+         .modes = ForAll,
+         .shownDefault = nullptr,
+         .help = "look for games on the LAN (UDP port 28780), print one line per\n"
+                 "game and end: address, port, mode, players, free slots,\n"
+                 "running or waiting, name, separated by tabs",
+         .needs = "",
+         .take =
+             [](TParsing& p, const std::string&) {
+                 p.list = true;
+                 return true;
+             }},
+        {.name = "--timeout",
+         .alias = "",
+         .argument = "SECONDS",
+         .modes = ForList,
+         .shownDefault = [](const TOptions& o) { return std::to_string(o.listTimeoutS); },
+         .help = "how long --list waits for answers (default {default}, at most 60)",
+         .needs = "a number of seconds 1.." + std::to_string(MaxListTimeoutS),
+         .take =
+             [](TParsing& p, const std::string& v) { return takeNumber(v, p.options.listTimeoutS, 1, MaxListTimeoutS); }},
+        {.name = "--record",
+         .alias = "",
+         .argument = "DIR",
+         .modes = ForServer,
+         .shownDefault = nullptr,
+         .help = "the dedicated host writes each game it runs into a file of its\n"
+                 "own in DIR (made where missing); off by default",
+         .needs = "a folder",
+         .take = [](TParsing& p, const std::string& v) { return takeText(v, p.options.recordDir); }},
+        {.name = "--replay",
+         .alias = "",
+         .argument = "FILE",
+         .modes = ForAll,
+         .shownDefault = nullptr,
+         .help = "open a window that replays the recorded game in FILE",
+         .needs = "a recording's file",
+         .take =
+             [](TParsing& p, const std::string& v) {
+                 p.replay = true;
+                 return takeText(v, p.options.replayFile);
+             }},
+        {.name = "--export",
+         .alias = "",
+         .argument = "FILE OUT.gif",
+         .modes = ForAll,
+         .shownDefault = nullptr,
+         .help = "draw the recorded game in FILE as an animated GIF, no display\n"
+                 "needed",
+         .needs = "a recording's file and the GIF to write",
+         .take =
+             [](TParsing& p, const std::string& v) {
+                 p.exporting = true;
+                 return takeText(v, p.options.exportFile);
+             },
+         .takeSecond = [](TParsing& p, const std::string& v) { return takeText(v, p.options.exportOut); }},
+        {.name = "--size",
+         .alias = "",
+         .argument = "WxH",
+         .modes = ForExport,
+         .shownDefault =
+             [](const TOptions& o) { return std::to_string(o.exportWidth) + "x" + std::to_string(o.exportHeight); },
+         .help = "the exported picture's size in pixels (default {default})",
+         .needs = "WIDTHxHEIGHT, each 1.." + std::to_string(MaxExportSide),
+         .take =
+             [](TParsing& p, const std::string& v) { return parseSize(v, p.options.exportWidth, p.options.exportHeight); }},
+        {.name = "--from",
+         .alias = "",
+         .argument = "SHOT",
+         .modes = ForExport,
+         .shownDefault = nullptr,
+         .help = "export from the state before shot SHOT (1 is the first shot,\n"
+                 "last the last one; default: from the start)",
+         .needs = "a shot's number from 1, or last",
+         .take = [](TParsing& p, const std::string& v) { return parseShotNumber(v, p.options.fromShot); }},
+        {.name = "--to",
+         .alias = "",
+         .argument = "SHOT",
+         .modes = ForExport,
+         .shownDefault = nullptr,
+         .help = "export up to the state after shot SHOT (default: to the end)",
+         .needs = "a shot's number from 1, or last",
+         .take = [](TParsing& p, const std::string& v) { return parseShotNumber(v, p.options.toShot); }},
+        {.name = "--version",
+         .alias = "",
+         .argument = "",
+         .modes = ForAll,
+         .shownDefault = nullptr,
+         .help = "print the name and version",
+         .needs = "",
+         .take =
+             [](TParsing& p, const std::string&) {
+                 p.options.mode = TRunMode::Version;
+                 p.finished = true;
+                 return true;
+             }},
+        {.name = "--help",
+         .alias = "-h",
+         .argument = "",
+         .modes = ForAll,
+         .shownDefault = nullptr,
+         .help = "print this help",
+         .needs = "",
+         .take =
+             [](TParsing& p, const std::string&) {
+                 p.options.mode = TRunMode::Help;
+                 p.finished = true;
+                 return true;
+             }},
+    };
+    return rows;
+}
+
+const TOptionRow* findRow(const std::string& arg)
+{
+    for (const TOptionRow& row : optionTable())
+        if (arg == row.name || (!row.alias.empty() && arg == row.alias))
+            return &row;
+    return nullptr;
+}
+
+unsigned maskOf(TRunMode mode)
+{
+    switch (mode) {
+    case TRunMode::Server:
+        return ForServer;
+    case TRunMode::Bot:
+        return ForBot;
+    case TRunMode::List:
+        return ForList;
+    case TRunMode::Export:
+        return ForExport;
+    case TRunMode::Replay:
+    case TRunMode::Lobby:
+    case TRunMode::Help:
+    case TRunMode::Version:
+        return ForLobby;
+    }
+    return ForLobby;
+}
+
+// "--nick works only with --bot", and so on: what the option needs, in one line.
+std::string misplacedText(std::string_view option, unsigned modes)
+{
+    const std::string name(option);
+    if (modes == ForBot)
+        return name + " works only with --bot";
+    if (modes == ForServer)
+        return name + " works only with --server";
+    if (modes == ForList)
+        return name + " works only with --list";
+    if (modes == ForExport)
+        return name + " works only with --export";
+    if (modes == ForHosting)
+        return name + " does not work with --bot";
+    if (modes == ForLobby)
+        return name + " works only for the lobby, not with --server or --bot";
+    return name + " does not work here";
+}
+
+// The column where --help's texts start, and the width of the note below the options.
+constexpr std::size_t HelpColumn = 22;
+constexpr std::size_t NoteWidth = 80;
+
+// "  --port N            TCP port ...", each further line of the help indented to its column.
+std::string usageLines(const TOptionRow& row, const TOptions& defaults)
+{
+    std::string head = "  ";
+    head += row.name;
+    if (!row.argument.empty()) {
+        head += ' ';
+        head += row.argument;
+    }
+    std::string help(row.help);
+    if (row.shownDefault != nullptr) {
+        constexpr std::string_view Placeholder = "{default}";
+        const std::size_t at = help.find(Placeholder);
+        if (at != std::string::npos)
+            help.replace(at, Placeholder.size(), row.shownDefault(defaults));
+    }
+    const std::string indent(HelpColumn, ' ');
+    // A name and argument too long for their column put the help on a line of its own.
+    std::string out = head.size() < HelpColumn ? head + std::string(HelpColumn - head.size(), ' ')
+                                               : head + "\n" + indent;
+    for (const char c : help) {
+        out += c;
+        if (c == '\n')
+            out += indent;
+    }
+    return out + "\n";
+}
+
+// "a", "a and b", "a, b and c".
+std::string listOf(const std::vector<std::string_view>& names)
+{
+    std::string out;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i > 0)
+            out += i + 1 == names.size() ? " and " : ", ";
+        out += names[i];
+    }
+    return out;
+}
+
+// Which options need which mode, in words, wrapped at NoteWidth.
+std::string modeNote()
+{
+    struct TClause {
+        unsigned modes;
+        std::string_view one;
+        std::string_view several;
+    };
+    const TClause clauses[] = {
+        {ForBot, "needs --bot", "need --bot"},
+        {ForServer, "needs --server", "need --server"},
+        {ForList, "needs --list", "need --list"},
+        {ForExport, "needs --export", "need --export"},
+        {ForHosting, "cannot go with --bot", "cannot go with --bot"},
+        {ForLobby, "works only for the lobby", "work only for the lobby"},
+    };
+    std::string note;
+    for (const TClause& clause : clauses) {
+        std::vector<std::string_view> names;
+        for (const TOptionRow& row : optionTable())
+            if (row.modes == clause.modes)
+                names.push_back(row.name);
+        if (names.empty())
+            continue;
+        if (!note.empty())
+            note += "; ";
+        note += listOf(names) + " " + std::string(names.size() == 1 ? clause.one : clause.several);
+    }
+    if (note.empty())
+        return note;
+    note += ". --replay and --export go with no other option.";
+    std::string wrapped;
+    std::size_t lineStart = 0;
+    std::size_t word = 0;
+    while (word < note.size()) {
+        std::size_t end = note.find(' ', word);
+        if (end == std::string::npos)
+            end = note.size();
+        if (end - lineStart > NoteWidth && word > lineStart) {
+            wrapped.back() = '\n';
+            lineStart = word;
+        }
+        wrapped.append(note, word, end - word);
+        wrapped += ' ';
+        word = end + 1;
+    }
+    wrapped.back() = '\n';
+    return wrapped;
+}
+
 } // namespace
 
 std::string usageText()
 {
-    std::ostringstream out;
-    out << "Usage: krachberg [options]\n"
-           "With no option the lobby window opens: host a game or join one.\n"
-           "\n"
-           "Options:\n"
-           "  --port N            TCP port for hosting and joining (default 80, the game's port;\n"
-           "                      ports below 1024 need root on Linux)\n"
-           "  --seed N            seed the random generator with N for reproducible landscapes\n"
-           "                      and winds (default: the clock)\n"
-           "  --server            run a dedicated host without windows or display\n"
-           "  --mode turns|together\n"
-           "                      game mode of the dedicated host, or the lobby's first choice\n"
-           "                      of \"Spielart\" (default turns)\n"
-           "  --turn-time SECONDS when taking turns, the host skips a player who has not fired\n"
-           "                      within SECONDS (default 60; 0: no limit); for the lobby's\n"
-           "                      host and the dedicated host\n"
-           "  --bot ADDRESS       run a computer player that joins the host at ADDRESS (dotted IPv4)\n"
-           "  --nick NAME         the computer player's nick name (default Computer)\n"
-           "  --level 1|2|3       the computer player's skill (default 3): level 3 aims as well\n"
-           "                      as its search allows, level 2 adds up to 2 degrees and\n"
-           "                      2 speed of aim error, level 1 up to 6 of each\n"
-           "  --start             the computer player asks to start a game when invited, and\n"
-           "                      starts the next one after a game over\n"
-           "  --delay MS          the computer player waits MS milliseconds before it fires\n"
-           "                      (default 800)\n"
-           "  --games N           the computer player leaves after N games played to their end\n"
-           "                      (default: it plays on)\n"
-           "  --rejoin-time SECONDS\n"
-           "                      a player whose connection breaks during a game keeps its gun\n"
-           "                      for SECONDS and takes it back by joining again with the same\n"
-           "                      nick name (default 90; 0: a break is a leave); for the\n"
-           "                      lobby's host and the dedicated host\n"
-           "  --reconnect SECONDS the computer player tries to join again for SECONDS when its\n"
-           "                      connection to the host is lost (default 90 with --games,\n"
-           "                      otherwise 0: it ends with the connection)\n"
-           "  --version           print the name and version\n"
-           "  --help              print this help\n"
-           "\n"
-           "--nick, --level, --start, --delay, --games and --reconnect need --bot; --mode,\n"
-           "--turn-time and --rejoin-time cannot go with --bot.\n";
-    return out.str();
+    std::string out = "Usage: krachberg [options]\n"
+                      "With no option the lobby window opens: host a game or join one.\n"
+                      "\n"
+                      "Options:\n";
+    const TOptions defaults;
+    for (const TOptionRow& row : optionTable())
+        out += usageLines(row, defaults);
+    const std::string note = modeNote();
+    if (!note.empty())
+        out += "\n" + note;
+    return out;
 }
 
 std::string helpHint()
@@ -108,121 +593,72 @@ std::string helpHint()
 
 TParseResult parseOptions(const std::vector<std::string>& args)
 {
-    TParseResult result;
-    TOptions& o = result.options;
-    bool server = false;
-    bool bot = false;
-    bool reconnectGiven = false;
-    // The options given that belong to some modes only, checked once the mode is known.
-    std::vector<std::pair<std::string, unsigned>> limited;
-    auto onlyFor = [&](const std::string& option, unsigned modes) { limited.emplace_back(option, modes); };
-    auto fail = [&](std::string message) {
-        result.error = std::move(message);
-        return result;
-    };
+    TParsing parsing;
+    auto fail = [&](std::string message) { return TParseResult{parsing.options, std::move(message)}; };
+    // The options given, checked against the mode once it is known.
+    std::vector<const TOptionRow*> given;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        auto value = [&](std::string& out) {
-            if (i + 1 >= args.size())
-                return false;
-            out = args[++i];
-            return true;
-        };
-        std::string v;
-        if (arg == "--help" || arg == "-h") {
-            o.mode = TRunMode::Help;
-            return result;
-        }
-        if (arg == "--version") {
-            o.mode = TRunMode::Version;
-            return result;
-        }
-        if (arg == "--server") {
-            server = true;
-        } else if (arg == "--start") {
-            onlyFor(arg, ForBot);
-            o.start = true;
-        } else if (arg == "--port") {
-            std::uint16_t port = 0;
-            if (!value(v) || !parseNumber(v, port))
-                return fail("--port needs a port number 0..65535");
-            o.port = port;
-        } else if (arg == "--seed") {
-            std::uint32_t seed = 0;
-            if (!value(v) || !parseNumber(v, seed))
-                return fail("--seed needs a number 0..4294967295");
-            o.seed = seed;
-        } else if (arg == "--mode") {
-            if (!value(v) || (v != "turns" && v != "together"))
-                return fail("--mode needs turns or together");
-            onlyFor(arg, ForHosting);
-            o.gameMode = v == "turns" ? GameModes::TakeTurns : GameModes::FireTogether;
-        } else if (arg == "--turn-time") {
-            std::int32_t seconds = 0;
-            if (!value(v) || !parseNumber(v, seconds) || seconds < 0 || seconds > MaxTurnTimeS)
-                return fail("--turn-time needs a number of seconds 0.." + std::to_string(MaxTurnTimeS));
-            onlyFor(arg, ForHosting);
-            o.turnTimeS = seconds;
-        } else if (arg == "--bot") {
-            if (!value(v) || v.empty())
-                return fail("--bot needs the host's address");
-            bot = true;
-            o.botAddress = v;
-        } else if (arg == "--nick") {
-            if (!value(v))
-                return fail("--nick needs a name");
-            onlyFor(arg, ForBot);
-            o.nick = v;
-        } else if (arg == "--level") {
-            std::int32_t level = 0;
-            if (!value(v) || !parseNumber(v, level) || level < 1 || level > 3)
-                return fail("--level needs 1, 2 or 3");
-            onlyFor(arg, ForBot);
-            o.level = level;
-        } else if (arg == "--delay") {
-            std::int32_t delay = 0;
-            if (!value(v) || !parseNumber(v, delay) || delay < 0)
-                return fail("--delay needs a number of milliseconds");
-            onlyFor(arg, ForBot);
-            o.delayMs = delay;
-        } else if (arg == "--games") {
-            std::int32_t games = 0;
-            if (!value(v) || !parseNumber(v, games) || games < 1)
-                return fail("--games needs a number of games, 1 or more");
-            onlyFor(arg, ForBot);
-            o.games = games;
-        } else if (arg == "--rejoin-time") {
-            std::int32_t seconds = 0;
-            if (!value(v) || !parseNumber(v, seconds) || seconds < 0 || seconds > MaxRejoinTimeS)
-                return fail("--rejoin-time needs a number of seconds 0.." + std::to_string(MaxRejoinTimeS));
-            onlyFor(arg, ForHosting);
-            o.rejoinTimeS = seconds;
-        } else if (arg == "--reconnect") {
-            std::int32_t seconds = 0;
-            if (!value(v) || !parseNumber(v, seconds) || seconds < 0 || seconds > MaxRejoinTimeS)
-                return fail("--reconnect needs a number of seconds 0.." + std::to_string(MaxRejoinTimeS));
-            onlyFor(arg, ForBot);
-            reconnectGiven = true;
-            o.reconnectS = seconds;
-        } else if (arg.rfind("-", 0) == 0) {
-            return fail("unknown option: " + arg);
-        } else {
+        const TOptionRow* row = findRow(arg);
+        if (row == nullptr) {
+            if (arg.starts_with("-"))
+                return fail("unknown option: " + arg);
             return fail("unexpected argument: " + arg + " (options start with --)");
         }
+        std::string value;
+        if (!row->argument.empty()) {
+            if (i + 1 >= args.size())
+                return fail(std::string(row->name) + " needs " + row->needs);
+            value = args[++i];
+        }
+        if (!row->take(parsing, value))
+            return fail(std::string(row->name) + " needs " + row->needs);
+        if (row->takeSecond != nullptr && (i + 1 >= args.size() || !row->takeSecond(parsing, args[++i])))
+            return fail(std::string(row->name) + " needs " + row->needs);
+        if (parsing.finished)
+            return TParseResult{parsing.options, {}};
+        given.push_back(row);
     }
-    if (server && bot)
+    if (parsing.server && parsing.bot)
         return fail("--server and --bot cannot be combined");
-    if (server)
-        o.mode = TRunMode::Server;
-    else if (bot)
-        o.mode = TRunMode::Bot;
-    for (const auto& [option, modes] : limited)
-        if ((modes & maskOf(o.mode)) == 0)
-            return fail(misplacedText(option, modes));
+    if (parsing.list && (parsing.server || parsing.bot))
+        return fail(std::string("--list and ") + (parsing.server ? "--server" : "--bot") + " cannot be combined");
+    if (parsing.replay && parsing.exporting)
+        return fail("--replay and --export cannot be combined");
+    // A recorded game is replayed or exported as it is: no other option changes it, but the
+    // export's own for the export.
+    if (parsing.replay || parsing.exporting) {
+        const std::string_view own = parsing.replay ? "--replay" : "--export";
+        for (const TOptionRow* row : given) {
+            if (row->name == own || row->modes == ForExport)
+                continue;
+            return fail(std::string(row->name) + " does not work with " + std::string(own));
+        }
+    }
+    const TOptions& o = parsing.options;
+    if (o.fromShot > 0 && o.toShot > 0 && o.fromShot > o.toShot)
+        return fail("--from names a shot after the one --to names");
+    if (parsing.replay)
+        parsing.options.mode = TRunMode::Replay;
+    else if (parsing.exporting)
+        parsing.options.mode = TRunMode::Export;
+    else if (parsing.list)
+        parsing.options.mode = TRunMode::List;
+    else if (parsing.server)
+        parsing.options.mode = TRunMode::Server;
+    else if (parsing.bot)
+        parsing.options.mode = TRunMode::Bot;
+    for (const TOptionRow* row : given) {
+        if ((row->modes & maskOf(parsing.options.mode)) != 0)
+            continue;
+        if (parsing.options.mode == TRunMode::List && row->modes != ForList)
+            return fail(std::string(row->name) + " does not work with --list");
+        return fail(misplacedText(row->name, row->modes));
+    }
     // A computer player that is to play its games to the end comes back after a break.
-    if (!reconnectGiven && o.games > 0)
-        o.reconnectS = DefaultRejoinTimeS;
-    return result;
+    if (!parsing.reconnectGiven && parsing.options.games > 0)
+        parsing.options.reconnectS = DefaultRejoinTimeS;
+    return TParseResult{parsing.options, {}};
 }
 
 } // namespace krachberg

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "bot/BotDefaults.h"
 #include "host/TurnTime.h"
+#include "model/Spiel.h"
 #include "protocol/Rejoin.h"
 #include "toolkit/DefaultPort.h"
 
@@ -11,24 +13,48 @@
 
 namespace krachberg {
 
-enum class TRunMode { Lobby, Server, Bot, Help, Version };
+// How long `krachberg --list` waits for answers unless told, and the longest it may be told:
+// a host on the LAN answers within milliseconds, a lost query is asked again in that time.
+inline constexpr std::int32_t DefaultListTimeoutS = 2;
+inline constexpr std::int32_t MaxListTimeoutS = 60;
 
-// The command line of build/krachberg.
+enum class TRunMode { Lobby, Server, Bot, List, Help, Version, Replay, Export };
+
+// The command line of build/krachberg. The defaults here are those that --help shows.
 struct TOptions {
     TRunMode mode = TRunMode::Lobby;
-    std::uint16_t port = DefaultPort;          // --port: hosting and joining
-    std::optional<std::uint32_t> seed;         // --seed: reproducible landscapes and winds
-    std::int32_t gameMode = 0;                 // --mode turns|together (dedicated host, lobby)
-    std::string botAddress;                    // --bot ADDRESS
-    std::string nick = "Computer";             // --nick (bot)
-    std::int32_t level = 3;                    // --level 1|2|3 (bot)
-    bool start = false;                        // --start (bot asks to start when invited)
-    std::int32_t delayMs = 800;                // --delay MS (bot)
-    std::int32_t turnTimeS = DefaultTurnTimeS; // --turn-time SECONDS (host), 0 for no limit
-    std::int32_t games = 0;                    // --games N (bot leaves after N games; 0 plays on)
-    std::int32_t rejoinTimeS = DefaultRejoinTimeS; // --rejoin-time SECONDS (host), 0: a break is a leave
-    std::int32_t reconnectS = 0;               // --reconnect SECONDS (bot); DefaultRejoinTimeS with --games
+    std::uint16_t port = DefaultPort;                  // --port: hosting and joining
+    std::optional<std::uint32_t> seed;                 // --seed: reproducible landscapes and winds
+    TGameMode gameMode = TGameMode::TakeTurns;         // --mode turns|together (dedicated host, lobby)
+    std::string botAddress;                            // --bot ADDRESS
+    std::string nick = std::string(DefaultBotNick);    // --nick (bot)
+    std::int32_t level = DefaultBotLevel;              // --level 1|2|3 (bot)
+    bool start = false;                                // --start (bot asks to start when invited)
+    std::int32_t delayMs = DefaultBotDelayMs;          // --delay MS (bot)
+    std::int32_t turnTimeS = DefaultTurnTimeS;         // --turn-time SECONDS (host), 0 for no limit
+    std::int32_t games = 0;                            // --games N (bot leaves after N games; 0 plays on)
+    std::int32_t rejoinTimeS = DefaultRejoinTimeS;     // --rejoin-time SECONDS (host), 0: a break is a leave
+    std::int32_t reconnectS = 0;                       // --reconnect SECONDS (bot); DefaultRejoinTimeS with --games
+
+    // Finding games on the LAN.
+    std::string name;                          // --name NAME (hosting); empty: the host name
+    std::int32_t listTimeoutS = DefaultListTimeoutS; // --timeout SECONDS (--list)
+    // Recorded games.
+    std::string recordDir;                     // --record DIR (dedicated host); empty: off
+    std::string replayFile;                    // --replay FILE
+    std::string exportFile;                    // --export FILE OUT.gif: the recording
+    std::string exportOut;                     //   and the picture
+    std::int32_t exportWidth = 458;            // --size WxH (export), the player window's view
+    std::int32_t exportHeight = 272;
+    std::int32_t fromShot = 0;                 // --from SHOT (export): 0 from the start
+    std::int32_t toShot = 0;                   // --to SHOT (export): 0 to the end
 };
+
+// --from and --to take a shot's number from 1, or "last": the recording's last shot.
+inline constexpr std::int32_t LastShotNumber = -1;
+// An exported picture is at most this many pixels wide and high: a GIF's sides are 16-bit, and
+// beyond it every frame costs more than a viewer will show.
+inline constexpr std::int32_t MaxExportSide = 4096;
 
 struct TParseResult {
     TOptions options;
@@ -36,7 +62,8 @@ struct TParseResult {
 };
 
 // An option that belongs to another mode (--nick without --bot, --mode with --bot) is an
-// error, as is anything not understood; the error is one line.
+// error, as is anything not understood; the error is one line. --help and --version end the
+// parsing where they stand.
 TParseResult parseOptions(const std::vector<std::string>& args);
 std::string usageText();
 // The line printed after an error, pointing to --help.

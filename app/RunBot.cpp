@@ -1,5 +1,6 @@
 #include "app/Modes.h"
 
+#include "app/LogLine.h"
 #include "bot/Bot.h"
 #include "toolkit/ErrorReport.h"
 
@@ -10,16 +11,6 @@
 
 namespace krachberg {
 
-namespace {
-
-void printLine(std::FILE* stream, const QString& line)
-{
-    std::fputs(line.toLocal8Bit().append('\n').constData(), stream);
-    std::fflush(stream);
-}
-
-} // namespace
-
 int runBot(int argc, char** argv, const TOptions& options)
 {
     QCoreApplication app(argc, argv);
@@ -28,7 +19,7 @@ int runBot(int argc, char** argv, const TOptions& options)
     TBotOptions botOptions;
     botOptions.address = QString::fromStdString(options.botAddress);
     botOptions.port = options.port;
-    botOptions.nick = QString::fromLocal8Bit(options.nick);
+    botOptions.nick = QString::fromUtf8(options.nick);
     botOptions.level = options.level;
     botOptions.start = options.start;
     botOptions.delayMs = options.delayMs;
@@ -44,8 +35,9 @@ int runBot(int argc, char** argv, const TOptions& options)
     // end of a connection ends it (finished), or it tries to come back.
     setErrorSink([&bot](const QString& text) {
         printLine(stderr, QStringLiteral("krachberg: ") + withFullStop(text));
+        // Queued, so that the player's line of why it failed still shows.
         if (!bot.hasBeenConnected())
-            QCoreApplication::exit(1);
+            QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
     });
     bot.open();
     const int status = app.exec();

@@ -1,13 +1,18 @@
 #include "app/Modes.h"
 
+#include "app/LogLine.h"
+#include "host/DiscoveryResponder.h"
+#include "host/FileRecorder.h"
 #include "host/Host.h"
 #include "model/Random.h"
 
 #include <QCoreApplication>
+#include <QHostInfo>
 #include <QHostAddress>
 #include <QSocketNotifier>
 
 #include <csignal>
+#include <memory>
 #include <cstdio>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -37,12 +42,6 @@ bool installStopSignals()
     return ::sigaction(SIGINT, &action, nullptr) == 0 && ::sigaction(SIGTERM, &action, nullptr) == 0;
 }
 
-void printLine(const QString& line)
-{
-    std::fputs(line.toUtf8().append('\n').constData(), stdout);
-    std::fflush(stdout);
-}
-
 // Nick names and chat come from the players and may hold line breaks; each event must stay
 // one line of the log.
 QString oneLine(QString line)
@@ -59,7 +58,7 @@ class TConsoleView : public THostView {
 public:
     void showClients(const QStringList&) override {}
     void setNeueLandschaftEnabled(bool) override {}
-    void logEvent(const QString& line) override { printLine(oneLine(line)); }
+    void logEvent(const QString& line) override { printLine(stdout, oneLine(line)); }
 };
 
 } // namespace
@@ -84,19 +83,40 @@ int runDedicatedHost(int argc, char** argv, const TOptions& options)
     if (options.seed)
         seedRandom(*options.seed);
 
+    // With --record every game goes into a file of its own; the recorder outlives the host.
+    std::unique_ptr<TFileRecorder> recorder;
+    if (!options.recordDir.empty()) {
+        recorder = std::make_unique<TFileRecorder>(QString::fromStdString(options.recordDir), 0,
+                                                   [](const QString& line) { printLine(stdout, oneLine(line)); });
+        if (const QString error = recorder->prepare(); !error.isEmpty()) {
+            std::fprintf(stderr, "krachberg: %s\n", error.toUtf8().constData());
+            return 1;
+        }
+    }
+
     TConsoleView view;
     THost host(nullptr, &view);
     host.setTurnTime(options.turnTimeS);
+    host.setRecorder(recorder.get());
     host.setRejoinTime(options.rejoinTimeS);
-    if (!host.startHosting(options.port, QHostAddress(QHostAddress::AnyIPv4), options.gameMode).isEmpty()) {
+    if (!host.startHosting(options.port, QHostAddress(QHostAddress::Any), options.gameMode).isEmpty()) {
         std::fprintf(stderr, "krachberg: cannot listen on port %u: %s\n",
                      static_cast<unsigned>(options.port), host.listenErrorReason().toUtf8().constData());
         return 1;
     }
 
+    // The host answers the searches of the LAN; without that it still plays, found by address.
+    const QString name = options.name.empty() ? QHostInfo::localHostName() : QString::fromLocal8Bit(options.name);
+    TDiscoveryResponder responder([&host, &name] { return announcementOf(host, name); });
+    QString why;
+    if (responder.start(QHostAddress(QHostAddress::Any), DiscoveryPort, &why))
+        printLine(stdout, QStringLiteral("answering searches on UDP port %1 as \"%2\"").arg(responder.port()).arg(oneLine(name)));
+    else
+        printLine(stdout, QStringLiteral("cannot answer searches on UDP port %1: %2").arg(DiscoveryPort).arg(why));
+
     const int status = QCoreApplication::exec();
     host.stopHosting();
-    printLine(QStringLiteral("stopped"));
+    printLine(stdout, QStringLiteral("stopped"));
     return status;
 }
 

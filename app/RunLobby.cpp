@@ -1,11 +1,14 @@
 #include "app/Modes.h"
+#include "app/WindowApplication.h"
 
+#include "app/LogLine.h"
 #include "lobby/FormServer.h"
 #include "model/Locale.h"
 #include "toolkit/MessageBoxReport.h"
 
 #include <QApplication>
 #include <QLocale>
+#include <QStandardPaths>
 #include <QStringList>
 
 #include <cstdio>
@@ -57,27 +60,36 @@ std::string displayName()
 
 } // namespace
 
-int runLobby(int argc, char** argv, const TOptions& options)
+std::unique_ptr<QApplication> openWindowApplication(int& argc, char** argv, const char* window)
 {
     if (!hasDisplay()) {
-        std::fputs("krachberg: no display for the lobby window (neither DISPLAY nor WAYLAND_DISPLAY is set);"
-                   " --server and --bot need none\n",
-                   stderr);
-        return 1;
+        std::fprintf(stderr,
+                     "krachberg: no display for the %s (neither DISPLAY nor WAYLAND_DISPLAY is set);"
+                     " --server and --bot need none\n",
+                     window);
+        return nullptr;
     }
-    cannotOpenText = "krachberg: cannot open the display for the lobby window (" + displayName() +
+    cannotOpenText = "krachberg: cannot open the display for the " + std::string(window) + " (" + displayName() +
                      "); --server and --bot need none\n";
     QStringList waiting;
     openingMessages = &waiting;
     const QtMessageHandler previousHandler = qInstallMessageHandler(onOpeningMessage);
-    QApplication app(argc, argv);
+    auto app = std::make_unique<QApplication>(argc, argv);
     qInstallMessageHandler(previousHandler);
     openingMessages = nullptr;
     for (const QString& line : waiting)
-        std::fputs(line.toLocal8Bit().append('\n').constData(), stderr);
+        printLine(stderr, line);
     QApplication::setApplicationName(QStringLiteral("Krachberg"));
     installMessageBoxReport();
     setDecimalSeparator(QLocale::system().decimalPoint().toStdString());
+    return app;
+}
+
+int runLobby(int argc, char** argv, const TOptions& options)
+{
+    const std::unique_ptr<QApplication> app = openWindowApplication(argc, argv, "lobby window");
+    if (!app)
+        return 1;
 
     TLobbyOptions lobby;
     lobby.port = options.port;
@@ -85,9 +97,13 @@ int runLobby(int argc, char** argv, const TOptions& options)
     lobby.turnTimeS = options.turnTimeS;
     lobby.rejoinTimeS = options.rejoinTimeS;
     lobby.gameMode = options.gameMode;
+    lobby.name = QString::fromLocal8Bit(options.name);
+    lobby.searchLan = true;
+    // The lobby's host keeps its last games in the user's data folder.
+    lobby.recordingsDir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/games");
     TFormServer formServer(lobby);
     // An error box left open must not keep the program alive once the lobby is closed.
-    QObject::connect(&formServer, &TFormServer::closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+    QObject::connect(&formServer, &TFormServer::closed, app.get(), &QCoreApplication::quit, Qt::QueuedConnection);
     formServer.show();
     return QApplication::exec();
 }

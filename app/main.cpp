@@ -27,8 +27,14 @@ int main(int argc, char** argv)
         return runDedicatedHost(argc, argv, options);
     case TRunMode::Bot:
         return runBot(argc, argv, options);
+    case TRunMode::List:
+        return runList(argc, argv, options);
     case TRunMode::Lobby:
         return runLobby(argc, argv, options);
+    case TRunMode::Replay:
+        return runReplay(argc, argv, options);
+    case TRunMode::Export:
+        return runExport(argc, argv, options);
     }
     return 2;
 }

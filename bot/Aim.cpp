@@ -1,5 +1,7 @@
 #include "bot/Aim.h"
 
+#include "bot/BotDefaults.h"
+
 #include <algorithm>
 #include <cassert>
 #include <cmath>
@@ -156,13 +158,29 @@ TShot findBestShot(const TSpiel& spiel, std::int32_t player)
     return MakeShot(player, best.angle, best.speed, spiel.Wind);
 }
 
+// Level 1 is for beginners: with 9 its first shot hits about one time in six to seven
+// (bench_bot_levels: 6 hit one time in five).
 std::int32_t aimError(std::int32_t level)
 {
-    if (level >= 3)
+    if (level >= BestBotLevel)
         return 0;
     if (level == 2)
         return 2;
-    return 6;
+    return 9;
+}
+
+bool waitsReactionTime(std::int32_t level, TGameMode gameMode)
+{
+    return level < 3 && gameMode == TGameMode::FireTogether;
+}
+
+// A different stream from the aim error's, which the same seed starts.
+TReactionTime::TReactionTime(std::uint32_t seed) : m_random(seed ^ 0x5eac7u) {}
+
+std::int32_t TReactionTime::nextMs()
+{
+    const auto half = static_cast<std::uint32_t>((MaxReactionMs - MinReactionMs) / 2 + 1);
+    return MinReactionMs + static_cast<std::int32_t>(m_random() % half) + static_cast<std::int32_t>(m_random() % half);
 }
 
 TAimer::TAimer(std::int32_t level, std::uint32_t seed) : m_level(level), m_random(seed) {}

@@ -30,6 +30,7 @@ TBot::TBot(const TBotOptions& options, QObject* parent)
       m_options(options),
       m_handler(*this, nullptr),
       m_aimer(options.level, options.seed),
+      m_reaction(options.seed),
       m_reconnect(
           *cs, [this](const QString& text) { emit logLine(text); }, [this] { emit finished(); })
 {
@@ -42,6 +43,12 @@ TBot::TBot(const TBotOptions& options, QObject* parent)
     m_fireTimer.setSingleShot(true);
     m_startTimer.setSingleShot(true);
     connect(cs, &TClientSocket::read, this, [this](const QByteArray& bytes) { m_handler.read(bytes); });
+    // Whoever runs it ends it on the error report (app/RunBot.cpp); the line says why. An
+    // attempt to come back reports nothing and tells its own failure.
+    connect(cs, &TClientSocket::connectFailed, this, [this](TConnectFailure failure) {
+        if (!m_reconnect.isActive())
+            m_handler.connectFailed(connectFailedNotice(cs->target(), failure));
+    });
     connect(cs, &TClientSocket::connected, this, &TBot::connected);
     connect(cs, &TClientSocket::disconnected, this, &TBot::connectionLost);
     connect(&m_fireTimer, &QTimer::timeout, this, [this] { runHandler([this] { fireNow(); }); });
@@ -134,7 +141,7 @@ void TBot::nextMove()
         m_shotPending = false;
     // Taking turns, a turn given anew allows a shot again, even when the last one never came
     // back (the host passed the turn on before it arrived); the same turn told twice does not.
-    const bool onTurn = spiel.GameMode == GameModes::TakeTurns && slot != 0 && m_handler.mayFire();
+    const bool onTurn = spiel.GameMode == TGameMode::TakeTurns && slot != 0 && m_handler.mayFire();
     if (onTurn && !m_onTurn)
         m_shotPending = false;
     m_onTurn = onTurn;
@@ -178,7 +185,10 @@ void TBot::planFire()
 {
     if (m_handler.ownSlot() == 0 || !m_handler.mayFire() || m_shotPending || m_fireTimer.isActive())
         return;
-    m_fireTimer.start(timerInterval(m_options.delayMs));
+    std::int64_t waitMs = m_options.delayMs;
+    if (waitsReactionTime(m_options.level, m_handler.Spiel().GameMode))
+        waitMs = std::max<std::int64_t>(waitMs, m_reaction.nextMs());
+    m_fireTimer.start(timerInterval(waitMs));
 }
 
 void TBot::fireNow()

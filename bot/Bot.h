@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bot/Aim.h"
+#include "bot/BotDefaults.h"
 #include "client/ClientHandler.h"
 #include "client/Reconnect.h"
 #include "toolkit/DefaultPort.h"
@@ -18,14 +19,15 @@ class TClientSocket;
 struct TBotOptions {
     QString address;
     std::uint16_t port = DefaultPort;
-    QString nick = QStringLiteral("Computer");
-    std::int32_t level = 3;
+    QString nick = QString::fromUtf8(DefaultBotNick.data(), qsizetype(DefaultBotNick.size()));
+    std::int32_t level = DefaultBotLevel;
     // Asks to start a game when the host invites to one, and starts the next one after the
     // game over of a game it played.
     bool start = false;
     // How long it waits before each shot and before asking to start, so that people can
-    // follow the game. Any value is safe: below 0 counts as 0.
-    std::int32_t delayMs = 800;
+    // follow the game; firing together at levels 1 and 2 it waits at least a person's
+    // reaction time before a shot. Any value is safe: below 0 counts as 0.
+    std::int32_t delayMs = DefaultBotDelayMs;
     // Leaves after this many games that it played to their game over; 0 plays on.
     std::int32_t games = 0;
     // Seeds the aim error of levels 1 and 2.
@@ -66,6 +68,8 @@ public:
 
     // The games it played to their game over so far.
     std::int32_t gamesPlayed() const { return m_gamesPlayed; }
+    // How long the shot it has planned waits in all, or -1 when none is planned.
+    std::int32_t plannedFireWaitMs() const { return m_fireTimer.isActive() ? m_fireTimer.interval() : -1; }
 
 signals:
     // What a player would see: the status texts, chat lines, the own shots.
@@ -101,6 +105,7 @@ private:
     TBotOptions m_options;
     TClientHandler m_handler;
     TAimer m_aimer;
+    TReactionTime m_reaction;
     TReconnect m_reconnect;
     QTimer m_fireTimer;
     QTimer m_startTimer;

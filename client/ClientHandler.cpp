@@ -97,8 +97,10 @@ void TClientHandler::welcome(std::int32_t code, QByteArrayView payload)
 
 void TClientHandler::takeState(QByteArrayView payload)
 {
+    const TSpiel before = m_spiel;
     m_spiel.StateFromString(std::string_view(payload.data(), static_cast<std::size_t>(payload.size())));
-    draw();
+    if (!m_view.showChange(before))
+        draw();
 }
 
 void TClientHandler::nextMove(QByteArrayView payload)
@@ -170,8 +172,10 @@ void TClientHandler::fire(const QString& angleText, const QString& speedText)
     const std::int32_t angleValue = StrToInt(angle);
     if (!hasOwnSlot())
         return;
+    const TSpiel before = m_spiel;
     m_spiel.Fire(MakeShot(m_playerNo, angleValue, speedValue, m_spiel.Wind));
-    draw();
+    if (!m_view.showChange(before))
+        draw();
 }
 
 void TClientHandler::chat(const QString& text)
@@ -207,6 +211,43 @@ void TClientHandler::connectionOpened()
     m_framer = THostMessageFramer();
     m_prefix.clear();
     m_state = TPlayState::Idle;
+}
+
+void TClientHandler::connectFailed(const QString& notice)
+{
+    if (m_left)
+        return;
+    m_hostLost = true;
+    m_state = TPlayState::Idle;
+    m_view.showAiming(false);
+    m_view.showStart(false);
+    m_view.setStatusText(notice);
+}
+
+QString connectFailedNotice(const QString& target, TConnectFailure failure)
+{
+    const auto why = [failure] {
+        switch (failure) {
+        case TConnectFailure::NoAddress:
+            return QStringLiteral("keine Adresse angegeben");
+        case TConnectFailure::BadAddress:
+            return QStringLiteral("Adresse nicht lesbar");
+        case TConnectFailure::NameNotFound:
+            return QStringLiteral("Name nicht gefunden");
+        case TConnectFailure::Refused:
+            return QStringLiteral("abgelehnt");
+        case TConnectFailure::NoRoute:
+            return QStringLiteral("nicht erreichbar");
+        case TConnectFailure::NoAnswer:
+            return QStringLiteral("keine Antwort");
+        case TConnectFailure::Other:
+            return QStringLiteral("Fehler");
+        }
+        return QStringLiteral("Fehler");
+    }();
+    if (failure == TConnectFailure::NoAddress)
+        return QStringLiteral("Keine Verbindung: %1.").arg(why);
+    return QStringLiteral("Keine Verbindung zu %1: %2.").arg(target, why);
 }
 
 void TClientHandler::draw() const

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "model/Spiel.h"
+#include "protocol/HostMessageFramer.h"
 #include "protocol/Messages.h"
+#include "toolkit/ClientSocket.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -30,6 +32,14 @@ public:
     virtual QString nickName() const = 0;
     // One complete message for the host, to be written in one send.
     virtual void send(const QByteArray& message) = 0;
+    // The copy of the game has just changed from `before`: a state taken, or the own shot
+    // flown. A view that shows the way there itself (the shell's flight, then the new state)
+    // returns true; otherwise the handler draws the new state at once.
+    virtual bool showChange(const TSpiel& before)
+    {
+        static_cast<void>(before);
+        return false;
+    }
 
     // What the handler has just handled, for a view that plays by itself (the computer
     // player). Each comes after the handler's whole reaction to the message, so the handler's
@@ -61,6 +71,9 @@ enum class TPlayState : std::int32_t {
 
 inline constexpr const char* GameFullNotice = "Das Spiel ist voll. Kein Platz mehr frei.";
 inline constexpr const char* HostLostNotice = "Verbindung zum Server beendet.";
+
+// The status line of a join that failed: "Keine Verbindung zu 192.168.1.20:5000: abgelehnt."
+QString connectFailedNotice(const QString& target, TConnectFailure failure);
 
 // The player's side of the connection: its own copy of the game, the welcome's id prefix and
 // slot, the reaction to every host message and the messages the player sends. The player
@@ -102,6 +115,9 @@ public:
     // anew, as on the first connection. The copy of the game stays until a state replaces it.
     // After the farewell nothing comes back.
     void connectionOpened();
+    // The connection to the host could not be made: the status line says so with the
+    // notice (connectFailedNotice), Start and the aiming controls go, and nothing is sent.
+    void connectFailed(const QString& notice);
 
     // The battlefield as this player sees it.
     void draw() const;
@@ -110,7 +126,7 @@ public:
     void drawPreview(const QString& angleText, const QString& speedText) const;
     void toggleFullPath() { m_showFullPath = 1 - m_showFullPath; }
 
-    // The turn test on the current copy: own gun in 1..10, damage below 100, own turn or
+    // The turn test on the current copy: own gun in 1..10, damage below OutDamage, own turn or
     // everybody's (Turn 0).
     bool mayFire() const;
 

@@ -1,13 +1,17 @@
 #include "client/FormClient.h"
 
 #include "client/ButtonPictures.h"
+#include "client/FlightAnimation.h"
 #include "client/LabeledEdit.h"
 #include "client/Reconnect.h"
+#include "model/Spiel.h"
 #include "toolkit/ClientSocket.h"
 #include "toolkit/ErrorReport.h"
 #include "toolkit/Fonts.h"
 #include "toolkit/PaintBox.h"
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QFrame>
 #include <QIcon>
@@ -16,7 +20,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
+#include <QSettings>
 #include <QSlider>
 #include <QStatusBar>
 #include <QStyle>
@@ -36,6 +42,37 @@ constexpr int StatusBarHeight = 24;
 // The chat memo's margin around its text: with Qt's 4 pixels only three lines fit into the
 // design's 57 pixels, with 1 there are four.
 constexpr int ChatTextMargin = 1;
+// About sixty frames a second: the shell moves smoothly, and a frame costs little.
+constexpr int FrameIntervalMs = 16;
+// The last seconds of the own turn tick.
+constexpr int TickingSeconds = 10;
+constexpr int MsPerSecond = 1000;
+constexpr int MaxVolume = 100;
+constexpr int DefaultVolume = 70;
+
+// The host's announcement of its turn clock at each start, as it writes it.
+const QRegularExpression& turnTimeAnnouncement()
+{
+    static const QRegularExpression announcement(
+        QStringLiteral("^Krachberg: Jeder Zug hat (\\d+) Sekunden?\\. Wer länger braucht, wird übersprungen\\.$"));
+    return announcement;
+}
+
+QString secondsLeftText(int seconds)
+{
+    if (seconds == 1)
+        return QStringLiteral("Noch 1 Sekunde");
+    return QStringLiteral("Noch %1 Sekunden").arg(seconds);
+}
+
+// Some gun took damage on the way from one state to the other.
+bool damageRose(const TSpiel& before, const TSpiel& after)
+{
+    for (std::int32_t j = 1; j <= SlotCount; ++j)
+        if (after.Players[j].Damage > before.Players[j].Damage)
+            return true;
+    return false;
+}
 
 QColor toQColor(TColor colour)
 {
@@ -128,9 +165,12 @@ TFormClient::TFormClient(QWidget* parent) : QWidget(parent, Qt::Window)
     move(500, 110);
     resize(ClientWidth, ClientHeight);
 
+    m_steadyClock.start();
+    m_nowMs = [this] { return m_steadyClock.elapsed(); };
     createControls();
     placeControls();
     FormCreate();
+    loadSettings();
     connectHandlers();
 }
 
@@ -164,10 +204,10 @@ void TFormClient::createControls()
     E_Speed->setGeometry(277, 16, 65, 19);
     E_Speed->setText(QStringLiteral("50"));
 
-    tb_winkel = named(trackBar(180, 90, Panel1), "tb_winkel");
+    tb_winkel = named(trackBar(MaxAimAngle, 90, Panel1), "tb_winkel");
     tb_winkel->setGeometry(77, 32, 161, 17);
 
-    tb_speed = named(trackBar(100, 50, Panel1), "tb_speed");
+    tb_speed = named(trackBar(MaxAimSpeed, 50, Panel1), "tb_speed");
     tb_speed->setGeometry(237, 32, 137, 17);
 
     B_Starten = named(pictureButton(QStringLiteral("Start"), startPicture(), Panel1), "B_Starten");
@@ -198,6 +238,22 @@ void TFormClient::createControls()
     Label1->setGeometry(0, 0, 33, 25);
     Label1->raise();
 
+    // In the panel's free corner right of the speed bar.
+    CB_Flug = named(new QCheckBox(QStringLiteral("Flug"), Panel1), "CB_Flug");
+    CB_Flug->setGeometry(381, 1, 75, 16);
+    CB_Flug->setToolTip(QStringLiteral("Den Flug jedes Schusses zeigen"));
+    CB_Ton = named(new QCheckBox(QStringLiteral("Ton"), Panel1), "CB_Ton");
+    CB_Ton->setGeometry(381, 17, 75, 16);
+    CB_Ton->setToolTip(QStringLiteral("Ton an oder aus"));
+    tb_lautstaerke = named(new QSlider(Qt::Horizontal, Panel1), "tb_lautstaerke");
+    tb_lautstaerke->setGeometry(381, 33, 75, 16);
+    tb_lautstaerke->setRange(0, MaxVolume);
+    tb_lautstaerke->setToolTip(QStringLiteral("Lautstärke"));
+
+    L_Countdown = named(new QLabel(sb), "L_Countdown");
+    sb->addPermanentWidget(L_Countdown);
+    L_Countdown->hide();
+
     B_Feuern->hide();
     E_Winkel->hide();
     E_Speed->hide();
@@ -213,6 +269,9 @@ void TFormClient::createControls()
     setTabOrder(B_Refresh, E_Chat);
     setTabOrder(E_Chat, M_Chat);
     setTabOrder(M_Chat, BitBtn1);
+    setTabOrder(BitBtn1, CB_Flug);
+    setTabOrder(CB_Flug, CB_Ton);
+    setTabOrder(CB_Ton, tb_lautstaerke);
 
     // The window sees every key before the control that has the focus.
     for (QWidget* child : findChildren<QWidget*>())
@@ -225,6 +284,7 @@ void TFormClient::connectHandlers()
     connect(cs, &TClientSocket::disconnected, this, &TFormClient::csDisconnect);
     connect(cs, &TClientSocket::connected, this, &TFormClient::csConnect);
     connect(B_NeuVerbinden, &QPushButton::clicked, this, &TFormClient::B_NeuVerbindenClick);
+    connect(cs, &TClientSocket::connectFailed, this, &TFormClient::csConnectFailed);
     connect(B_Starten, &QPushButton::clicked, this, &TFormClient::B_StartenClick);
     connect(B_Feuern, &QPushButton::clicked, this, &TFormClient::B_FeuernClick);
     connect(B_Refresh, &QPushButton::clicked, this, &TFormClient::B_RefreshClick);
@@ -233,6 +293,21 @@ void TFormClient::connectHandlers()
     connect(tb_speed, &QSlider::valueChanged, this, &TFormClient::tb_speedChange);
     connect(E_Winkel, &QLineEdit::textChanged, this, &TFormClient::E_WinkelChange);
     connect(E_Speed, &QLineEdit::textChanged, this, &TFormClient::E_SpeedChange);
+    connect(CB_Flug, &QCheckBox::clicked, this, &TFormClient::CB_FlugClick);
+    connect(CB_Ton, &QCheckBox::clicked, this, &TFormClient::CB_TonClick);
+    connect(tb_lautstaerke, &QSlider::valueChanged, this, &TFormClient::tb_lautstaerkeChange);
+    m_frameTimer.setInterval(FrameIntervalMs);
+    connect(&m_frameTimer, &QTimer::timeout, this, &TFormClient::animationFrame);
+    m_countdownTimer.setInterval(MsPerSecond);
+    connect(&m_countdownTimer, &QTimer::timeout, this, &TFormClient::turnSecondPassed);
+}
+
+void TFormClient::loadSettings()
+{
+    const QSettings settings;
+    CB_Flug->setChecked(settings.value(QLatin1String(FlightSetting), true).toBool());
+    CB_Ton->setChecked(settings.value(QLatin1String(SoundSetting), true).toBool());
+    tb_lautstaerke->setValue(std::clamp(settings.value(QLatin1String(VolumeSetting), DefaultVolume).toInt(), 0, MaxVolume));
 }
 
 // Anzeige takes what the panel and the status bar leave; the panel keeps to the bottom,
@@ -261,6 +336,8 @@ void TFormClient::setReconnectTiming(std::int32_t intervalMs, std::int32_t windo
 void TFormClient::FormClose()
 {
     m_reconnect->stop();
+    stopAnimation();
+    stopCountdown();
     m_handler->leave();
     // The connection that ends now is the player's own doing, not a lost host.
     m_closed = true;
@@ -270,6 +347,7 @@ void TFormClient::FormClose()
 void TFormClient::FormResize()
 {
     placeControls();
+    stopAnimation();
     if (m_handler)
         m_handler->draw();
 }
@@ -329,6 +407,14 @@ void TFormClient::B_NeuVerbindenClick()
     m_reconnect->tryNow();
 }
 
+void TFormClient::csConnectFailed(TConnectFailure failure)
+{
+    // An attempt to come back tells its own failure (client/Reconnect.h).
+    if (m_closed || !B_NeuVerbinden->isHidden())
+        return;
+    m_handler->connectFailed(connectFailedNotice(cs->target(), failure));
+}
+
 void TFormClient::B_StartenClick()
 {
     runHandler([this] { m_handler->start(); });
@@ -336,11 +422,14 @@ void TFormClient::B_StartenClick()
 
 void TFormClient::B_FeuernClick()
 {
+    m_firing = true;
     runHandler([this] { m_handler->fire(E_Winkel->text(), E_Speed->text()); });
+    m_firing = false;
 }
 
 void TFormClient::B_RefreshClick()
 {
+    stopAnimation();
     m_handler->draw();
 }
 
@@ -351,7 +440,7 @@ void TFormClient::BitBtn1Click()
 
 void TFormClient::tb_winkelChange()
 {
-    E_Winkel->setText(QString::number(180 - tb_winkel->value()));
+    E_Winkel->setText(QString::number(MaxAimAngle - tb_winkel->value()));
 }
 
 void TFormClient::tb_speedChange()
@@ -361,12 +450,165 @@ void TFormClient::tb_speedChange()
 
 void TFormClient::E_WinkelChange()
 {
+    stopAnimation();
     runHandler([this] { m_handler->drawPreview(E_Winkel->text(), E_Speed->text()); });
 }
 
 void TFormClient::E_SpeedChange()
 {
+    stopAnimation();
     runHandler([this] { m_handler->drawPreview(E_Winkel->text(), E_Speed->text()); });
+}
+
+void TFormClient::CB_FlugClick()
+{
+    QSettings().setValue(QLatin1String(FlightSetting), CB_Flug->isChecked());
+}
+
+void TFormClient::CB_TonClick()
+{
+    QSettings().setValue(QLatin1String(SoundSetting), CB_Ton->isChecked());
+}
+
+void TFormClient::tb_lautstaerkeChange()
+{
+    QSettings().setValue(QLatin1String(VolumeSetting), tb_lautstaerke->value());
+}
+
+void TFormClient::play(TSound sound)
+{
+    if (m_sound == nullptr || !CB_Ton->isChecked())
+        return;
+    m_sound->play(sound, static_cast<float>(tb_lautstaerke->value()) / MaxVolume);
+}
+
+// A state that the last shot leads to is shown by its flight, unless the player turned that
+// off. The own shot is flown at once; when the host's state of that very shot arrives while it
+// flies, the flight goes on and ends on the host's state. Any other state ends a flight at once.
+bool TFormClient::showChange(const TSpiel& before)
+{
+    const TSpiel& after = m_handler->Spiel();
+    if (m_animation && m_animationOwn && m_animation->shot() == after.LastShot &&
+        isReplayOf(m_animation->before(), after))
+        return true;
+    stopAnimation();
+    if (!isReplayOf(before, after))
+        return false;
+    const bool hits = damageRose(before, after);
+    if (!CB_Flug->isChecked()) {
+        play(TSound::Explosion);
+        if (hits)
+            play(TSound::Hit);
+        return false;
+    }
+    m_animation = std::make_unique<TFlightAnimation>(*Anzeige, before, after.LastShot, m_handler->PlayerNo());
+    m_animationOwn = m_firing;
+    m_animationHits = hits;
+    m_exploded = false;
+    m_animationStartMs = m_nowMs();
+    play(TSound::Shot);
+    m_frameTimer.start();
+    return true;
+}
+
+void TFormClient::animationFrame()
+{
+    if (!m_animation)
+        return;
+    const TFlightAnimation::TPhase phase = m_animation->frameAt(m_nowMs() - m_animationStartMs);
+    if (phase != TFlightAnimation::TPhase::Flight && !m_exploded) {
+        m_exploded = true;
+        play(TSound::Explosion);
+        if (m_animationHits)
+            play(TSound::Hit);
+    }
+    if (phase != TFlightAnimation::TPhase::Done)
+        return;
+    stopAnimation();
+    m_handler->draw();
+}
+
+void TFormClient::stopAnimation()
+{
+    m_frameTimer.stop();
+    m_animation.reset();
+}
+
+// A turn is new when the move before did not give one. The desktop shows an inactive window
+// to the player, and a running turn clock counts down.
+void TFormClient::nextMove()
+{
+    const bool onTurn = m_handler->State() == TPlayState::MayFire;
+    const bool newTurn = onTurn && !m_onTurn;
+    m_onTurn = onTurn;
+    if (!onTurn) {
+        stopCountdown();
+        return;
+    }
+    if (!newTurn)
+        return;
+    play(TSound::OwnTurn);
+    if (!isActiveWindow()) {
+        QApplication::alert(this);
+        emit attentionRequested();
+    }
+    if (m_turnLimitS > 0 && m_handler->Spiel().GameMode == TGameMode::TakeTurns)
+        startCountdown(m_turnLimitS);
+}
+
+void TFormClient::gameOver()
+{
+    m_onTurn = false;
+    stopCountdown();
+    play(TSound::GameOver);
+}
+
+// The host announces its clock right after the state that starts a game, so the first player
+// learns the limit when the turn is already on.
+void TFormClient::takeAnnouncement(const QString& line)
+{
+    const QRegularExpressionMatch match = turnTimeAnnouncement().match(line);
+    if (!match.hasMatch())
+        return;
+    m_turnLimitS = match.captured(1).toInt();
+    if (m_onTurn && m_turnSecondsLeft == 0 && m_handler->Spiel().GameMode == TGameMode::TakeTurns)
+        startCountdown(m_turnLimitS);
+}
+
+void TFormClient::startCountdown(int seconds)
+{
+    if (seconds <= 0)
+        return;
+    m_turnSecondsLeft = seconds;
+    m_countdownTimer.start();
+    showCountdown();
+}
+
+void TFormClient::stopCountdown()
+{
+    m_countdownTimer.stop();
+    m_turnSecondsLeft = 0;
+    L_Countdown->hide();
+}
+
+void TFormClient::turnSecondPassed()
+{
+    if (m_turnSecondsLeft <= 0)
+        return;
+    --m_turnSecondsLeft;
+    if (m_turnSecondsLeft == 0) {
+        stopCountdown();
+        return;
+    }
+    showCountdown();
+}
+
+void TFormClient::showCountdown()
+{
+    L_Countdown->setText(secondsLeftText(m_turnSecondsLeft));
+    L_Countdown->show();
+    if (m_turnSecondsLeft <= TickingSeconds)
+        play(TSound::Tick);
 }
 
 void TFormClient::Label1DblClick()
@@ -411,6 +653,11 @@ void TFormClient::showStart(bool visible)
 
 void TFormClient::showAiming(bool visible)
 {
+    // The own shot is on its way, or the turn has gone: the clock no longer counts for us.
+    if (!visible) {
+        m_onTurn = false;
+        stopCountdown();
+    }
     B_Feuern->setVisible(visible);
     E_Winkel->setVisible(visible);
     E_Speed->setVisible(visible);
@@ -435,6 +682,8 @@ void TFormClient::appendChatLine(const QString& line)
     end.insertText(line);
     ++m_chatLines;
     M_Chat->verticalScrollBar()->setValue(M_Chat->verticalScrollBar()->maximum());
+    play(TSound::Chat);
+    takeAnnouncement(line);
 }
 
 QString TFormClient::nickName() const

@@ -1,11 +1,17 @@
 #pragma once
 
 #include "client/ClientHandler.h"
+#include "client/Sound.h"
 
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QWidget>
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 
+class QCheckBox;
 class QFrame;
 class QKeyEvent;
 class QLabel;
@@ -18,6 +24,7 @@ class QStatusBar;
 namespace krachberg {
 
 class TClientSocket;
+class TFlightAnimation;
 class TLabeledEdit;
 class TPaintBox;
 class TReconnect;
@@ -40,6 +47,28 @@ public:
     // How often and for how long it tries to come back; tests try faster.
     void setReconnectTiming(std::int32_t intervalMs, std::int32_t windowMs);
 
+    // Where the sounds go; none by default, and then the window is silent. The sink must
+    // outlive the window or be taken away first.
+    void setSoundSink(TSoundSink* sink) { m_sound = sink; }
+    // The flight being shown, or null.
+    TFlightAnimation* flightAnimation() const { return m_animation.get(); }
+    // The seconds the host's turn clock leaves of the own turn, or 0 while it counts none.
+    int turnSecondsLeft() const { return m_turnSecondsLeft; }
+    // The host's turn time as its announcement told it, 0 while none was told.
+    int turnLimit() const { return m_turnLimitS; }
+    // The countdown's second has passed; its timer calls this.
+    void turnSecondPassed();
+    // The animation's next frame; its timer calls this.
+    void animationFrame();
+    // The clock the flights are timed by, in milliseconds from any fixed point; a steady
+    // clock unless a test hands in its own.
+    void setAnimationClock(std::function<std::int64_t()> nowMs) { m_nowMs = std::move(nowMs); }
+
+    // The setting's keys; their values are kept between runs.
+    static constexpr const char* FlightSetting = "player/flight";
+    static constexpr const char* SoundSetting = "player/sound";
+    static constexpr const char* VolumeSetting = "player/volume";
+
     // The controls, named as the players' manual and the lobby know them; each one's Qt
     // object name is its name.
     TClientSocket* cs;
@@ -59,6 +88,17 @@ public:
     QLabel* Label1;
     // "Neu verbinden": shown while the connection to the host is lost, in the place of Start.
     QPushButton* B_NeuVerbinden;
+    // Shows the shell's flight before a new state; remembered between runs.
+    QCheckBox* CB_Flug;
+    // Sound on (checked) or muted, and its volume 0..100; remembered between runs.
+    QCheckBox* CB_Ton;
+    QSlider* tb_lautstaerke;
+    // The seconds left of the own turn, in the status line while the host's clock runs.
+    QLabel* L_Countdown;
+
+signals:
+    // The turn came while the window was not active; the desktop was asked to show it.
+    void attentionRequested();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -81,6 +121,8 @@ private:
     void csDisconnect();
     void csConnect();
     void B_NeuVerbindenClick();
+    // The connection could not be made.
+    void csConnectFailed(TConnectFailure failure);
     void B_StartenClick();
     void B_FeuernClick();
     void B_RefreshClick();
@@ -91,6 +133,22 @@ private:
     void E_SpeedChange();
     void Label1DblClick();
 
+    void CB_FlugClick();
+    void CB_TonClick();
+    void tb_lautstaerkeChange();
+    void loadSettings();
+
+    // Ends the flight being shown, without drawing anything.
+    void stopAnimation();
+    void play(TSound sound);
+    void startCountdown(int seconds);
+    void stopCountdown();
+    void showCountdown();
+    void takeAnnouncement(const QString& line);
+
+    bool showChange(const TSpiel& before) override;
+    void nextMove() override;
+    void gameOver() override;
     void showStart(bool visible) override;
     void showAiming(bool visible) override;
     void setStatusText(const QString& text) override;
@@ -100,6 +158,24 @@ private:
 
     std::unique_ptr<TClientHandler> m_handler;
     std::unique_ptr<TReconnect> m_reconnect;
+    TSoundSink* m_sound = nullptr;
+    std::unique_ptr<TFlightAnimation> m_animation;
+    QTimer m_frameTimer;
+    QElapsedTimer m_steadyClock;
+    std::function<std::int64_t()> m_nowMs;
+    // When the flight being shown began, by that clock.
+    std::int64_t m_animationStartMs = 0;
+    // The shot being shown is the player's own; it damages a gun; its explosion has sounded.
+    bool m_animationOwn = false;
+    // The own shot is being fired: the change that comes now is its flight.
+    bool m_firing = false;
+    bool m_animationHits = false;
+    bool m_exploded = false;
+    // The last next move let this player fire.
+    bool m_onTurn = false;
+    int m_turnLimitS = 0;
+    int m_turnSecondsLeft = 0;
+    QTimer m_countdownTimer;
     bool m_closed = false;
     // The chat lines relayed so far; the first may be empty and still be a line.
     int m_chatLines = 0;

@@ -15,7 +15,7 @@ TReconnect::TReconnect(TClientSocket& socket, TStatus status, TGaveUp gaveUp)
     m_next.setSingleShot(true);
     QObject::connect(&m_next, &QTimer::timeout, &m_next, [this] { nextDue(); });
     QObject::connect(&m_socket, &TClientSocket::connectFailed, &m_next,
-                     [this](const QString& text, bool refused) { failed(text, refused); });
+                     [this](TConnectFailure failure) { failed(failure == TConnectFailure::Refused); });
 }
 
 void TReconnect::setTiming(std::int32_t intervalMs, std::int32_t windowMs)
@@ -52,8 +52,8 @@ void TReconnect::attempt()
 {
     ++m_attempts;
     m_next.start(m_intervalMs);
-    m_status(QString::fromUtf8(ReconnectingNotice).arg(m_socket.address()).arg(m_socket.port()));
     m_socket.open(TClientSocket::TConnectErrors::Quiet);
+    m_status(QString::fromUtf8(ReconnectingNotice).arg(m_socket.target()));
 }
 
 void TReconnect::nextDue()
@@ -70,9 +70,8 @@ void TReconnect::nextDue()
     attempt();
 }
 
-void TReconnect::failed(const QString& text, bool refused)
+void TReconnect::failed(bool refused)
 {
-    static_cast<void>(text);
     if (!m_active)
         return;
     if (refused && m_giveUpWhenRefused) {

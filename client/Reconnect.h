@@ -21,9 +21,10 @@ inline constexpr std::int32_t ReconnectIntervalMs = 3000;
 // --rejoin-time may still take the player back later, as a player waiting for the next game.
 inline constexpr std::int32_t ReconnectWindowMs = DefaultRejoinTimeS * 1000;
 
-// The status texts while it tries: an attempt under way to address %1, port %2; an attempt
-// failed and the next one comes in %1 ("3 Sekunden", "1 Sekunde"); no more attempts.
-inline constexpr const char* ReconnectingNotice = "Verbinde neu mit %1:%2...";
+// The status texts while it tries: an attempt under way to %1 (host and port, as
+// TClientSocket::target has them); an attempt failed and the next one comes in %1
+// ("3 Sekunden", "1 Sekunde"); no more attempts.
+inline constexpr const char* ReconnectingNotice = "Verbinde neu mit %1...";
 inline constexpr const char* RetryNotice = "Verbindung zum Server beendet. Neuer Versuch in %1.";
 inline constexpr const char* GaveUpNotice = "Verbindung zum Server beendet. Keine weiteren Versuche.";
 
@@ -62,7 +63,7 @@ public:
 private:
     void attempt();
     void nextDue();
-    void failed(const QString& text, bool refused);
+    void failed(bool refused);
     void giveUp();
     QString retryText() const;
 

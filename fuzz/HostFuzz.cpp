@@ -170,7 +170,7 @@ void checkInvariants(const TSession& session, const TWire& wire)
     for (const TConnectionId open : wire.open)
         FUZZ_CHECK(sockets.contains(open));
     FUZZ_CHECK(spiel.StateToString().size() == StateStringLength);
-    FUZZ_CHECK(spiel.GameMode == GameModes::TakeTurns || spiel.GameMode == GameModes::FireTogether);
+    FUZZ_CHECK(spiel.GameMode == TGameMode::TakeTurns || spiel.GameMode == TGameMode::FireTogether);
     FUZZ_CHECK(spiel.Turn >= 0 && spiel.Turn <= SlotCount);
     FUZZ_CHECK(spiel.Wind >= -50 && spiel.Wind <= 50);
 }
@@ -187,7 +187,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     TSession session;
     TWire wire;
-    TSessionTestAccess::spiel(session).GameMode = (setup & 1) != 0 ? GameModes::FireTogether : GameModes::TakeTurns;
+    TSessionTestAccess::spiel(session).GameMode = (setup & 1) != 0 ? TGameMode::FireTogether : TGameMode::TakeTurns;
     if (setup & 2)
         TSessionTestAccess::clients(session).LastId = MaxClientId - IdsLeftBeforeWrap;
     TSessionTestAccess::spiel(session).NewLandscape();

@@ -91,4 +91,10 @@ std::int32_t TCLients::nextId() const
     return id;
 }
 
+QString TCLients::nickNameOf(std::int32_t Id) const
+{
+    const std::int32_t k = indexOf(Id);
+    return k < 0 ? QString() : Items[k].NickName;
+}
+
 } // namespace krachberg

@@ -70,6 +70,8 @@ public:
     // -1 when no client has that id.
     std::int32_t PlayerOf(std::int32_t Id) const;
     void SetNickName(std::int32_t Id, const QString& NickName);
+    // Empty when no client has that id, or it has not named itself yet.
+    QString nickNameOf(std::int32_t Id) const;
 
     // The id of the client on that connection, or -1.
     std::int32_t idOf(TConnectionId Socket) const;

@@ -43,7 +43,7 @@ void THost::setRejoinTime(std::int32_t seconds)
     carryOut(m_session.setRejoinTime(seconds, now()));
 }
 
-QString THost::startHosting(quint16 port, const QHostAddress& address, std::int32_t gameMode)
+QString THost::startHosting(quint16 port, const QHostAddress& address, TGameMode gameMode)
 {
     m_session.startHosting(gameMode);
     if (!m_ss.listen(address, port))
@@ -69,6 +69,7 @@ void THost::carryOut(TSessionOutput output)
         log(line);
     for (const TSend& send : output.sends)
         m_ss.send(send.connection, send.bytes);
+    record(output);
     for (const TConnectionId connection : output.closes)
         m_ss.close(connection);
     // After the sends: the welcome is among what has to be acknowledged.
@@ -92,6 +93,24 @@ void THost::carryOut(TSessionOutput output)
     const TSessionTime wait = std::clamp<TSessionTime>(*output.nextWakeMs - now(), 0,
                                                        std::numeric_limits<int>::max());
     m_wake.start(static_cast<int>(wait));
+}
+
+void THost::record(const TSessionOutput& output)
+{
+    if (m_recorder == nullptr)
+        return;
+    const TSessionTime at = now();
+    std::size_t mark = 0;
+    for (std::size_t k = 0; k <= output.toAll.size(); ++k) {
+        for (; mark < output.gameMarks.size() && output.gameMarks[mark].at == k; ++mark) {
+            if (output.gameMarks[mark].start)
+                m_recorder->gameStarted(at);
+            else
+                m_recorder->gameEnded(at);
+        }
+        if (k < output.toAll.size())
+            m_recorder->sentToAll(at, output.toAll[k]);
+    }
 }
 
 void THost::log(const QString& line)

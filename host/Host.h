@@ -1,5 +1,6 @@
 #pragma once
 
+#include "host/GameRecorder.h"
 #include "host/Session.h"
 #include "toolkit/ServerSocket.h"
 
@@ -52,12 +53,12 @@ public:
     void setRejoinTime(std::int32_t seconds);
     std::int32_t rejoinTime() const { return m_session.rejoinTime(); }
 
-    // "Server starten": a new landscape, the game mode (GameModes; a later choice changes
+    // "Server starten": a new landscape, the game mode (a later choice changes
     // nothing for this host), the host's view drawn, then listening on port (0: the system
     // picks one) at address. Empty on success, otherwise the error text for the message box
     // ("Windows socket error: ..."); the steps before listening stay done then, and it may be
     // called again.
-    QString startHosting(quint16 port, const QHostAddress& address, std::int32_t gameMode);
+    QString startHosting(quint16 port, const QHostAddress& address, TGameMode gameMode);
     // "Neue Landschaft": a new landscape, drawn, and sent with HostCode::NewLandscape to every
     // registered client (to nobody before hosting).
     void newLandscape();
@@ -75,6 +76,10 @@ public:
     // True while this host's own lobby may open one more player window: the registry has room.
     bool mayOpenPlayerWindow() const { return m_session.mayOpenPlayerWindow(); }
 
+    // Keeps the games: told of every start, message to all and end that the session returns;
+    // may be null. It must outlive the host.
+    void setRecorder(TGameRecorder* recorder) { m_recorder = recorder; }
+
     const TSession& session() const { return m_session; }
     const TCLients& clients() const { return m_session.clients(); }
     const TSpiel& spiel() const { return m_session.spiel(); }
@@ -90,6 +95,8 @@ private:
     // The session's time: milliseconds of the steady clock since this host was made.
     TSessionTime now() const;
     void carryOut(TSessionOutput output);
+    // The recorder's share of an output: its messages to all and where games began and ended.
+    void record(const TSessionOutput& output);
     void log(const QString& line);
 
     TSession m_session;
@@ -97,6 +104,7 @@ private:
     // Calls the session when it next needs the time.
     QTimer m_wake;
     THostView* m_view = nullptr;
+    TGameRecorder* m_recorder = nullptr;
     std::chrono::steady_clock::time_point m_epoch = std::chrono::steady_clock::now();
 };
 

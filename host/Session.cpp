@@ -1,5 +1,6 @@
 #include "host/Session.h"
 
+#include "host/Announcements.h"
 #include "protocol/Convert.h"
 #include "protocol/Messages.h"
 #include "protocol/PlayerFraming.h"
@@ -85,7 +86,7 @@ TSessionOutput TSession::setRejoinTime(std::int32_t seconds, TSessionTime now)
     return finish();
 }
 
-void TSession::startHosting(std::int32_t gameMode)
+void TSession::startHosting(TGameMode gameMode)
 {
     m_spiel.NewLandscape();
     m_spiel.GameMode = gameMode;
@@ -295,30 +296,36 @@ void TSession::nickName(std::int32_t id, const QByteArray& payload, bool running
 {
     m_unanswered.erase(id);
     const bool takingBack = m_rejoining.erase(id) > 0;
-    m_clients.SetNickName(id, fromWire(payload));
-    log(QStringLiteral("nick name %1: %2").arg(id).arg(fromWire(payload)));
+    const QString nick = fromWire(payload);
+    // A player joins with its first name; a new name later is no new player.
+    const bool joins = m_clients.nickNameOf(id).isEmpty() && !nick.isEmpty();
+    m_clients.SetNickName(id, nick);
+    log(QStringLiteral("nick name %1: %2").arg(id).arg(nick));
     showClients();
     // The answer to the welcome that gave a gun back; once the game has ended meanwhile, it
-    // is the answer of a player waiting for the next game.
+    // is the answer of a player waiting for the next game. Either way the player is no
+    // newcomer: "back" is told, not a join.
     if (takingBack && m_gameRunning) {
         cameBack(id);
         return;
     }
     if (!takingBack && takeGunBack(id))
         return;
-    if (running)
-        return;
-    if (m_clients.Count >= 2) {
-        sendStateToAll(HostCode::InviteToStart);
-        return;
+    if (!running) {
+        if (m_clients.Count >= 2)
+            sendStateToAll(HostCode::InviteToStart);
+        else
+            send(m_clients.SocketOf(id), stateMessage(HostCode::WaitForPlayers, m_spiel));
     }
-    send(m_clients.SocketOf(id), stateMessage(HostCode::WaitForPlayers, m_spiel));
+    // After the state: a player side that takes one read as one message still sees it.
+    if (joins)
+        sendHostChat(joinNotice(nick));
 }
 
 void TSession::start(std::int32_t id, const QByteArray& payload)
 {
     std::int32_t slot = 0;
-    if (m_spiel.GameMode == GameModes::TakeTurns) {
+    if (m_spiel.GameMode == TGameMode::TakeTurns) {
         slot = StrToInt(payload);
         if (slot != m_clients.PlayerOf(id))
             return;
@@ -328,6 +335,7 @@ void TSession::start(std::int32_t id, const QByteArray& payload)
     m_spiel.Turn = slot;
     m_spiel.ResetRound();
     log(QStringLiteral("start %1: turn %2").arg(id).arg(m_spiel.Turn));
+    m_out.gameMarks.push_back({m_out.toAll.size(), true});
     sendStateToAll(HostCode::NextMove);
     // After the state: a player side that takes one read as one message and gets both in one
     // read still sees the start.
@@ -349,6 +357,7 @@ void TSession::shot(std::int32_t id, const QByteArray& payload)
     if (m_turnClock.slot() == request.slot)
         m_turnClock.stop();
     const TShot shot = MakeShot(request.slot, request.angle, request.speed, m_spiel.Wind);
+    const std::array<TPlayerSlot, SlotCount + 1> before = m_spiel.Players;
     const TImpact impact = m_spiel.Fire(shot);
     log(QStringLiteral("shot %1: slot %2, angle %3, speed %4, wind %5: %6")
             .arg(id)
@@ -361,6 +370,7 @@ void TSession::shot(std::int32_t id, const QByteArray& payload)
         m_spiel.Draw(0);
         log(QStringLiteral("game over"));
         sendStateToAll(HostCode::GameOver);
+        announceKnockOuts(before);
         endGame(TGameEnd::Shot);
         return;
     }
@@ -369,14 +379,27 @@ void TSession::shot(std::int32_t id, const QByteArray& payload)
     const QStringList skipped = passAbsentTurns();
     m_spiel.Draw(0);
     sendStateToAll(HostCode::NextMove);
+    announceKnockOuts(before);
     for (const QString& line : skipped)
         sendHostChat(line);
     planTurnClock(true);
 }
 
+void TSession::announceKnockOuts(const std::array<TPlayerSlot, SlotCount + 1>& before)
+{
+    // Outside a game a gun that goes down is no news: the next start mends it.
+    if (!m_gameRunning)
+        return;
+    for (std::int32_t slot = 1; slot <= SlotCount; ++slot)
+        if (isInPlay(before[slot]) && !isInPlay(m_spiel.Players[slot]))
+            sendHostChat(knockOutNotice(nickOfSlot(slot)));
+}
+
 void TSession::leave(std::int32_t id, bool connectionEnded)
 {
     const std::int32_t slot = m_clients.PlayerOf(id);
+    // Only a player who joined under a name is told to have left.
+    const QString nick = m_clients.nickNameOf(id);
     log(QStringLiteral("leave %1: slot %2").arg(id).arg(slot));
     m_unanswered.erase(id);
     m_absent.erase(id);
@@ -400,20 +423,29 @@ void TSession::leave(std::int32_t id, bool connectionEnded)
     if (m_clients.Count == 1) {
         // The state still carries the last shot; it is cleared right after.
         send(m_clients.Items[1].Socket, stateMessage(HostCode::WaitForPlayers, m_spiel));
+        announceLeave(nick);
         endGame(TGameEnd::TooFewPlayers);
         return;
     }
     // The two or more left are invited to a new game rather than told of the end.
     if (m_spiel.IsGameOver()) {
         sendStateToAll(HostCode::InviteToStart);
+        announceLeave(nick);
         endGame(TGameEnd::TooFewGuns);
         return;
     }
     const QStringList skipped = passAbsentTurns();
     sendStateToAll(m_gameRunning ? HostCode::NextMove : HostCode::InviteToStart);
+    announceLeave(nick);
     for (const QString& line : skipped)
         sendHostChat(line);
     planTurnClock(false);
+}
+
+void TSession::announceLeave(const QString& nick)
+{
+    if (!nick.isEmpty())
+        sendHostChat(leaveNotice(nick));
 }
 
 void TSession::endGame(TGameEnd end)
@@ -422,6 +454,8 @@ void TSession::endGame(TGameEnd end)
     // (a leave before any start): each game counts once.
     if (m_gameRunning && end != TGameEnd::TooFewPlayers)
         sendHostChat(m_score.gameOver(m_spiel, m_clients));
+    if (m_gameRunning)
+        m_out.gameMarks.push_back({m_out.toAll.size(), false});
     m_gameRunning = false;
     if (end != TGameEnd::TooFewGuns)
         setNeueLandschaftEnabled(true);
@@ -444,7 +478,7 @@ void TSession::silentConnection(std::int32_t id)
 
 bool TSession::turnClockRules() const
 {
-    return m_turnClock.isOn() && m_gameRunning && m_spiel.GameMode == GameModes::TakeTurns;
+    return m_turnClock.isOn() && m_gameRunning && m_spiel.GameMode == TGameMode::TakeTurns;
 }
 
 void TSession::planTurnClock(bool turnPassed)

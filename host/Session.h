@@ -4,6 +4,7 @@
 #include "host/Score.h"
 #include "host/TurnClock.h"
 #include "model/Spiel.h"
+#include "protocol/Messages.h"
 #include "toolkit/KeepAlive.h"
 
 #include <QByteArray>
@@ -11,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -21,8 +23,6 @@ namespace krachberg {
 
 class TSurface;
 
-// The nick name of the host's own chat lines.
-inline constexpr char HostNick[] = "Krachberg";
 // A connection that has not answered its welcome with a nick name by then is closed and
 // handled as a leave: silent connections would otherwise hold the slots for good. The time
 // counts from the moment the peer's TCP has acknowledged the welcome: over a lossy link the
@@ -48,6 +48,14 @@ struct TSessionOutput {
     // The messages among sends that went to every registered client, each once, in order:
     // what a record of the game takes.
     std::vector<QByteArray> toAll;
+    // Where among toAll a game began or ended in this operation, in order: a start comes
+    // before the state that begins its game, an end after the game's last message (the line
+    // on its winner). A record of the game keeps what lies between.
+    struct TGameMark {
+        std::size_t at = 0;
+        bool start = false;
+    };
+    std::vector<TGameMark> gameMarks;
     // Connections the host closes from its side, after their last sends.
     std::vector<TConnectionId> closes;
     // Connections that were just sent a welcome: the owner calls welcomeAcknowledged once
@@ -97,7 +105,7 @@ public:
 
     // "Server starten", up to listening: a new landscape, the game mode (GameModes; a later
     // choice changes nothing for this session), the game drawn.
-    void startHosting(std::int32_t gameMode);
+    void startHosting(TGameMode gameMode);
     // The owner listens on port from now on.
     TSessionOutput hostingStarted(quint16 port, TSessionTime now);
     // The owner has stopped listening and closed every connection.
@@ -176,6 +184,11 @@ private:
     void shot(std::int32_t id, const QByteArray& payload);
     // The client goes; its connection is closed unless it has ended already.
     void leave(std::int32_t id, bool connectionEnded = false);
+    // Once the state of the shot has gone out: a line for every gun it put out of a running
+    // game, by the slots' state before the shot.
+    void announceKnockOuts(const std::array<TPlayerSlot, SlotCount + 1>& before);
+    // A line for a player who joined under a name; none for one who never named itself.
+    void announceLeave(const QString& nick);
     // After the state that tells the players of the end has gone out: no game runs, the turn
     // clock stops, and a game that ran until now counts for its winner once.
     void endGame(TGameEnd end);

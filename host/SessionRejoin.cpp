@@ -61,7 +61,7 @@ void TSession::goneForNow(std::int32_t id)
     log(QStringLiteral("gone %1: slot %2 (%3), its gun waits %4 s").arg(id).arg(slot).arg(nick).arg(m_rejoinTimeS));
     showClients();
     sendHostChat(goneForNowNotice(nick, m_rejoinTimeS));
-    if (m_spiel.GameMode != GameModes::TakeTurns || m_spiel.Turn != slot)
+    if (m_spiel.GameMode != TGameMode::TakeTurns || m_spiel.Turn != slot)
         return;
     const QStringList skipped = passAbsentTurns();
     if (skipped.isEmpty())
@@ -106,7 +106,7 @@ bool TSession::isAbsentSlot(std::int32_t slot) const
 QStringList TSession::passAbsentTurns()
 {
     QStringList lines;
-    if (!m_gameRunning || m_spiel.GameMode != GameModes::TakeTurns || m_absent.empty())
+    if (!m_gameRunning || m_spiel.GameMode != TGameMode::TakeTurns || m_absent.empty())
         return lines;
     const auto someoneThereHasAGun = [this] {
         for (std::int32_t slot = 1; slot <= SlotCount; ++slot)

@@ -2,25 +2,35 @@
 
 #include "bot/Bot.h"
 #include "client/FormClient.h"
+#include "client/sounds/EffectSounds.h"
+#include "host/FileRecorder.h"
+#include "lobby/FormRecordings.h"
 #include "lobby/LocalAddress.h"
 #include "model/Random.h"
 #include "toolkit/ClientSocket.h"
 #include "toolkit/ErrorReport.h"
 #include "toolkit/Fonts.h"
+#include "toolkit/GameSearch.h"
+#include "toolkit/HostAndPort.h"
 #include "toolkit/PaintBox.h"
+#include "toolkit/SocketErrors.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QHostInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QNetworkInterface>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 
 #include <random>
+#include <utility>
 
 namespace krachberg {
 
@@ -28,12 +38,25 @@ namespace {
 
 // The design's outer size is 314 x 477; the frame of the desktop it was made on takes 8 pixels
 // of the width and 34 of the height (the player window's 466 x 477 has a client area of
-// 458 x 443). The window manager adds its own frame around this client area.
+// 458 x 443). The window manager adds its own frame around this client area. Below the
+// design's controls, which keep their places, come the host's address and the games found on
+// the LAN; the window is that much taller.
 constexpr int ClientWidth = 306;
-constexpr int ClientHeight = 443;
+constexpr int DesignClientHeight = 443;
+constexpr int ServerAddressTop = DesignClientHeight - 4;
+constexpr int GamesLabelTop = ServerAddressTop + 18;
+constexpr int GamesListTop = GamesLabelTop + 16;
+constexpr int GamesListHeight = 97;
+constexpr int ClientHeight = GamesListTop + GamesListHeight + 8;
 constexpr int ListLineHeight = 13;
 // Room beside an entry's text in the list, so that its last letter is not at the edge.
 constexpr int ListTextMargin = 6;
+// Where the first player window opens; each further one opens this far to the right and down
+// from the one before, so that every window's caption and battlefield can be seen, and after
+// this many the places start again.
+constexpr QPoint FirstClientPlace(500, 110);
+constexpr QPoint NextClientOffset(30, 30);
+constexpr int ClientPlaces = 8;
 
 template <typename Widget>
 Widget* named(Widget* widget, const char* name)
@@ -48,6 +71,28 @@ QLabel* label(const char* name, const QString& caption, int left, int top, QWidg
     l->move(left, top);
     l->adjustSize();
     return l;
+}
+
+// One entry of "Spiele im Netz": "Annas Rechner, 192.168.1.20:5000, nacheinander, 3/10, läuft".
+QString foundGameText(const TFoundGame& found, const QString& where)
+{
+    const TGameAnnouncement& g = found.game;
+    QStringList parts{g.name.isEmpty() ? QStringLiteral("?") : g.name, where,
+                      g.gameMode == TGameMode::FireTogether ? QStringLiteral("gemeinsam") : QStringLiteral("nacheinander"),
+                      QStringLiteral("%1/%2").arg(g.players).arg(g.players + g.free)};
+    if (g.running)
+        parts.append(QStringLiteral("läuft"));
+    return parts.join(QStringLiteral(", "));
+}
+
+// The one message of a host that may not open its port: on Linux only root may listen below
+// 1024, and the game's port is 80.
+QString portNotPermittedText(std::uint16_t port)
+{
+    return QStringLiteral("Der Server darf Port %1 nicht öffnen: dafür fehlen die Rechte (unter Linux öffnet nur "
+                          "root Ports unter 1024). Starten Sie das Spiel mit --port 5000 (alle Mitspieler ebenso), "
+                          "oder nutzen Sie den installierten Dienst krachberg-host@%1.")
+        .arg(port);
 }
 
 std::uint32_t millisecondsSinceMidnightUtc()
@@ -86,13 +131,21 @@ void TFormServer::createControls()
     RG_Spielart->setGeometry(48, 56, 145, 65);
     m_spielart = new QButtonGroup(RG_Spielart);
     // The items share the group below its caption line, one above the other.
-    const QString items[] = {QStringLiteral("nacheinander feuern"), QStringLiteral("gemeinsam feuern")};
-    for (int index = 0; index < 2; ++index) {
-        auto* item = new QRadioButton(items[index], RG_Spielart);
-        item->setGeometry(8, 14 + index * 23, 135, 23);
-        m_spielart->addButton(item, index);
+    // Each item's id in the group is its game mode.
+    const std::pair<TGameMode, QString> items[] = {
+        {TGameMode::TakeTurns, QStringLiteral("nacheinander feuern")},
+        {TGameMode::FireTogether, QStringLiteral("gemeinsam feuern")},
+    };
+    int row = 0;
+    for (const auto& [mode, caption] : items) {
+        auto* item = new QRadioButton(caption, RG_Spielart);
+        item->setGeometry(8, 14 + row * 23, 135, 23);
+        m_spielart->addButton(item, static_cast<int>(mode));
+        ++row;
     }
-    m_spielart->button(m_options.gameMode == 1 ? 1 : 0)->setChecked(true);
+    const TGameMode chosen =
+        m_options.gameMode == TGameMode::FireTogether ? TGameMode::FireTogether : TGameMode::TakeTurns;
+    m_spielart->button(static_cast<int>(chosen))->setChecked(true);
 
     Label1 = label("Label1", QStringLiteral("connected:"), 200, 24, this);
 
@@ -129,13 +182,30 @@ void TFormServer::createControls()
     setTabOrder(E_Address, LB_Connected);
     setTabOrder(LB_Connected, E_NickName);
     setTabOrder(E_NickName, B_NeueLandschaft);
-    setTabOrder(B_NeueLandschaft, m_spielart->button(0));
-    setTabOrder(m_spielart->button(0), m_spielart->button(1));
+    QAbstractButton* takeTurns = m_spielart->button(static_cast<int>(TGameMode::TakeTurns));
+    setTabOrder(B_NeueLandschaft, takeTurns);
+    setTabOrder(takeTurns, m_spielart->button(static_cast<int>(TGameMode::FireTogether)));
 
     // Made last, so that it comes last in the tab order.
     B_Computer = named(new QPushButton(QStringLiteral("Computer"), this), "B_Computer");
     B_Computer->setGeometry(200, 152, 97, 25);
     B_Computer->setEnabled(false);
+
+    // Below the design's controls, and after them in the tab order.
+    L_ServerAddress = named(new QLabel(this), "L_ServerAddress");
+    L_ServerAddress->setGeometry(8, ServerAddressTop, 289, 16);
+    L_ServerAddress->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+    Label4 = label("Label4", QStringLiteral("Spiele im Netz:"), 8, GamesLabelTop, this);
+
+    LB_Spiele = named(new QListWidget(this), "LB_Spiele");
+    LB_Spiele->setGeometry(8, GamesListTop, 289, GamesListHeight);
+    LB_Spiele->setTextElideMode(Qt::ElideNone);
+    LB_Spiele->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    LB_Spiele->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    B_Aufnahmen = named(new QPushButton(QStringLiteral("Aufnahmen"), this), "B_Aufnahmen");
+    B_Aufnahmen->setGeometry(200, 184, 97, 25);
+    B_Aufnahmen->setEnabled(!m_options.recordingsDir.isEmpty());
 }
 
 void TFormServer::connectHandlers()
@@ -144,11 +214,23 @@ void TFormServer::connectHandlers()
     connect(B_Client, &QPushButton::clicked, this, &TFormServer::B_ClientClick);
     connect(B_Computer, &QPushButton::clicked, this, &TFormServer::B_ComputerClick);
     connect(B_NeueLandschaft, &QPushButton::clicked, this, &TFormServer::B_NeueLandschaftClick);
+    connect(LB_Spiele, &QListWidget::currentItemChanged, this,
+            [this](QListWidgetItem* item) { LB_SpieleChoose(item); });
+    connect(LB_Spiele, &QListWidget::itemClicked, this, &TFormServer::LB_SpieleChoose);
+    // A double click, or Enter on an entry.
+    connect(LB_Spiele, &QListWidget::itemActivated, this, &TFormServer::LB_SpieleActivate);
+    connect(&m_searchRefresh, &QTimer::timeout, this, &TFormServer::searchNow);
+    connect(B_Aufnahmen, &QPushButton::clicked, this, &TFormServer::B_AufnahmenClick);
 }
 
-int TFormServer::spielartIndex() const
+TGameMode TFormServer::gameMode() const
 {
-    return m_spielart->checkedId();
+    return static_cast<TGameMode>(m_spielart->checkedId());
+}
+
+QString TFormServer::nextComputerName() const
+{
+    return QStringLiteral("Computer %1").arg(m_computers + 1);
 }
 
 std::uint16_t TFormServer::joinPort() const
@@ -161,12 +243,92 @@ std::uint16_t TFormServer::joinPort() const
 void TFormServer::FormCreate()
 {
     seedRandom(m_options.seed ? *m_options.seed : millisecondsSinceMidnightUtc());
+    if (!m_options.recordingsDir.isEmpty())
+        m_recorder = std::make_unique<TFileRecorder>(m_options.recordingsDir, LobbyKeptGames);
     m_host = std::make_unique<THost>(Anzeige, static_cast<THostView*>(this));
     m_host->setTurnTime(m_options.turnTimeS);
+    m_host->setRecorder(m_recorder.get());
     m_host->setRejoinTime(m_options.rejoinTimeS);
     // An interface address taken in place of a loopback one often has no name of its own;
     // the player's nick name then is this machine's name rather than nothing.
     fillLocalAddress(E_Address, E_NickName);
+
+    m_search = new TGameSearch(this);
+    connect(m_search, &TGameSearch::answered, this, &TFormServer::showFoundGames);
+    // The lobby asks from where its host would listen: in a test, only loopback.
+    const QHostAddress from = m_options.searchLan ? QHostAddress(QHostAddress::Any) : m_options.listenAddress;
+    if (m_search->open(from)) {
+        m_searchRefresh.start(SearchRefreshMs);
+        QMetaObject::invokeMethod(this, &TFormServer::searchNow, Qt::QueuedConnection);
+    }
+}
+
+void TFormServer::searchNow()
+{
+    if (!m_search)
+        return;
+    m_search->forgetSilent(FoundGameLifetimeMs);
+    QList<QHostAddress> targets = m_options.searchTargets;
+    if (m_options.searchLan)
+        targets += lanQueryTargets();
+    m_search->query(targets, m_options.discoveryPort);
+    showFoundGames();
+}
+
+// Refills the list; the entry chosen stays chosen while its game is there, and refilling
+// chooses nothing.
+void TFormServer::showFoundGames()
+{
+    const QListWidgetItem* current = LB_Spiele->currentItem();
+    const QString chosen = current != nullptr ? current->data(Qt::UserRole).toString() : QString();
+    const QSignalBlocker quiet(LB_Spiele);
+    LB_Spiele->clear();
+    const QFontMetrics metrics(LB_Spiele->font());
+    for (const TFoundGame& found : m_search->found().games()) {
+        const QString where = joinHostAndPort(found.address, found.game.port);
+        const QString text = foundGameText(found, where);
+        auto* item = new QListWidgetItem(text, LB_Spiele);
+        item->setData(Qt::UserRole, where);
+        item->setToolTip(text);
+        item->setSizeHint(QSize(metrics.horizontalAdvance(text) + ListTextMargin, ListLineHeight));
+        if (where == chosen)
+            LB_Spiele->setCurrentItem(item);
+    }
+}
+
+void TFormServer::LB_SpieleChoose(QListWidgetItem* item)
+{
+    if (item == nullptr)
+        return;
+    E_Address->setText(item->data(Qt::UserRole).toString());
+}
+
+void TFormServer::LB_SpieleActivate(QListWidgetItem* item)
+{
+    if (item == nullptr)
+        return;
+    LB_SpieleChoose(item);
+    B_ClientClick();
+}
+
+// The host answers searches from where it listens, on the discovery port; a host that cannot
+// (the port held by a program that does not share it) still plays, found by its address.
+void TFormServer::startAnswering()
+{
+    const QString name = m_options.name.isEmpty() ? QHostInfo::localHostName() : m_options.name;
+    m_responder = std::make_unique<TDiscoveryResponder>([this, name] { return announcementOf(*m_host, name); });
+    // "Server:" holds this machine's address unless a player typed or chose another one.
+    const QList<QHostAddress> own = QNetworkInterface::allAddresses();
+    const std::optional<THostAndPort> typed = parseHostAndPort(E_Address->text(), m_host->port());
+    const bool typedIsOwn = typed && own.contains(QHostAddress(typed->host));
+    const QString address = typedIsOwn ? typed->host : firstInterfaceIP(own);
+    const QString shown = joinHostAndPort(address.isEmpty() ? QStringLiteral("127.0.0.1") : address, m_host->port());
+    QString why;
+    if (!m_responder->start(m_options.listenAddress, m_options.discoveryPort, &why)) {
+        L_ServerAddress->setText(QStringLiteral("Server läuft unter %1 (nicht im Netz zu finden: %2)").arg(shown, why));
+        return;
+    }
+    L_ServerAddress->setText(QStringLiteral("Server läuft unter %1").arg(shown));
 }
 
 // The player windows close with the lobby: each says goodbye to its host and closes its
@@ -175,7 +337,20 @@ void TFormServer::FormClose()
 {
     for (TFormClient* form : m_clientForms)
         form->close();
+    m_searchRefresh.stop();
+    m_responder.reset();
+    if (m_recordings != nullptr)
+        m_recordings->close();
     m_host.reset();
+}
+
+void TFormServer::B_AufnahmenClick()
+{
+    if (m_recordings == nullptr)
+        m_recordings = new TFormRecordings(m_options.recordingsDir, this);
+    m_recordings->refresh();
+    m_recordings->show();
+    m_recordings->raise();
 }
 
 void TFormServer::B_ServerClick()
@@ -183,12 +358,18 @@ void TFormServer::B_ServerClick()
     if (!m_host)
         return;
     // The mode is read here only: a choice made later changes nothing for this host.
-    const QString error = m_host->startHosting(m_options.port, m_options.listenAddress, spielartIndex());
+    const QString error = m_host->startHosting(m_options.port, m_options.listenAddress, gameMode());
     if (!error.isEmpty()) {
-        reportError(error);
+        // Nothing listens then: the lobby may try again.
+        const bool notPermitted =
+            error.contains(QStringLiteral("(%1)").arg(socketErrorNumber(QAbstractSocket::SocketAccessError)));
+        reportError(notPermitted ? portNotPermittedText(m_options.port) : error);
         return;
     }
     B_Server->setEnabled(false);
+    // The host keeps the mode it started with.
+    RG_Spielart->setEnabled(false);
+    startAnswering();
     OpenClientWindow();
 }
 
@@ -209,6 +390,8 @@ void TFormServer::B_ComputerClick()
     options.address = QStringLiteral("127.0.0.1");
     options.port = m_host->port();
     options.seed = std::random_device{}();
+    options.nick = nextComputerName();
+    ++m_computers;
     auto* bot = new TBot(options, this);
     connect(bot, &TBot::finished, bot, &QObject::deleteLater);
     bot->open();
@@ -218,9 +401,14 @@ void TFormServer::OpenClientWindow()
 {
     if (m_host && !m_host->mayOpenPlayerWindow())
         return;
+    // One loudspeaker for all windows; a window plays nothing once it is closed.
+    if (m_sounds == nullptr)
+        m_sounds = new TEffectSounds(this);
     auto* form = new TFormClient(this);
+    form->move(FirstClientPlace + NextClientOffset * static_cast<int>(m_clientForms.size() % ClientPlaces));
     m_clientForms.append(form);
     ClientForm = form;
+    form->setSoundSink(m_sounds);
     form->show();
     const QString address = E_Address->text();
     form->cs->setAddress(address);

@@ -1,11 +1,16 @@
 #pragma once
 
+#include "host/DiscoveryResponder.h"
 #include "host/Host.h"
+#include "protocol/Discovery.h"
+#include "model/Spiel.h"
 #include "protocol/Rejoin.h"
 #include "toolkit/DefaultPort.h"
 
 #include <QHostAddress>
 #include <QList>
+#include <QString>
+#include <QTimer>
 #include <QWidget>
 
 #include <cstdint>
@@ -18,11 +23,16 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QListWidgetItem;
 class QPushButton;
 
 namespace krachberg {
 
+class TEffectSounds;
+class TFileRecorder;
 class TFormClient;
+class TFormRecordings;
+class TGameSearch;
 class TPaintBox;
 
 struct TLobbyOptions {
@@ -31,15 +41,32 @@ struct TLobbyOptions {
     std::uint16_t port = DefaultPort;
     // Without one, the generator is seeded from the clock.
     std::optional<std::uint32_t> seed;
-    // The game mode selected in "Spielart" when the lobby opens: 0 take turns, 1 fire together.
-    int gameMode = 0;
-    // Where "Server starten" listens: every IPv4 interface, so that other machines can join.
-    QHostAddress listenAddress = QHostAddress(QHostAddress::AnyIPv4);
+    // The game mode selected in "Spielart" when the lobby opens.
+    TGameMode gameMode = TGameMode::TakeTurns;
+    // Where "Server starten" listens: every interface, IPv6 and IPv4, so that other machines
+    // can join. The host's answers to searches listen there too.
+    QHostAddress listenAddress = QHostAddress(QHostAddress::Any);
     // Seconds for a shot when taking turns, 0 for no limit.
     std::int32_t turnTimeS = DefaultTurnTimeS;
     // Seconds a player whose connection breaks during a game keeps its gun, 0: a break is a
     // leave.
     std::int32_t rejoinTimeS = DefaultRejoinTimeS;
+
+    // Finding games on the LAN. The name this lobby's host answers with; empty: this
+    // machine's host name.
+    QString name;
+    // The UDP port where the host answers searches and where the searches go (0: the host
+    // answers on a port of the system's choice, as tests need).
+    std::uint16_t discoveryPort = DiscoveryPort;
+    // Whether "Spiele im Netz" asks the whole LAN (every interface's broadcast address and
+    // IPv6 multicast). Off unless the program turns it on, so that no lobby made in a test
+    // sends anything to a network beyond its own.
+    bool searchLan = false;
+    // Further addresses asked at each refresh, on discoveryPort.
+    QList<QHostAddress> searchTargets;
+    // Where the host keeps its last LobbyKeptGames games and "Aufnahmen" finds them; empty:
+    // the host records nothing.
+    QString recordingsDir;
 };
 
 // The lobby, the program's main window "Krachberg": host a game ("Server starten") or join one
@@ -67,6 +94,18 @@ public:
     QPushButton* B_Computer;
     TPaintBox* Anzeige;
     QGroupBox* RG_Spielart;
+    // Below the design's controls: where this lobby's host can be reached once it hosts, and
+    // the games found on the LAN ("Spiele im Netz").
+    QLabel* L_ServerAddress;
+    QLabel* Label4;
+    QListWidget* LB_Spiele;
+
+    // How often "Spiele im Netz" asks again, and how long a game that stopped answering stays.
+    static constexpr int SearchRefreshMs = 2000;
+    static constexpr int FoundGameLifetimeMs = 5000;
+    // Opens the list of the games this lobby's host recorded.
+    QPushButton* B_Aufnahmen;
+    TFormRecordings* recordingsForm() const { return m_recordings; }
 
     // The host of this run, whether it hosts or not; null once the lobby has closed.
     THost* host() const { return m_host.get(); }
@@ -74,10 +113,16 @@ public:
     TFormClient* ClientForm = nullptr;
     const QList<TFormClient*>& clientForms() const { return m_clientForms; }
 
-    // The selected game mode: 0 take turns, 1 fire together.
-    int spielartIndex() const;
+    // The game mode selected in "Spielart".
+    TGameMode gameMode() const;
+    // The nick name of the next computer player: "Computer 1", "Computer 2", ...
+    QString nextComputerName() const;
     // The port that this lobby's player windows connect to.
     std::uint16_t joinPort() const;
+    // The answers of this lobby's host to searches; null while it does not host.
+    const TDiscoveryResponder* responder() const { return m_responder.get(); }
+    // Asks the LAN at once, as the refresh does every SearchRefreshMs.
+    void searchNow();
 
 signals:
     // The lobby has closed; the program ends with it.
@@ -96,7 +141,12 @@ private:
     void B_ClientClick();
     void B_ComputerClick();
     void B_NeueLandschaftClick();
+    void B_AufnahmenClick();
     void OpenClientWindow();
+    void LB_SpieleChoose(QListWidgetItem* item);
+    void LB_SpieleActivate(QListWidgetItem* item);
+    void showFoundGames();
+    void startAnswering();
 
     void showClients(const QStringList& lines) override;
     void setNeueLandschaftEnabled(bool enabled) override;
@@ -104,8 +154,18 @@ private:
 
     TLobbyOptions m_options;
     QButtonGroup* m_spielart = nullptr;
+    // Made before the host and gone after it: the host tells it of every game.
+    std::unique_ptr<TFileRecorder> m_recorder;
     std::unique_ptr<THost> m_host;
+    std::unique_ptr<TDiscoveryResponder> m_responder;
+    TGameSearch* m_search = nullptr;
+    QTimer m_searchRefresh;
+    TFormRecordings* m_recordings = nullptr;
     QList<TFormClient*> m_clientForms;
+    // The player windows' loudspeaker, made with the first window.
+    TEffectSounds* m_sounds = nullptr;
+    // Computer players added so far; each gets a name of its own, so their wins count apart.
+    int m_computers = 0;
 };
 
 } // namespace krachberg

@@ -1,12 +1,12 @@
 #include "model/Spiel.h"
 
 #include "model/Crater.h"
+#include "model/Extended.h"
 #include "model/Flight.h"
 #include "model/Surface.h"
 #include "model/ViewMapping.h"
 
 #include <array>
-#include <cmath>
 #include <cstdlib>
 #include <span>
 
@@ -15,7 +15,7 @@ namespace krachberg {
 namespace {
 
 // This game's pi, as the extended number nearest to 3.1415927.
-constexpr long double GamePi = 3.1415927L;
+const TExtended GamePi = 3.1415927_ext;
 
 // The points of a path on their way to the view, handed over a batch at a time.
 class TPathPlotter {
@@ -30,8 +30,8 @@ public:
 
     void plot(float x, float y)
     {
-        const std::int32_t px = m_x.pixel(x);
-        const std::int32_t py = m_y.pixel(y);
+        const std::int32_t px = m_x.pixel(extendedFrom(x));
+        const std::int32_t py = m_y.pixel(extendedFrom(y));
         if (px < 0 || py < 0)
             return;
         m_batch[m_count++] = {px, py};
@@ -62,13 +62,11 @@ private:
 TFlight TFlight::launch(const TShot& shot, std::int32_t gunX, std::int32_t gunY)
 {
     TFlight f;
-    f.rad = static_cast<float>(static_cast<long double>(shot.Angle) * 1 / 180 * GamePi);
-    f.vy = static_cast<float>(std::sin(static_cast<long double>(f.rad)) *
-                              -static_cast<long double>(shot.Speed) / 100);
-    f.vx = static_cast<float>(std::cos(static_cast<long double>(f.rad)) *
-                              static_cast<long double>(shot.Speed) / 100);
-    f.x = static_cast<float>(static_cast<long double>(gunX));
-    f.y = static_cast<float>(static_cast<long double>(gunY) - 5);
+    f.rad = roundedToFloat(TExtended(shot.Angle) * 1 / 180 * GamePi);
+    f.vy = roundedToFloat(extendedSin(extendedFrom(f.rad)) * -TExtended(shot.Speed) / 100);
+    f.vx = roundedToFloat(extendedCos(extendedFrom(f.rad)) * TExtended(shot.Speed) / 100);
+    f.x = roundedToFloat(TExtended(gunX));
+    f.y = roundedToFloat(TExtended(gunY) - 5);
     return f;
 }
 
@@ -81,7 +79,7 @@ TImpact TSpiel::Fire(TShot Shot)
 
     const TPlayerSlot& gun = Players[Shot.Player];
     TFlight f = TFlight::launch(Shot, gun.X, gun.Y);
-    const long double push = TFlight::windPush(Shot.Wind);
+    const TExtended push = TFlight::windPush(Shot.Wind);
     const float highestRest = highestRestRow(*this);
     std::int32_t steps = 0;
     while (steps < MaxFlightSteps && !(f.y >= highestRest && atRest(*this, f.x, f.y))) {
@@ -113,7 +111,7 @@ void plotPath(const TSpiel& spiel, const TShot& shot, bool toRest, std::int32_t 
     const TPlayerSlot& gun = spiel.Players[shot.Player];
     const TColor colour = SlotColours[shot.Player];
     TFlight f = TFlight::launch(shot, gun.X, gun.Y);
-    const long double push = TFlight::windPush(shot.Wind);
+    const TExtended push = TFlight::windPush(shot.Wind);
     const float highestRest = toRest ? highestRestRow(spiel) : 0;
     TPathPlotter plotter(*spiel.PaintBox, colour);
     auto landed = [&] { return toRest && f.y >= highestRest && atRest(spiel, f.x, f.y); };
@@ -129,6 +127,11 @@ void plotPath(const TSpiel& spiel, const TShot& shot, bool toRest, std::int32_t 
 void TSpiel::DrawFlightPath(TShot Shot) const
 {
     plotPath(*this, Shot, true, MaxFlightSteps);
+}
+
+void TSpiel::DrawFlightSteps(TShot Shot, std::int32_t Steps) const
+{
+    plotPath(*this, Shot, true, Steps);
 }
 
 void TSpiel::DrawAimHint(TShot Shot) const

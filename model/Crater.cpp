@@ -26,7 +26,7 @@ void digCrater(TSpiel& spiel, std::int32_t m)
             TPlayerSlot& slot = spiel.Players[j];
             if (slot.X == col) {
                 slot.Y = spiel.Heights[col];
-                slot.Damage += spiel.GameMode == GameModes::TakeTurns ? (6 - d) * (6 - d) : 6 - d;
+                slot.Damage += spiel.GameMode == TGameMode::TakeTurns ? (6 - d) * (6 - d) : 6 - d;
             }
             if (slot.Damage > OutDamage)
                 slot.Damage = OutDamage;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/Extended.h"
 #include "model/Spiel.h"
 
 #include <algorithm>
@@ -7,10 +8,13 @@
 namespace krachberg {
 
 // The flight state of one shell. Every quantity is a single-precision float; every assignment
-// is evaluated in extended precision (long double) and rounded to float when it is stored,
+// is evaluated in extended precision (TExtended) and rounded to float when it is stored,
 // with the operands in the order the game has always used. launch and steps must stay exactly
 // so: impact columns, and so who gets hit, depend on the last bit.
 struct TFlight {
+    // What gravity adds to vy in each step.
+    static inline const TExtended GravityStep = 0.001_ext;
+
     float rad = 0;
     float vx = 0;
     float vy = 0;
@@ -21,19 +25,19 @@ struct TFlight {
     static TFlight launch(const TShot& shot, std::int32_t gunX, std::int32_t gunY);
 
     // The wind's sideways push per step, the same for every step of a flight.
-    static long double windPush(std::int32_t wind) { return static_cast<long double>(wind) / 300000; }
+    static TExtended windPush(std::int32_t wind) { return TExtended(wind) / 300000; }
 
     // The first half of a step: the wind's sideways push.
     void push(std::int32_t wind) { pushBy(windPush(wind)); }
     // The same with the push worked out once for the whole flight.
-    void pushBy(long double windPush) { vx = static_cast<float>(windPush + vx); }
+    void pushBy(const TExtended& windPush) { vx = roundedToFloat(windPush + extendedFrom(vx)); }
 
     // The second half of a step: move, then gravity.
     void move()
     {
-        x = static_cast<float>(static_cast<long double>(x) + vx);
-        y = static_cast<float>(static_cast<long double>(y) + vy);
-        vy = static_cast<float>(0.001L + vy);
+        x = roundedToFloat(extendedFrom(x) + extendedFrom(vx));
+        y = roundedToFloat(extendedFrom(y) + extendedFrom(vy));
+        vy = roundedToFloat(GravityStep + extendedFrom(vy));
     }
 };
 

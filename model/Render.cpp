@@ -1,5 +1,6 @@
 #include "model/Spiel.h"
 
+#include "model/Extended.h"
 #include "model/Surface.h"
 #include "model/ViewMapping.h"
 #include "model/WindCaption.h"
@@ -11,9 +12,12 @@ namespace krachberg {
 
 namespace {
 
+// The deep band begins this share of the way from the ground down to the bottom row.
+const TExtended DeepBandShare = 0.9_ext;
+
 // A pixel edge of the view mapping. Unlike a plotted point, an edge may lie outside the view:
 // the surface clips the rectangle.
-std::int32_t edge(std::int32_t pixels, long double v)
+std::int32_t edge(std::int32_t pixels, const TExtended& v)
 {
     return TViewAxis(pixels).edge(v);
 }
@@ -27,14 +31,14 @@ void drawColumn(TSurface& surface, const TViewAxis& rows, std::int32_t left, std
 {
     const std::int32_t height = rows.pixels;
     const std::int32_t top = rows.edge(h);
-    const std::int32_t rockEnd = rows.edge(static_cast<long double>((BottomRow - h) * 40) / 100 + h);
+    const std::int32_t rockEnd = rows.edge(TExtended((BottomRow - h) * 40) / 100 + h);
     // The deep band runs to the bottom from its own edge, wherever the ground's top is.
-    const std::int32_t deepTop = rows.edge(h + static_cast<long double>(BottomRow - h) * 0.9L);
+    const std::int32_t deepTop = rows.edge(h + TExtended(BottomRow - h) * DeepBandShare);
     // Snow covers the rows from the top down to its edge that the deep band leaves.
     std::int32_t snowEnd = top;
     if (h < 150)
         snowEnd = std::max(
-            top, std::min(deepTop, rows.edge(static_cast<long double>((BottomRow - h) * 10) / 100 + h)));
+            top, std::min(deepTop, rows.edge(TExtended((BottomRow - h) * 10) / 100 + h)));
 
     surface.setFillColour(clWhite);
     surface.fillRect(left, top, right, snowEnd);
@@ -108,7 +112,7 @@ void TSpiel::Draw(std::int32_t OwnPlayer) const
         surface.textOut(5, 1, "Sie sind:");
     }
 
-    if (isSlotNumber(Turn) && GameMode == GameModes::TakeTurns) {
+    if (isSlotNumber(Turn) && GameMode == TGameMode::TakeTurns) {
         fillFramed(surface, w / 2, 0, w, 20, SlotColours[Turn]);
         surface.textOut(w / 2 + 5, 1, "Am Zug ist:");
     }

@@ -31,7 +31,7 @@ std::int32_t TSpiel::AddPlayer()
 
 void TSpiel::NextTurn()
 {
-    if (GameMode != GameModes::TakeTurns) {
+    if (GameMode != TGameMode::TakeTurns) {
         Turn = 0;
         ChangeWind();
         return;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Colours.h"
+#include "model/Colours.h"
 
 #include <array>
 #include <cstdint>
@@ -21,15 +21,20 @@ inline constexpr std::int32_t OutDamage = 100;
 // The state string carries the whole game but the view: heights, slot blocks, turn,
 // last shot, wind and game mode.
 inline constexpr std::size_t StateStringLength = 247;
-// No flight within the aiming ranges (angle 0..180, speed 0..100, wind -50..50) takes more
-// than about 2,100 steps; a flight still going at this bound comes to rest beside the field.
+// The aiming ranges: a barrel angle of 0..MaxAimAngle degrees (0 fires to the right, 180 to
+// the left) and a muzzle speed of 0..MaxAimSpeed.
+inline constexpr std::int32_t MaxAimAngle = 180;
+inline constexpr std::int32_t MaxAimSpeed = 100;
+// No flight within the aiming ranges (and wind -50..50) takes more than about 2,100 steps; a
+// flight still going at this bound comes to rest beside the field.
 inline constexpr std::int32_t MaxFlightSteps = 100000;
 
-// The values of TSpiel::GameMode, as the state string carries them.
-namespace GameModes {
-inline constexpr std::int32_t TakeTurns = 0;    // "nacheinander feuern"
-inline constexpr std::int32_t FireTogether = 1; // "gemeinsam feuern"
-} // namespace GameModes
+// The game modes, with the numbers the state string carries. A state string may carry any
+// other number; every rule treats a mode other than TakeTurns as firing together.
+enum class TGameMode : std::int32_t {
+    TakeTurns = 0,    // "nacheinander feuern"
+    FireTogether = 1, // "gemeinsam feuern"
+};
 
 struct TPlayerSlot {
     bool Active = false;
@@ -84,7 +89,7 @@ public:
     std::int32_t Turn = 1;
     TShot LastShot{};
     std::int32_t Wind = 0;
-    std::int32_t GameMode = GameModes::TakeTurns;
+    TGameMode GameMode = TGameMode::TakeTurns;
 
     // The first free slot, now active, or -1 when all ten are taken.
     std::int32_t AddPlayer();
@@ -102,6 +107,10 @@ public:
     TImpact Fire(TShot Shot);
     void DrawFlightPath(TShot Shot) const;
     void DrawAimHint(TShot Shot) const;
+    // The first Steps points of the path that DrawFlightPath plots, as the shell flies them:
+    // a replay draws a flight step by step with it. Steps beyond the flight's end plot nothing
+    // more.
+    void DrawFlightSteps(TShot Shot, std::int32_t Steps) const;
 
     // The whole battlefield as OwnPlayer sees it; OwnPlayer <= 0 is the host's view.
     void Draw(std::int32_t OwnPlayer) const;

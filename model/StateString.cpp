@@ -50,7 +50,7 @@ std::string TSpiel::StateToString() const
     s += encode(LastShot.Speed, 0);
     s += encode(LastShot.Wind, FieldBias);
     s += encode(Wind, FieldBias);
-    s += encode(GameMode, ModeBias);
+    s += encode(static_cast<std::int32_t>(GameMode), ModeBias);
     return s;
 }
 
@@ -80,7 +80,7 @@ void TSpiel::StateFromString(std::string_view state)
     LastShot.Speed = decode(state[243], 0);
     LastShot.Wind = decode(state[244], FieldBias);
     Wind = decode(state[245], FieldBias);
-    GameMode = decode(state[246], ModeBias);
+    GameMode = static_cast<TGameMode>(decode(state[246], ModeBias));
 }
 
 } // namespace krachberg

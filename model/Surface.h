@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Colours.h"
+#include "model/Colours.h"
 
 #include <cstddef>
 #include <span>
@@ -27,7 +27,7 @@ public:
 
     // Pixels outside the view are ignored.
     virtual void setPixel(int x, int y, TColor colour) = 0;
-    // Several pixels of one colour, in order, each as SetPixel sets it. A view that can plot a
+    // Several pixels of one colour, in order, each as setPixel sets it. A view that can plot a
     // batch faster overrides it.
     virtual void setPixels(std::span<const TPixelPos> pixels, TColor colour)
     {

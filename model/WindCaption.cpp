@@ -3,9 +3,8 @@
 #include "model/Locale.h"
 
 #include <algorithm>
-#include <charconv>
-#include <cmath>
 #include <cstdlib>
+#include <string>
 
 namespace krachberg {
 
@@ -15,21 +14,12 @@ constexpr const char* RightArrow = "\u00bb";
 constexpr const char* LeftArrow = "\u00ab";
 
 // Every wind the game carries (-50..205) has at most three significant digits in tenths, so
-// one decimal in fixed notation shows it exactly as the precision of three digits would.
+// one decimal in fixed notation shows it exactly as the precision of three digits would. The
+// digits are those of the integer itself: no rounding can move them, on any machine.
 std::string windNumber(std::int32_t wind)
 {
-    const long double tenths = std::fabs(static_cast<long double>(wind) / 10);
-    char digits[64];
-    const auto result =
-        std::to_chars(digits, digits + sizeof digits, tenths, std::chars_format::fixed, 1);
-    std::string number;
-    for (const char* c = digits; c != result.ptr; ++c) {
-        if (*c == '.')
-            number += decimalSeparator();
-        else
-            number += *c;
-    }
-    return number;
+    const std::int64_t tenths = std::abs(static_cast<std::int64_t>(wind));
+    return std::to_string(tenths / 10) + decimalSeparator() + std::to_string(tenths % 10);
 }
 
 std::string arrows(std::int32_t wind)

@@ -8,7 +8,7 @@ namespace krachberg {
 
 namespace {
 
-[[noreturn]] void Fail(QByteArrayView text)
+[[noreturn]] void fail(QByteArrayView text)
 {
     const QString message = QStringLiteral("'%1' is not a valid integer value").arg(fromWire(text));
     throw EConvertError(message.toStdString());
@@ -48,17 +48,17 @@ std::int32_t StrToInt(QByteArrayView text)
         i += 2;
     }
     if (i >= n)
-        Fail(text);
+        fail(text);
 
     std::uint64_t value = 0;
     if (hex) {
         for (; i < n; ++i) {
             const int digit = hexDigit(text[i]);
             if (digit < 0)
-                Fail(text);
+                fail(text);
             value = value * 16 + static_cast<std::uint64_t>(digit);
             if (value > 0xFFFFFFFFu)
-                Fail(text);
+                fail(text);
         }
         const auto bits = static_cast<std::uint32_t>(negative ? 0u - value : value);
         return static_cast<std::int32_t>(bits);
@@ -66,13 +66,13 @@ std::int32_t StrToInt(QByteArrayView text)
 
     for (; i < n; ++i) {
         if (text[i] < '0' || text[i] > '9')
-            Fail(text);
+            fail(text);
         value = value * 10 + static_cast<std::uint64_t>(text[i] - '0');
         if (value > 2147483648u)
-            Fail(text);
+            fail(text);
     }
     if (!negative && value > 2147483647u)
-        Fail(text);
+        fail(text);
     return negative ? static_cast<std::int32_t>(0 - value) : static_cast<std::int32_t>(value);
 }
 

@@ -33,6 +33,9 @@ inline constexpr std::int32_t Chat = 50;           // nick, ": ", text
 inline constexpr std::int32_t Leave = 999;         // "Bye"
 } // namespace PlayerCode
 
+// The nick name of the host's own chat lines.
+inline constexpr char HostNick[] = "Krachberg";
+
 // The host messages whose payload is the 247-byte state string.
 bool isStateCode(std::int32_t hostCode);
 inline constexpr qsizetype StateMessageLength = 4 + 247;
@@ -73,21 +76,5 @@ struct TShotRequest {
 
 // "slot,angle,speed"; throws EConvertError on the first field that is no integer.
 TShotRequest parseShotPayload(QByteArrayView payload);
-
-// Cuts what arrives from the host into messages. A state message has a fixed length: one that
-// arrives short waits for the bytes of the following reads, and what follows a complete one in
-// the same read is the next message. A welcome ends where the next message's header begins.
-// Every other message runs to the end of its read, but ends where a complete state message
-// begins that closes the read or is followed by the next message's header: a chat line and
-// the next move in one read are two messages.
-class THostMessageFramer {
-public:
-    // Appends one read and returns the messages that are complete now, in order.
-    QList<QByteArray> take(QByteArrayView read);
-    bool hasPartial() const { return !m_pending.isEmpty(); }
-
-private:
-    QByteArray m_pending;
-};
 
 } // namespace krachberg

@@ -1,6 +1,7 @@
 #include "toolkit/ClientSocket.h"
 
 #include "toolkit/ErrorReport.h"
+#include "toolkit/HostAndPort.h"
 #include "toolkit/KeepAlive.h"
 #include "toolkit/SocketErrors.h"
 
@@ -9,6 +10,25 @@
 #include <QTcpSocket>
 
 namespace krachberg {
+
+namespace {
+
+TConnectFailure failureOf(QAbstractSocket::SocketError error)
+{
+    if (error == QAbstractSocket::ConnectionRefusedError)
+        return TConnectFailure::Refused;
+    if (error == QAbstractSocket::HostNotFoundError)
+        return TConnectFailure::NameNotFound;
+    if (error == QAbstractSocket::NetworkError)
+        return TConnectFailure::NoRoute;
+    if (error == QAbstractSocket::SocketTimeoutError)
+        return TConnectFailure::NoAnswer;
+    if (error == QAbstractSocket::SocketAddressNotAvailableError)
+        return TConnectFailure::BadAddress;
+    return TConnectFailure::Other;
+}
+
+} // namespace
 
 TClientSocket::TClientSocket(QObject* parent) : QObject(parent), m_socket(new QTcpSocket(this))
 {
@@ -21,7 +41,16 @@ TClientSocket::TClientSocket(QObject* parent) : QObject(parent), m_socket(new QT
         // leave the player waiting for ever.
         enableKeepAlive(m_socket->socketDescriptor());
         m_connected = true;
+        m_connectTimer.stop();
         emit connected();
+    });
+    m_connectTimer.setSingleShot(true);
+    connect(&m_connectTimer, &QTimer::timeout, this, [this] {
+        if (m_socket->state() == QAbstractSocket::ConnectedState)
+            return;
+        m_socket->abort();
+        failConnecting(TConnectFailure::NoAnswer,
+                       asynchronousSocketErrorText(socketErrorNumber(QAbstractSocket::SocketTimeoutError)));
     });
     connect(m_socket, &QTcpSocket::readyRead, this, [this] {
         const QByteArray bytes = m_socket->readAll();
@@ -43,35 +72,39 @@ void TClientSocket::open(TConnectErrors errors)
     if (m_socket->state() != QAbstractSocket::UnconnectedState)
         return;
     m_connectErrors = errors;
-    if (m_address.isEmpty()) {
-        connectionNotMade(QStringLiteral("No address specified"));
+    m_target = m_address;
+    if (m_address.trimmed().isEmpty()) {
+        failConnecting(TConnectFailure::NoAddress, QStringLiteral("No address specified"));
         return;
     }
-    QHostAddress host;
-    if (!host.setAddress(m_address) || host.protocol() != QAbstractSocket::IPv4Protocol) {
-        connectionNotMade(asynchronousSocketErrorText(socketErrorNumber(QAbstractSocket::SocketAddressNotAvailableError)));
+    const std::optional<THostAndPort> where = parseHostAndPort(m_address, m_port);
+    if (!where) {
+        failConnecting(TConnectFailure::BadAddress,
+                       asynchronousSocketErrorText(socketErrorNumber(QAbstractSocket::SocketAddressNotAvailableError)));
         return;
     }
-    m_socket->connectToHost(host, m_port);
+    m_target = joinHostAndPort(where->host, where->port);
+    m_connectTimer.start(m_connectTimeoutMs);
+    // An address is taken as it is; anything else is a name, looked up by Qt without blocking.
+    const QHostAddress literal(where->host);
+    if (!literal.isNull())
+        m_socket->connectToHost(literal, where->port);
+    else
+        m_socket->connectToHost(where->host, where->port);
 }
 
-bool TClientSocket::isConnecting() const
+void TClientSocket::failConnecting(TConnectFailure failure, const QString& report)
 {
-    const QAbstractSocket::SocketState state = m_socket->state();
-    return state == QAbstractSocket::HostLookupState || state == QAbstractSocket::ConnectingState;
-}
-
-// Told after the call that asked for the connection has returned, as a failure the system
-// found out later is.
-void TClientSocket::connectionNotMade(const QString& text, bool refused)
-{
+    m_connectTimer.stop();
     if (m_connectErrors == TConnectErrors::Report)
-        reportError(text);
-    QMetaObject::invokeMethod(this, [this, text, refused] { emit connectFailed(text, refused); }, Qt::QueuedConnection);
+        reportError(report);
+    // Told after the running handler, like the report: the one that opened finishes first.
+    QMetaObject::invokeMethod(this, [this, failure] { emit connectFailed(failure); }, Qt::QueuedConnection);
 }
 
 void TClientSocket::close()
 {
+    m_connectTimer.stop();
     if (m_socket->state() == QAbstractSocket::ConnectedState) {
         m_socket->disconnectFromHost();
         return;
@@ -82,6 +115,12 @@ void TClientSocket::close()
 bool TClientSocket::isConnected() const
 {
     return m_socket->state() == QAbstractSocket::ConnectedState;
+}
+
+bool TClientSocket::isConnecting() const
+{
+    const QAbstractSocket::SocketState state = m_socket->state();
+    return state == QAbstractSocket::HostLookupState || state == QAbstractSocket::ConnectingState;
 }
 
 std::uint16_t TClientSocket::localPort() const
@@ -105,13 +144,14 @@ void TClientSocket::send(const QByteArray& message)
 
 void TClientSocket::onError(QAbstractSocket::SocketError error)
 {
-    if (!m_connected) {
-        connectionNotMade(asynchronousSocketErrorText(socketErrorNumber(error)),
-                          error == QAbstractSocket::ConnectionRefusedError);
+    if (!m_connected && m_connectTimer.isActive()) {
+        failConnecting(failureOf(error), asynchronousSocketErrorText(socketErrorNumber(error)));
         return;
     }
     if (error != QAbstractSocket::RemoteHostClosedError)
         reportError(asynchronousSocketErrorText(socketErrorNumber(error)));
+    if (!m_connected)
+        return;
     // A connection that broke (reset, keepalive or send time-out) ends like one the host
     // closed, once the socket has had its say.
     QMetaObject::invokeMethod(

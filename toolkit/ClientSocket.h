@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include "toolkit/DefaultPort.h"
 
@@ -13,10 +14,22 @@ class QTcpSocket;
 
 namespace krachberg {
 
+// Why a connection could not be made.
+enum class TConnectFailure {
+    NoAddress,    // nothing to connect to
+    BadAddress,   // the text is no address, name or port that can be read
+    NameNotFound, // the name has no address
+    Refused,      // nobody listens there
+    NoRoute,      // the network or the machine cannot be reached
+    NoAnswer,     // nothing came back within ConnectTimeoutMs
+    Other,
+};
+
 // A player's connection to the host: non-blocking, every notification an event of the event
 // loop. Its failures are reported (reportError), never thrown: "No address specified" when it
 // is opened without an address, "Asynchronous socket error %d" when the connection cannot be
-// made (unless it was opened quietly) or breaks. The host closing the connection is no error and shows nothing. Once
+// made (unless it was opened quietly) or breaks; a connection that cannot be made is also told
+// by connectFailed. The host closing the connection is no error and shows nothing. Once
 // connected, the connection is watched with TCP keepalive (toolkit/KeepAlive.h): a host that
 // vanished breaks it within 30 seconds.
 class TClientSocket : public QObject {
@@ -26,23 +39,33 @@ public:
     explicit TClientSocket(QObject* parent = nullptr);
     ~TClientSocket() override;
 
-    // A dotted IPv4 address; it is never looked up as a host name.
+    // Connecting to a connection that is not made within this gives up: otherwise TCP tries
+    // for minutes while the player looks at a window that does nothing.
+    static constexpr int ConnectTimeoutMs = 10000;
+    // Another time for that, for tests that must not wait ten seconds.
+    void setConnectTimeout(int ms) { m_connectTimeoutMs = ms; }
+
+    // Where to connect, as typed: a dotted IPv4 address, an IPv6 address or a host name, each
+    // optionally with ":PORT" (toolkit/HostAndPort.h); without one the port below. A name is
+    // looked up without blocking.
     QString address() const { return m_address; }
     void setAddress(const QString& address) { m_address = address; }
     std::uint16_t port() const { return m_port; }
     void setPort(std::uint16_t port) { m_port = port; }
+    // Where the last open went, "host:port" ("[::1]:5000"), or the address as typed when it
+    // could not be read.
+    QString target() const { return m_target; }
 
     // How a failure to connect is told: reported, or only by connectFailed (an attempt to
     // come back, whose failures the status line tells).
     enum class TConnectErrors { Report, Quiet };
 
     // Starts connecting and returns at once; a socket that is open or opening stays as it is.
-    // connectFailed follows when the connection cannot be made.
     void open(TConnectErrors errors = TConnectErrors::Report);
-    // Connecting and not connected yet.
-    bool isConnecting() const;
     void close();
     bool isConnected() const;
+    // Connecting and not connected yet.
+    bool isConnecting() const;
     // The port of this end of the connection; 0 while there is none.
     std::uint16_t localPort() const;
 
@@ -51,24 +74,27 @@ public:
     void send(const QByteArray& message);
 
 signals:
-    // The connection asked for by open is made.
+    // The connection that open started is made.
     void connected();
-    // The connection asked for by open cannot be made, with the text the report has;
-    // refused when the host's machine answered that nobody listens on the port.
-    void connectFailed(const QString& text, bool refused);
     // Everything that was waiting at one read notification.
     void read(const QByteArray& bytes);
     // The connection that was made has ended: closed by either side, or broken. Emitted once
     // per connection.
     void disconnected();
+    // The connection that open started could not be made; emitted after the error report was
+    // queued, once per open.
+    void connectFailed(krachberg::TConnectFailure failure);
 
 private:
     void onError(QAbstractSocket::SocketError error);
-    void connectionNotMade(const QString& text, bool refused = false);
     void connectionEnded();
+    void failConnecting(TConnectFailure failure, const QString& report);
 
     QTcpSocket* m_socket;
+    QTimer m_connectTimer;
+    int m_connectTimeoutMs = ConnectTimeoutMs;
     QString m_address;
+    QString m_target;
     std::uint16_t m_port = DefaultPort;
     bool m_connected = false;
     TConnectErrors m_connectErrors = TConnectErrors::Report;

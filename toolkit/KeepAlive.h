@@ -22,8 +22,9 @@ inline constexpr int KeepAliveProbes = 4;
 inline constexpr int UserTimeoutMs = 29000;
 inline constexpr int DeadPeerLimitMs = 30000;
 
-static_assert((KeepAliveIdleS + KeepAliveIntervalS * KeepAliveProbes) * 1000 <= UserTimeoutMs);
-static_assert(UserTimeoutMs < DeadPeerLimitMs);
+static_assert((KeepAliveIdleS + KeepAliveIntervalS * KeepAliveProbes) * 1000 <= UserTimeoutMs,
+              "the last probe goes out before the user time-out ends the connection");
+static_assert(UserTimeoutMs < DeadPeerLimitMs, "a vanished peer is found within DeadPeerLimitMs");
 
 // Turns keep-alive on for the connected TCP socket with that descriptor and sets the
 // time-outs above. False when the system refused one of them (the socket is then left with

@@ -217,6 +217,9 @@ void TPaintBox::paintEvent(QPaintEvent* event)
     m_repaintRequested = false;
     followSize();
     QPainter painter(this);
+    // On a scaled desktop each pixel of the drawing becomes a block of screen pixels, sharp,
+    // never blended with its neighbours.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     painter.drawImage(event->rect(), m_canvas, event->rect());
 }
 

@@ -44,4 +44,12 @@ QString dottedIPv4(const QHostAddress& address)
     return QHostAddress(ipv4).toString();
 }
 
+QString peerAddressText(const QHostAddress& address)
+{
+    QString ipv4 = dottedIPv4(address);
+    if (!ipv4.isEmpty())
+        return ipv4;
+    return address.toString();
+}
+
 } // namespace krachberg

@@ -27,7 +27,7 @@ constexpr int CloseGraceMs = 10000;
 constexpr int AcceptBurst = 64;
 
 // The call of the listening socket that a listen error comes from, as the message box names it.
-const char* FailingCall(QAbstractSocket::SocketError error)
+const char* failingCall(QAbstractSocket::SocketError error)
 {
     if (error == QAbstractSocket::AddressInUseError || error == QAbstractSocket::SocketAccessError ||
         error == QAbstractSocket::SocketAddressNotAvailableError)
@@ -108,7 +108,7 @@ QString TServerSocket::errorString() const
 QString TServerSocket::listenErrorText() const
 {
     return windowsSocketErrorText(m_listenErrorString, socketErrorNumber(m_listenError),
-                                  QLatin1StringView(FailingCall(m_listenError)));
+                                  QLatin1StringView(failingCall(m_listenError)));
 }
 
 TServerConnection TServerSocket::connection(TConnectionId id)
@@ -190,7 +190,7 @@ void TServerSocket::connectionEnded(TConnectionId id)
     const QByteArray rest = socket->isReadable() ? socket->readAll() : QByteArray();
     socket->disconnect(this);
     socket->deleteLater();
-    // This can run inside a Send whose write found the connection broken; the handler that
+    // This can run inside a send whose write found the connection broken; the handler that
     // sent must finish before anybody hears of it.
     QMetaObject::invokeMethod(
         this,
@@ -298,7 +298,7 @@ QString TServerSocket::localAddress(TConnectionId id) const
     const QTcpSocket* socket = m_connections.value(id);
     if (socket == nullptr)
         return {};
-    return dottedIPv4(socket->localAddress());
+    return peerAddressText(socket->localAddress());
 }
 
 } // namespace krachberg

@@ -28,7 +28,7 @@ using TConnectionId = quint64;
 
 // The host-side end of one player's connection, held by value. It refers to its connection
 // by number: once the connection has gone (closed by either side, or its socket destroyed),
-// Send and Close do nothing and LocalAddress is empty.
+// send and close do nothing and localAddress is empty.
 class TServerConnection {
 public:
     TServerConnection() = default;
@@ -81,7 +81,8 @@ public:
     explicit TServerSocket(QObject* parent = nullptr);
     ~TServerSocket() override;
 
-    // True when listening. On failure the texts below tell why.
+    // True when listening. On failure the texts below tell why. QHostAddress::Any listens on
+    // IPv6 and IPv4 at once (one dual-stack socket; IPv4 alone where the system has no IPv6).
     bool listen(const QHostAddress& address, quint16 port);
     bool isListening() const;
     quint16 port() const;
@@ -150,5 +151,8 @@ private:
 // An address in dotted IPv4 form; an IPv4-mapped IPv6 address gives its IPv4 form, any other
 // address an empty text.
 QString dottedIPv4(const QHostAddress& address);
+// An address as the host shows it: IPv4 (also one that came to a dual-stack socket as
+// "::ffff:a.b.c.d") dotted, IPv6 in its usual form with its scope ("fe80::1%eth0").
+QString peerAddressText(const QHostAddress& address);
 
 } // namespace krachberg

@@ -100,7 +100,7 @@ public:
     void changeAngle()
     {
         m_angle = m_angle == 60 ? 61 : 60;
-        form.tb_winkel->setValue(180 - m_angle);
+        form.tb_winkel->setValue(MaxAimAngle - m_angle);
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
     }

@@ -1,3 +1,4 @@
+#include "model/Extended.h"
 #include "model/Flight.h"
 #include "model/Spiel.h"
 
@@ -107,7 +108,7 @@ void BM_BareRoundedSteps(benchmark::State& state)
     const TPlayerSlot& gun = spiel.Players[Shooter];
     for (auto _ : state) {
         TFlight f = TFlight::launch(VerticalShot, gun.X, gun.Y);
-        long double push = TFlight::windPush(VerticalShot.Wind);
+        TExtended push = TFlight::windPush(VerticalShot.Wind);
         benchmark::DoNotOptimize(f);
         benchmark::DoNotOptimize(push);
         for (std::int32_t i = 0; i < VerticalSteps; ++i) {

@@ -38,7 +38,7 @@ TSpiel fullBattlefield()
         if (std::abs(game.Players[j].Y - 150) < std::abs(game.Players[shooter].Y - 150))
             shooter = j;
     }
-    game.GameMode = 0;
+    game.GameMode = TGameMode::TakeTurns;
     game.Turn = 2;
     game.LastShot = MakeShot(shooter, 90, 100, 0);
     return game;

@@ -1,5 +1,6 @@
+#include "tests/support/Program.h"
+
 #include <QFileInfo>
-#include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
 
@@ -7,26 +8,26 @@
 
 namespace {
 
+using krachberg::test::TProgram;
+
+// A run of the program is over in a moment; this bounds one that hangs.
+constexpr int RunMs = 20000;
+
 struct TRun {
     int status = -1;
     QString out;
     QString err;
 };
 
-TRun runProgram(const QStringList& args, const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
+TRun runProgram(const QStringList& args, const QProcessEnvironment& variables = QProcessEnvironment::systemEnvironment())
 {
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(KRACHBERG_EXE), args);
+    TProgram program(args, krachberg::test::environment(variables));
     TRun run;
-    if (!process.waitForFinished(20000)) {
-        process.kill();
-        process.waitForFinished(5000);
+    if (!program.waitFinished(RunMs))
         return run;
-    }
-    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
+    run.status = program.exitCode();
+    run.out = program.output();
+    run.err = program.errorOutput();
     return run;
 }
 
@@ -76,12 +77,9 @@ TEST(CommandLine, AFaultyOptionGivesOneErrorLineAPointerToHelpAndStatusTwo)
 // status 1 instead of Qt's abort.
 TEST(CommandLine, TheLobbyWithoutADisplaySaysSoAndEndsWithStatusOne)
 {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-        environment.remove(QLatin1String(name));
     for (const QStringList& args : {QStringList{}, QStringList{QStringLiteral("--mode"), QStringLiteral("together")}}) {
         SCOPED_TRACE(args.join(QLatin1Char(' ')).toStdString());
-        const TRun run = runProgram(args, environment);
+        const TRun run = runProgram(args, krachberg::test::withoutDisplay());
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.out, QString());
         EXPECT_EQ(run.err.count(QLatin1Char('\n')), 1) << run.err.toStdString();
@@ -103,11 +101,9 @@ TEST(CommandLine, ADisplayThatCannotBeOpenedIsToldInOneLineWithStatusOne)
         SCOPED_TRACE(c.name);
         if (QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X4242")) && QLatin1String(c.name) == QLatin1String("DISPLAY"))
             continue;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-            environment.remove(QLatin1String(name));
-        environment.insert(QLatin1String(c.name), QLatin1String(c.value));
-        const TRun run = runProgram({}, environment);
+        QProcessEnvironment variables = krachberg::test::withoutDisplay();
+        variables.insert(QLatin1String(c.name), QLatin1String(c.value));
+        const TRun run = runProgram({}, variables);
         EXPECT_EQ(run.status, 1) << "no abort";
         EXPECT_EQ(run.err, QStringLiteral("krachberg: cannot open the display for the lobby window (%1=%2); "
                                           "--server and --bot need none\n")

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -9,7 +11,7 @@ using namespace krachberg;
 
 namespace {
 
-TParseResult parse(std::vector<std::string> args)
+TParseResult parse(const std::vector<std::string>& args)
 {
     return parseOptions(args);
 }
@@ -23,7 +25,7 @@ TEST(Options, WithoutArgumentsTheLobbyOpensOnTheGamesPort)
     EXPECT_EQ(r.options.mode, TRunMode::Lobby);
     EXPECT_EQ(r.options.port, 80);
     EXPECT_FALSE(r.options.seed.has_value());
-    EXPECT_EQ(r.options.gameMode, 0);
+    EXPECT_EQ(r.options.gameMode, TGameMode::TakeTurns);
     EXPECT_EQ(r.options.turnTimeS, 60);
 }
 
@@ -33,14 +35,13 @@ TEST(Options, ValuesAreTakenOver)
     EXPECT_EQ(lobby.error, "");
     EXPECT_EQ(lobby.options.mode, TRunMode::Lobby);
     EXPECT_EQ(lobby.options.port, 5000);
-    ASSERT_TRUE(lobby.options.seed.has_value());
-    EXPECT_EQ(*lobby.options.seed, 4294967295u);
+    EXPECT_EQ(lobby.options.seed, 4294967295u);
 
     const TParseResult server = parse({"--server", "--port", "0", "--mode", "together"});
     EXPECT_EQ(server.error, "");
     EXPECT_EQ(server.options.mode, TRunMode::Server);
     EXPECT_EQ(server.options.port, 0);
-    EXPECT_EQ(server.options.gameMode, 1);
+    EXPECT_EQ(server.options.gameMode, TGameMode::FireTogether);
 
     for (const char* seconds : {"0", "1", "45", "86400"}) {
         SCOPED_TRACE(seconds);
@@ -128,17 +129,16 @@ TEST(Options, SharedOptionsWorkInEveryModeTheyBelongTo)
     const TParseResult lobby = parse({"--mode", "together", "--seed", "3", "--port", "0"});
     EXPECT_EQ(lobby.error, "");
     EXPECT_EQ(lobby.options.mode, TRunMode::Lobby);
-    EXPECT_EQ(lobby.options.gameMode, 1) << "the lobby's Spielart";
+    EXPECT_EQ(lobby.options.gameMode, TGameMode::FireTogether) << "the lobby's Spielart";
 
     const TParseResult server = parse({"--mode", "together", "--server", "--seed", "3"});
     EXPECT_EQ(server.error, "");
-    EXPECT_EQ(server.options.gameMode, 1);
+    EXPECT_EQ(server.options.gameMode, TGameMode::FireTogether);
 
     const TParseResult bot = parse({"--seed", "3", "--port", "5000", "--bot", "127.0.0.1"});
     EXPECT_EQ(bot.error, "");
     EXPECT_EQ(bot.options.mode, TRunMode::Bot);
-    ASSERT_TRUE(bot.options.seed.has_value());
-    EXPECT_EQ(*bot.options.seed, 3u);
+    EXPECT_EQ(bot.options.seed, 3u);
     EXPECT_EQ(bot.options.port, 5000);
 }
 
@@ -150,6 +150,9 @@ TEST(Options, UsageNamesEveryOptionThatIsUnderstood)
         {"--bot", "1.2.3.4"}, {"--nick", "n", "--bot", "1.2.3.4"}, {"--level", "2", "--bot", "1.2.3.4"},
         {"--start", "--bot", "1.2.3.4"}, {"--delay", "5", "--bot", "1.2.3.4"}, {"--version"}, {"--help"},
         {"--turn-time", "30"}, {"--games", "3", "--bot", "1.2.3.4"},
+        {"--record", "games", "--server"}, {"--replay", "a.krb"}, {"--export", "a.krb", "a.gif"},
+        {"--size", "10x10", "--export", "a.krb", "a.gif"}, {"--from", "1", "--export", "a.krb", "a.gif"},
+        {"--to", "last", "--export", "a.krb", "a.gif"},
     };
     const std::string usage = usageText();
     for (const auto& args : everyOption) {
@@ -206,4 +209,128 @@ TEST(Options, RejoinTimeAndReconnect)
     const std::string usage = usageText();
     EXPECT_NE(usage.find("  --rejoin-time SECONDS"), std::string::npos);
     EXPECT_NE(usage.find("  --reconnect SECONDS"), std::string::npos);
+}
+
+// Finding games on the LAN: --list is a mode of its own with its --timeout; --name belongs
+// to the hosts.
+TEST(Options, ListTimeoutAndNameHaveTheirModes)
+{
+    const TParseResult list = parse({"--list"});
+    EXPECT_EQ(list.error, "");
+    EXPECT_EQ(list.options.mode, TRunMode::List);
+    EXPECT_EQ(list.options.listTimeoutS, 2);
+    EXPECT_EQ(parse({"--timeout", "5", "--list"}).options.listTimeoutS, 5);
+
+    const TParseResult server = parse({"--server", "--name", "Annas Rechner"});
+    EXPECT_EQ(server.error, "");
+    EXPECT_EQ(server.options.name, "Annas Rechner");
+    EXPECT_EQ(parse({"--name", "Anna"}).options.name, "Anna") << "the lobby's host";
+
+    struct TCase {
+        std::vector<std::string> args;
+        std::string error;
+    };
+    for (const TCase& c : std::vector<TCase>{
+             {{"--timeout", "3"}, "--timeout works only with --list"},
+             {{"--server", "--timeout", "3"}, "--timeout works only with --list"},
+             {{"--list", "--timeout", "0"}, "--timeout needs a number of seconds 1..60"},
+             {{"--list", "--timeout", "61"}, "--timeout needs a number of seconds 1..60"},
+             {{"--list", "--timeout"}, "--timeout needs a number of seconds 1..60"},
+             {{"--list", "--server"}, "--list and --server cannot be combined"},
+             {{"--bot", "::1", "--list"}, "--list and --bot cannot be combined"},
+             {{"--list", "--name", "x"}, "--name does not work with --list"},
+             {{"--list", "--mode", "turns"}, "--mode does not work with --list"},
+             {{"--bot", "::1", "--name", "x"}, "--name does not work with --bot"},
+             {{"--name"}, "--name needs a name"},
+             {{"--name", ""}, "--name needs a name"},
+         }) {
+        SCOPED_TRACE(c.args.front());
+        EXPECT_EQ(parse(c.args).error, c.error);
+    }
+    const std::string usage = usageText();
+    for (const char* option : {"  --list", "  --timeout SECONDS", "  --name NAME"})
+        EXPECT_NE(usage.find(option), std::string::npos) << option;
+}
+
+TEST(Options, RecordedGamesAreRecordedReplayedAndExportedAsTold)
+{
+    const TParseResult server = parse({"--server", "--record", "/var/games"});
+    EXPECT_EQ(server.error, "");
+    EXPECT_EQ(server.options.recordDir, "/var/games");
+    EXPECT_EQ(parse({"--server"}).options.recordDir, "") << "off by default";
+
+    const TParseResult replay = parse({"--replay", "game.krb"});
+    EXPECT_EQ(replay.error, "");
+    EXPECT_EQ(replay.options.mode, TRunMode::Replay);
+    EXPECT_EQ(replay.options.replayFile, "game.krb");
+
+    const TParseResult plain = parse({"--export", "game.krb", "game.gif"});
+    EXPECT_EQ(plain.options.mode, TRunMode::Export);
+    EXPECT_EQ(plain.options.exportFile, "game.krb");
+    EXPECT_EQ(plain.options.exportOut, "game.gif");
+    EXPECT_EQ(plain.options.exportWidth, 458);
+    EXPECT_EQ(plain.options.exportHeight, 272);
+    EXPECT_EQ(plain.options.fromShot, 0);
+    EXPECT_EQ(plain.options.toShot, 0);
+
+    const TParseResult part = parse({"--to", "last", "--export", "g.krb", "g.gif", "--size", "4096x1", "--from", "3"});
+    EXPECT_EQ(part.error, "");
+    EXPECT_EQ(part.options.exportWidth, 4096);
+    EXPECT_EQ(part.options.exportHeight, 1);
+    EXPECT_EQ(part.options.fromShot, 3);
+    EXPECT_EQ(part.options.toShot, LastShotNumber);
+}
+
+TEST(Options, RecordedGameOptionsOutOfPlaceOrOutOfRangeAreRefused)
+{
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"--record", "games"}, "--record works only with --server"},
+        {{"--bot", "1.2.3.4", "--record", "games"}, "--record works only with --server"},
+        {{"--server", "--record"}, "--record needs a folder"},
+        {{"--replay"}, "--replay needs a recording's file"},
+        {{"--export", "g.krb"}, "--export needs a recording's file and the GIF to write"},
+        {{"--replay", "a.krb", "--export", "a.krb", "a.gif"}, "--replay and --export cannot be combined"},
+        {{"--replay", "a.krb", "--port", "5000"}, "--port does not work with --replay"},
+        {{"--server", "--export", "a.krb", "a.gif"}, "--server does not work with --export"},
+        {{"--size", "10x10"}, "--size works only with --export"},
+        {{"--replay", "a.krb", "--from", "2"}, "--from works only with --export"},
+        {{"--export", "a.krb", "a.gif", "--size", "0x10"}, "--size needs WIDTHxHEIGHT, each 1..4096"},
+        {{"--export", "a.krb", "a.gif", "--size", "4097x10"}, "--size needs WIDTHxHEIGHT, each 1..4096"},
+        {{"--export", "a.krb", "a.gif", "--size", "458"}, "--size needs WIDTHxHEIGHT, each 1..4096"},
+        {{"--export", "a.krb", "a.gif", "--size", "458x272x1"}, "--size needs WIDTHxHEIGHT, each 1..4096"},
+        {{"--export", "a.krb", "a.gif", "--from", "0"}, "--from needs a shot's number from 1, or last"},
+        {{"--export", "a.krb", "a.gif", "--to", "first"}, "--to needs a shot's number from 1, or last"},
+        {{"--export", "a.krb", "a.gif", "--from", "3", "--to", "2"}, "--from names a shot after the one --to names"},
+    };
+    for (const auto& [args, error] : cases) {
+        SCOPED_TRACE(error);
+        EXPECT_EQ(parse(args).error, error);
+    }
+}
+
+// The README's "Options" section shows --help as it is, byte for byte, so that it stays true
+// when an option comes or changes.
+TEST(Options, UsageIsWhatTheReadmeShows)
+{
+    std::ifstream readme(KRACHBERG_SOURCE_DIR "/README.md");
+    ASSERT_TRUE(readme.is_open());
+    std::string line;
+    while (std::getline(readme, line) && line != "## Options") {
+    }
+    ASSERT_EQ(line, "## Options");
+    // The indented block after the heading, up to the next paragraph.
+    std::string shown;
+    std::string blankLines;
+    while (std::getline(readme, line)) {
+        if (line.empty()) {
+            if (!shown.empty())
+                blankLines += "\n";
+            continue;
+        }
+        if (!line.starts_with("    "))
+            break;
+        shown += blankLines + line.substr(4) + "\n";
+        blankLines.clear();
+    }
+    EXPECT_EQ(shown, usageText());
 }

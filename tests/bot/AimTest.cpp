@@ -104,7 +104,7 @@ TEST_F(AimTest, AimsOnlyAtLivingOpponents)
     fired.Fire(shot);
     EXPECT_GT(fired.Players[4].Damage, 0);
     EXPECT_EQ(fired.Players[3].Damage, 0);
-    EXPECT_EQ(fired.Players[2].Damage, 100);
+    EXPECT_EQ(fired.Players[2].Damage, OutDamage);
 
     const TShotOutcome outcome = evaluate(m_spiel, shot);
     EXPECT_EQ(outcome.opponentDamage, fired.Players[4].Damage);
@@ -150,7 +150,39 @@ TEST_F(AimTest, AimErrorStaysWithinItsLevelAndRepeatsWithTheSeed)
     }
     EXPECT_EQ(aimError(3), 0);
     EXPECT_EQ(aimError(2), 2);
-    EXPECT_EQ(aimError(1), 6);
+    EXPECT_EQ(aimError(1), 9);
+}
+
+TEST(ReactionTime, TwoToFourSecondsWithSpreadRepeatingWithTheSeed)
+{
+    TReactionTime reaction(7);
+    TReactionTime again(7);
+    std::int64_t sum = 0;
+    std::int32_t shortest = MaxReactionMs;
+    std::int32_t longest = MinReactionMs;
+    constexpr int Draws = 2000;
+    for (int i = 0; i < Draws; ++i) {
+        const std::int32_t ms = reaction.nextMs();
+        ASSERT_EQ(ms, again.nextMs());
+        ASSERT_GE(ms, MinReactionMs);
+        ASSERT_LE(ms, MaxReactionMs);
+        sum += ms;
+        shortest = std::min(shortest, ms);
+        longest = std::max(longest, ms);
+    }
+    EXPECT_NEAR(static_cast<double>(sum) / Draws, 3000, 60) << "most often near three seconds";
+    EXPECT_LT(shortest, 2300);
+    EXPECT_GT(longest, 3700);
+    EXPECT_NE(TReactionTime(8).nextMs(), TReactionTime(7).nextMs());
+}
+
+TEST(ReactionTime, OnlyLevelsOneAndTwoWaitItAndOnlyWhenFiringTogether)
+{
+    EXPECT_TRUE(waitsReactionTime(1, TGameMode::FireTogether));
+    EXPECT_TRUE(waitsReactionTime(2, TGameMode::FireTogether));
+    EXPECT_FALSE(waitsReactionTime(3, TGameMode::FireTogether));
+    for (const std::int32_t level : {1, 2, 3})
+        EXPECT_FALSE(waitsReactionTime(level, TGameMode::TakeTurns));
 }
 
 } // namespace

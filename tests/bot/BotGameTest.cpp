@@ -1,8 +1,8 @@
+#include "protocol/HostMessageFramer.h"
 #include "protocol/Messages.h"
-#include "tests/support/Wait.h"
+#include "tests/support/Program.h"
 
 #include <QHostAddress>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -11,11 +11,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <memory>
 #include <vector>
 
 namespace krachberg {
 namespace {
+
+using test::TProgram;
 
 constexpr int StartMs = 10000;
 constexpr int GameMs = 60000;
@@ -105,62 +108,45 @@ QList<QByteArray> splitAt(const QByteArray& read, const QByteArray& prefix)
 // A dedicated host and two computer players with --start --delay 0, each in its own process.
 class BotGameTest : public testing::TestWithParam<const char*> {
 protected:
-    void TearDown() override
-    {
-        for (QProcess* p : {&m_host, &m_botA, &m_botB}) {
-            if (p->state() == QProcess::NotRunning)
-                continue;
-            p->kill();
-            waitUntil([p] { return p->state() == QProcess::NotRunning; }, EndMs);
-        }
-    }
-
-    QStringList hostLines()
-    {
-        m_hostOutput += m_host.readAllStandardOutput();
-        return QString::fromUtf8(m_hostOutput).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    }
+    const QStringList& hostLines() const { return m_host->lines(); }
 
     bool hostSaid(const QString& line)
     {
         return waitUntil([&] { return hostLines().contains(line); }, GameMs);
     }
 
-    void startBot(QProcess& bot, quint16 port, const char* nick, const char* seed, const QStringList& more = {})
+    static std::unique_ptr<TProgram> startBot(quint16 port, const char* nick, const char* seed,
+                                              const QStringList& more = {})
     {
-        bot.start(QStringLiteral(KRACHBERG_EXE),
-                  QStringList{QStringLiteral("--bot"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
-                              QString::number(port), QStringLiteral("--nick"), QString::fromLatin1(nick),
-                              QStringLiteral("--seed"), QString::fromLatin1(seed), QStringLiteral("--start"),
-                              QStringLiteral("--delay"), QStringLiteral("0")} +
-                      more);
+        return std::make_unique<TProgram>(
+            QStringList{QStringLiteral("--bot"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
+                        QString::number(port), QStringLiteral("--nick"), QString::fromLatin1(nick),
+                        QStringLiteral("--seed"), QString::fromLatin1(seed), QStringLiteral("--start"),
+                        QStringLiteral("--delay"), QStringLiteral("0")} +
+            more);
     }
 
     // Starts the dedicated host in the test's mode and returns the port it listens on, 0 when
     // it does not say.
     quint16 startHost()
     {
-        m_host.start(QStringLiteral(KRACHBERG_EXE), {QStringLiteral("--server"), QStringLiteral("--port"),
-                                                   QStringLiteral("0"), QStringLiteral("--seed"),
-                                                   QStringLiteral("5"), QStringLiteral("--mode"),
-                                                   QString::fromLatin1(GetParam())});
-        const QRegularExpression listening(QStringLiteral("^listening on port (\\d+)$"));
-        quint16 hostPort = 0;
-        (void)waitUntil(
-            [&] {
-                for (const QString& line : hostLines())
-                    if (const auto m = listening.match(line); m.hasMatch())
-                        hostPort = static_cast<quint16>(m.captured(1).toUInt());
-                return hostPort != 0;
-            },
-            StartMs);
-        return hostPort;
+        m_host = std::make_unique<TProgram>(QStringList{QStringLiteral("--server"), QStringLiteral("--port"),
+                                                        QStringLiteral("0"), QStringLiteral("--seed"),
+                                                        QStringLiteral("5"), QStringLiteral("--mode"),
+                                                        QString::fromLatin1(GetParam())});
+        return m_host->listeningPort(StartMs);
     }
 
-    QProcess m_host;
-    QProcess m_botA;
-    QProcess m_botB;
-    QByteArray m_hostOutput;
+    // Each ended: it ended by itself within EndMs, with status 0.
+    static bool endsWell(TProgram& program, int ms = EndMs)
+    {
+        return program.waitFinished(ms) && program.exitCode() == 0;
+    }
+
+    // Killed, if still running, when the test ends.
+    std::unique_ptr<TProgram> m_host;
+    std::unique_ptr<TProgram> m_botA;
+    std::unique_ptr<TProgram> m_botB;
 };
 
 TEST_P(BotGameTest, TwoComputerPlayersPlayAGameToItsEnd)
@@ -172,25 +158,18 @@ TEST_P(BotGameTest, TwoComputerPlayersPlayAGameToItsEnd)
     TRelay relay(hostPort);
     // One after the other, as players come: the second's welcome must not share a read with
     // the invitation that the first one's answer brings.
-    startBot(m_botA, relay.port(), "Anna", "1");
+    m_botA = startBot(relay.port(), "Anna", "1");
     ASSERT_TRUE(hostSaid(QStringLiteral("nick name 1: Anna")));
-    startBot(m_botB, relay.port(), "Ben", "2");
+    m_botB = startBot(relay.port(), "Ben", "2");
     ASSERT_TRUE(hostSaid(QStringLiteral("game over")));
 
     // The relay must go on passing the host's leaving to the computer players meanwhile: the
     // waiting runs the event loop.
-    const auto ended = [](QProcess& p) {
-        return waitUntil([&] { return p.state() == QProcess::NotRunning; }, EndMs);
-    };
-    m_host.terminate();
-    ASSERT_TRUE(ended(m_host));
-    hostLines();
+    ASSERT_TRUE(m_host->sendSignal(SIGTERM));
+    ASSERT_TRUE(m_host->waitFinished(EndMs));
     // The host has gone: the computer players end with it.
-    for (QProcess* bot : {&m_botA, &m_botB}) {
-        ASSERT_TRUE(ended(*bot));
-        EXPECT_EQ(bot->exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(bot->exitCode(), 0);
-    }
+    for (TProgram* bot : {m_botA.get(), m_botB.get()})
+        EXPECT_TRUE(endsWell(*bot)) << bot->output().toStdString();
 
     ASSERT_EQ(relay.links().size(), 2u);
     int shots = 0;
@@ -256,18 +235,15 @@ TEST_P(BotGameTest, ComputerPlayersPlayTheirGamesAndLeave)
     ASSERT_NE(hostPort, 0);
     TRelay relay(hostPort);
     const QStringList games{QStringLiteral("--games"), QString::number(Games)};
-    startBot(m_botA, relay.port(), "Anna", "1", games);
+    m_botA = startBot(relay.port(), "Anna", "1", games);
     ASSERT_TRUE(hostSaid(QStringLiteral("nick name 1: Anna")));
-    startBot(m_botB, relay.port(), "Ben", "2", games);
+    m_botB = startBot(relay.port(), "Ben", "2", games);
 
     // They end on their own, the host still running.
-    for (QProcess* bot : {&m_botA, &m_botB}) {
-        ASSERT_TRUE(waitUntil([&] { return bot->state() == QProcess::NotRunning; }, GameMs * Games));
-        EXPECT_EQ(bot->exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(bot->exitCode(), 0);
-    }
+    for (TProgram* bot : {m_botA.get(), m_botB.get()})
+        ASSERT_TRUE(endsWell(*bot, GameMs * Games)) << bot->output().toStdString();
     ASSERT_TRUE(waitUntil([&] { return hostLines().filter(QStringLiteral("leave ")).size() == 2; }, EndMs));
-    EXPECT_EQ(m_host.state(), QProcess::Running);
+    EXPECT_EQ(m_host->process().state(), QProcess::Running);
 
     // The host's log: a start, then a game over, three times; then both leave. Firing
     // together, the shot that was on its way when a game ended is fired as well and tells the

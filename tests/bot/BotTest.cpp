@@ -124,7 +124,7 @@ protected:
     }
 
     // Slots 1 and 2 on flat ground, 80 columns apart.
-    static TSpiel gameWithTurn(std::int32_t turn, std::int32_t gameMode = 0)
+    static TSpiel gameWithTurn(std::int32_t turn, TGameMode gameMode = TGameMode::TakeTurns)
     {
         TSpiel spiel;
         for (std::int32_t i = 1; i <= FieldColumns; ++i)
@@ -228,7 +228,7 @@ TEST_F(BotTest, FiresOnlyInItsTurnAndForItsOwnSlot)
 
     sendState(HostCode::NextMove, gameWithTurn(1));
     TSpiel ownGunOut = gameWithTurn(0);
-    ownGunOut.Players[2].Damage = 100;
+    ownGunOut.Players[2].Damage = OutDamage;
     sendState(HostCode::NextMove, ownGunOut);
     EXPECT_TRUE(sendsNothingMore("001:4,2")) << "fired out of turn";
 
@@ -255,22 +255,62 @@ TEST_F(BotTest, FiresTogetherAgainOnlyOnceItsShotCameBack)
     join(noDelay());
     sendToBot("001:1,1");
     ASSERT_TRUE(sendsNext("001-001:Computer"));
-    sendState(HostCode::NextMove, gameWithTurn(0, 1));
+    sendState(HostCode::NextMove, gameWithTurn(0, TGameMode::FireTogether));
     ASSERT_TRUE(waitUntil([&] { return received().size() > m_seen; }, WaitMs));
     EXPECT_TRUE(received().mid(m_seen).startsWith("001-020:1,"));
     m_seen = received().size();
 
     // Another player's shot came first: the own one is still on its way.
-    TSpiel otherShot = gameWithTurn(0, 1);
+    TSpiel otherShot = gameWithTurn(0, TGameMode::FireTogether);
     otherShot.LastShot = MakeShot(2, 100, 40, -12);
     sendState(HostCode::NextMove, otherShot);
     EXPECT_TRUE(sendsNothingMore("001:1,1"));
 
-    TSpiel ownShot = gameWithTurn(0, 1);
+    TSpiel ownShot = gameWithTurn(0, TGameMode::FireTogether);
     ownShot.LastShot = MakeShot(1, 45, 40, -12);
     sendState(HostCode::NextMove, ownShot);
     ASSERT_TRUE(waitUntil([&] { return received().size() > m_seen; }, WaitMs));
     EXPECT_EQ(parsePlayerMessage(received().mid(m_seen)).code, PlayerCode::Shot);
+}
+
+// Firing together, levels 1 and 2 wait a person's reaction before a shot; a longer delay of
+// its own still counts, and level 3 and taking turns keep the delay alone.
+TEST_F(BotTest, FiringTogetherTheLowerLevelsWaitAReactionTimeBeforeEachShot)
+{
+    struct TCase {
+        std::int32_t level;
+        TGameMode gameMode;
+        std::int32_t delayMs;
+        std::int32_t shortest;
+        std::int32_t longest;
+    };
+    constexpr TGameMode Together = TGameMode::FireTogether;
+    constexpr TGameMode Turns = TGameMode::TakeTurns;
+    for (const TCase& c : {TCase{1, Together, 0, MinReactionMs, MaxReactionMs},
+                           TCase{2, Together, 0, MinReactionMs, MaxReactionMs}, TCase{2, Together, 5000, 5000, 5000},
+                           TCase{3, Together, 0, 0, 0}, TCase{1, Turns, 0, 0, 0}, TCase{2, Turns, 800, 800, 800}}) {
+        SCOPED_TRACE(testing::Message() << "level " << c.level << ", mode " << static_cast<int>(c.gameMode)
+                                        << ", delay " << c.delayMs);
+        TBotOptions options;
+        options.level = c.level;
+        options.delayMs = c.delayMs;
+        options.seed = 3;
+        join(options);
+        sendToBot("001:1,1");
+        ASSERT_TRUE(sendsNext("001-001:Computer"));
+        sendState(HostCode::NextMove, gameWithTurn(c.gameMode == Together ? 0 : 1, c.gameMode));
+        ASSERT_TRUE(waitUntil([&] { return m_bot->handler().State() == TPlayState::MayFire; }, WaitMs));
+        if (c.longest == 0) {
+            // Without any wait the shot may be out already.
+            EXPECT_LE(m_bot->plannedFireWaitMs(), 0);
+        } else {
+            EXPECT_GE(m_bot->plannedFireWaitMs(), c.shortest);
+            EXPECT_LE(m_bot->plannedFireWaitMs(), c.longest);
+        }
+        m_bot.reset();
+        m_reads.clear();
+        m_seen = 0;
+    }
 }
 
 // Messages that Qt prints, collected while a test runs: a timer given a negative interval
@@ -344,7 +384,7 @@ TEST_F(BotTest, OddWelcomesAndOptionValuesGiveNoOverflowAndNoStartForASlotNotHel
             ASSERT_TRUE(handledAll());
         }
         // Every gun in, fire together: a player with a slot may fire now.
-        TSpiel together = gameWithTurn(0, 1);
+        TSpiel together = gameWithTurn(0, TGameMode::FireTogether);
         for (std::int32_t slot = 3; slot <= SlotCount; ++slot)
             together.Players[slot] = together.Players[1];
         sendState(HostCode::NextMove, together);
@@ -435,7 +475,7 @@ TEST_F(BotTest, StartsTheNextGameAfterAGameItPlayed)
     ASSERT_TRUE(waitForReads(1));
     EXPECT_EQ(m_reads[0], "001-002:Computer");
     TSpiel watched = gameWithTurn(2);
-    watched.Players[1].Damage = 100;
+    watched.Players[1].Damage = OutDamage;
     sendState(HostCode::NextMove, watched);
     sendState(HostCode::GameOver, watched);
     ASSERT_TRUE(handledAll(options.delayMs));

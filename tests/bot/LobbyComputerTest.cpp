@@ -25,6 +25,7 @@ TLobbyOptions loopback()
     options.port = 0;
     options.seed = 99;
     options.listenAddress = QHostAddress(QHostAddress::LocalHost);
+    options.discoveryPort = 0;
     return options;
 }
 
@@ -59,9 +60,9 @@ TEST_F(LobbyComputerTest, ComputerJoinsTheGameThisLobbyHostsAndTakesItsTurn)
     m_computer->click();
     const THost& host = *m_lobby.host();
     ASSERT_TRUE(waitUntil(
-        [&] { return m_lobby.LB_Connected->count() == 2 && host.clients().Items[2].NickName == QStringLiteral("Computer"); },
+        [&] { return m_lobby.LB_Connected->count() == 2 && host.clients().Items[2].NickName == QStringLiteral("Computer 1"); },
         WaitMs));
-    EXPECT_EQ(m_lobby.LB_Connected->item(1)->text(), QStringLiteral("127.0.0.1: Computer"));
+    EXPECT_EQ(m_lobby.LB_Connected->item(1)->text(), QStringLiteral("127.0.0.1: Computer 1"));
     ASSERT_TRUE(waitUntil(
         [&] { return anna->sb->currentMessage() == QStringLiteral("Bitte starten Sie das Spiel"); }, WaitMs));
 
@@ -77,6 +78,27 @@ TEST_F(LobbyComputerTest, ComputerJoinsTheGameThisLobbyHostsAndTakesItsTurn)
     EXPECT_TRUE(waitUntil([&] { return host.spiel().LastShot.Player == 2; }, WaitMs))
         << "the computer did not fire in its turn";
     EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(QStringLiteral("; ")).toStdString();
+}
+
+// Their wins are counted by nick name: with one name for all they would merge.
+TEST_F(LobbyComputerTest, EachComputerPlayerHasANameOfItsOwn)
+{
+    m_lobby.B_Server->click();
+    ASSERT_TRUE(m_lobby.host()->isListening()) << m_errors.join(QStringLiteral("; ")).toStdString();
+    for (int i = 0; i < 3; ++i)
+        m_computer->click();
+    const QStringList expected{QStringLiteral("Computer 1"), QStringLiteral("Computer 2"), QStringLiteral("Computer 3")};
+    QStringList names;
+    waitUntil(
+        [&] {
+            names.clear();
+            for (std::int32_t slot = 2; slot <= 4; ++slot)
+                names << m_lobby.host()->clients().Items[slot].NickName;
+            names.sort();
+            return names == expected;
+        },
+        WaitMs);
+    EXPECT_EQ(names, expected);
 }
 
 TEST_F(LobbyComputerTest, StaysDisabledInALobbyThatOnlyJoins)

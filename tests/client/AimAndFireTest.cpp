@@ -1,10 +1,11 @@
-#include "tests/client/PlayerWindowFixture.h"
+#include "tests/support/PlayerWindowFixture.h"
 
 #include "client/LabeledEdit.h"
 #include "toolkit/MessageBoxReport.h"
 #include "toolkit/PaintBox.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -43,6 +44,8 @@ protected:
 
 TEST_F(AimAndFireTest, FireSendsTheShotAsTypedAndFliesItOnTheOwnCopy)
 {
+    // Without the flight shown the result is there at once (FlightTest shows the flight).
+    m_form->CB_Flug->setChecked(false);
     m_form->E_Winkel->setText(QStringLiteral("60"));
     m_form->E_Speed->setText(QStringLiteral("75"));
     m_form->B_Feuern->click();
@@ -101,17 +104,18 @@ TEST_F(AimAndFireTest, TheTrackBarsSetTheEdits)
         QSlider* bar;
         int position;
         QLineEdit* edit;
-        const char* text;
+        int shown;
     };
-    for (const TCase& c : {TCase{m_form->tb_winkel, 0, m_form->E_Winkel, "180"},
-                           TCase{m_form->tb_winkel, 30, m_form->E_Winkel, "150"},
-                           TCase{m_form->tb_winkel, 180, m_form->E_Winkel, "0"},
-                           TCase{m_form->tb_winkel, 90, m_form->E_Winkel, "90"},
-                           TCase{m_form->tb_speed, 73, m_form->E_Speed, "73"},
-                           TCase{m_form->tb_speed, 0, m_form->E_Speed, "0"}}) {
-        SCOPED_TRACE(c.text);
+    // The angle's bar runs from MaxAimAngle at its left end to 0 at its right end.
+    for (const TCase& c : {TCase{m_form->tb_winkel, 0, m_form->E_Winkel, MaxAimAngle},
+                           TCase{m_form->tb_winkel, 30, m_form->E_Winkel, 150},
+                           TCase{m_form->tb_winkel, MaxAimAngle, m_form->E_Winkel, 0},
+                           TCase{m_form->tb_winkel, 90, m_form->E_Winkel, 90},
+                           TCase{m_form->tb_speed, 73, m_form->E_Speed, 73},
+                           TCase{m_form->tb_speed, 0, m_form->E_Speed, 0}}) {
+        SCOPED_TRACE(c.shown);
         c.bar->setValue(c.position);
-        EXPECT_EQ(c.edit->text(), QString::fromLatin1(c.text));
+        EXPECT_EQ(c.edit->text(), QString::number(c.shown));
     }
     m_form->E_Speed->setText(QStringLiteral("250"));
     EXPECT_EQ(m_form->tb_speed->value(), 0);
@@ -165,7 +169,7 @@ TEST_F(PlayerWindowTest, APlayerWithoutASlotOfTheGameFliesNothing)
 {
     deliver("001:2,12");
     expectFromWindow("002-001:Anna");
-    const TSpiel game = hostGame(3, 0, 1);
+    const TSpiel game = hostGame(3, 0, TGameMode::FireTogether);
     deliver(stateMessage(HostCode::NextMove, game));
     m_form->E_Winkel->setText(QStringLiteral("45"));
     m_form->B_Feuern->click();

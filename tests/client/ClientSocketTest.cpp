@@ -1,6 +1,6 @@
 #include "toolkit/ClientSocket.h"
 
-#include "tests/client/PlayerWindowFixture.h"
+#include "tests/support/PlayerWindowFixture.h"
 #include "toolkit/ErrorReport.h"
 #include "toolkit/KeepAlive.h"
 
@@ -134,7 +134,7 @@ TEST_F(ClientSocketTest, TellsOnceThatTheConnectionEnded)
         // With a zero linger time, closing sends a reset in place of the orderly end.
         host->abort();
         ASSERT_TRUE(gone.wait(5000));
-        QTest::qWait(50);
+        ASSERT_TRUE(waitForQueuedEvents());
         EXPECT_EQ(gone.size(), 1);
         EXPECT_FALSE(m_socket.isConnected());
         EXPECT_EQ(m_errors, QStringList());
@@ -142,31 +142,70 @@ TEST_F(ClientSocketTest, TellsOnceThatTheConnectionEnded)
     }
 }
 
-TEST_F(ClientSocketTest, ReportsWhyAConnectionCannotBeMade)
+TEST_F(ClientSocketTest, ReportsWhyAConnectionCannotBeMadeAndTellsItOnce)
 {
     struct TCase {
         const char* address;
         bool closeServer;
         const char* error;
+        TConnectFailure failure;
+        const char* target;
     };
+    const QByteArray port = QByteArray::number(m_server.serverPort());
     // The refused connection comes last: it closes the server that the others must not reach.
-    for (const TCase& c : {TCase{"", false, "No address specified"},
-                           TCase{"localhost", false, "Asynchronous socket error 10049"},
-                           TCase{"::1", false, "Asynchronous socket error 10049"},
-                           TCase{"127.0.0.1", true, "Asynchronous socket error 10061"}}) {
+    for (const TCase& c :
+         {TCase{"", false, "No address specified", TConnectFailure::NoAddress, ""},
+          TCase{"[::1", false, "Asynchronous socket error 10049", TConnectFailure::BadAddress, "[::1"},
+          TCase{"127.0.0.1:0", false, "Asynchronous socket error 10049", TConnectFailure::BadAddress, "127.0.0.1:0"},
+          TCase{"127.0.0.1:http", false, "Asynchronous socket error 10049", TConnectFailure::BadAddress, "127.0.0.1:http"},
+          TCase{"127.0.0.1", true, "Asynchronous socket error 10061", TConnectFailure::Refused, "127.0.0.1:"}}) {
         SCOPED_TRACE(c.address);
         TClientSocket s;
         s.setAddress(QString::fromLatin1(c.address));
         s.setPort(m_server.serverPort());
         if (c.closeServer)
             m_server.close();
+        QSignalSpy failed(&s, &TClientSocket::connectFailed);
         s.open();
         EXPECT_EQ(m_errors, QStringList()) << "reported only after the handler";
-        ASSERT_TRUE(waitUntil([this] { return !m_errors.isEmpty(); }));
+        EXPECT_EQ(failed.count(), 0) << "told only after the handler";
+        ASSERT_TRUE(waitUntil([&] { return !m_errors.isEmpty() && failed.count() == 1; }));
         EXPECT_EQ(m_errors, QStringList{QString::fromLatin1(c.error)});
+        EXPECT_EQ(failed.takeFirst().at(0).value<TConnectFailure>(), c.failure);
+        const QString target = QString::fromLatin1(c.target) + (c.closeServer ? QString::fromLatin1(port) : QString());
+        EXPECT_EQ(s.target(), target);
         EXPECT_FALSE(s.isConnected());
-        EXPECT_FALSE(m_server.hasPendingConnections()) << "a name is never looked up";
         m_errors.clear();
+    }
+}
+
+// "localhost" is looked up, a port in the text wins over the socket's own, and an IPv6
+// address comes bare or in brackets.
+TEST_F(ClientSocketTest, ConnectsByNameByIPv6AndWithAPortInTheText)
+{
+    QTcpServer v6;
+    ASSERT_TRUE(v6.listen(QHostAddress::LocalHostIPv6, 0)) << "no IPv6 on loopback here";
+    struct TCase {
+        QString address;
+        QTcpServer* server;
+        bool portInText;
+    };
+    const QString port4 = QString::number(m_server.serverPort());
+    const QString port6 = QString::number(v6.serverPort());
+    for (const TCase& c : {TCase{QStringLiteral("localhost"), &m_server, false},
+                           TCase{QStringLiteral("127.0.0.1:") + port4, &m_server, true},
+                           TCase{QStringLiteral(" localhost:") + port4 + QStringLiteral(" "), &m_server, true},
+                           TCase{QStringLiteral("::1"), &v6, false}, TCase{QStringLiteral("[::1]"), &v6, false},
+                           TCase{QStringLiteral("[::1]:") + port6, &v6, true}}) {
+        SCOPED_TRACE(c.address.toStdString());
+        TClientSocket s;
+        s.setAddress(c.address);
+        // Where the text names a port, the socket's own does not count.
+        s.setPort(c.portInText ? 1 : c.server->serverPort());
+        s.open();
+        ASSERT_TRUE(waitUntil([&] { return c.server->hasPendingConnections() && s.isConnected(); }));
+        delete c.server->nextPendingConnection();
+        EXPECT_EQ(m_errors, QStringList());
     }
 }
 

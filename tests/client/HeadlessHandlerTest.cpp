@@ -1,6 +1,7 @@
 #include "client/ClientHandler.h"
 
-#include "tests/client/PlayerWindowFixture.h"
+#include "tests/support/PlayerWindowFixture.h"
+#include "tests/support/RecordingView.h"
 #include "toolkit/ErrorReport.h"
 
 #include <QCoreApplication>
@@ -9,41 +10,6 @@
 
 namespace krachberg::test {
 namespace {
-
-// A player without a window: what a computer player sees of the game.
-class TRecordingView : public TClientView {
-public:
-    void showStart(bool visible) override { start = visible; }
-    void showAiming(bool visible) override { aiming = visible; }
-    void setStatusText(const QString& text) override { status = text; }
-    void appendChatLine(const QString& line) override { chat << line; }
-    QString nickName() const override { return QStringLiteral("Robo"); }
-    void send(const QByteArray& message) override { sent << message; }
-
-    // Each notification, with what the player had been shown and sent by then.
-    void welcomed(bool gameRunning) override { notice(gameRunning ? "welcomed running" : "welcomed"); }
-    void waitingForPlayers() override { notice("waitingForPlayers"); }
-    void invitedToStart() override { notice("invitedToStart"); }
-    void gameStarted() override { notice("gameStarted"); }
-    void nextMove() override { notice("nextMove"); }
-    void gameOver() override { notice("gameOver"); }
-
-    void notice(const char* name)
-    {
-        notices << QStringLiteral("%1: %2, start %3, aiming %4, sent %5")
-                       .arg(QLatin1String(name), status)
-                       .arg(start)
-                       .arg(aiming)
-                       .arg(sent.size());
-    }
-
-    bool start = true;
-    bool aiming = false;
-    QString status;
-    QStringList chat;
-    QList<QByteArray> sent;
-    QStringList notices;
-};
 
 TEST(HeadlessHandler, PlaysAMoveWithoutAnythingToDrawOn)
 {
@@ -105,7 +71,7 @@ TEST(HeadlessHandler, AimingGoesWhenTheTurnGoesWithoutANextMove)
         bool aiming;
     };
     TSpiel damaged = hostGame(2, 2);
-    damaged.Players[2].Damage = 100;
+    damaged.Players[2].Damage = OutDamage;
     const TCase cases[] = {
         {"welcome to another slot", "001:4,1", false},
         {"welcome to no slot", "001:4,0", false},

@@ -124,7 +124,7 @@ TEST_F(LayoutTest, TrackBarsCoverTheAimingRangesInSingleSteps)
         int maximum;
         int position;
     };
-    for (const TBar& b : {TBar{m_form.tb_winkel, 180, 90}, TBar{m_form.tb_speed, 100, 50}}) {
+    for (const TBar& b : {TBar{m_form.tb_winkel, MaxAimAngle, 90}, TBar{m_form.tb_speed, MaxAimSpeed, 50}}) {
         SCOPED_TRACE(b.maximum);
         EXPECT_EQ(b.bar->orientation(), Qt::Horizontal);
         EXPECT_EQ(b.bar->minimum(), 0);

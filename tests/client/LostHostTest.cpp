@@ -1,4 +1,5 @@
-#include "tests/client/PlayerWindowFixture.h"
+#include "tests/support/PlayerWindowFixture.h"
+#include "tests/support/RecordingView.h"
 
 #include "client/ClientHandler.h"
 #include "toolkit/ClientSocket.h"
@@ -65,7 +66,7 @@ TEST_P(LostHostTest, TheWindowSaysSoAndOffersNothingToPlay)
     // The chat still takes Enter, but there is nobody to send to and nothing is reported.
     m_form->E_Chat->setText(QStringLiteral("hallo?"));
     m_form->BitBtn1->click();
-    QTest::qWait(50);
+    ASSERT_TRUE(waitForQueuedEvents());
     EXPECT_EQ(statusText(), LostText);
     EXPECT_EQ(takeErrors(), QStringList());
 }
@@ -93,8 +94,9 @@ TEST_F(PlayerWindowTest, AFullHostClosingKeepsItsNotice)
 {
     deliver(hostMessage(HostCode::Welcome, welcomePayload(11, -1)));
     m_peer->disconnectFromHost();
-    ASSERT_TRUE(waitUntil([this] { return !m_form->cs->isConnected(); }));
-    QTest::qWait(50);
+    ASSERT_TRUE(waitUntil([this] { return m_form->handler().isHostLost(); }));
+    ASSERT_TRUE(waitForQueuedEvents());
+    EXPECT_FALSE(m_form->cs->isConnected());
     EXPECT_EQ(statusText(), QStringLiteral("Das Spiel ist voll. Kein Platz mehr frei."));
     EXPECT_FALSE(m_form->B_Starten->isVisible());
     EXPECT_TRUE(aimingHidden());
@@ -104,20 +106,7 @@ TEST_F(PlayerWindowTest, AFullHostClosingKeepsItsNotice)
 // no farewell, and a host message that was still on its way changes nothing.
 TEST(LostHostHandler, SendsNothingMoreAndTakesNothingMore)
 {
-    class TView : public TClientView {
-    public:
-        void showStart(bool visible) override { start = visible; }
-        void showAiming(bool visible) override { aiming = visible; }
-        void setStatusText(const QString& text) override { status = text; }
-        void appendChatLine(const QString& line) override { chat << line; }
-        QString nickName() const override { return QStringLiteral("Robo"); }
-        void send(const QByteArray& message) override { sent << message; }
-        bool start = false;
-        bool aiming = false;
-        QString status;
-        QStringList chat;
-        QList<QByteArray> sent;
-    } view;
+    TRecordingView view;
     TClientHandler handler(view, nullptr);
     handler.read("001:4,1");
     handler.read(stateMessage(HostCode::NextMove, hostGame(2, 1)));

@@ -74,7 +74,7 @@ int main(int argc, char** argv)
         std::fputs("the window did not follow the game\n", stderr);
         return EXIT_FAILURE;
     }
-    form.tb_winkel->setValue(180 - 62);
+    form.tb_winkel->setValue(MaxAimAngle - 62);
     form.tb_speed->setValue(68);
     QCoreApplication::processEvents();
 

@@ -2,7 +2,7 @@
 // angle, each once; the controls around them stay as they are, and what the window shows is
 // what a full repaint would show.
 
-#include "tests/client/PlayerWindowFixture.h"
+#include "tests/support/PlayerWindowFixture.h"
 
 #include "client/LabeledEdit.h"
 #include "toolkit/PaintBox.h"
@@ -86,7 +86,7 @@ TEST_F(PreviewRepaint, AChangeOfAngleRepaintsTheBattlefieldAndTheAngleControlsOn
 // Single steps and jumps, to the ends too: no handle or groove highlight is left behind.
 TEST_F(PreviewRepaint, TheTrackBarShowsWhatAFullRepaintShowsAfterEveryChange)
 {
-    const std::pair<int, int> moves[] = {{91, 90}, {150, 10}, {0, 180}, {180, 179}, {10, 11}, {90, 0}};
+    const std::pair<int, int> moves[] = {{91, 90}, {150, 10}, {0, MaxAimAngle}, {MaxAimAngle, MaxAimAngle - 1}, {10, 11}, {90, 0}};
     for (const auto& [value, via] : moves) {
         SCOPED_TRACE(testing::Message() << value << " by way of " << via);
         moveAngleTo(value);

@@ -1,4 +1,4 @@
-#include "tests/client/PlayerWindowFixture.h"
+#include "tests/support/PlayerWindowFixture.h"
 
 #include "client/ClientHandler.h"
 #include "client/Reconnect.h"

@@ -1,4 +1,4 @@
-#include "tests/client/PlayerWindowFixture.h"
+#include "tests/support/PlayerWindowFixture.h"
 
 #include "client/LabeledEdit.h"
 
@@ -21,11 +21,14 @@ void setAiming(TFormClient& form, bool visible)
 
 enum class TShown { Hidden, Shown, Unchanged };
 
+constexpr TGameMode Turns = TGameMode::TakeTurns;
+constexpr TGameMode Together = TGameMode::FireTogether;
+
 struct TStateCase {
     const char* name;
     std::int32_t code;
     std::int32_t turn;
-    std::int32_t gameMode;
+    TGameMode gameMode;
     std::int32_t ownDamage;
     TPlayState state; // from Idle
     TShown start;
@@ -69,25 +72,25 @@ TEST_P(StateMessageTest, ReplacesTheCopyRedrawsAndOffersWhatTheGameAllows)
 INSTANTIATE_TEST_SUITE_P(
     Codes, StateMessageTest,
     ::testing::Values(
-        TStateCase{"WaitForPlayers", 2, 1, 0, 0, TPlayState::Idle, TShown::Hidden, TShown::Hidden,
+        TStateCase{"WaitForPlayers", 2, 1, Turns, 0, TPlayState::Idle, TShown::Hidden, TShown::Hidden,
                    "Warten auf Mitspieler..."},
-        TStateCase{"InviteToStart", 3, 1, 0, 0, TPlayState::Idle, TShown::Shown, TShown::Hidden,
+        TStateCase{"InviteToStart", 3, 1, Turns, 0, TPlayState::Idle, TShown::Shown, TShown::Hidden,
                    "Bitte starten Sie das Spiel"},
-        TStateCase{"OwnTurn", 5, 2, 0, 0, TPlayState::MayFire, TShown::Hidden, TShown::Shown,
+        TStateCase{"OwnTurn", 5, 2, Turns, 0, TPlayState::MayFire, TShown::Hidden, TShown::Shown,
                    "Machen Sie Ihren Zug..."},
-        TStateCase{"OwnTurnDamaged", 5, 2, 0, 99, TPlayState::MayFire, TShown::Hidden, TShown::Shown,
+        TStateCase{"OwnTurnDamaged", 5, 2, Turns, 99, TPlayState::MayFire, TShown::Hidden, TShown::Shown,
                    "Machen Sie Ihren Zug..."},
-        TStateCase{"OthersTurn", 5, 1, 0, 0, TPlayState::Waiting, TShown::Hidden, TShown::Hidden,
+        TStateCase{"OthersTurn", 5, 1, Turns, 0, TPlayState::Waiting, TShown::Hidden, TShown::Hidden,
                    "Mitspieler macht seinen Zug..."},
-        TStateCase{"OwnTurnButOut", 5, 2, 0, 100, TPlayState::Waiting, TShown::Hidden, TShown::Hidden,
+        TStateCase{"OwnTurnButOut", 5, 2, Turns, OutDamage, TPlayState::Waiting, TShown::Hidden, TShown::Hidden,
                    "Mitspieler macht seinen Zug..."},
-        TStateCase{"FireTogether", 5, 0, 1, 0, TPlayState::MayFire, TShown::Hidden, TShown::Shown,
+        TStateCase{"FireTogether", 5, 0, Together, 0, TPlayState::MayFire, TShown::Hidden, TShown::Shown,
                    "Machen Sie Ihren Zug..."},
-        TStateCase{"FireTogetherButOut", 5, 0, 1, 100, TPlayState::Waiting, TShown::Hidden, TShown::Hidden,
+        TStateCase{"FireTogetherButOut", 5, 0, Together, OutDamage, TPlayState::Waiting, TShown::Hidden, TShown::Hidden,
                    "Mitspieler macht seinen Zug..."},
-        TStateCase{"GameOver", 6, 1, 0, 0, TPlayState::Idle, TShown::Shown, TShown::Hidden,
+        TStateCase{"GameOver", 6, 1, Turns, 0, TPlayState::Idle, TShown::Shown, TShown::Hidden,
                    "Spielende ist erreicht. Starten Sie ein neues Spiel."},
-        TStateCase{"NewLandscape", 100, 1, 0, 0, TPlayState::Idle, TShown::Unchanged, TShown::Unchanged, nullptr}),
+        TStateCase{"NewLandscape", 100, 1, Turns, 0, TPlayState::Idle, TShown::Unchanged, TShown::Unchanged, nullptr}),
     [](const ::testing::TestParamInfo<TStateCase>& info) { return std::string(info.param.name); });
 
 TEST_F(PlayerWindowTest, TheTurnMovesThePlayStateThroughAGame)
@@ -131,7 +134,7 @@ TEST_F(PlayerWindowTest, AStartNoticeHidesTheControlsAndLeavesTheBattlefield)
 // is never offered to fire, not even when everybody may.
 TEST_F(PlayerWindowTest, TheTurnTestOnlyLooksAtSlotsOfTheGame)
 {
-    const TSpiel game = hostGame(3, 0, 1);
+    const TSpiel game = hostGame(3, 0, TGameMode::FireTogether);
     deliver(stateMessage(HostCode::NextMove, game));
     EXPECT_TRUE(aimingHidden());
     EXPECT_EQ(m_form->handler().State(), TPlayState::Waiting);
@@ -197,7 +200,7 @@ TEST_F(PlayerWindowTest, TwoStatesInOneReadAreHandledOneAfterTheOther)
 TEST_F(PlayerWindowTest, AStateCarriesTheByteZeroUnchanged)
 {
     welcome(1, 1);
-    TSpiel game = hostGame(2, 0, 1);
+    TSpiel game = hostGame(2, 0, TGameMode::FireTogether);
     const QByteArray message = stateMessage(HostCode::NextMove, game);
     ASSERT_TRUE(message.contains('\0'));
     deliver(message);

@@ -20,7 +20,7 @@ void HostAdapterTest::SetUp()
     QObject::connect(&socket, &TServerSocket::clientRead, &socket,
                      [this](TConnectionId, const QByteArray& bytes) { m_readByHost += bytes.size(); });
     seedRandom(4711);
-    ASSERT_EQ(m_host.startHosting(0, QHostAddress(QHostAddress::LocalHost), GameModes::TakeTurns), QString());
+    ASSERT_EQ(m_host.startHosting(0, QHostAddress(QHostAddress::LocalHost), TGameMode::TakeTurns), QString());
     ASSERT_NE(m_host.port(), 0);
 }
 

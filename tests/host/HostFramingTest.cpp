@@ -22,7 +22,7 @@ TEST_F(HostTest, AStartAndAChatInOneSendStartTheGameAndRelayTheChat)
 
 TEST_F(HostTest, TwoShotsInOneSendBothFireWhenFiringTogether)
 {
-    game().GameMode = 1;
+    game().GameMode = TGameMode::FireTogether;
     std::unique_ptr<TSessionClient> a, b;
     joinTwo(a, b);
     a->send("001-010:1");

@@ -84,7 +84,7 @@ TEST_F(HostTest, TypicalGameTakingTurnsByteForByte)
 
 TEST_F(HostTest, FireTogetherGame)
 {
-    game().GameMode = 1;
+    game().GameMode = TGameMode::FireTogether;
     std::unique_ptr<TSessionClient> a, b;
     joinTwo(a, b);
 
@@ -117,7 +117,7 @@ TEST_F(HostTest, FireTogetherGame)
     const QByteArray over = a->next();
     EXPECT_EQ(over, stateMessage(HostCode::GameOver));
     EXPECT_EQ(b->next(), over);
-    EXPECT_EQ(m_session.spiel().Players[1].Damage, 100);
+    EXPECT_EQ(m_session.spiel().Players[1].Damage, OutDamage);
     EXPECT_EQ(m_session.spiel().Wind, wind);
     EXPECT_FALSE(m_session.gameRunning());
     EXPECT_TRUE(m_view.neueLandschaftEnabled);

@@ -89,7 +89,7 @@ TEST_F(HostLeaveTest, LeavesDownToTwoOneAndNoClient)
 TEST_F(HostLeaveTest, ALeaveThatEndsTheGameInvitesTheTwoLeft)
 {
     startThree();
-    game().Players[2].Damage = 100;
+    game().Players[2].Damage = OutDamage;
     m_c->send("003-999:Bye");
     EXPECT_TRUE(nextIsState(*m_a, HostCode::InviteToStart));
     EXPECT_TRUE(nextIsState(*m_b, HostCode::InviteToStart));
@@ -102,7 +102,7 @@ TEST_F(HostLeaveTest, ALeaveThatEndsTheGameInvitesTheTwoLeft)
 TEST_F(HostLeaveTest, ALeaveThatEndsTheGameNamesTheWinnerOnce)
 {
     startThree();
-    game().Players[2].Damage = 100;
+    game().Players[2].Damage = OutDamage;
     m_c->send("003-999:Bye");
     ASSERT_TRUE(nextIsState(*m_a, HostCode::InviteToStart));
     ASSERT_TRUE(nextIsState(*m_b, HostCode::InviteToStart));

@@ -28,7 +28,7 @@ QByteArray shotMessage(const QByteArray& prefix, const TShot& shot)
 // Anna and Ben in a running game that Anna started, a grace period of RejoinS seconds.
 class HostRejoinTest : public HostTest {
 protected:
-    void startGame(std::int32_t gameMode, std::int32_t rejoinS = RejoinS)
+    void startGame(TGameMode gameMode, std::int32_t rejoinS = RejoinS)
     {
         apply(m_session.setRejoinTime(rejoinS, m_now));
         joinTwo(m_a, m_b);
@@ -57,7 +57,7 @@ protected:
     std::unique_ptr<TSessionClient> m_a, m_b;
 };
 
-class HostRejoinModeTest : public HostRejoinTest, public ::testing::WithParamInterface<std::int32_t> {};
+class HostRejoinModeTest : public HostRejoinTest, public ::testing::WithParamInterface<TGameMode> {};
 
 } // namespace
 
@@ -66,11 +66,12 @@ class HostRejoinModeTest : public HostRejoinTest, public ::testing::WithParamInt
 // comes back with his nick name, gets his slot back and fires; the game ends with him in it.
 TEST_P(HostRejoinModeTest, ADroppedPlayerKeepsItsGunAndTakesItBackByNickName)
 {
-    const bool turns = GetParam() == GameModes::TakeTurns;
+    const bool turns = GetParam() == TGameMode::TakeTurns;
     setTurnTime(60);
     startGame(GetParam());
-    if (turns)
+    if (turns) {
         ASSERT_EQ(m_a->next(), hostChat(QStringLiteral("Jeder Zug hat 60 Sekunden. Wer länger braucht, wird übersprungen.")));
+    }
     const std::int32_t benDamage = m_session.spiel().Players[2].Damage;
 
     m_b->close();
@@ -119,9 +120,9 @@ TEST_P(HostRejoinModeTest, ADroppedPlayerKeepsItsGunAndTakesItBackByNickName)
     EXPECT_TRUE(m_errors.isEmpty()) << qPrintable(m_errors.join('\n'));
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, HostRejoinModeTest, ::testing::Values(GameModes::TakeTurns, GameModes::FireTogether),
-                         [](const ::testing::TestParamInfo<std::int32_t>& info) {
-                             return std::string(info.param == GameModes::TakeTurns ? "TakingTurns" : "FiringTogether");
+INSTANTIATE_TEST_SUITE_P(Modes, HostRejoinModeTest, ::testing::Values(TGameMode::TakeTurns, TGameMode::FireTogether),
+                         [](const ::testing::TestParamInfo<TGameMode>& info) {
+                             return std::string(info.param == TGameMode::TakeTurns ? "TakingTurns" : "FiringTogether");
                          });
 
 struct TGraceCase {
@@ -136,7 +137,7 @@ class HostGraceTest : public HostRejoinTest, public ::testing::WithParamInterfac
 TEST_P(HostGraceTest, AfterTheGracePeriodTheDropIsALeave)
 {
     const std::int32_t rejoinS = GetParam().rejoinS;
-    startGame(GameModes::TakeTurns, rejoinS);
+    startGame(TGameMode::TakeTurns, rejoinS);
     const TSessionTime dropped = m_now;
     m_b->close();
     if (rejoinS > 0) {
@@ -170,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(GracePeriods, HostGraceTest,
 // The game ending while Ben is gone makes his drop a leave then.
 TEST_F(HostRejoinTest, TheEndOfTheGameMakesTheDropALeave)
 {
-    startGame(GameModes::TakeTurns);
+    startGame(TGameMode::TakeTurns);
     auto cleo = join("Cleo");
     m_b->close();
     for (TSessionClient* client : {m_a.get(), cleo.get()})
@@ -198,7 +199,7 @@ TEST_F(HostRejoinTest, TheEndOfTheGameMakesTheDropALeave)
 // no gun; nor does one with any other name while a player is gone.
 TEST_F(HostRejoinTest, ANickNameOfAConnectedPlayerGetsNoGun)
 {
-    startGame(GameModes::TakeTurns);
+    startGame(TGameMode::TakeTurns);
     auto second = join("Ben");
     EXPECT_TRUE(NothingBeforeChat(*m_a, {m_a.get(), m_b.get(), second.get()}));
     EXPECT_EQ(m_session.spiel().Players[3].Damage, OutDamage);

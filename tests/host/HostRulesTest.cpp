@@ -50,7 +50,7 @@ TEST_F(HostTest, JoiningARunningGameSitsOutUntilTheNextStart)
     auto c = connect();
     EXPECT_EQ(c->next(), QByteArray("999:3,3"));
     EXPECT_TRUE(m_session.spiel().Players[3].Active);
-    EXPECT_EQ(m_session.spiel().Players[3].Damage, 100);
+    EXPECT_EQ(m_session.spiel().Players[3].Damage, OutDamage);
     c->send("003-002:Cleo");
     c->Prefix = "003-";
     EXPECT_TRUE(NothingBeforeChat(*c, {a.get(), b.get(), c.get()}));

@@ -7,12 +7,6 @@ using namespace krachberg;
 
 namespace {
 
-// The chat line that the host relays from itself, as it goes over the wire.
-QByteArray hostLine(const QByteArray& text)
-{
-    return "050:Krachberg: " + text;
-}
-
 // The shooter's gun has 95 damage and fires straight up at no speed without wind: the shell
 // comes down on it and destroys it.
 void destroyOwnGun(krachberg::TSession& session, TSessionClient& client, int slot)
@@ -61,14 +55,14 @@ TEST_F(HostTest, EachGameOverNamesTheWinnerAndTheWinsSoFar)
 // game counts once. With no gun left standing nobody wins.
 TEST_F(HostTest, AFireTogetherGameCountsOnceAndMayLeaveNobody)
 {
-    game().GameMode = 1;
+    game().GameMode = TGameMode::FireTogether;
     std::unique_ptr<TSessionClient> a, b;
     joinTwo(a, b);
     a->send("001-010:0");
     ASSERT_TRUE(nextIsState(*a, HostCode::NextMove));
     ASSERT_TRUE(nextIsState(*b, HostCode::NextMove));
 
-    game().Players[2].Damage = 100;
+    game().Players[2].Damage = OutDamage;
     destroyOwnGun(m_session, *a, 1);
     ASSERT_TRUE(nextIsState(*a, HostCode::GameOver));
     ASSERT_TRUE(nextIsState(*b, HostCode::GameOver));
@@ -81,7 +75,7 @@ TEST_F(HostTest, AFireTogetherGameCountsOnceAndMayLeaveNobody)
     EXPECT_TRUE(nextIsState(*a, HostCode::GameOver));
     EXPECT_TRUE(nextIsState(*b, HostCode::GameOver));
     EXPECT_TRUE(NothingBeforeChat(*a, {a.get(), b.get()})) << "a late shot names nobody again";
-    EXPECT_EQ(m_view.log.filter(QStringLiteral("Krachberg: ")).size(), 1);
+    EXPECT_EQ(m_view.log.filter(QStringLiteral(" Siege: ")).size(), 1);
 }
 
 namespace {

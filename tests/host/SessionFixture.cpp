@@ -58,7 +58,7 @@ bool TSessionClient::waitClosedByHost()
 void HostTest::SetUp()
 {
     seedRandom(4711);
-    m_session.startHosting(GameModes::TakeTurns);
+    m_session.startHosting(TGameMode::TakeTurns);
     apply(m_session.hostingStarted(0, m_now));
     ASSERT_TRUE(m_session.isHosting());
 }
@@ -71,7 +71,11 @@ void HostTest::apply(TSessionOutput output)
                                                               << send.bytes.left(60).toStdString();
         const auto client = m_clients.find(send.connection);
         // A connection its player closed takes nothing any more, as on the network.
-        if (client != m_clients.end() && !client->second->m_closed)
+        if (client == m_clients.end() || client->second->m_closed)
+            continue;
+        if (isComingAndGoing(send.bytes))
+            client->second->m_comingAndGoing.append(send.bytes);
+        else
             client->second->m_received.append(send.bytes);
     }
     for (const TConnectionId connection : output.closes) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ComingAndGoing.h"
 #include "RecordingView.h"
 #include "SessionTestAccess.h"
 
@@ -53,9 +54,14 @@ public:
 
     // What the host's welcome told this client to put in front of its messages.
     QByteArray Prefix;
+    // The host's lines on players who joined, left or were knocked out, in order; next()
+    // passes them by.
+    const QList<QByteArray>& comingAndGoing() const { return m_comingAndGoing; }
 
 private:
     friend class HostTest;
+
+    QList<QByteArray> m_comingAndGoing;
 
     HostTest& m_host;
     krachberg::TConnectionId m_connection = 0;

@@ -1,4 +1,5 @@
 #include "TestClient.h"
+#include "ComingAndGoing.h"
 #include "tests/support/Wait.h"
 
 #include <QCryptographicHash>
@@ -12,7 +13,8 @@ TTestClient::TTestClient(quint16 port)
             return;
         const QByteArray bytes = m_socket.readAll();
         m_receivedBytes += bytes.size();
-        m_received.append(m_framer.take(bytes));
+        for (const QByteArray& message : m_framer.take(bytes))
+            (isComingAndGoing(message) ? m_comingAndGoing : m_received).append(message);
     });
     QObject::connect(&m_socket, &QTcpSocket::disconnected, &m_socket, [this] { m_closed = true; });
     m_socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "protocol/HostMessageFramer.h"
 #include "protocol/Messages.h"
 
 #include <QByteArray>
@@ -41,8 +42,11 @@ public:
 
     // What the host's welcome told this client to put in front of its messages.
     QByteArray Prefix;
+    // The host's lines on players who joined, left or were knocked out; next() passes them by.
+    const QList<QByteArray>& comingAndGoing() const { return m_comingAndGoing; }
 
 private:
+    QList<QByteArray> m_comingAndGoing;
     QTcpSocket m_socket;
     krachberg::THostMessageFramer m_framer;
     QList<QByteArray> m_received;

@@ -169,9 +169,9 @@ TEST_F(TurnClockTest, TheEndOfAGameStopsTheClock)
 
 TEST_F(TurnClockTest, OffOrFiringTogetherEveryShotFiresAndNothingIsAnnounced)
 {
-    for (const int mode : {0, 1}) {
-        SCOPED_TRACE(mode);
-        setTurnTime(mode == 0 ? 0 : 1);
+    for (const TGameMode mode : {TGameMode::TakeTurns, TGameMode::FireTogether}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        setTurnTime(mode == TGameMode::TakeTurns ? 0 : 1);
         game().GameMode = mode;
         std::unique_ptr<TSessionClient> a, b;
         joinTwo(a, b);

@@ -54,7 +54,7 @@ TEST(LobbyLayout, ControlsStandWhereTheDesignPutsThem)
     TFormServer lobby(loopbackOptions());
 
     EXPECT_EQ(lobby.windowTitle(), QStringLiteral("Krachberg"));
-    EXPECT_EQ(lobby.size(), QSize(306, 443)) << "314 x 477 less the frame";
+    EXPECT_EQ(lobby.size(), QSize(306, 578)) << "314 x 477 less the frame, and the games on the LAN below";
     EXPECT_EQ(lobby.pos(), QPoint(188, 110));
     EXPECT_EQ(lobby.palette().color(QPalette::Window), QColor(166, 202, 240));
     EXPECT_EQ(lobby.font().pixelSize(), 11);
@@ -68,6 +68,9 @@ TEST(LobbyLayout, ControlsStandWhereTheDesignPutsThem)
         {"E_NickName", {48, 208, 121, 21}, {}},
         {"Anzeige", {8, 240, 289, 161}, {}},
         {"B_NeueLandschaft", {8, 408, 289, 25}, QStringLiteral("Neue Landschaft")},
+        // Below the design's controls.
+        {"L_ServerAddress", {8, 439, 289, 16}, {}},
+        {"LB_Spiele", {8, 473, 289, 97}, {}},
     };
     for (const TPlacement& p : placements) {
         SCOPED_TRACE(p.name);
@@ -82,6 +85,7 @@ TEST(LobbyLayout, ControlsStandWhereTheDesignPutsThem)
         {"Label1", {200, 24, 0, 0}, QStringLiteral("connected:")},
         {"Label2", {9, 187, 0, 0}, QStringLiteral("Server:")},
         {"Label3", {9, 211, 0, 0}, QStringLiteral("Nick:")},
+        {"Label4", {8, 457, 0, 0}, QStringLiteral("Spiele im Netz:")},
     };
     for (const TPlacement& p : labels) {
         SCOPED_TRACE(p.name);
@@ -111,10 +115,10 @@ TEST(LobbyLayout, GameModeGroupOffersTakingTurnsFirst)
     EXPECT_EQ(items[1]->text(), QStringLiteral("gemeinsam feuern"));
     EXPECT_TRUE(items[0]->isChecked());
     EXPECT_FALSE(items[1]->isChecked());
-    EXPECT_EQ(lobby.spielartIndex(), 0);
+    EXPECT_EQ(lobby.gameMode(), TGameMode::TakeTurns);
     items[1]->setChecked(true);
     EXPECT_FALSE(items[0]->isChecked()) << "one mode at a time";
-    EXPECT_EQ(lobby.spielartIndex(), 1);
+    EXPECT_EQ(lobby.gameMode(), TGameMode::FireTogether);
 }
 
 TEST(LobbyLayout, TabOrderFollowsTheDesign)
@@ -122,8 +126,11 @@ TEST(LobbyLayout, TabOrderFollowsTheDesign)
     TFormServer lobby(loopbackOptions());
     const QList<QRadioButton*> items = lobby.RG_Spielart->findChildren<QRadioButton*>();
     ASSERT_EQ(items.size(), 2);
-    const QWidget* order[] = {lobby.B_Server,    lobby.B_Client,         lobby.E_Address, lobby.LB_Connected,
-                              lobby.E_NickName,  lobby.B_NeueLandschaft, items[0]};
+    // The controls added later come after the design's.
+    const QWidget* order[] = {lobby.B_Server,   lobby.B_Client,         lobby.E_Address, lobby.LB_Connected,
+                              lobby.E_NickName, lobby.B_NeueLandschaft, items[0],        items[1],
+                              lobby.B_Computer,
+                              lobby.LB_Spiele};
     for (std::size_t k = 0; k + 1 < std::size(order); ++k) {
         SCOPED_TRACE(order[k]->objectName().toStdString());
         EXPECT_EQ(nextTabStop(order[k]), order[k + 1]);
@@ -143,4 +150,25 @@ TEST(LobbyLayout, AddressAndNickNameComeFromThisMachine)
     EXPECT_TRUE(waitUntil([&] { return lobby.E_Address->text() == ip && lobby.E_NickName->text() == nick; }))
         << lobby.E_Address->text().toStdString() << " " << lobby.E_NickName->text().toStdString();
     EXPECT_FALSE(lobby.E_NickName->text().isEmpty());
+}
+
+// Widened, the lobby shows its background beside and below its design, never black.
+TEST(LobbyLayout, WidenedItFillsEveryPixelItShows)
+{
+    TReportedErrors errors;
+    TFormServer lobby(loopbackOptions());
+    lobby.show();
+    lobby.resize(700, 800);
+    ASSERT_TRUE(waitUntil([&] { return lobby.size() == QSize(700, 800); }));
+    const QImage shown = lobby.grab().toImage();
+    ASSERT_EQ(shown.size(), QSize(700, 800));
+    // The frames of the list, the edits and the battlefield have a few black pixels of their
+    // own; the background right of and below the design has none.
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 306; x < shown.width(); ++x)
+            ASSERT_NE(shown.pixel(x, y) & 0xffffff, 0u) << x << "," << y;
+    for (int y = 578; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            ASSERT_NE(shown.pixel(x, y) & 0xffffff, 0u) << x << "," << y;
+    EXPECT_TRUE(errors.isEmpty());
 }

@@ -4,6 +4,7 @@
 #include "toolkit/ClientSocket.h"
 #include "toolkit/PaintBox.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -12,6 +13,9 @@
 #include <QTcpServer>
 
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
 
 using namespace krachberg;
 
@@ -51,22 +55,37 @@ TEST_F(LobbyActions, ClientStartenWithoutAddressSaysSoAndKeepsTheDesignCaption)
     EXPECT_EQ(m_errors, QStringList{QStringLiteral("No address specified")});
 }
 
-TEST_F(LobbyActions, AnAddressIsNeverLookedUpAsAName)
+// "Server:" takes a name or an address with a port; the port of the lobby counts only where
+// the text names none.
+TEST_F(LobbyActions, ServerTakesANameOrAnAddressWithItsPort)
 {
     auto hosting = newLobby(loopbackOptions(), QStringLiteral("Host"));
     hosting->B_Server->click();
     THost& host = *hosting->host();
     ASSERT_TRUE(waitTillNamed(*hosting->ClientForm));
 
-    auto lobby = newLobby(loopbackOptions(host.port()), QStringLiteral("Anna"));
-    lobby->E_Address->setText(QStringLiteral("localhost"));
-    lobby->B_Client->click();
-    ASSERT_TRUE(waitUntil([&] { return !m_errors.isEmpty(); }));
-    const QString error = m_errors.front();
-    EXPECT_TRUE(error.startsWith(QStringLiteral("Asynchronous socket error "))) << error.toStdString();
-    EXPECT_EQ(lobby->ClientForm->windowTitle(), QStringLiteral("Anna")) << "the window got its nick name all the same";
-    EXPECT_FALSE(lobby->ClientForm->cs->isConnected());
-    EXPECT_EQ(host.clients().Count, 1);
+    const QString port = QString::number(host.port());
+    struct TCase {
+        QString address;
+        std::uint16_t lobbyPort;
+    };
+    int joined = 1;
+    // Each lobby stays, so that its player stays in the game.
+    std::vector<std::unique_ptr<TFormServer>> lobbies;
+    for (const TCase& c : {TCase{QStringLiteral("localhost"), host.port()},
+                           TCase{QStringLiteral("127.0.0.1:") + port, 1},
+                           TCase{QStringLiteral("localhost:") + port, 1}}) {
+        SCOPED_TRACE(c.address.toStdString());
+        lobbies.push_back(newLobby(loopbackOptions(c.lobbyPort), QStringLiteral("Anna")));
+        TFormServer& lobby = *lobbies.back();
+        lobby.E_Address->setText(c.address);
+        lobby.B_Client->click();
+        ASSERT_TRUE(waitTillNamed(*lobby.ClientForm));
+        ++joined;
+        EXPECT_EQ(host.clients().Count, joined);
+        EXPECT_EQ(host.clients().Items[joined].Address, QStringLiteral("127.0.0.1"));
+    }
+    EXPECT_EQ(m_errors, QStringList());
 }
 
 TEST_F(LobbyActions, ServerStartenOnATakenPortShowsTheSocketErrorAndCanBeTriedAgain)
@@ -165,12 +184,56 @@ TEST_F(LobbyActions, GameModeIsTakenWhenHostingStarts)
     auto lobby = newLobby(loopbackOptions(), QStringLiteral("Anna"));
     const QList<QRadioButton*> items = lobby->RG_Spielart->findChildren<QRadioButton*>();
     items[1]->setChecked(true);
+    EXPECT_TRUE(lobby->RG_Spielart->isEnabled());
     lobby->B_Server->click();
     ASSERT_TRUE(lobby->host()->isListening());
-    EXPECT_EQ(lobby->host()->spiel().GameMode, 1);
+    EXPECT_EQ(lobby->host()->spiel().GameMode, TGameMode::FireTogether);
+    EXPECT_FALSE(lobby->RG_Spielart->isEnabled()) << "the mode cannot be switched while hosting";
+    EXPECT_FALSE(items[0]->isEnabled());
     items[0]->setChecked(true);
     lobby->B_NeueLandschaft->click();
-    EXPECT_EQ(lobby->host()->spiel().GameMode, 1) << "a later choice changes nothing for this host";
+    EXPECT_EQ(lobby->host()->spiel().GameMode, TGameMode::FireTogether) << "a later choice changes nothing for this host";
+}
+
+TEST_F(LobbyActions, PlayerWindowsOpenOneAfterTheOtherNotOnTopOfEachOther)
+{
+    auto lobby = newLobby(loopbackOptions(), QStringLiteral("Anna"));
+    lobby->B_Server->click();
+    ASSERT_TRUE(lobby->host()->isListening());
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(waitTillNamed(*lobby->ClientForm));
+        lobby->B_Client->click();
+    }
+    const QList<TFormClient*>& forms = lobby->clientForms();
+    ASSERT_EQ(forms.size(), 3);
+    EXPECT_LT(forms[0]->pos().x(), forms[1]->pos().x());
+    EXPECT_LT(forms[0]->pos().y(), forms[1]->pos().y());
+    EXPECT_LT(forms[1]->pos().x(), forms[2]->pos().x());
+    EXPECT_LT(forms[1]->pos().y(), forms[2]->pos().y());
+    EXPECT_EQ(forms[1]->pos() - forms[0]->pos(), forms[2]->pos() - forms[1]->pos());
+}
+
+// The host's announcement at the start is where the windows learn its clock.
+TEST_F(LobbyActions, PlayerWindowsLearnTheTurnTimeFromTheHostsAnnouncement)
+{
+    for (const std::int32_t seconds : {1, 45}) {
+        SCOPED_TRACE(seconds);
+        TLobbyOptions options = loopbackOptions();
+        options.turnTimeS = seconds;
+        auto lobby = newLobby(options, QStringLiteral("Anna"));
+        lobby->B_Server->click();
+        ASSERT_TRUE(waitTillNamed(*lobby->ClientForm));
+        lobby->B_Client->click();
+        ASSERT_TRUE(waitTillNamed(*lobby->ClientForm));
+        TFormClient* anna = lobby->clientForms()[0];
+        TFormClient* ben = lobby->clientForms()[1];
+        ASSERT_TRUE(waitUntil([&] { return startShown(*anna); }));
+        EXPECT_EQ(anna->turnLimit(), 0);
+        anna->B_Starten->click();
+        EXPECT_TRUE(waitUntil([&] { return anna->turnLimit() == seconds && ben->turnLimit() == seconds; }));
+        EXPECT_TRUE(waitUntil([&] { return anna->turnSecondsLeft() > 0; })) << "Anna's turn is counted down";
+        EXPECT_EQ(ben->turnSecondsLeft(), 0);
+    }
 }
 
 TEST_F(LobbyActions, TheLobbysHostTakesItsTurnTime)
@@ -244,4 +307,22 @@ TEST_F(LobbyActions, ClosingTheLobbyTakesItsPlayerWindowsAlongAndTheyTakeTheirLe
     QTcpServer again;
     EXPECT_TRUE(again.listen(QHostAddress::LocalHost, port)) << "the port is free again";
     EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(QStringLiteral("; ")).toStdString();
+}
+
+// The port is no secret: the hosting lobby shows where it can be reached, with the port the
+// system picked, and answers searches from then on.
+TEST_F(LobbyActions, AHostingLobbyShowsItsAddressAndPortAndAnswersSearches)
+{
+    auto lobby = newLobby(loopbackOptions(0), QStringLiteral("Anna"));
+    EXPECT_TRUE(lobby->L_ServerAddress->text().isEmpty());
+    EXPECT_EQ(lobby->responder(), nullptr);
+    lobby->B_Server->click();
+    const THost& host = *lobby->host();
+    ASSERT_TRUE(host.isListening());
+    EXPECT_EQ(lobby->L_ServerAddress->text(), QStringLiteral("Server läuft unter 127.0.0.1:%1").arg(host.port()));
+    ASSERT_NE(lobby->responder(), nullptr);
+    EXPECT_TRUE(lobby->responder()->isListening());
+    EXPECT_NE(lobby->responder()->port(), 0);
+    EXPECT_TRUE(waitTillNamed(*lobby->ClientForm));
+    EXPECT_EQ(m_errors, QStringList());
 }

@@ -79,8 +79,9 @@ TEST_F(LobbyList, ComputerIsEnabledOnlyWhileHostingWithAFreeSlot)
         ASSERT_TRUE(waitUntil([&] {
             return host.clients().Count == k && host.clients().Items[k].NickName == QStringLiteral("Gast");
         })) << k;
-        if (k < ClientCapacity)
+        if (k < ClientCapacity) {
             EXPECT_TRUE(hosting->B_Computer->isEnabled()) << k;
+        }
     }
     EXPECT_FALSE(hosting->B_Computer->isEnabled()) << "ten slots taken";
     hosting->B_Computer->click();
@@ -95,14 +96,14 @@ TEST_F(LobbyList, ComputerIsEnabledOnlyWhileHostingWithAFreeSlot)
 
 TEST_F(LobbyList, TheGameModeOfTheCommandLineIsSelectedWhenTheLobbyOpens)
 {
-    for (int mode : {0, 1}) {
+    for (const TGameMode mode : {TGameMode::TakeTurns, TGameMode::FireTogether}) {
         TLobbyOptions options = loopbackOptions();
         options.gameMode = mode;
         auto lobby = newLobby(options, QStringLiteral("Anna"));
-        EXPECT_EQ(lobby->spielartIndex(), mode);
+        EXPECT_EQ(lobby->gameMode(), mode);
         lobby->B_Server->click();
         ASSERT_TRUE(lobby->host()->isListening());
         EXPECT_EQ(lobby->host()->spiel().GameMode, mode);
     }
-    EXPECT_EQ(TLobbyOptions().gameMode, 0) << "taking turns unless told otherwise";
+    EXPECT_EQ(TLobbyOptions().gameMode, TGameMode::TakeTurns) << "taking turns unless told otherwise";
 }

@@ -21,6 +21,8 @@ TLobbyOptions loopbackOptions(std::uint16_t port, std::uint32_t seed)
     options.port = port;
     options.seed = seed;
     options.listenAddress = QHostAddress(QHostAddress::LocalHost);
+    // The host's answers to searches on a port of its own, not the one all hosts share.
+    options.discoveryPort = 0;
     return options;
 }
 
@@ -71,8 +73,8 @@ TAim pickShot(const TSpiel& spiel, int slot)
 {
     TAim best;
     best.damageDone = -1;
-    for (int angle = 0; angle <= 180; angle += 2) {
-        for (int speed = 20; speed <= 100; speed += 2) {
+    for (int angle = 0; angle <= MaxAimAngle; angle += 2) {
+        for (int speed = 20; speed <= MaxAimSpeed; speed += 2) {
             TSpiel trial = spiel;
             trial.PaintBox = nullptr;
             trial.Fire(MakeShot(slot, angle, speed, spiel.Wind));
@@ -90,7 +92,7 @@ TAim pickShot(const TSpiel& spiel, int slot)
 
 void aimAndFire(TFormClient& form, const TAim& aim)
 {
-    form.tb_winkel->setValue(180 - aim.Angle);
+    form.tb_winkel->setValue(MaxAimAngle - aim.Angle);
     form.tb_speed->setValue(aim.Speed);
     form.B_Feuern->click();
 }

@@ -14,7 +14,7 @@ using namespace krachberg;
 
 namespace {
 
-class WholeGame : public testing::TestWithParam<int> {
+class WholeGame : public testing::TestWithParam<TGameMode> {
 protected:
     TReportedErrors m_errors;
 };
@@ -33,9 +33,10 @@ bool chatShows(const TFormClient* form, const QStringList& lines)
 
 TEST_P(WholeGame, TwoPlayerWindowsOfOneLobbyPlayChatTakeANewLandscapeAndPart)
 {
-    const int mode = GetParam();
+    const TGameMode mode = GetParam();
     auto lobby = newLobby(loopbackOptions(), QStringLiteral("Anna"));
-    lobby->RG_Spielart->findChildren<QRadioButton*>().at(mode)->setChecked(true);
+    // "Spielart" lists the modes in the order of their numbers.
+    lobby->RG_Spielart->findChildren<QRadioButton*>().at(static_cast<int>(mode))->setChecked(true);
 
     lobby->B_Server->click();
     THost& host = *lobby->host();
@@ -71,19 +72,19 @@ TEST_P(WholeGame, TwoPlayerWindowsOfOneLobbyPlayChatTakeANewLandscapeAndPart)
     }));
     EXPECT_FALSE(startShown(*anna));
     EXPECT_FALSE(startShown(*ben));
-    EXPECT_EQ(aimingShown(*ben), mode == 1) << "fire together lets both aim at once";
+    EXPECT_EQ(aimingShown(*ben), mode == TGameMode::FireTogether) << "fire together lets both aim at once";
     EXPECT_EQ(statusOf(*anna), QStringLiteral("Machen Sie Ihren Zug..."));
-    EXPECT_EQ(statusOf(*ben), mode == 0 ? QStringLiteral("Mitspieler macht seinen Zug...")
+    EXPECT_EQ(statusOf(*ben), mode == TGameMode::TakeTurns ? QStringLiteral("Mitspieler macht seinen Zug...")
                                         : QStringLiteral("Machen Sie Ihren Zug..."));
 
     const TGameResult game = playToTheEnd({anna, ben});
     ASSERT_TRUE(game.over) << game.failure.toStdString();
     // A direct hit does 36 damage when taking turns and 6 when firing together.
-    EXPECT_GE(game.shots, mode == 0 ? 3 : 17);
+    EXPECT_GE(game.shots, mode == TGameMode::TakeTurns ? 3 : 17);
     EXPECT_FALSE(host.gameRunning());
     EXPECT_TRUE(host.spiel().IsGameOver());
     EXPECT_TRUE(lobby->B_NeueLandschaft->isEnabled()) << "the end of a game allows a new landscape";
-    EXPECT_EQ((host.spiel().Players[1].Damage < 100) + (host.spiel().Players[2].Damage < 100), 1) << "one winner";
+    EXPECT_EQ((host.spiel().Players[1].Damage < OutDamage) + (host.spiel().Players[2].Damage < OutDamage), 1) << "one winner";
     for (TFormClient* form : {anna, ben}) {
         EXPECT_TRUE(startShown(*form));
         EXPECT_FALSE(aimingShown(*form));
@@ -91,16 +92,20 @@ TEST_P(WholeGame, TwoPlayerWindowsOfOneLobbyPlayChatTakeANewLandscapeAndPart)
     }
 
     // The host names the winner and keeps the score; then the players chat.
-    const bool annaWon = host.spiel().Players[host.clients().Items[1].PlayerNo].Damage < 100;
+    const bool annaWon = host.spiel().Players[host.clients().Items[1].PlayerNo].Damage < OutDamage;
     const QString winner = annaWon ? QStringLiteral("Anna") : QStringLiteral("Ben");
     const QString loser = annaWon ? QStringLiteral("Ben") : QStringLiteral("Anna");
     ben->E_Chat->setText(QStringLiteral("gut gemacht"));
     ben->BitBtn1->click();
-    QStringList lines{QStringLiteral("Krachberg: %1 hat gewonnen. Siege: %1 1, %2 0").arg(winner, loser),
-                      QStringLiteral("Ben: gut gemacht")};
-    if (mode == 0)
-        lines.prepend(TurnTimeLine);
-    EXPECT_TRUE(waitUntil([&] { return chatShows(anna, lines) && chatShows(ben, lines); }))
+    // Anna was there when Ben joined; Ben came after Anna's line.
+    QStringList lines{QStringLiteral("Krachberg: Ben ist dabei.")};
+    if (mode == TGameMode::TakeTurns)
+        lines.append(TurnTimeLine);
+    lines << QStringLiteral("Krachberg: %1 ist ausgeschieden.").arg(loser)
+          << QStringLiteral("Krachberg: %1 hat gewonnen. Siege: %1 1, %2 0").arg(winner, loser)
+          << QStringLiteral("Ben: gut gemacht");
+    const QStringList annasLines = QStringList{QStringLiteral("Krachberg: Anna ist dabei.")} + lines;
+    EXPECT_TRUE(waitUntil([&] { return chatShows(anna, annasLines) && chatShows(ben, lines); }))
         << anna->M_Chat->toPlainText().toStdString();
 
     const auto oldHeights = host.spiel().Heights;
@@ -122,6 +127,7 @@ TEST_P(WholeGame, TwoPlayerWindowsOfOneLobbyPlayChatTakeANewLandscapeAndPart)
     EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(QStringLiteral("; ")).toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, WholeGame, testing::Values(0, 1), [](const testing::TestParamInfo<int>& info) {
-    return info.param == 0 ? "TakingTurns" : "FiringTogether";
+INSTANTIATE_TEST_SUITE_P(Modes, WholeGame, testing::Values(TGameMode::TakeTurns, TGameMode::FireTogether),
+                         [](const testing::TestParamInfo<TGameMode>& info) {
+    return info.param == TGameMode::TakeTurns ? "TakingTurns" : "FiringTogether";
 });

@@ -113,13 +113,15 @@ INSTANTIATE_TEST_SUITE_P(Ballistics, ReferenceFlightTest, testing::ValuesIn(Refe
 TEST(Fire, VerticalShotComesDownOnTheShooter)
 {
     struct Case {
-        std::int32_t gameMode;
+        TGameMode gameMode;
         std::int32_t wind;
         std::int32_t damage;
     };
-    const Case cases[] = {{0, 0, 36}, {1, 0, 6}, {0, -1, 25}, {1, -1, 5}};
+    constexpr TGameMode Turns = TGameMode::TakeTurns;
+    constexpr TGameMode Together = TGameMode::FireTogether;
+    const Case cases[] = {{Turns, 0, 36}, {Together, 0, 6}, {Turns, -1, 25}, {Together, -1, 5}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "mode " << c.gameMode << ", wind " << c.wind);
+        SCOPED_TRACE(testing::Message() << "mode " << static_cast<std::int32_t>(c.gameMode) << ", wind " << c.wind);
         TSpiel spiel = referenceGround();
         spiel.GameMode = c.gameMode;
         spiel.Fire(MakeShot(Shooter, 90, 0, c.wind));

@@ -53,14 +53,14 @@ TEST(Fire, DigsTheCraterProfileAndSparesColumn200)
 }
 
 struct DamageCase {
-    std::int32_t gameMode;
-    // Damage taken by slots 1..10 as placed in DamageField.
+    TGameMode gameMode;
+    // Damage taken by slots 1..10 as placed by damageField.
     std::array<std::int32_t, SlotCount> damage;
 };
 
 void PrintTo(const DamageCase& c, std::ostream* os)
 {
-    *os << "game mode " << c.gameMode;
+    *os << "game mode " << static_cast<std::int32_t>(c.gameMode);
 }
 
 // Slot 1 drops a shell onto its own column 100. The others stand at distances 1 to 6; slots 2
@@ -94,25 +94,23 @@ TEST_P(CraterDamageTest, GunsInTheCraterSinkAndTakeDamageByDistance)
 }
 
 INSTANTIATE_TEST_SUITE_P(Fire, CraterDamageTest,
-                         testing::Values(DamageCase{0, {36, 25, 16, 9, 4, 1, 0, 0, 0, 25}},
-                                         DamageCase{1, {6, 5, 4, 3, 2, 1, 0, 0, 0, 5}},
-                                         DamageCase{7, {6, 5, 4, 3, 2, 1, 0, 0, 0, 5}}),
+                         testing::Values(DamageCase{TGameMode::TakeTurns, {36, 25, 16, 9, 4, 1, 0, 0, 0, 25}},
+                                         DamageCase{TGameMode::FireTogether, {6, 5, 4, 3, 2, 1, 0, 0, 0, 5}},
+                                         DamageCase{static_cast<TGameMode>(7), {6, 5, 4, 3, 2, 1, 0, 0, 0, 5}}),
                          [](const testing::TestParamInfo<DamageCase>& info) {
-                             switch (info.param.gameMode) {
-                             case GameModes::TakeTurns:
+                             // A state string may carry a mode number beyond the two modes.
+                             if (info.param.gameMode == TGameMode::TakeTurns)
                                  return std::string("TakingTurns");
-                             case GameModes::FireTogether:
+                             if (info.param.gameMode == TGameMode::FireTogether)
                                  return std::string("FiringTogether");
-                             default:
-                                 return "Mode" + caseNumber(info.param.gameMode);
-                             }
+                             return "Mode" + caseNumber(static_cast<std::int32_t>(info.param.gameMode));
                          });
 
 TEST(Fire, CapsDamageAndGroundAt100And200)
 {
     struct Case {
         const char* name;
-        std::int32_t gameMode;
+        TGameMode gameMode;
         std::int32_t column;
         std::int32_t ground;
         std::int32_t damageBefore;
@@ -120,14 +118,16 @@ TEST(Fire, CapsDamageAndGroundAt100And200)
         std::int32_t damageAfter;
     };
     // Slot 2 stands in the given column with the given ground; slot 1 drops onto column 100.
+    constexpr TGameMode Turns = TGameMode::TakeTurns;
+    constexpr TGameMode Together = TGameMode::FireTogether;
     const Case cases[] = {
-        {"90 hit full", 0, 100, 150, 90, 162, 100},
-        {"99 at distance 4", 0, 104, 150, 99, 159, 100},
-        {"97 fire together", 1, 100, 150, 97, 162, 100},
-        {"ground at 200 stays", 0, 101, 200, 0, 200, 25},
-        {"ground 195 dug to 200", 0, 99, 195, 10, 200, 35},
-        {"stale damage far away", 0, 150, 150, 150, 150, 100},
-        {"distance 6 untouched", 0, 106, 150, 99, 150, 99},
+        {"90 hit full", Turns, 100, 150, 90, 162, OutDamage},
+        {"99 at distance 4", Turns, 104, 150, 99, 159, OutDamage},
+        {"97 fire together", Together, 100, 150, 97, 162, OutDamage},
+        {"ground at 200 stays", Turns, 101, 200, 0, 200, 25},
+        {"ground 195 dug to 200", Turns, 99, 195, 10, 200, 35},
+        {"stale damage far away", Turns, 150, 150, 150, 150, OutDamage},
+        {"distance 6 untouched", Turns, 106, 150, 99, 150, 99},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

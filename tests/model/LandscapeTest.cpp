@@ -56,7 +56,7 @@ TEST(NewLandscape, KeepsItsPropertiesOverManySeeds)
     TRecordingSurface view(400, 300);
     TSpiel spiel(&view);
     spiel.Turn = 7;
-    spiel.GameMode = 1;
+    spiel.GameMode = TGameMode::FireTogether;
     for (std::int32_t n = 1; n <= SlotCount; ++n)
         spiel.Players[n].Active = n % 2 == 0;
 
@@ -68,7 +68,7 @@ TEST(NewLandscape, KeepsItsPropertiesOverManySeeds)
         SCOPED_TRACE(testing::Message() << "seed " << seed);
         // Whatever the previous game left behind is replaced or kept as documented.
         for (std::int32_t n = 1; n <= SlotCount; ++n) {
-            spiel.Players[n].Damage = 100;
+            spiel.Players[n].Damage = OutDamage;
             spiel.Players[n].Angle = 3;
         }
         spiel.LastShot = MakeShot(4, 45, 70, -12);
@@ -95,7 +95,7 @@ TEST(NewLandscape, KeepsItsPropertiesOverManySeeds)
         EXPECT_EQ(spiel.LastShot, MakeShot(0, 0, 0, 0));
         EXPECT_EQ(spiel.PaintBox, &view);
         EXPECT_EQ(spiel.Turn, 7);
-        EXPECT_EQ(spiel.GameMode, 1);
+        EXPECT_EQ(spiel.GameMode, TGameMode::FireTogether);
         for (std::int32_t n = 1; n <= SlotCount; ++n)
             EXPECT_EQ(spiel.Players[n].Active, n % 2 == 0) << "slot " << n;
         if (HasFailure())

@@ -17,7 +17,7 @@ TEST(Spiel, NewModelIsEmptyWithTurnOne)
     EXPECT_EQ(spiel.PaintBox, &view);
     EXPECT_EQ(spiel.Turn, 1);
     EXPECT_EQ(spiel.Wind, 0);
-    EXPECT_EQ(spiel.GameMode, 0);
+    EXPECT_EQ(spiel.GameMode, TGameMode::TakeTurns);
     EXPECT_EQ(spiel.LastShot, MakeShot(0, 0, 0, 0));
     for (std::int32_t i = 1; i <= FieldColumns; ++i)
         EXPECT_EQ(spiel.Heights[i], 0) << "column " << i;
@@ -89,7 +89,7 @@ TSpiel twoEligibleSlots()
     spiel.Players[2].Active = true;
     spiel.Players[7].Active = true;
     spiel.Players[4].Active = true;
-    spiel.Players[4].Damage = 100;
+    spiel.Players[4].Damage = OutDamage;
     spiel.Players[5].Damage = 0;
     return spiel;
 }
@@ -117,7 +117,7 @@ TEST(NextTurn, HolderKeepsTheTurnWhenAloneAndNobodyEligibleLeavesItAlone)
     TSpiel alone;
     alone.Players[6].Active = true;
     alone.Players[3].Active = true;
-    alone.Players[3].Damage = 100;
+    alone.Players[3].Damage = OutDamage;
     alone.Turn = 6;
     alone.NextTurn();
     EXPECT_EQ(alone.Turn, 6);
@@ -126,7 +126,7 @@ TEST(NextTurn, HolderKeepsTheTurnWhenAloneAndNobodyEligibleLeavesItAlone)
         SCOPED_TRACE(testing::Message() << "from " << from);
         TSpiel nobody;
         nobody.Players[4].Active = true;
-        nobody.Players[4].Damage = 100;
+        nobody.Players[4].Damage = OutDamage;
         nobody.Turn = from;
         nobody.NextTurn();
         EXPECT_EQ(nobody.Turn, from);
@@ -138,7 +138,7 @@ TEST(NextTurn, FireTogetherClearsTheTurn)
     for (const std::int32_t from : {0, 1, 7, 10}) {
         SCOPED_TRACE(testing::Message() << "from " << from);
         TSpiel spiel = twoEligibleSlots();
-        spiel.GameMode = 1;
+        spiel.GameMode = TGameMode::FireTogether;
         spiel.Turn = from;
         spiel.NextTurn();
         EXPECT_EQ(spiel.Turn, 0);
@@ -152,7 +152,7 @@ TEST(NextTurn, ChangesTheWindInEveryCase)
     TSpiel nobody;
     nobody.Turn = 4;
     TSpiel fireTogether = twoEligibleSlots();
-    fireTogether.GameMode = 1;
+    fireTogether.GameMode = TGameMode::FireTogether;
     const std::vector<TSpiel> starts = {twoEligibleSlots(), fireTogether, nobody};
     for (std::size_t c = 0; c < starts.size(); ++c) {
         for (std::uint32_t seed = 1; seed <= 50; ++seed) {
@@ -234,9 +234,9 @@ TEST(IsGameOver, CountsActiveGunsBelowFullDamage)
         {"no players", {}, true},
         {"one player", {{1, true, 0}}, true},
         {"0 and 99", {{2, true, 0}, {9, true, 99}}, false},
-        {"99 and 100", {{2, true, 99}, {9, true, 100}}, true},
+        {"99 and 100", {{2, true, 99}, {9, true, OutDamage}}, true},
         {"free slots never count", {{1, true, 0}, {2, false, 0}, {3, false, 0}}, true},
-        {"three, one out", {{1, true, 100}, {5, true, 40}, {10, true, 0}}, false},
+        {"three, one out", {{1, true, OutDamage}, {5, true, 40}, {10, true, 0}}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -260,7 +260,7 @@ TEST(ResetRound, ClearsAllDamageAndTheLastShotOnly)
     }
     spiel.Turn = 6;
     spiel.Wind = -17;
-    spiel.GameMode = 1;
+    spiel.GameMode = TGameMode::FireTogether;
     spiel.LastShot = MakeShot(3, 45, 70, -12);
 
     TSpiel expected = spiel;

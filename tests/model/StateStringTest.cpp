@@ -23,7 +23,7 @@ TSpiel sampleGame()
     spiel.Turn = 5;
     spiel.LastShot = MakeShot(3, 45, 70, -12);
     spiel.Wind = -7;
-    spiel.GameMode = 0;
+    spiel.GameMode = TGameMode::TakeTurns;
     return spiel;
 }
 
@@ -53,7 +53,7 @@ TEST(StateToString, SampleGame)
 TEST(StateToString, CarriesZeroBytes)
 {
     TSpiel spiel = sampleGame();
-    spiel.GameMode = 1;
+    spiel.GameMode = TGameMode::FireTogether;
     spiel.Turn = 0;
     spiel.LastShot = MakeShot(0, 0, 0, 0);
     spiel.Wind = -50;
@@ -106,7 +106,7 @@ TEST(StateFromString, RoundTripKeepsFreeSlotsOfTheReceiver)
     sender.Turn = 10;
     sender.LastShot = MakeShot(10, 180, 100, 50);
     sender.Wind = 205;
-    sender.GameMode = 245;
+    sender.GameMode = static_cast<TGameMode>(245);
 
     TSpiel receiver;
     for (std::int32_t n = 1; n <= SlotCount; ++n)
@@ -157,7 +157,7 @@ TEST(StateFromString, ReadsBytesAsTheyAre)
     EXPECT_EQ(spiel.Turn, 200);
     EXPECT_EQ(spiel.LastShot, MakeShot(3, 255, 0, -50));
     EXPECT_EQ(spiel.Wind, 205);
-    EXPECT_EQ(spiel.GameMode, 7);
+    EXPECT_EQ(spiel.GameMode, static_cast<TGameMode>(7));
 }
 
 TEST(StateFromString, IgnoresBytesAfterTheState)
@@ -182,7 +182,7 @@ TEST(StateFromString, ShortInputLeavesTheModelAlone)
     before.Players[5] = {true, 77, 133, 90, 12};
     before.Turn = 5;
     before.Wind = 21;
-    before.GameMode = 1;
+    before.GameMode = TGameMode::FireTogether;
     before.LastShot = MakeShot(5, 60, 25, 21);
     for (const std::size_t length : {std::size_t{0}, std::size_t{1}, std::size_t{200}, StateStringLength - 1}) {
         SCOPED_TRACE(testing::Message() << length << " bytes");

@@ -1,4 +1,4 @@
-#include "tests/client/PlayerWindowFixture.h"
+#include "tests/support/PlayerWindowFixture.h"
 #include "tests/netfault/NetFaultTest.h"
 
 #include "client/ClientHandler.h"

@@ -230,7 +230,7 @@ QString TNetNamespace::connections() const
 
 QString toolPath(const QString& name)
 {
-    const QString onPath = QStandardPaths::findExecutable(name);
+    QString onPath = QStandardPaths::findExecutable(name);
     if (!onPath.isEmpty())
         return onPath;
     return QStandardPaths::findExecutable(name, {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
@@ -295,6 +295,41 @@ bool joinByVeth(const TNetNamespace& hostSide, const TNetNamespace& playerSide, 
            step(hostSide, {"link", "set", host, "up"}) &&
            step(playerSide, {"addr", "add", QString::fromLatin1(PlayerAddress) + "/24", "dev", player}) &&
            step(playerSide, {"link", "set", player, "up"});
+}
+
+QString lanAddress(int k)
+{
+    return QStringLiteral("192.0.2.%1").arg(11 + k);
+}
+
+bool joinByBridge(const TNetNamespace& bridge, const QList<const TNetNamespace*>& members, QString* why)
+{
+    const QString ip = toolPath(QStringLiteral("ip"));
+    if (ip.isEmpty()) {
+        *why = QStringLiteral("ip is not installed");
+        return false;
+    }
+    const auto step = [&](const TNetNamespace& ns, const QStringList& args) {
+        QString said;
+        if (ns.run(ip, args, &said))
+            return true;
+        *why = QStringLiteral("ip %1: %2").arg(args.join(QLatin1Char(' ')), said);
+        return false;
+    };
+    const QString lan = QString::fromLatin1(LanDevice);
+    if (!step(bridge, {"link", "add", "kbbridge", "type", "bridge"}) || !step(bridge, {"link", "set", "kbbridge", "up"}))
+        return false;
+    for (int k = 0; k < members.size(); ++k) {
+        const QString port = QStringLiteral("kbport%1").arg(k);
+        const QString memberPath =
+            QStringLiteral("/proc/%1/fd/%2").arg(QCoreApplication::applicationPid()).arg(members[k]->descriptor());
+        if (!step(bridge, {"link", "add", port, "type", "veth", "peer", "name", lan, "netns", memberPath}) ||
+            !step(bridge, {"link", "set", port, "master", "kbbridge"}) || !step(bridge, {"link", "set", port, "up"}) ||
+            !step(*members[k], {"addr", "add", lanAddress(k) + "/24", "dev", lan}) ||
+            !step(*members[k], {"link", "set", lan, "up"}))
+            return false;
+    }
+    return true;
 }
 
 bool makeLossy(const TNetNamespace& hostSide, const TNetNamespace& playerSide, int percent, QString* why)

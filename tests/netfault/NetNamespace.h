@@ -87,6 +87,13 @@ inline constexpr const char* HostDevice = "kbhost";
 inline constexpr const char* PlayerDevice = "kbplayer";
 bool joinByVeth(const TNetNamespace& hostSide, const TNetNamespace& playerSide, QString* why);
 
+// Namespaces on one LAN: a bridge in `bridge`, and each member joined to it by a veth pair
+// whose member end is LanDevice with the address lanAddress(k) of the documentation range
+// (k counts the members from 0), up, with its IPv6 link-local address as the system gives it.
+inline constexpr const char* LanDevice = "kblan";
+QString lanAddress(int k);
+bool joinByBridge(const TNetNamespace& bridge, const QList<const TNetNamespace*>& members, QString* why);
+
 // Makes the link lose `percent` % of the packets in each direction at random, in table
 // "lossy" of each namespace. Its chain "in" has two counting rules: every packet that
 // arrives over the link, and the ones of them dropped.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "protocol/HostMessageFramer.h"
 #include "protocol/Messages.h"
 
 #include "tests/support/Wait.h"

@@ -1,3 +1,4 @@
+#include "protocol/HostMessageFramer.h"
 #include "protocol/Messages.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <optional>
 
 namespace krachberg::test {
 namespace {
@@ -23,31 +22,35 @@ protected:
 
     TImageSurface& draw(int ownPlayer, int width = 400, int height = 200)
     {
-        m_surface.emplace(width, height);
-        m_surface->ownFont = OwnFontColour;
-        m_game.PaintBox = &*m_surface;
+        m_surface = TImageSurface(width, height);
+        m_surface.ownFont = OwnFontColour;
+        m_game.PaintBox = &m_surface;
         m_game.Draw(ownPlayer);
-        return *m_surface;
+        return m_surface;
     }
+
+    // The texts of the last drawing.
+    const std::vector<TTextRecord>& drawnTexts() const { return m_surface.texts; }
 
     std::vector<std::string> texts() const
     {
         std::vector<std::string> all;
-        for (const TTextRecord& t : m_surface->texts)
+        for (const TTextRecord& t : drawnTexts())
             all.push_back(t.text);
         return all;
     }
 
     const TTextRecord* text(const std::string& s) const
     {
-        for (const TTextRecord& t : m_surface->texts)
+        for (const TTextRecord& t : drawnTexts())
             if (t.text == s)
                 return &t;
         return nullptr;
     }
 
     TSpiel m_game;
-    std::optional<TImageSurface> m_surface;
+    // What the last draw drew on.
+    TImageSurface m_surface{400, 200};
 };
 
 bool framed(const TImageSurface& s, int left, int top, int right, int bottom, TColor inside)
@@ -103,7 +106,7 @@ TEST_F(GunsAndBanners, DamageNumbersStandCentredInWhiteOnTheSlotColour)
     draw(2);
     // Boxes 20 pixels wide from 2X - 10, rows 145..154; the stand-in font is 7 pixels a
     // character and 13 high, so every number's row is 145 + 5 - 6.
-    const std::vector<TTextRecord> numbers(m_surface->texts.begin() + 1, m_surface->texts.end() - 1);
+    const std::vector<TTextRecord> numbers(drawnTexts().begin() + 1, drawnTexts().end() - 1);
     EXPECT_EQ(numbers, (std::vector<TTextRecord>{{197, 144, "0", clWhite, clRed},
                                                  {277, 144, "7", clWhite, clGreen},
                                                  {110, 144, "100", clWhite, clPurple},
@@ -139,9 +142,9 @@ TEST_P(Banners, OwnAndTurnBannersShareTheTopRowsInTheirColours)
     EXPECT_TRUE(framed(s, half, 0, width, 20, SlotColours[turn]));
     EXPECT_TRUE(s.all(0, 20, width, 21, clSkyBlue));
     EXPECT_EQ(texts(), (std::vector<std::string>{"Wind: \u00ab 0 \u00bb", "Sie sind:", "Am Zug ist:"}));
-    EXPECT_EQ(m_surface->texts[1],
+    EXPECT_EQ(drawnTexts()[1],
               (TTextRecord{5, 1, "Sie sind:", OwnFontColour, SlotColours[ownPlayer]}));
-    EXPECT_EQ(m_surface->texts[2],
+    EXPECT_EQ(drawnTexts()[2],
               (TTextRecord{half + 5, 1, "Am Zug ist:", OwnFontColour, SlotColours[turn]}));
 }
 
@@ -169,9 +172,10 @@ TEST_F(GunsAndBanners, HostViewHasNeitherNumbersNorOwnBanner)
 
 TEST_F(GunsAndBanners, FireTogetherDrawsNoTurnBanner)
 {
-    for (int mode : {1, 2, -1}) {
+    // Every mode number but that of taking turns fires together.
+    for (const std::int32_t mode : {1, 2, -1}) {
         SCOPED_TRACE(mode);
-        m_game.GameMode = mode;
+        m_game.GameMode = static_cast<TGameMode>(mode);
         m_game.Turn = 3;
         const TImageSurface& s = draw(1);
         EXPECT_EQ(text("Am Zug ist:"), nullptr);
@@ -201,7 +205,7 @@ TEST_F(GunsAndBanners, BannerTextsTurnWhiteOnceADamageNumberWasWritten)
     EXPECT_EQ(text("0")->font, clWhite);
     EXPECT_EQ(text("Sie sind:")->font, clWhite);
     EXPECT_EQ(text("Am Zug ist:")->font, clWhite);
-    EXPECT_EQ(m_surface->texts.front().font, OwnFontColour);
+    EXPECT_EQ(drawnTexts().front().font, OwnFontColour);
 }
 
 // The same surface draws again after the white numbers: clearing it brings its own font

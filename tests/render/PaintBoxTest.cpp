@@ -189,7 +189,7 @@ TEST(PaintBoxDraw, BattlefieldMatchesThePixelSurface)
     game.NewLandscape();
     for (int j = 1; j <= 6; ++j)
         game.Players[j].Active = true;
-    game.Players[2].Damage = 100;
+    game.Players[2].Damage = OutDamage;
     game.Players[3].Damage = 45;
     game.Turn = 3;
     game.LastShot = MakeShot(2, 60, 70, game.Wind);

@@ -41,10 +41,10 @@ int main(int argc, char** argv)
     game.NewLandscape();
     for (int i = 0; i < 4; ++i)
         game.AddPlayer();
-    game.GameMode = 0;
+    game.GameMode = TGameMode::TakeTurns;
     game.Players[2].Damage = 64;
     game.Players[3].Damage = 9;
-    game.Players[4].Damage = 100;
+    game.Players[4].Damage = OutDamage;
     game.Turn = 1;
     game.Fire(shotAt(game, 1, 3, 2));
     game.NextTurn();

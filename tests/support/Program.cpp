@@ -7,14 +7,7 @@ namespace krachberg::test {
 
 TProgram::TProgram(const QStringList& args, const std::function<void(QProcess&)>& prepare)
 {
-    QObject::connect(&m_process, &QProcess::readyReadStandardOutput, &m_process, [this] {
-        m_pending += m_process.readAllStandardOutput();
-        qsizetype end;
-        while ((end = m_pending.indexOf('\n')) >= 0) {
-            m_lines.append(QString::fromUtf8(m_pending.first(end)));
-            m_pending.remove(0, end + 1);
-        }
-    });
+    QObject::connect(&m_process, &QProcess::readyReadStandardOutput, &m_process, [this] { takeOutput(); });
     if (prepare)
         prepare(m_process);
     m_process.start(programPath(), args);
@@ -26,6 +19,16 @@ TProgram::~TProgram()
         return;
     m_process.kill();
     m_process.waitForFinished(DefaultWaitMs);
+}
+
+void TProgram::takeOutput()
+{
+    m_output += m_process.readAllStandardOutput();
+    qsizetype end;
+    while ((end = m_output.indexOf('\n', m_lineStart)) >= 0) {
+        m_lines.append(QString::fromUtf8(m_output.sliced(m_lineStart, end - m_lineStart)));
+        m_lineStart = end + 1;
+    }
 }
 
 QStringList TProgram::linesMatching(const QRegularExpression& pattern) const
@@ -71,6 +74,20 @@ bool TProgram::waitFinished(int ms)
     return waitUntil([this] { return m_process.state() == QProcess::NotRunning; }, ms);
 }
 
+QString TProgram::errorOutput()
+{
+    m_errorOutput += m_process.readAllStandardError();
+    return QString::fromUtf8(m_errorOutput);
+}
+
+int TProgram::exitCode() const
+{
+    if (m_process.state() != QProcess::NotRunning || m_process.exitStatus() != QProcess::NormalExit ||
+        m_process.error() == QProcess::FailedToStart)
+        return -1;
+    return m_process.exitCode();
+}
+
 QString programPath()
 {
     return QStringLiteral(KRACHBERG_PROGRAM);
@@ -84,6 +101,19 @@ std::function<void(QProcess&)> descriptorLimit(int limit)
             ::setrlimit(RLIMIT_NOFILE, &bound);
         });
     };
+}
+
+std::function<void(QProcess&)> environment(const QProcessEnvironment& variables)
+{
+    return [variables](QProcess& process) { process.setProcessEnvironment(variables); };
+}
+
+QProcessEnvironment withoutDisplay()
+{
+    QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        variables.remove(QLatin1String(name));
+    return variables;
 }
 
 } // namespace krachberg::test

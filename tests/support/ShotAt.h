@@ -11,7 +11,7 @@ namespace krachberg {
 // the README show such a hit.
 inline TShot shotAt(const TSpiel& game, std::int32_t shooter, std::int32_t target, std::int32_t columns)
 {
-    for (std::int32_t speed = 30; speed <= 100; ++speed)
+    for (std::int32_t speed = 30; speed <= MaxAimSpeed; ++speed)
         for (std::int32_t angle = 20; angle <= 160; ++angle) {
             TSpiel trial = game;
             trial.PaintBox = nullptr;

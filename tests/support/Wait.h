@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QTest>
 
 #include <functional>
+#include <memory>
 
 namespace krachberg {
 
@@ -16,6 +18,17 @@ inline constexpr int DefaultWaitMs = 10000;
 inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = DefaultWaitMs)
 {
     return QTest::qWaitFor(condition, timeoutMs);
+}
+
+// Runs the event loop until everything queued on it before this call has run (an error report,
+// a queued signal, a socket notification already waiting); true when it has. A test that
+// shows that something did not happen waits for this, never for a while.
+inline bool waitForQueuedEvents(int timeoutMs = DefaultWaitMs)
+{
+    const auto reached = std::make_shared<bool>(false);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [reached] { *reached = true; }, Qt::QueuedConnection);
+    return waitUntil([reached] { return *reached; }, timeoutMs);
 }
 
 } // namespace krachberg

@@ -1,4 +1,4 @@
-#include "tests/client/PlayerWindowFixture.h"
+#include "tests/support/PlayerWindowFixture.h"
 
 #include "client/LabeledEdit.h"
 #include "model/Random.h"
@@ -17,7 +17,7 @@
 
 namespace krachberg::test {
 
-TSpiel hostGame(int players, std::int32_t turn, std::int32_t gameMode)
+TSpiel hostGame(int players, std::int32_t turn, TGameMode gameMode)
 {
     seedRandom(4711);
     TSpiel game;

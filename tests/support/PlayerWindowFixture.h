@@ -20,7 +20,7 @@
 namespace krachberg::test {
 
 // A host game of `players` guns on a landscape from a fixed seed.
-TSpiel hostGame(int players, std::int32_t turn = 1, std::int32_t gameMode = 0);
+TSpiel hostGame(int players, std::int32_t turn = 1, TGameMode gameMode = TGameMode::TakeTurns);
 // A host message carrying the state string of `game`.
 QByteArray stateMessage(std::int32_t code, const TSpiel& game);
 

@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-// The computer player lives on the event loop; the tests run one, without any display.
+// The main of every test program that runs an event loop without windows: sockets, timers,
+// the program in a process of its own.
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);

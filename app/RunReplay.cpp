@@ -1,0 +1,89 @@
+#include "app/Modes.h"
+#include "app/WindowApplication.h"
+
+#include "client/FormReplay.h"
+#include "client/ReplayExport.h"
+#include "protocol/Recording.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+
+#include <cstdio>
+
+namespace krachberg {
+
+namespace {
+
+// The recording, or one line on stderr saying what is wrong with it: read before any window
+// or platform opens, so nothing else is printed with it.
+bool loadRecording(const std::string& path, TRecording& recording)
+{
+    const QString file = QString::fromStdString(path);
+    TRecordingRead read = readRecordingFile(file);
+    if (read.error.isEmpty() && TReplayTimeline(read.recording).firstState() < 0)
+        read.error = QStringLiteral("holds no game state");
+    if (!read.error.isEmpty()) {
+        std::fprintf(stderr, "krachberg: %s: %s\n", path.c_str(), read.error.toUtf8().constData());
+        return false;
+    }
+    recording = std::move(read.recording);
+    return true;
+}
+
+// The offscreen platform's notes (no runtime folder, and the like) are no business of a
+// command that writes a picture; what goes wrong is still said.
+void onExportMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtDebugMsg || type == QtInfoMsg || type == QtWarningMsg)
+        return;
+    std::fputs(qFormatLogMessage(type, context, message).toLocal8Bit().append('\n').constData(), stderr);
+}
+
+} // namespace
+
+int runReplay(int argc, char** argv, const TOptions& options)
+{
+    TRecording recording;
+    if (!loadRecording(options.replayFile, recording))
+        return 1;
+    const std::unique_ptr<QApplication> app = openWindowApplication(argc, argv, "replay window");
+    if (!app)
+        return 1;
+    TFormReplay replay(std::move(recording), QFileInfo(QString::fromStdString(options.replayFile)).fileName());
+    replay.show();
+    return QApplication::exec();
+}
+
+// No display: Qt's offscreen platform gives the paint box its font.
+int runExport(int argc, char** argv, const TOptions& options)
+{
+    TRecording recording;
+    if (!loadRecording(options.exportFile, recording))
+        return 1;
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qInstallMessageHandler(onExportMessage);
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Krachberg"));
+
+    const TReplayTimeline timeline(std::move(recording));
+    TExportOptions exportOptions;
+    exportOptions.out = QString::fromStdString(options.exportOut);
+    exportOptions.width = options.exportWidth;
+    exportOptions.height = options.exportHeight;
+    exportOptions.fromShot = options.fromShot;
+    exportOptions.toShot = options.toShot;
+    QElapsedTimer clock;
+    clock.start();
+    const TExportResult result = exportGif(timeline, exportOptions);
+    if (!result.error.isEmpty()) {
+        std::fprintf(stderr, "krachberg: %s: %s\n", options.exportFile.c_str(), result.error.toUtf8().constData());
+        return 1;
+    }
+    std::printf("%s: %d shots, %d frames of %dx%d, %lld bytes, %lld ms\n", options.exportOut.c_str(), result.shots,
+                result.frames, options.exportWidth, options.exportHeight,
+                static_cast<long long>(QFileInfo(exportOptions.out).size()), static_cast<long long>(clock.elapsed()));
+    return 0;
+}
+
+} // namespace krachberg

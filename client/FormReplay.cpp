@@ -1,0 +1,226 @@
+#include "client/FormReplay.h"
+
+#include "toolkit/ErrorReport.h"
+#include "toolkit/Fonts.h"
+#include "toolkit/PaintBox.h"
+
+#include <QFrame>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QTextCursor>
+
+#include <algorithm>
+
+namespace krachberg {
+
+namespace {
+
+constexpr int ClientWidth = 458;
+constexpr int ClientHeight = 443;
+constexpr int PanelHeight = 147;
+constexpr int StatusBarHeight = 24;
+// The fastest of the speeds; each click doubles up to it, then starts again at 1.
+constexpr std::int32_t MaxSpeed = 4;
+// A recorded pause longer than this (players away from their game) is cut to it: the watcher
+// came for the shots.
+constexpr std::int64_t MaxWaitMs = 60 * 1000;
+
+template <typename Widget>
+Widget* named(Widget* widget, const char* name)
+{
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
+QString speedCaption(std::int32_t speed)
+{
+    return QStringLiteral("×%1").arg(speed);
+}
+
+} // namespace
+
+TFormReplay::TFormReplay(TRecording recording, const QString& name, QWidget* parent)
+    : QWidget(parent, Qt::Window), m_timeline(std::move(recording))
+{
+    setAttribute(Qt::WA_DeleteOnClose, parent != nullptr);
+    setWindowTitle(QStringLiteral("Aufnahme: %1").arg(name));
+    setFont(msSansSerifFont());
+    QPalette sky = palette();
+    sky.setColor(QPalette::Window, QColor(clSkyBlue.R, clSkyBlue.G, clSkyBlue.B));
+    setPalette(sky);
+    setAutoFillBackground(true);
+    resize(ClientWidth, ClientHeight);
+
+    sb = named(new QStatusBar(this), "sb");
+    Anzeige = named(new TPaintBox(this), "Anzeige");
+    Anzeige->setFont(arialFont());
+    Anzeige->setBackgroundColour(clSkyBlue);
+
+    Panel1 = named(new QFrame(this), "Panel1");
+    Panel1->setFrameStyle(QFrame::Box | QFrame::Plain);
+    Panel1->setLineWidth(1);
+    QPalette face = Panel1->palette();
+    face.setColor(QPalette::Window, palette().color(QPalette::Button));
+    Panel1->setPalette(face);
+    Panel1->setAutoFillBackground(true);
+
+    B_Pause = named(new QPushButton(QStringLiteral("Pause"), Panel1), "B_Pause");
+    B_Pause->setGeometry(8, 8, 81, 33);
+    B_Tempo = named(new QPushButton(speedCaption(m_speed), Panel1), "B_Tempo");
+    B_Tempo->setGeometry(96, 8, 57, 33);
+    B_NaechsterSchuss = named(new QPushButton(QStringLiteral("Nächster Schuss"), Panel1), "B_NaechsterSchuss");
+    B_NaechsterSchuss->setGeometry(160, 8, 121, 33);
+
+    M_Chat = named(new QPlainTextEdit(Panel1), "M_Chat");
+    M_Chat->setGeometry(8, 49, 441, 91);
+    M_Chat->setReadOnly(true);
+    M_Chat->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    M_Chat->document()->setDocumentMargin(1);
+
+    placeControls();
+    m_handler = std::make_unique<TClientHandler>(static_cast<TClientView&>(*this), Anzeige);
+    m_steps = m_timeline.steps(0, m_timeline.messageCount() - 1, false);
+
+    connect(B_Pause, &QPushButton::clicked, this, &TFormReplay::B_PauseClick);
+    connect(B_Tempo, &QPushButton::clicked, this, &TFormReplay::B_TempoClick);
+    connect(B_NaechsterSchuss, &QPushButton::clicked, this, &TFormReplay::B_NaechsterSchussClick);
+    m_timer.setSingleShot(true);
+    m_timer.setTimerType(Qt::PreciseTimer);
+    connect(&m_timer, &QTimer::timeout, this, &TFormReplay::tick);
+    // The first message shows as soon as the event loop runs.
+    m_timer.start(0);
+    showControls();
+}
+
+TFormReplay::~TFormReplay() = default;
+
+void TFormReplay::placeControls()
+{
+    const int w = width();
+    const int h = height();
+    sb->setGeometry(0, h - StatusBarHeight, w, StatusBarHeight);
+    Panel1->setGeometry(0, h - StatusBarHeight - PanelHeight, w, PanelHeight);
+    Anzeige->setGeometry(0, 0, w, std::max(0, h - StatusBarHeight - PanelHeight));
+}
+
+void TFormReplay::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeControls();
+    if (m_handler)
+        m_handler->draw();
+}
+
+void TFormReplay::B_PauseClick()
+{
+    m_paused = !m_paused;
+    if (m_paused)
+        m_timer.stop();
+    else
+        plan();
+    showControls();
+}
+
+void TFormReplay::B_TempoClick()
+{
+    m_speed = m_speed >= MaxSpeed ? 1 : m_speed * 2;
+    // The step that waits now waits at the new speed from here on.
+    if (!m_paused && m_timer.isActive())
+        plan();
+    showControls();
+}
+
+// Everything up to the state after the next shot, flights left out: that state draws the
+// shot's whole path.
+void TFormReplay::B_NaechsterSchussClick()
+{
+    m_timer.stop();
+    while (m_next < m_steps.size()) {
+        const TReplayStep step = m_steps[m_next++];
+        if (step.flightFrame > 0)
+            continue;
+        perform(step);
+        if (m_timeline.shotAt(step.message) != nullptr)
+            break;
+    }
+    if (!m_paused)
+        plan();
+    showControls();
+}
+
+void TFormReplay::tick()
+{
+    if (m_next >= m_steps.size())
+        return;
+    perform(m_steps[m_next++]);
+    if (!m_paused)
+        plan();
+    showControls();
+}
+
+void TFormReplay::perform(const TReplayStep& step)
+{
+    if (step.flightFrame > 0) {
+        m_timeline.drawFlight(*m_timeline.shotAt(step.message), step.flightFrame, *Anzeige);
+        return;
+    }
+    const QByteArray& message = m_timeline.recording().messages[step.message].message;
+    runHandler([&] { m_handler->handleMessage(message); });
+}
+
+void TFormReplay::plan()
+{
+    if (m_next >= m_steps.size()) {
+        m_timer.stop();
+        return;
+    }
+    const std::int32_t wait = m_next == 0 ? 0 : waitAfter(m_next - 1);
+    m_timer.start(wait / m_speed);
+}
+
+// A flight picture waits its frame time. A message waits until the next message is due as it
+// was recorded, less the flight that comes before that one, so that a shell lands when the
+// players saw its state; a state waits at least ReplayStatePauseMs.
+std::int32_t TFormReplay::waitAfter(std::size_t shown) const
+{
+    const TReplayStep& step = m_steps[shown];
+    if (step.flightFrame > 0)
+        return FlightFrameMs;
+    if (shown + 1 >= m_steps.size())
+        return 0;
+    const TReplayStep& next = m_steps[shown + 1];
+    const auto& messages = m_timeline.recording().messages;
+    std::int64_t gap = static_cast<std::int64_t>(messages[next.message].timeMs) - messages[step.message].timeMs;
+    if (next.flightFrame > 0)
+        gap -= static_cast<std::int64_t>(m_timeline.shotAt(next.message)->flightFrames()) * FlightFrameMs;
+    const std::int64_t least = m_timeline.isState(step.message) ? ReplayStatePauseMs : 0;
+    return static_cast<std::int32_t>(std::clamp(gap, least, std::max(least, MaxWaitMs)));
+}
+
+void TFormReplay::showControls()
+{
+    B_Pause->setText(m_paused ? QStringLiteral("Weiter") : QStringLiteral("Pause"));
+    B_Tempo->setText(speedCaption(m_speed));
+    B_Pause->setEnabled(!isFinished());
+    B_NaechsterSchuss->setEnabled(!isFinished());
+}
+
+void TFormReplay::setStatusText(const QString& text)
+{
+    sb->showMessage(text);
+}
+
+void TFormReplay::appendChatLine(const QString& line)
+{
+    QTextCursor end(M_Chat->document());
+    end.movePosition(QTextCursor::End);
+    if (m_chatLines > 0 || !M_Chat->document()->isEmpty())
+        end.insertBlock();
+    end.insertText(line);
+    ++m_chatLines;
+    M_Chat->verticalScrollBar()->setValue(M_Chat->verticalScrollBar()->maximum());
+}
+
+} // namespace krachberg

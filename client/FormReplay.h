@@ -1,0 +1,90 @@
+#pragma once
+
+#include "client/ClientHandler.h"
+#include "client/ReplayTimeline.h"
+
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class QFrame;
+class QPlainTextEdit;
+class QPushButton;
+class QStatusBar;
+
+namespace krachberg {
+
+class TPaintBox;
+
+// A state stays at least so long in the replay window (at normal speed) before the next flight
+// starts, also where the players fired faster than that.
+inline constexpr std::int32_t ReplayStatePauseMs = 500;
+
+// The replay window: a recorded game as a player window shows it to a spectator, a player
+// without a slot of its own. The recorded messages go through the player's own message
+// handling (client/ClientHandler.h) at the pace they were recorded at, so the battlefield, the
+// status texts and the chat lines are those of the game; before each state that a shot
+// brought, the shell's flight is drawn step by step over the state it was fired on. Below the
+// battlefield: "Pause" (then "Weiter"), the speed (×1, ×2, ×4) and "Nächster Schuss", which
+// shows everything up to the state after the next shot at once.
+class TFormReplay : public QWidget, private TClientView {
+    Q_OBJECT
+
+public:
+    TFormReplay(TRecording recording, const QString& name, QWidget* parent = nullptr);
+    ~TFormReplay() override;
+
+    const TClientHandler& handler() const { return *m_handler; }
+    const TReplayTimeline& timeline() const { return m_timeline; }
+    // Steps shown so far, and all there are.
+    std::size_t position() const { return m_next; }
+    std::size_t stepCount() const { return m_steps.size(); }
+    bool isFinished() const { return m_next >= m_steps.size(); }
+    bool isPaused() const { return m_paused; }
+    std::int32_t speed() const { return m_speed; }
+
+    QStatusBar* sb;
+    TPaintBox* Anzeige;
+    QFrame* Panel1;
+    QPushButton* B_Pause;
+    QPushButton* B_Tempo;
+    QPushButton* B_NaechsterSchuss;
+    QPlainTextEdit* M_Chat;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void placeControls();
+    void B_PauseClick();
+    void B_TempoClick();
+    void B_NaechsterSchussClick();
+    // Shows the next step and plans the one after it.
+    void tick();
+    void perform(const TReplayStep& step);
+    void plan();
+    void showControls();
+    // The recorded time until the next step after the one just shown.
+    std::int32_t waitAfter(std::size_t shown) const;
+
+    void showStart(bool) override {}
+    void showAiming(bool) override {}
+    void setStatusText(const QString& text) override;
+    void appendChatLine(const QString& line) override;
+    QString nickName() const override { return {}; }
+    void send(const QByteArray&) override {}
+
+    TReplayTimeline m_timeline;
+    std::vector<TReplayStep> m_steps;
+    std::size_t m_next = 0;
+    std::unique_ptr<TClientHandler> m_handler;
+    QTimer m_timer;
+    bool m_paused = false;
+    std::int32_t m_speed = 1;
+    int m_chatLines = 0;
+};
+
+} // namespace krachberg

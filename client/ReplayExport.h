@@ -1,0 +1,49 @@
+#pragma once
+
+#include "client/ReplayTimeline.h"
+
+#include <QString>
+
+#include <cstdint>
+
+namespace krachberg {
+
+// A new state stays so long in an exported picture, and the last one longer, before the
+// animation starts again.
+inline constexpr std::int32_t ExportStatePauseMs = 800;
+inline constexpr std::int32_t ExportLastPauseMs = 3000;
+
+struct TExportOptions {
+    QString out;
+    std::int32_t width = 458;
+    std::int32_t height = 272;
+    // Shot numbers from 1, LastShotOfRecording for the last; 0: from the start, to the end.
+    std::int32_t fromShot = 0;
+    std::int32_t toShot = 0;
+};
+
+inline constexpr std::int32_t LastShotOfRecording = -1;
+
+struct TExportResult {
+    // Empty on success; otherwise one line.
+    QString error;
+    std::int32_t frames = 0;
+    std::int32_t shots = 0;
+};
+
+// The first and last message of the pictures for a shot range: from the state before shot
+// fromShot to the state after shot toShot; error is set where the recording has no such shot.
+struct TExportRange {
+    std::int32_t first = 0;
+    std::int32_t last = 0;
+    std::int32_t shots = 0;
+    QString error;
+};
+TExportRange exportRange(const TReplayTimeline& timeline, std::int32_t fromShot, std::int32_t toShot);
+
+// Draws every step of the range as the replay shows it, at the given size, and writes them as
+// an animated GIF (toolkit/GifWriter.h): the flights picture by picture, a pause on each
+// state. Needs a QApplication (the battlefield's font), no display.
+TExportResult exportGif(const TReplayTimeline& timeline, const TExportOptions& options);
+
+} // namespace krachberg

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+namespace krachberg {
+
+// The host's chat texts about who came and went, without the "Krachberg: " in front: a player
+// who has joined under its nick name, one who has left, and one whose gun is out.
+QString joinNotice(const QString& nick);
+QString leaveNotice(const QString& nick);
+QString knockOutNotice(const QString& nick);
+
+} // namespace krachberg

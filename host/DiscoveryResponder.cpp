@@ -1,0 +1,68 @@
+#include "host/DiscoveryResponder.h"
+
+#include "host/Host.h"
+
+#include <random>
+
+namespace krachberg {
+
+namespace {
+
+// The sender as the limiter counts it: an IPv4 sender the same whichever socket it came to.
+QByteArray senderKey(const QHostAddress& address)
+{
+    const Q_IPV6ADDR bytes = address.toIPv6Address();
+    return QByteArray(reinterpret_cast<const char*>(bytes.c), sizeof bytes.c);
+}
+
+std::uint32_t randomHostId()
+{
+    std::uint32_t id = 0;
+    // 0 means "no id" to a reader.
+    while (id == 0)
+        id = std::random_device{}();
+    return id;
+}
+
+} // namespace
+
+TGameAnnouncement announcementOf(const THost& host, const QString& name)
+{
+    TGameAnnouncement game;
+    game.port = host.port();
+    game.name = name;
+    game.gameMode = host.spiel().GameMode;
+    game.players = host.clients().Count;
+    game.free = ClientCapacity - host.clients().Count;
+    game.running = host.gameRunning();
+    return game;
+}
+
+TDiscoveryResponder::TDiscoveryResponder(TStatus status) : m_status(std::move(status)), m_hostId(randomHostId())
+{
+    m_clock.start();
+    QObject::connect(&m_socket, &TDiscoverySocket::received, &m_socket,
+                     [this](const QByteArray& datagram, const QHostAddress& sender, quint16 senderPort) {
+                         const std::optional<QByteArray> reply = answer(datagram, senderKey(sender), m_clock.elapsed());
+                         if (reply)
+                             m_socket.send(*reply, sender, senderPort);
+                     });
+}
+
+bool TDiscoveryResponder::start(const QHostAddress& address, quint16 port, QString* why)
+{
+    return m_socket.bind(address, port, why);
+}
+
+std::optional<QByteArray> TDiscoveryResponder::answer(QByteArrayView datagram, const QByteArray& sender,
+                                                      std::int64_t nowMs)
+{
+    TGameAnnouncement game = m_status();
+    game.hostId = m_hostId;
+    std::optional<QByteArray> reply = answerTo(datagram, game);
+    if (!reply || !m_limiter.allow(sender, nowMs))
+        return std::nullopt;
+    return reply;
+}
+
+} // namespace krachberg

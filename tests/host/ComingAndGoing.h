@@ -1,0 +1,28 @@
+#pragma once
+
+#include "host/Announcements.h"
+#include "protocol/Messages.h"
+#include "protocol/Wire.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+
+// The chat line that the host relays from itself, as it goes over the wire.
+inline QByteArray hostLine(const QByteArray& text)
+{
+    return "050:Krachberg: " + text;
+}
+
+// True for the host's chat line that a player joined, left or was knocked out. The tests of
+// other rules set these lines aside, so that what they compare byte for byte stays the game's
+// own messages.
+inline bool isComingAndGoing(QByteArrayView message)
+{
+    const QByteArray start = krachberg::hostMessage(krachberg::HostCode::Chat, QByteArray(krachberg::HostNick) + ": ");
+    if (!message.startsWith(start))
+        return false;
+    for (const QString& end : {krachberg::joinNotice({}), krachberg::leaveNotice({}), krachberg::knockOutNotice({})})
+        if (message.endsWith(krachberg::toWire(end)))
+            return true;
+    return false;
+}

@@ -1,0 +1,123 @@
+#include "HostFixture.h"
+
+#include "host/DiscoveryResponder.h"
+#include "model/Spiel.h"
+#include "protocol/Discovery.h"
+#include "tests/support/Wait.h"
+#include "toolkit/GameSearch.h"
+
+#include <QHostAddress>
+#include <QNetworkDatagram>
+#include <QUdpSocket>
+
+#include <gtest/gtest.h>
+
+using namespace krachberg;
+
+namespace {
+
+// A host on loopback and its answers to searches on a UDP port of the system's choice on
+// loopback too; the queries go straight to that port.
+class DiscoveryResponderTest : public HostAdapterTest {
+protected:
+    void SetUp() override
+    {
+        HostAdapterTest::SetUp();
+        ASSERT_TRUE(m_responder.start(QHostAddress(QHostAddress::LocalHost), 0));
+        ASSERT_NE(m_responder.port(), 0);
+    }
+
+    // Sends the datagrams from asker and takes what came back by a positive sign: the answer
+    // to a padded query sent after them from another sender (another loopback address: the
+    // limit counts senders by address) has arrived.
+    QList<QByteArray> answersTo(QUdpSocket& asker, const QList<QByteArray>& datagrams)
+    {
+        for (const QByteArray& datagram : datagrams)
+            asker.writeDatagram(datagram, QHostAddress::LocalHost, m_responder.port());
+        QUdpSocket witness;
+        EXPECT_TRUE(witness.bind(QHostAddress(QStringLiteral("127.0.0.2")), 0));
+        // A flood may fill the host's receive buffer, and then the witness's query is lost too:
+        // it asks again until it has its answer.
+        bool answered = false;
+        for (int k = 0; k < 50 && !answered; ++k) {
+            witness.writeDatagram(discoveryQuery(), QHostAddress::LocalHost, m_responder.port());
+            answered = waitUntil([&] { return witness.hasPendingDatagrams(); }, 200);
+        }
+        EXPECT_TRUE(answered) << "the witness got no answer";
+        QList<QByteArray> answers;
+        while (asker.hasPendingDatagrams())
+            answers.append(asker.receiveDatagram().data());
+        return answers;
+    }
+
+    QString m_name = QStringLiteral("Prüfstand");
+    TDiscoveryResponder m_responder{[this] { return announcementOf(m_host, m_name); }};
+};
+
+TEST_F(DiscoveryResponderTest, ASearchFindsTheHostWithItsPortNameAndPlayers)
+{
+    TGameSearch search;
+    ASSERT_TRUE(search.open(QHostAddress(QHostAddress::LocalHost)));
+    search.query({QHostAddress(QHostAddress::LocalHost)}, m_responder.port());
+    ASSERT_TRUE(waitUntil([&] { return search.found().games().size() == 1; }));
+    TFoundGame found = search.found().games().front();
+    EXPECT_EQ(found.address, QStringLiteral("127.0.0.1"));
+    EXPECT_TRUE(found.ipv4);
+    EXPECT_EQ(found.game.port, m_host.port());
+    EXPECT_EQ(found.game.name, m_name);
+    EXPECT_EQ(found.game.gameMode, TGameMode::TakeTurns);
+    EXPECT_EQ(found.game.players, 0);
+    EXPECT_EQ(found.game.free, 10);
+    EXPECT_FALSE(found.game.running);
+    EXPECT_EQ(found.game.hostId, m_responder.hostId());
+
+    // The answer tells the host as it is at the query.
+    std::unique_ptr<TTestClient> a;
+    std::unique_ptr<TTestClient> b;
+    joinTwo(a, b);
+    a->send(a->Prefix + "010:1");
+    ASSERT_TRUE(nextIsState(*a, HostCode::NextMove));
+    search.query({QHostAddress(QHostAddress::LocalHost)}, m_responder.port());
+    ASSERT_TRUE(waitUntil([&] { return search.found().games().front().game.players == 2; }));
+    found = search.found().games().front();
+    EXPECT_EQ(found.game.free, 8);
+    EXPECT_TRUE(found.game.running);
+    EXPECT_EQ(search.found().games().size(), 1) << "one host, one entry";
+}
+
+// Nothing a forged sender can send brings back more bytes than it sent, and a flood brings a
+// few answers and changes nothing of the host's game.
+TEST_F(DiscoveryResponderTest, AForgedFloodGetsNoAmplificationAndLeavesTheGamesAlone)
+{
+    std::unique_ptr<TTestClient> a;
+    std::unique_ptr<TTestClient> b;
+    joinTwo(a, b);
+    const QByteArray stateBefore = state();
+
+    QUdpSocket small;
+    ASSERT_TRUE(small.bind(QHostAddress::LocalHost, 0));
+    const QByteArray bare = discoveryQuery().first(13);
+    ASSERT_TRUE(isDiscoveryQuery(bare));
+    EXPECT_EQ(answersTo(small, {bare, QByteArray("KRACHBERG? 1\n") + QByteArray(40, '.')}), QList<QByteArray>())
+        << "a query smaller than the answer gets none";
+
+    QUdpSocket flood;
+    ASSERT_TRUE(flood.bind(QHostAddress::LocalHost, 0));
+    QList<QByteArray> queries;
+    for (int k = 0; k < 1000; ++k)
+        queries.append(discoveryQuery());
+    const QList<QByteArray> answers = answersTo(flood, queries);
+    EXPECT_GE(answers.size(), 1);
+    // Sent within well under a second: one window, or two where it crossed a boundary.
+    EXPECT_LE(answers.size(), 2 * TAnswerLimiter::MaxAnswersPerWindow);
+    for (const QByteArray& answer : answers)
+        EXPECT_LE(answer.size(), DiscoveryQuerySize);
+
+    EXPECT_EQ(m_host.clients().Count, 2);
+    EXPECT_FALSE(m_host.gameRunning());
+    EXPECT_EQ(state(), stateBefore);
+    EXPECT_TRUE(NothingBeforeChat(*a, {a.get(), b.get()}));
+    EXPECT_EQ(m_errors, QStringList());
+}
+
+} // namespace

@@ -31,6 +31,9 @@ struct TParsing {
     bool list = false;
     bool replay = false;
     bool exporting = false;
+    // --reconnect was given; without it a computer player with --games comes back after a
+    // break.
+    bool reconnectGiven = false;
     // --help and --version end the parsing where they stand.
     bool finished = false;
 };
@@ -274,6 +277,32 @@ const std::vector<TOptionRow>& optionTable()
                  "(default: it plays on)",
          .needs = "a number of games, 1 or more",
          .take = [](TParsing& p, const std::string& v) { return takeNumber(v, p.options.games, 1, Unbounded); }},
+        {.name = "--rejoin-time",
+         .alias = "",
+         .argument = "SECONDS",
+         .modes = ForHosting,
+         .shownDefault = [](const TOptions& o) { return std::to_string(o.rejoinTimeS); },
+         .help = "a player whose connection breaks during a game keeps its gun\n"
+                 "for SECONDS and takes it back by joining again with the same\n"
+                 "nick name (default {default}; 0: a break is a leave); for the\n"
+                 "lobby's host and the dedicated host",
+         .needs = "a number of seconds 0.." + std::to_string(MaxRejoinTimeS),
+         .take =
+             [](TParsing& p, const std::string& v) { return takeNumber(v, p.options.rejoinTimeS, 0, MaxRejoinTimeS); }},
+        {.name = "--reconnect",
+         .alias = "",
+         .argument = "SECONDS",
+         .modes = ForBot,
+         .shownDefault = [](const TOptions&) { return std::to_string(DefaultRejoinTimeS); },
+         .help = "the computer player tries to join again for SECONDS when its\n"
+                 "connection to the host is lost (default {default} with --games,\n"
+                 "otherwise 0: it ends with the connection)",
+         .needs = "a number of seconds 0.." + std::to_string(MaxRejoinTimeS),
+         .take =
+             [](TParsing& p, const std::string& v) {
+                 p.reconnectGiven = true;
+                 return takeNumber(v, p.options.reconnectS, 0, MaxRejoinTimeS);
+             }},
         {.name = "--name",
          .alias = "",
          .argument = "NAME",
@@ -626,6 +655,9 @@ TParseResult parseOptions(const std::vector<std::string>& args)
             return fail(std::string(row->name) + " does not work with --list");
         return fail(misplacedText(row->name, row->modes));
     }
+    // A computer player that is to play its games to the end comes back after a break.
+    if (!parsing.reconnectGiven && parsing.options.games > 0)
+        parsing.options.reconnectS = DefaultRejoinTimeS;
     return TParseResult{parsing.options, {}};
 }
 

@@ -95,6 +95,7 @@ int runLobby(int argc, char** argv, const TOptions& options)
     lobby.port = options.port;
     lobby.seed = options.seed;
     lobby.turnTimeS = options.turnTimeS;
+    lobby.rejoinTimeS = options.rejoinTimeS;
     lobby.gameMode = options.gameMode;
     lobby.name = QString::fromLocal8Bit(options.name);
     lobby.searchLan = true;

@@ -30,22 +30,27 @@ TBot::TBot(const TBotOptions& options, QObject* parent)
       m_options(options),
       m_handler(*this, nullptr),
       m_aimer(options.level, options.seed),
-      m_reaction(options.seed)
+      m_reaction(options.seed),
+      m_reconnect(
+          *cs, [this](const QString& text) { emit logLine(text); }, [this] { emit finished(); })
 {
     cs->setAddress(options.address);
     cs->setPort(options.port);
+    m_reconnect.setTiming(options.reconnectIntervalMs,
+                          static_cast<std::int32_t>(std::clamp<std::int64_t>(std::int64_t{options.reconnectS} * 1000, 0,
+                                                                            std::numeric_limits<std::int32_t>::max())));
+    m_reconnect.setGiveUpWhenRefused(true);
     m_fireTimer.setSingleShot(true);
     m_startTimer.setSingleShot(true);
     connect(cs, &TClientSocket::read, this, [this](const QByteArray& bytes) { m_handler.read(bytes); });
-    // Whoever runs it ends it on the error report (app/RunBot.cpp); the line says why.
-    connect(cs, &TClientSocket::connectFailed, this,
-            [this](TConnectFailure failure) { m_handler.connectFailed(connectFailedNotice(cs->target(), failure)); });
-    connect(cs, &TClientSocket::disconnected, this, [this] {
-        stopTimers();
-        // After its farewell the end is its own doing, which the handler takes for no lost host.
-        m_handler.hostLost();
-        emit finished();
+    // Whoever runs it ends it on the error report (app/RunBot.cpp); the line says why. An
+    // attempt to come back reports nothing and tells its own failure.
+    connect(cs, &TClientSocket::connectFailed, this, [this](TConnectFailure failure) {
+        if (!m_reconnect.isActive())
+            m_handler.connectFailed(connectFailedNotice(cs->target(), failure));
     });
+    connect(cs, &TClientSocket::connected, this, &TBot::connected);
+    connect(cs, &TClientSocket::disconnected, this, &TBot::connectionLost);
     connect(&m_fireTimer, &QTimer::timeout, this, [this] { runHandler([this] { fireNow(); }); });
     connect(&m_startTimer, &QTimer::timeout, this, [this] { runHandler([this] { startNow(); }); });
 }
@@ -65,13 +70,38 @@ bool TBot::isConnected() const
     return cs->isConnected();
 }
 
+void TBot::connected()
+{
+    m_hasBeenConnected = true;
+    if (!m_handler.isHostLost())
+        return;
+    m_reconnect.stop();
+    m_handler.connectionOpened();
+}
+
+void TBot::connectionLost()
+{
+    stopTimers();
+    // After its farewell the end is its own doing, which the handler takes for no lost host.
+    m_handler.hostLost();
+    if (m_leaving || m_options.reconnectS <= 0 || m_handler.isGameFull()) {
+        emit finished();
+        return;
+    }
+    m_reconnect.begin();
+}
+
 void TBot::welcomed(bool gameRunning)
 {
     emit logLine(QStringLiteral("welcome %1: slot %2")
                      .arg(QString::fromLatin1(m_handler.Prefix()))
                      .arg(m_handler.PlayerNo()));
-    if (gameRunning)
-        stopTimers();
+    if (!gameRunning)
+        return;
+    stopTimers();
+    // A game that runs without us: its end is no game played. A host that gives the own gun
+    // back follows with a welcome of its own and the state.
+    m_inGame = false;
 }
 
 void TBot::waitingForPlayers()
@@ -192,6 +222,8 @@ void TBot::leaveGame()
 {
     stopTimers();
     emit logLine(QStringLiteral("leave after %1 games").arg(m_gamesPlayed));
+    m_leaving = true;
+    m_reconnect.stop();
     m_handler.leave();
     cs->close();
 }

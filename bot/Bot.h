@@ -3,6 +3,7 @@
 #include "bot/Aim.h"
 #include "bot/BotDefaults.h"
 #include "client/ClientHandler.h"
+#include "client/Reconnect.h"
 #include "toolkit/DefaultPort.h"
 
 #include <QObject>
@@ -31,6 +32,12 @@ struct TBotOptions {
     std::int32_t games = 0;
     // Seeds the aim error of levels 1 and 2.
     std::uint32_t seed = 0;
+    // How long it tries to come back when its connection to the host is lost, in seconds, as
+    // a player window does (client/Reconnect.h); 0 ends it with the connection. A host that
+    // refuses the connection has ended, and so does the computer player then.
+    std::int32_t reconnectS = 0;
+    // How often it tries; tests try faster.
+    std::int32_t reconnectIntervalMs = ReconnectIntervalMs;
 };
 
 // A computer player: a client of the host like any player window, and like it one view of the
@@ -51,6 +58,10 @@ public:
     // Starts connecting to the host and returns at once.
     void open();
     bool isConnected() const;
+    // A connection to the host was made at some time: failures since are no failure to join.
+    bool hasBeenConnected() const { return m_hasBeenConnected; }
+    // Trying to come back after the connection was lost.
+    bool isReconnecting() const { return m_reconnect.isActive(); }
     const TClientHandler& handler() const { return m_handler; }
 
     TClientSocket* cs;
@@ -63,8 +74,8 @@ public:
 signals:
     // What a player would see: the status texts, chat lines, the own shots.
     void logLine(const QString& line);
-    // The connection ended: the host closed it or it broke, or the computer player left after
-    // its games.
+    // The connection ended (the host closed it or it broke) and it did not come back, or the
+    // computer player left after its games.
     void finished();
 
 private:
@@ -75,6 +86,8 @@ private:
     void startNow();
     void leaveGame();
     void stopTimers();
+    void connected();
+    void connectionLost();
 
     void showStart(bool) override {}
     void showAiming(bool) override {}
@@ -93,6 +106,7 @@ private:
     TClientHandler m_handler;
     TAimer m_aimer;
     TReactionTime m_reaction;
+    TReconnect m_reconnect;
     QTimer m_fireTimer;
     QTimer m_startTimer;
     // An invitation (or a game over with --start) that no start has answered yet.
@@ -111,6 +125,9 @@ private:
     // The running game has the own gun in it (a player that joined a running game has not).
     bool m_inGame = false;
     std::int32_t m_gamesPlayed = 0;
+    bool m_hasBeenConnected = false;
+    // The farewell is sent: the end of the connection that follows is its own doing.
+    bool m_leaving = false;
 };
 
 } // namespace krachberg

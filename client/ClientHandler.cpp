@@ -202,6 +202,17 @@ void TClientHandler::hostLost()
         m_view.setStatusText(QString::fromUtf8(HostLostNotice));
 }
 
+void TClientHandler::connectionOpened()
+{
+    if (m_left)
+        return;
+    m_hostLost = false;
+    m_gameFull = false;
+    m_framer = THostMessageFramer();
+    m_prefix.clear();
+    m_state = TPlayState::Idle;
+}
+
 void TClientHandler::connectFailed(const QString& notice)
 {
     if (m_left)

@@ -109,6 +109,12 @@ public:
     // for a full host, whose notice stays), the aiming controls and Start go, and nothing is
     // sent or taken any more: there is nobody to play with until a new connection.
     void hostLost();
+    // A new connection to the host is made after the last one was lost: the player comes
+    // back. What the last connection left behind goes (the lost host, a full game, a piece of
+    // a message, the id), and the host's welcome on the new one sets Prefix and PlayerNo
+    // anew, as on the first connection. The copy of the game stays until a state replaces it.
+    // After the farewell nothing comes back.
+    void connectionOpened();
     // The connection to the host could not be made: the status line says so with the
     // notice (connectFailedNotice), Start and the aiming controls go, and nothing is sent.
     void connectFailed(const QString& notice);

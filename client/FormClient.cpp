@@ -3,6 +3,7 @@
 #include "client/ButtonPictures.h"
 #include "client/FlightAnimation.h"
 #include "client/LabeledEdit.h"
+#include "client/Reconnect.h"
 #include "model/Spiel.h"
 #include "toolkit/ClientSocket.h"
 #include "toolkit/ErrorReport.h"
@@ -229,6 +230,10 @@ void TFormClient::createControls()
     BitBtn1 = named(pictureButton(QStringLiteral("Send"), sendPicture(), Panel1), "BitBtn1");
     BitBtn1->setGeometry(0, 49, 73, 32);
 
+    B_NeuVerbinden = named(new QPushButton(QStringLiteral("Neu verbinden"), Panel1), "B_NeuVerbinden");
+    B_NeuVerbinden->setGeometry(114, 0, 81, 33);
+    B_NeuVerbinden->hide();
+
     Label1 = named(new QLabel(this), "Label1");
     Label1->setGeometry(0, 0, 33, 25);
     Label1->raise();
@@ -277,6 +282,8 @@ void TFormClient::connectHandlers()
 {
     connect(cs, &TClientSocket::read, this, &TFormClient::csRead);
     connect(cs, &TClientSocket::disconnected, this, &TFormClient::csDisconnect);
+    connect(cs, &TClientSocket::connected, this, &TFormClient::csConnect);
+    connect(B_NeuVerbinden, &QPushButton::clicked, this, &TFormClient::B_NeuVerbindenClick);
     connect(cs, &TClientSocket::connectFailed, this, &TFormClient::csConnectFailed);
     connect(B_Starten, &QPushButton::clicked, this, &TFormClient::B_StartenClick);
     connect(B_Feuern, &QPushButton::clicked, this, &TFormClient::B_FeuernClick);
@@ -317,10 +324,18 @@ void TFormClient::placeControls()
 void TFormClient::FormCreate()
 {
     m_handler = std::make_unique<TClientHandler>(static_cast<TClientView&>(*this), Anzeige);
+    m_reconnect = std::make_unique<TReconnect>(
+        *cs, [this](const QString& text) { setStatusText(text); }, [] {});
+}
+
+void TFormClient::setReconnectTiming(std::int32_t intervalMs, std::int32_t windowMs)
+{
+    m_reconnect->setTiming(intervalMs, windowMs);
 }
 
 void TFormClient::FormClose()
 {
+    m_reconnect->stop();
     stopAnimation();
     stopCountdown();
     m_handler->leave();
@@ -368,11 +383,34 @@ void TFormClient::csDisconnect()
     if (m_closed)
         return;
     m_handler->hostLost();
+    // A full host would only be full again.
+    if (m_handler->isGameFull())
+        return;
+    B_NeuVerbinden->show();
+    m_reconnect->begin();
+}
+
+// The first connection, or one that comes back: the host's welcome follows on it.
+void TFormClient::csConnect()
+{
+    if (m_closed || !m_handler->isHostLost())
+        return;
+    m_reconnect->stop();
+    B_NeuVerbinden->hide();
+    m_handler->connectionOpened();
+}
+
+void TFormClient::B_NeuVerbindenClick()
+{
+    if (m_closed || cs->isConnected())
+        return;
+    m_reconnect->tryNow();
 }
 
 void TFormClient::csConnectFailed(TConnectFailure failure)
 {
-    if (m_closed)
+    // An attempt to come back tells its own failure (client/Reconnect.h).
+    if (m_closed || !B_NeuVerbinden->isHidden())
         return;
     m_handler->connectFailed(connectFailedNotice(cs->target(), failure));
 }

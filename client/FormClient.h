@@ -27,11 +27,14 @@ class TClientSocket;
 class TFlightAnimation;
 class TLabeledEdit;
 class TPaintBox;
+class TReconnect;
 
 // The player window: the battlefield above, a panel with aiming, start, refresh and chat
 // below, the status bar along the bottom. It lives on the host's messages through its own
 // connection cs; the lobby that opens it sets cs's address (and port), opens it and then puts
-// the nick name into the caption.
+// the nick name into the caption. When the connection to the host is lost, the window offers
+// "Neu verbinden" and tries to come back by itself (client/Reconnect.h), to the same address
+// and port with the same nick name.
 class TFormClient : public QWidget, private TClientView {
     Q_OBJECT
 
@@ -40,6 +43,9 @@ public:
     ~TFormClient() override;
 
     const TClientHandler& handler() const { return *m_handler; }
+    const TReconnect& reconnect() const { return *m_reconnect; }
+    // How often and for how long it tries to come back; tests try faster.
+    void setReconnectTiming(std::int32_t intervalMs, std::int32_t windowMs);
 
     // Where the sounds go; none by default, and then the window is silent. The sink must
     // outlive the window or be taken away first.
@@ -80,6 +86,8 @@ public:
     QPlainTextEdit* M_Chat;
     QPushButton* BitBtn1;
     QLabel* Label1;
+    // "Neu verbinden": shown while the connection to the host is lost, in the place of Start.
+    QPushButton* B_NeuVerbinden;
     // Shows the shell's flight before a new state; remembered between runs.
     QCheckBox* CB_Flug;
     // Sound on (checked) or muted, and its volume 0..100; remembered between runs.
@@ -111,6 +119,8 @@ private:
     void csRead(const QByteArray& bytes);
     // The host closed the connection, or it broke.
     void csDisconnect();
+    void csConnect();
+    void B_NeuVerbindenClick();
     // The connection could not be made.
     void csConnectFailed(TConnectFailure failure);
     void B_StartenClick();
@@ -147,6 +157,7 @@ private:
     void send(const QByteArray& message) override;
 
     std::unique_ptr<TClientHandler> m_handler;
+    std::unique_ptr<TReconnect> m_reconnect;
     TSoundSink* m_sound = nullptr;
     std::unique_ptr<TFlightAnimation> m_animation;
     QTimer m_frameTimer;

@@ -7,9 +7,11 @@
 //
 // Script, byte by byte: the first byte picks the game mode (bit 0), whether the session has
 // already given nearly all ids (bit 1, so that ids wrap), whether the turn clock runs with one
-// to four seconds (bits 2 and 3, 0 for off) and the seed; then each event is one byte e and
-// what it needs:
-//   e % 8 == 0      a new connection
+// to four seconds (bits 2 and 3, 0 for off), whether a player whose connection ends keeps its
+// gun for RejoinS seconds (bit 4) and the seed; then each event is one byte e and what it
+// needs:
+//   e % 8 == 0      a new connection; e / 8 odd: its peer acknowledges the welcome at once
+//                   (otherwise it never does)
 //   e % 8 == 1      e / 8 even: the open connection e / 16 (modulo their number) ends;
 //                   e / 8 odd: (e / 16) * 1000 ms pass
 //   e % 8 == 2..4   a read on connection e / 8: a length byte, then that many bytes
@@ -42,6 +44,8 @@ constexpr int MaxConnections = 14;
 // A session that starts with this few ids left runs out of them within one input.
 constexpr std::int32_t IdsLeftBeforeWrap = 3;
 constexpr TSessionTime MsPerSecond = 1000;
+// Short, so that one input sees a grace period end.
+constexpr std::int32_t RejoinS = 2;
 
 bool isDigits(QByteArrayView bytes)
 {
@@ -73,8 +77,10 @@ void checkSent(const TSession& session, const TWire& wire, TConnectionId opened,
     switch (code) {
     case HostCode::Welcome:
     case HostCode::WelcomeRunning: {
-        FUZZ_CHECK(send.connection == opened);
-        FUZZ_CHECK((code == HostCode::Welcome) == !session.gameRunning());
+        // A welcome goes to a new connection, or, while a game runs, to a newcomer that takes
+        // back the gun of a player who was gone.
+        FUZZ_CHECK(send.connection == opened || (code == HostCode::Welcome && session.gameRunning()));
+        FUZZ_CHECK(send.connection != opened || (code == HostCode::Welcome) == !session.gameRunning());
         const qsizetype comma = payload.indexOf(',');
         FUZZ_CHECK(comma > 0);
         const std::int32_t welcomeId = StrToInt(payload.first(comma));
@@ -117,11 +123,16 @@ void carryOut(const TSession& session, TWire& wire, TConnectionId opened, const 
 {
     for (const TSend& send : output.sends)
         checkSent(session, wire, opened, send);
-    // Every message to all went to every registered client.
+    // Every message to all went to every registered client that has a connection (a player
+    // gone for now has none).
+    const TCLients& clients = session.clients();
+    const bool anyConnected =
+        std::any_of(clients.Items.begin() + 1, clients.Items.begin() + 1 + clients.Count,
+                    [](const TClient& client) { return client.Socket != 0; });
     for (const QByteArray& message : output.toAll)
         FUZZ_CHECK(std::any_of(output.sends.begin(), output.sends.end(),
                                [&](const TSend& send) { return send.bytes == message; }) ||
-                   session.clients().Count == 0);
+                   !anyConnected);
     if (opened != 0)
         wire.open.append(opened);
     for (const TConnectionId closed : output.closes) {
@@ -149,7 +160,8 @@ void checkInvariants(const TSession& session, const TWire& wire)
         FUZZ_CHECK(isSlotNumber(client.PlayerNo));
         FUZZ_CHECK(!takenSlots.contains(client.PlayerNo));
         takenSlots.insert(client.PlayerNo);
-        FUZZ_CHECK(wire.open.contains(client.Socket));
+        // A player gone for now has no connection, and nobody else is without one.
+        FUZZ_CHECK(wire.open.contains(client.Socket) || (client.Socket == 0 && session.isAbsent(client.Id)));
         sockets.insert(client.Socket);
     }
     for (std::int32_t n = 1; n <= SlotCount; ++n)
@@ -171,7 +183,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     std::size_t at = 0;
     const std::uint8_t setup = data[at++];
-    seedRandom(setup >> 4);
+    seedRandom(setup >> 5);
 
     TSession session;
     TWire wire;
@@ -180,6 +192,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         TSessionTestAccess::clients(session).LastId = MaxClientId - IdsLeftBeforeWrap;
     TSessionTestAccess::spiel(session).NewLandscape();
     carryOut(session, wire, 0, session.setTurnTime((setup >> 2) & 3, wire.now));
+    carryOut(session, wire, 0, session.setRejoinTime((setup & 16) != 0 ? RejoinS : 0, wire.now));
     carryOut(session, wire, 0, session.hostingStarted(0, wire.now));
 
     while (at < size) {
@@ -188,8 +201,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (kind == 0) {
             if (wire.lastId < MaxConnections) {
                 const TConnectionId connection = ++wire.lastId;
-                carryOut(session, wire, connection,
-                         session.connectionOpened(connection, QStringLiteral("127.0.0.1"), wire.now));
+                const TSessionOutput output = session.connectionOpened(connection, QStringLiteral("127.0.0.1"), wire.now);
+                carryOut(session, wire, connection, output);
+                if ((event / 8) % 2 == 1 && wire.open.contains(connection)) {
+                    FUZZ_CHECK(output.watchAcknowledged == std::vector<TConnectionId>{connection});
+                    carryOut(session, wire, 0, session.welcomeAcknowledged(connection, wire.now));
+                }
             }
         } else if (kind == 1 && (event / 8) % 2 == 1) {
             wire.now += (event / 16) * MsPerSecond;

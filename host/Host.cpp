@@ -20,6 +20,8 @@ THost::THost(TSurface* paintBox, THostView* view) : m_session(paintBox), m_view(
     });
     QObject::connect(&m_ss, &TServerSocket::clientDisconnect, &m_ss,
                      [this](TConnectionId id) { carryOut(m_session.connectionClosed(id, now())); });
+    QObject::connect(&m_ss, &TServerSocket::acknowledged, &m_ss,
+                     [this](TConnectionId id) { carryOut(m_session.welcomeAcknowledged(id, now())); });
     QObject::connect(&m_ss, &TServerSocket::acceptFailed, &m_ss, [this](const QString& reason) {
         log(QStringLiteral("accept failed: %1; accepting again as soon as it works").arg(reason));
     });
@@ -34,6 +36,11 @@ TSessionTime THost::now() const
 void THost::setTurnTime(std::int32_t seconds)
 {
     carryOut(m_session.setTurnTime(seconds, now()));
+}
+
+void THost::setRejoinTime(std::int32_t seconds)
+{
+    carryOut(m_session.setRejoinTime(seconds, now()));
 }
 
 QString THost::startHosting(quint16 port, const QHostAddress& address, TGameMode gameMode)
@@ -65,6 +72,9 @@ void THost::carryOut(TSessionOutput output)
     record(output);
     for (const TConnectionId connection : output.closes)
         m_ss.close(connection);
+    // After the sends: the welcome is among what has to be acknowledged.
+    for (const TConnectionId connection : output.watchAcknowledged)
+        m_ss.watchAcknowledged(connection);
     if (m_view != nullptr) {
         if (output.clients)
             m_view->showClients(*output.clients);

@@ -33,8 +33,9 @@ public:
 // The host of one run: its session (host/Session.h), which holds the game and every rule, on
 // a listening socket and one timer. It passes each connection event and the time to the
 // session and carries out what the session returns: sends, closes, the view's changes, log
-// lines, errors (reported after the handler), and the next wake-up. It decides nothing
-// itself. The lobby window owns one, the dedicated host too.
+// lines, errors (reported after the handler), and the next wake-up; and it tells the session
+// when a peer has acknowledged its welcome (TServerSocket::watchAcknowledged). It decides
+// nothing itself. The lobby window owns one, the dedicated host too.
 class THost {
 public:
     // The game draws on paintBox, which may be null. The view may be null as well; it must
@@ -47,6 +48,10 @@ public:
     // limit; it holds from the next turn on.
     void setTurnTime(std::int32_t seconds);
     std::int32_t turnTime() const { return m_session.turnTime(); }
+    // Seconds a player whose connection breaks during a game keeps its gun (0, the default:
+    // a break is a leave); see TSession::setRejoinTime.
+    void setRejoinTime(std::int32_t seconds);
+    std::int32_t rejoinTime() const { return m_session.rejoinTime(); }
 
     // "Server starten": a new landscape, the game mode (a later choice changes
     // nothing for this host), the host's view drawn, then listening on port (0: the system

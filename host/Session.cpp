@@ -5,8 +5,10 @@
 #include "protocol/Convert.h"
 #include "protocol/Messages.h"
 #include "protocol/PlayerFraming.h"
+#include "protocol/Rejoin.h"
 #include "protocol/Wire.h"
 
+#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -63,6 +65,9 @@ std::optional<TSessionTime> TSession::nextWake() const
     for (const auto& [id, unanswered] : m_unanswered)
         if (!wake || unanswered.deadline < *wake)
             wake = unanswered.deadline;
+    for (const auto& [id, deadline] : m_absent)
+        if (!wake || deadline < *wake)
+            wake = deadline;
     return wake;
 }
 
@@ -72,6 +77,13 @@ TSessionOutput TSession::setTurnTime(std::int32_t seconds, TSessionTime now)
     m_turnClock.setLimit(seconds);
     if (!m_turnClock.isOn())
         m_turnClock.stop();
+    return finish();
+}
+
+TSessionOutput TSession::setRejoinTime(std::int32_t seconds, TSessionTime now)
+{
+    begin(now);
+    m_rejoinTimeS = std::clamp(seconds, 0, MaxRejoinTimeS);
     return finish();
 }
 
@@ -112,11 +124,19 @@ bool TSession::mayOpenPlayerWindow() const
 
 void TSession::send(TConnectionId connection, const QByteArray& message)
 {
+    if (connection == 0)
+        return;
     m_out.sends.push_back(TSend{connection, message});
     if (message.size() != StateMessageLength || !isStateCode(parseHostMessage(message).code))
         return;
     if (const auto guard = m_guards.find(m_clients.idOf(connection)); guard != m_guards.end())
         guard->second.stateSent();
+}
+
+void TSession::awaitAnswer(std::int32_t id, TConnectionId connection)
+{
+    m_unanswered[id] = TUnanswered{connection, m_now + UnacknowledgedWelcomeMs, false};
+    m_out.watchAcknowledged.push_back(connection);
 }
 
 void TSession::sendToAll(const QByteArray& message)
@@ -153,7 +173,7 @@ TSessionOutput TSession::connectionOpened(TConnectionId connection, const QStrin
         return finish();
     }
     log(QStringLiteral("connection %1: slot %2, address %3").arg(id).arg(slot).arg(localAddress));
-    m_unanswered[id] = TUnanswered{connection, now + WelcomeAnswerMs};
+    awaitAnswer(id, connection);
     m_guards[id] = TConnectionGuard();
     return finish();
 }
@@ -198,9 +218,25 @@ TSessionOutput TSession::connectionClosed(TConnectionId connection, TSessionTime
         showClients();
         return finish();
     }
+    if (keepsGun(id)) {
+        goneForNow(id);
+        return finish();
+    }
     // A player whose connection ended without a leave message is gone all the same; keeping
     // it would hold its slot for good and stall a take-turns game at its turn.
     leave(id, true);
+    return finish();
+}
+
+TSessionOutput TSession::welcomeAcknowledged(TConnectionId connection, TSessionTime now)
+{
+    begin(now);
+    const auto unanswered = m_unanswered.find(m_clients.idOf(connection));
+    if (unanswered != m_unanswered.end() && unanswered->second.connection == connection &&
+        !unanswered->second.acknowledged) {
+        unanswered->second.acknowledged = true;
+        unanswered->second.deadline = now + WelcomeAnswerMs;
+    }
     return finish();
 }
 
@@ -214,6 +250,12 @@ TSessionOutput TSession::timePassed(TSessionTime now)
         const bool welcomeDue = dueWelcome(id);
         const std::optional<TSessionTime> turnDue = m_turnClock.nextDue();
         const bool turnClockDue = turnDue && *turnDue <= now;
+        std::int32_t absentId = 0;
+        if (dueAbsent(absentId) && (!welcomeDue || m_absent.at(absentId) <= m_unanswered.at(id).deadline) &&
+            (!turnClockDue || m_absent.at(absentId) <= *turnDue)) {
+            handle([&] { absentTimeUp(absentId); });
+            continue;
+        }
         if (welcomeDue && (!turnClockDue || m_unanswered.at(id).deadline <= *turnDue)) {
             handle([&] { silentConnection(id); });
             continue;
@@ -323,6 +365,7 @@ void TSession::chat(std::int32_t id, const QByteArray& payload)
 void TSession::nickName(std::int32_t id, const QByteArray& payload, bool running)
 {
     m_unanswered.erase(id);
+    const bool takingBack = m_rejoining.erase(id) > 0;
     const QByteArray cut = cutNickName(payload);
     if (cut.size() < payload.size())
         refuse(id, TRefusal::NickCut);
@@ -332,6 +375,15 @@ void TSession::nickName(std::int32_t id, const QByteArray& payload, bool running
     m_clients.SetNickName(id, nick);
     log(QStringLiteral("nick name %1: %2").arg(id).arg(nick));
     showClients();
+    // The answer to the welcome that gave a gun back; once the game has ended meanwhile, it
+    // is the answer of a player waiting for the next game. Either way the player is no
+    // newcomer: "back" is told, not a join.
+    if (takingBack && m_gameRunning) {
+        cameBack(id);
+        return;
+    }
+    if (!takingBack && takeGunBack(id))
+        return;
     // During a game a nick name only renames: an invitation would stop the game for all.
     if (!running && !m_gameRunning) {
         if (m_clients.Count >= 2)
@@ -416,9 +468,12 @@ void TSession::shot(std::int32_t id, const QByteArray& payload)
     }
     m_spiel.NextTurn();
     log(QStringLiteral("next turn: slot %1, wind %2").arg(m_spiel.Turn).arg(m_spiel.Wind));
+    const QStringList skipped = passAbsentTurns();
     m_spiel.Draw(0);
     sendStateToAll(HostCode::NextMove);
     announceKnockOuts(before);
+    for (const QString& line : skipped)
+        sendHostChat(line);
     planTurnClock(true);
 }
 
@@ -439,6 +494,8 @@ void TSession::leave(std::int32_t id, bool connectionEnded)
     const QString nick = m_clients.nickNameOf(id);
     log(QStringLiteral("leave %1: slot %2").arg(id).arg(slot));
     m_unanswered.erase(id);
+    m_absent.erase(id);
+    m_rejoining.erase(id);
     if (m_turnClock.slot() == slot)
         m_turnClock.stop();
     if (slot == m_spiel.Turn) {
@@ -470,8 +527,11 @@ void TSession::leave(std::int32_t id, bool connectionEnded)
         endGame(TGameEnd::TooFewGuns);
         return;
     }
+    const QStringList skipped = passAbsentTurns();
     sendStateToAll(m_gameRunning ? HostCode::NextMove : HostCode::InviteToStart);
     announceLeave(nick);
+    for (const QString& line : skipped)
+        sendHostChat(line);
     planTurnClock(false);
 }
 
@@ -495,6 +555,7 @@ void TSession::endGame(TGameEnd end)
     if (end == TGameEnd::TooFewPlayers)
         m_spiel.LastShot = MakeShot(0, 0, 0, 0);
     m_turnClock.stop();
+    absentLeaveAfterGame();
 }
 
 void TSession::silentConnection(std::int32_t id)
@@ -560,11 +621,14 @@ void TSession::turnTimeOut(std::int32_t slot)
     }
     m_spiel.NextTurn();
     log(QStringLiteral("next turn: slot %1, wind %2").arg(m_spiel.Turn).arg(m_spiel.Wind));
+    const QStringList skipped = passAbsentTurns();
     m_spiel.Draw(0);
     sendStateToAll(HostCode::NextMove);
     sendHostChat(skipNotice(nick));
     if (idle)
         sendHostChat(idleNotice(nick));
+    for (const QString& line : skipped)
+        sendHostChat(line);
     planTurnClock(true);
 }
 

@@ -6,6 +6,7 @@
 #include "host/TurnClock.h"
 #include "model/Spiel.h"
 #include "protocol/Messages.h"
+#include "toolkit/KeepAlive.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -16,6 +17,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace krachberg {
@@ -23,8 +25,14 @@ namespace krachberg {
 class TSurface;
 
 // A connection that has not answered its welcome with a nick name by then is closed and
-// handled as a leave: silent connections would otherwise hold the slots for good.
+// handled as a leave: silent connections would otherwise hold the slots for good. The time
+// counts from the moment the peer's TCP has acknowledged the welcome: over a lossy link the
+// welcome, or its answer, may still be on its way again, and a slow join is not a silent one.
 inline constexpr int WelcomeAnswerMs = 10000;
+// A welcome that its peer has not acknowledged is given up by TCP itself within its user
+// time-out (toolkit/KeepAlive.h); this bounds the wait where the owner never tells the
+// acknowledgement.
+inline constexpr int UnacknowledgedWelcomeMs = DeadPeerLimitMs + WelcomeAnswerMs;
 
 // One message to one connection.
 struct TSend {
@@ -51,6 +59,9 @@ struct TSessionOutput {
     std::vector<TGameMark> gameMarks;
     // Connections the host closes from its side, after their last sends.
     std::vector<TConnectionId> closes;
+    // Connections that were just sent a welcome: the owner calls welcomeAcknowledged once
+    // their peer's TCP has acknowledged everything sent on them so far.
+    std::vector<TConnectionId> watchAcknowledged;
     // One line per event, for the dedicated host's log.
     QStringList logLines;
     // The texts of handlings that failed (a field that is no integer, say): each ended there,
@@ -93,6 +104,12 @@ public:
     // limit; it holds from the next turn on, while off stops a running clock.
     TSessionOutput setTurnTime(std::int32_t seconds, TSessionTime now);
     std::int32_t turnTime() const { return m_turnClock.limit(); }
+    // Seconds that a player whose connection ends during a game without its farewell keeps
+    // its gun, 0 (the default) to take such an end for a leave at once (up to
+    // MaxRejoinTimeS); it holds from the next such end on. Meanwhile its turns are passed on
+    // at once, and a connection that names itself with its nick name takes the gun back.
+    TSessionOutput setRejoinTime(std::int32_t seconds, TSessionTime now);
+    std::int32_t rejoinTime() const { return m_rejoinTimeS; }
 
     // "Server starten", up to listening: a new landscape, the game mode (GameModes; a later
     // choice changes nothing for this session), the game drawn.
@@ -111,6 +128,9 @@ public:
     TSessionOutput bytesRead(TConnectionId connection, QByteArrayView bytes, TSessionTime now);
     // The connection ended without the host closing it.
     TSessionOutput connectionClosed(TConnectionId connection, TSessionTime now);
+    // The peer's TCP has acknowledged everything sent on the connection so far (asked for
+    // with TSessionOutput::watchAcknowledged): its time to answer the welcome starts now.
+    TSessionOutput welcomeAcknowledged(TConnectionId connection, TSessionTime now);
     // Handles every deadline due by now.
     TSessionOutput timePassed(TSessionTime now);
 
@@ -124,6 +144,8 @@ public:
     const TSpiel& spiel() const { return m_spiel; }
     // From a start until the game ends.
     bool gameRunning() const { return m_gameRunning; }
+    // The client is gone for now: its connection ended during the game, its gun waits.
+    bool isAbsent(std::int32_t id) const { return m_absent.contains(id); }
     // The wins of every nick name since this session was made.
     const TScore& score() const { return m_score; }
     // When the session next needs timePassed; none while nothing waits for the time.
@@ -147,17 +169,23 @@ private:
         Idle,
     };
 
-    // A registered client that has not answered its welcome yet: closed at deadline.
+    // A registered client that has not answered its welcome yet: closed at deadline, which
+    // is WelcomeAnswerMs after the welcome was acknowledged, or UnacknowledgedWelcomeMs after
+    // it was sent until then.
     struct TUnanswered {
         TConnectionId connection = 0;
         TSessionTime deadline = 0;
+        bool acknowledged = false;
     };
 
     // Starts the output of one operation; finish hands it over with its wake-up time.
     void begin(TSessionTime now);
     TSessionOutput finish();
 
+    // Nothing goes to connection 0 (a player gone for now has none).
     void send(TConnectionId connection, const QByteArray& message);
+    // The welcome went out on the connection: its time to answer runs once it has arrived.
+    void awaitAnswer(std::int32_t id, TConnectionId connection);
     // "CCC:" and the state string, to every registered client in registry order.
     void sendStateToAll(std::int32_t code);
     void sendToAll(const QByteArray& message);
@@ -186,6 +214,26 @@ private:
     // The earliest welcome deadline that is due by now, with its id; false when none is.
     bool dueWelcome(std::int32_t& id) const;
     void silentConnection(std::int32_t id);
+
+    // The grace period of a dropped player (host/SessionRejoin.cpp).
+    // A connection that ended now keeps its gun: a grace period is set, a game runs, and the
+    // client named itself and has a gun in play.
+    bool keepsGun(std::int32_t id) const;
+    void goneForNow(std::int32_t id);
+    void absentTimeUp(std::int32_t id);
+    // The earliest grace period over by now, with its id; false when none is.
+    bool dueAbsent(std::int32_t& id) const;
+    bool isAbsentSlot(std::int32_t slot) const;
+    // Taking turns, the turn passes on from every slot whose player is gone for now, while
+    // someone who is there still has a gun; the chat lines to send after the next state.
+    QStringList passAbsentTurns();
+    // The client named itself with the nick name of a player gone for now, as a newcomer
+    // without a gun: it gets that player's slot and a welcome for it. False when not.
+    bool takeGunBack(std::int32_t id);
+    // The answer to that welcome: the state of the running game, and "back" to everyone.
+    void cameBack(std::int32_t id);
+    // A game ended: who was gone for now leaves as at the moment it went.
+    void absentLeaveAfterGame();
     // True while the clock decides whose shot counts: on, a take-turns game running.
     bool turnClockRules() const;
     // Starts the clock for the slot on turn, stops it where no turn runs; a clock that runs
@@ -214,6 +262,12 @@ private:
     // The registered clients that have not answered their welcome yet, by id. An answer or a
     // leave takes the entry out.
     std::map<std::int32_t, TUnanswered> m_unanswered;
+    std::int32_t m_rejoinTimeS = 0;
+    // The players gone for now, by id, each with the end of its grace period. Each keeps its
+    // registry entry, with no connection, and its slot.
+    std::map<std::int32_t, TSessionTime> m_absent;
+    // Clients that took a gun back and have not answered that welcome yet.
+    std::set<std::int32_t> m_rejoining;
     // What each registered client may still send, by id: from its welcome to its leave.
     std::map<std::int32_t, TConnectionGuard> m_guards;
     // The running operation's time and what it has to do so far.

@@ -248,6 +248,7 @@ void TFormServer::FormCreate()
     m_host = std::make_unique<THost>(Anzeige, static_cast<THostView*>(this));
     m_host->setTurnTime(m_options.turnTimeS);
     m_host->setRecorder(m_recorder.get());
+    m_host->setRejoinTime(m_options.rejoinTimeS);
     // An interface address taken in place of a loopback one often has no name of its own;
     // the player's nick name then is this machine's name rather than nothing.
     fillLocalAddress(E_Address, E_NickName);

@@ -4,6 +4,7 @@
 #include "host/Host.h"
 #include "protocol/Discovery.h"
 #include "model/Spiel.h"
+#include "protocol/Rejoin.h"
 #include "toolkit/DefaultPort.h"
 
 #include <QHostAddress>
@@ -47,6 +48,9 @@ struct TLobbyOptions {
     QHostAddress listenAddress = QHostAddress(QHostAddress::Any);
     // Seconds for a shot when taking turns, 0 for no limit.
     std::int32_t turnTimeS = DefaultTurnTimeS;
+    // Seconds a player whose connection breaks during a game keeps its gun, 0: a break is a
+    // leave.
+    std::int32_t rejoinTimeS = DefaultRejoinTimeS;
 
     // Finding games on the LAN. The name this lobby's host answers with; empty: this
     // machine's host name.

@@ -42,6 +42,7 @@ TClientSocket::TClientSocket(QObject* parent) : QObject(parent), m_socket(new QT
         enableKeepAlive(m_socket->socketDescriptor());
         m_connected = true;
         m_connectTimer.stop();
+        emit connected();
     });
     m_connectTimer.setSingleShot(true);
     connect(&m_connectTimer, &QTimer::timeout, this, [this] {
@@ -66,10 +67,11 @@ TClientSocket::~TClientSocket()
     m_socket->disconnect(this);
 }
 
-void TClientSocket::open()
+void TClientSocket::open(TConnectErrors errors)
 {
     if (m_socket->state() != QAbstractSocket::UnconnectedState)
         return;
+    m_connectErrors = errors;
     m_target = m_address;
     if (m_address.trimmed().isEmpty()) {
         failConnecting(TConnectFailure::NoAddress, QStringLiteral("No address specified"));
@@ -94,7 +96,8 @@ void TClientSocket::open()
 void TClientSocket::failConnecting(TConnectFailure failure, const QString& report)
 {
     m_connectTimer.stop();
-    reportError(report);
+    if (m_connectErrors == TConnectErrors::Report)
+        reportError(report);
     // Told after the running handler, like the report: the one that opened finishes first.
     QMetaObject::invokeMethod(this, [this, failure] { emit connectFailed(failure); }, Qt::QueuedConnection);
 }
@@ -112,6 +115,17 @@ void TClientSocket::close()
 bool TClientSocket::isConnected() const
 {
     return m_socket->state() == QAbstractSocket::ConnectedState;
+}
+
+bool TClientSocket::isConnecting() const
+{
+    const QAbstractSocket::SocketState state = m_socket->state();
+    return state == QAbstractSocket::HostLookupState || state == QAbstractSocket::ConnectingState;
+}
+
+std::uint16_t TClientSocket::localPort() const
+{
+    return m_socket->localPort();
 }
 
 void TClientSocket::send(const QByteArray& message)

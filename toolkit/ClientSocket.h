@@ -28,7 +28,8 @@ enum class TConnectFailure {
 // A player's connection to the host: non-blocking, every notification an event of the event
 // loop. Its failures are reported (reportError), never thrown: "No address specified" when it
 // is opened without an address, "Asynchronous socket error %d" when the connection cannot be
-// made or breaks; a connection that cannot be made is also told by connectFailed. The host closing the connection is no error and shows nothing. Once
+// made (unless it was opened quietly) or breaks; a connection that cannot be made is also told
+// by connectFailed. The host closing the connection is no error and shows nothing. Once
 // connected, the connection is watched with TCP keepalive (toolkit/KeepAlive.h): a host that
 // vanished breaks it within 30 seconds.
 class TClientSocket : public QObject {
@@ -55,16 +56,26 @@ public:
     // could not be read.
     QString target() const { return m_target; }
 
+    // How a failure to connect is told: reported, or only by connectFailed (an attempt to
+    // come back, whose failures the status line tells).
+    enum class TConnectErrors { Report, Quiet };
+
     // Starts connecting and returns at once; a socket that is open or opening stays as it is.
-    void open();
+    void open(TConnectErrors errors = TConnectErrors::Report);
     void close();
     bool isConnected() const;
+    // Connecting and not connected yet.
+    bool isConnecting() const;
+    // The port of this end of the connection; 0 while there is none.
+    std::uint16_t localPort() const;
 
     // One message, one write, handed to the system at once. A socket that is not connected
     // sends nothing and reports nothing.
     void send(const QByteArray& message);
 
 signals:
+    // The connection that open started is made.
+    void connected();
     // Everything that was waiting at one read notification.
     void read(const QByteArray& bytes);
     // The connection that was made has ended: closed by either side, or broken. Emitted once
@@ -86,6 +97,7 @@ private:
     QString m_target;
     std::uint16_t m_port = DefaultPort;
     bool m_connected = false;
+    TConnectErrors m_connectErrors = TConnectErrors::Report;
 };
 
 } // namespace krachberg

@@ -2,6 +2,7 @@
 
 #include "toolkit/ErrorReport.h"
 #include "toolkit/KeepAlive.h"
+#include "toolkit/SendQueue.h"
 #include "toolkit/SocketErrors.h"
 
 #include <QMetaObject>
@@ -46,6 +47,8 @@ TServerSocket::TServerSocket(QObject* parent) : QObject(parent)
         if (m_acceptNotifier)
             m_acceptNotifier->setEnabled(true);
     });
+    m_acknowledgedPoll.setInterval(AcknowledgedPollMs);
+    connect(&m_acknowledgedPoll, &QTimer::timeout, this, &TServerSocket::pollAcknowledged);
 }
 
 TServerSocket::~TServerSocket()
@@ -84,6 +87,8 @@ quint16 TServerSocket::port() const
 void TServerSocket::stop()
 {
     m_acceptRetry.stop();
+    m_acknowledgedPoll.stop();
+    m_watched.clear();
     m_acceptNotifier.reset();
     m_server.close();
     const QList<TConnectionId> ids = m_connections.keys();
@@ -240,6 +245,47 @@ void TServerSocket::close(TConnectionId id)
         socket->abort();
         socket->deleteLater();
     });
+}
+
+qint64 TServerSocket::unacknowledged(TConnectionId id) const
+{
+    const QTcpSocket* socket = m_connections.value(id);
+    if (socket == nullptr)
+        return -1;
+    const qint64 queued = unacknowledgedBytes(socket->socketDescriptor());
+    if (queued < 0)
+        return -1;
+    return socket->bytesToWrite() + queued;
+}
+
+void TServerSocket::watchAcknowledged(TConnectionId id)
+{
+    if (!m_connections.contains(id) || m_watched.contains(id))
+        return;
+    m_watched.append(id);
+    if (!m_acknowledgedPoll.isActive())
+        m_acknowledgedPoll.start();
+}
+
+// Each connection is told once, in the order it was watched; a handler of one may close
+// others, which are then no longer told.
+void TServerSocket::pollAcknowledged()
+{
+    const QList<TConnectionId> watched = m_watched;
+    for (const TConnectionId id : watched) {
+        if (!m_watched.contains(id))
+            continue;
+        if (!m_connections.contains(id)) {
+            m_watched.removeOne(id);
+            continue;
+        }
+        if (unacknowledged(id) > 0)
+            continue;
+        m_watched.removeOne(id);
+        emit acknowledged(id);
+    }
+    if (m_watched.isEmpty())
+        m_acknowledgedPoll.stop();
 }
 
 qintptr TServerSocket::descriptor(TConnectionId id) const

@@ -77,6 +77,10 @@ public:
     // After a failed accept (out of descriptors, say) the socket tries again this much later;
     // the connections it has stay as they are.
     static constexpr int AcceptRetryMs = 500;
+    // How often the connections that watchAcknowledged watches are looked at: what is
+    // counted from the acknowledgement (the time for the welcome's answer) starts at most this
+    // late.
+    static constexpr int AcknowledgedPollMs = 50;
 
     explicit TServerSocket(QObject* parent = nullptr);
     ~TServerSocket() override;
@@ -106,6 +110,14 @@ public:
     // The system's descriptor of the connection, -1 when it has gone.
     qintptr descriptor(TConnectionId id) const;
     qsizetype connectionCount() const { return m_connections.size(); }
+    // The bytes written to the connection that the peer's TCP has not acknowledged yet: what
+    // the socket still holds and what the system does (toolkit/SendQueue.h). -1 when it has
+    // gone or the system cannot tell.
+    qint64 unacknowledged(TConnectionId id) const;
+    // Emits acknowledged(id) once everything written to the connection so far has been
+    // acknowledged by its peer's TCP (or the system cannot tell), at the latest
+    // AcknowledgedPollMs after it was; nothing when the connection goes first.
+    void watchAcknowledged(TConnectionId id);
 
 signals:
     void clientConnect(krachberg::TConnectionId id);
@@ -114,6 +126,8 @@ signals:
     // Accepting failed with the system's reason; accepting goes on AcceptRetryMs later. Sent
     // once for a run of failures, again only after a connection was accepted in between.
     void acceptFailed(const QString& reason);
+    // What watchAcknowledged waited for: the peer has everything written to it so far.
+    void acknowledged(krachberg::TConnectionId id);
 
 private:
     void accept();
@@ -121,6 +135,7 @@ private:
     void adopt(QTcpSocket* socket);
     void connectionEnded(TConnectionId id);
     void connectionError(TConnectionId id, QAbstractSocket::SocketError error);
+    void pollAcknowledged();
 
     // Listens and owns the listening descriptor; the notifier and accept4 take the
     // connections.
@@ -128,6 +143,9 @@ private:
     std::unique_ptr<QSocketNotifier> m_acceptNotifier;
     QTimer m_acceptRetry;
     QHash<TConnectionId, QTcpSocket*> m_connections;
+    // The connections watchAcknowledged waits for, looked at by m_acknowledgedPoll.
+    QList<TConnectionId> m_watched;
+    QTimer m_acknowledgedPoll;
     TConnectionId m_lastId = 0;
     bool m_acceptFailing = false;
     QAbstractSocket::SocketError m_listenError = QAbstractSocket::UnknownSocketError;

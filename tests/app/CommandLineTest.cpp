@@ -39,7 +39,8 @@ TEST(CommandLine, HelpAndVersionPrintAndSucceed)
     EXPECT_EQ(help.status, 0);
     EXPECT_TRUE(help.out.startsWith(QStringLiteral("Usage: krachberg [options]\n")));
     for (const char* option : {"--port N", "--seed N", "--server", "--mode", "--bot ADDRESS", "--nick",
-                               "--level", "--start", "--delay", "--turn-time", "--games", "--version", "--help"})
+                               "--level", "--start", "--delay", "--turn-time", "--games", "--rejoin-time", "--reconnect",
+                               "--version", "--help"})
         EXPECT_TRUE(help.out.contains(QLatin1String(option))) << option;
     EXPECT_EQ(help.err, QString());
 

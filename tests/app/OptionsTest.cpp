@@ -162,6 +162,55 @@ TEST(Options, UsageNamesEveryOptionThatIsUnderstood)
     }
 }
 
+// A host keeps a dropped player's gun for --rejoin-time; a computer player that plays a number
+// of games comes back after a break unless told otherwise, one that plays on does not.
+TEST(Options, RejoinTimeAndReconnect)
+{
+    EXPECT_EQ(parse({}).options.rejoinTimeS, 90);
+    EXPECT_EQ(parse({"--server"}).options.rejoinTimeS, 90);
+    for (const char* seconds : {"0", "2", "86400"}) {
+        SCOPED_TRACE(seconds);
+        const TParseResult server = parse({"--server", "--rejoin-time", seconds});
+        EXPECT_EQ(server.error, "");
+        EXPECT_EQ(server.options.rejoinTimeS, std::stoi(seconds));
+        EXPECT_EQ(parse({"--rejoin-time", seconds}).options.mode, TRunMode::Lobby) << "the lobby's host too";
+    }
+
+    struct TReconnectCase {
+        std::vector<std::string> args;
+        std::int32_t seconds;
+    };
+    for (const TReconnectCase& c : {TReconnectCase{{"--bot", "1.2.3.4"}, 0},
+                                    TReconnectCase{{"--bot", "1.2.3.4", "--games", "1"}, 90},
+                                    TReconnectCase{{"--bot", "1.2.3.4", "--games", "1", "--reconnect", "0"}, 0},
+                                    TReconnectCase{{"--reconnect", "0", "--bot", "1.2.3.4", "--games", "3"}, 0},
+                                    TReconnectCase{{"--bot", "1.2.3.4", "--reconnect", "20"}, 20}}) {
+        SCOPED_TRACE(c.args.size() * 100 + c.seconds);
+        const TParseResult bot = parse(c.args);
+        EXPECT_EQ(bot.error, "");
+        EXPECT_EQ(bot.options.reconnectS, c.seconds);
+    }
+
+    struct TFault {
+        std::vector<std::string> args;
+        std::string error;
+    };
+    for (const TFault& f : {TFault{{"--rejoin-time"}, "--rejoin-time needs a number of seconds 0..86400"},
+                            TFault{{"--rejoin-time", "-1"}, "--rejoin-time needs a number of seconds 0..86400"},
+                            TFault{{"--rejoin-time", "86401"}, "--rejoin-time needs a number of seconds 0..86400"},
+                            TFault{{"--bot", "1.2.3.4", "--rejoin-time", "5"}, "--rejoin-time does not work with --bot"},
+                            TFault{{"--reconnect", "5"}, "--reconnect works only with --bot"},
+                            TFault{{"--server", "--reconnect", "5"}, "--reconnect works only with --bot"},
+                            TFault{{"--bot", "1.2.3.4", "--reconnect", "x"}, "--reconnect needs a number of seconds 0..86400"},
+                            TFault{{"--bot", "1.2.3.4", "--reconnect"}, "--reconnect needs a number of seconds 0..86400"}}) {
+        SCOPED_TRACE(f.error);
+        EXPECT_EQ(parse(f.args).error, f.error);
+    }
+    const std::string usage = usageText();
+    EXPECT_NE(usage.find("  --rejoin-time SECONDS"), std::string::npos);
+    EXPECT_NE(usage.find("  --reconnect SECONDS"), std::string::npos);
+}
+
 // Finding games on the LAN: --list is a mode of its own with its --timeout; --name belongs
 // to the hosts.
 TEST(Options, ListTimeoutAndNameHaveTheirModes)

@@ -540,5 +540,77 @@ TEST_F(BotTest, EndsWhenTheHostClosesTheConnection)
     EXPECT_TRUE(waitUntil([&] { return finished.count() == 1; }, WaitMs));
 }
 
+// With --reconnect it comes back after a lost connection, answers both welcomes of a host that
+// gives its gun back, fires on its turn and counts the game; a host that then refuses the
+// connection has ended, and so does the computer player, well before its time to try is over.
+TEST_F(BotTest, ComesBackAfterALostConnectionUntilTheHostIsGone)
+{
+    TBotOptions options = noDelay();
+    options.reconnectS = 60;
+    options.reconnectIntervalMs = 100;
+    join(options);
+    QSignalSpy finished(m_bot.get(), &TBot::finished);
+    QStringList lines;
+    QObject::connect(m_bot.get(), &TBot::logLine, m_bot.get(), [&](const QString& line) { lines << line; });
+    sendToBot("001:1,1");
+    ASSERT_TRUE(sendsNext("001-001:Computer"));
+    sendState(HostCode::NextMove, gameWithTurn(2));
+    ASSERT_TRUE(handledAll());
+
+    m_peer->disconnectFromHost();
+    ASSERT_TRUE(waitUntil([&] { return m_server.hasPendingConnections(); }, WaitMs)) << "it did not come back";
+    EXPECT_EQ(finished.size(), 0);
+    EXPECT_TRUE(lines.contains(QStringLiteral("Verbindung zum Server beendet."))) << lines.join('\n').toStdString();
+    m_reads.clear();
+    m_seen = 0;
+    m_peer = m_server.nextPendingConnection();
+    QObject::connect(m_peer, &QTcpSocket::readyRead, m_peer, [this] { m_reads.append(m_peer->readAll()); });
+    ASSERT_TRUE(waitUntil([&] { return m_bot->isConnected(); }, WaitMs));
+    EXPECT_FALSE(m_bot->isReconnecting());
+
+    sendToBot("999:4,3");
+    ASSERT_TRUE(sendsNext("004-002:Computer"));
+    sendToBot("001:4,1");
+    ASSERT_TRUE(sendsNext("004-001:Computer"));
+    sendState(HostCode::NextMove, gameWithTurn(1));
+    ASSERT_TRUE(sendsNext("004-020:1,"));
+    sendState(HostCode::GameOver, gameWithTurn(2));
+    ASSERT_TRUE(handledAll());
+    EXPECT_EQ(m_bot->gamesPlayed(), 1) << "the game it came back to is one it played";
+
+    m_server.close();
+    m_peer->disconnectFromHost();
+    ASSERT_TRUE(finished.size() == 1 || finished.wait(WaitMs)) << lines.join('\n').toStdString();
+    EXPECT_FALSE(m_bot->isReconnecting());
+}
+
+// Joining a game that runs without it, after coming back, counts no game.
+TEST_F(BotTest, AGameItCameBackToWithoutItsGunIsNoGamePlayed)
+{
+    TBotOptions options = noDelay();
+    options.reconnectS = 60;
+    options.reconnectIntervalMs = 100;
+    join(options);
+    sendToBot("001:1,1");
+    ASSERT_TRUE(sendsNext("001-001:Computer"));
+    sendState(HostCode::NextMove, gameWithTurn(2));
+    ASSERT_TRUE(handledAll());
+    m_peer->disconnectFromHost();
+    ASSERT_TRUE(waitUntil([&] { return m_server.hasPendingConnections(); }, WaitMs));
+    m_reads.clear();
+    m_seen = 0;
+    m_peer = m_server.nextPendingConnection();
+    QObject::connect(m_peer, &QTcpSocket::readyRead, m_peer, [this] { m_reads.append(m_peer->readAll()); });
+    sendToBot("999:5,3");
+    ASSERT_TRUE(sendsNext("005-002:Computer"));
+    TSpiel without = gameWithTurn(2);
+    without.Players[3].Active = true;
+    without.Players[3].Damage = OutDamage;
+    sendState(HostCode::NextMove, without);
+    sendState(HostCode::GameOver, without);
+    ASSERT_TRUE(handledAll());
+    EXPECT_EQ(m_bot->gamesPlayed(), 0);
+}
+
 } // namespace
 } // namespace krachberg

@@ -52,8 +52,14 @@ TEST(DedicatedHost, ServesAGameAndLogsEachEvent)
     a.send("001-020:1,60,75");
     EXPECT_TRUE(a.next().startsWith("005:"));
     EXPECT_TRUE(b.next().startsWith("005:"));
+    // A break is no leave: by default Jürgen's gun waits 90 seconds, and his turn passes on.
     b.abort();
-    EXPECT_TRUE(a.next().startsWith("002:"));
+    EXPECT_EQ(a.next(), QByteArray("050:Krachberg: J\xFCrgen ist vorerst weg und kann innerhalb von 90 Sekunden "
+                                   "zur\xFC" "ckkommen."));
+    const QByteArray passed = a.next();
+    EXPECT_TRUE(passed.startsWith("005:"));
+    EXPECT_EQ(passed.at(4 + 240), 1) << "Anna's turn again";
+    EXPECT_EQ(a.next(), QByteArray("050:Krachberg: J\xFCrgen ist nicht da und wird \xFC" "bersprungen."));
 
     EXPECT_FALSE(host.waitForLine("^connection 1: slot 1, address 127\\.0\\.0\\.1$").isEmpty());
     EXPECT_FALSE(host.waitForLine("^nick name 1: Anna$").isEmpty());
@@ -64,7 +70,8 @@ TEST(DedicatedHost, ServesAGameAndLogsEachEvent)
                      .isEmpty());
     EXPECT_FALSE(host.waitForLine("^next turn: slot 2, wind -?\\d+$").isEmpty());
     EXPECT_FALSE(host.waitForLine("^disconnect 2$").isEmpty());
-    EXPECT_FALSE(host.waitForLine("^leave 2: slot 2$").isEmpty());
+    EXPECT_FALSE(host.waitForLine(QStringLiteral(u"^gone 2: slot 2 \\(Jürgen\\), its gun waits 90 s$")).isEmpty());
+    EXPECT_FALSE(host.waitForLine(QStringLiteral(u"^skip: slot 2 \\(Jürgen\\), gone for now$")).isEmpty());
 
     ASSERT_TRUE(host.sendSignal(SIGTERM));
     ASSERT_TRUE(host.waitFinished());

@@ -106,3 +106,41 @@ TEST_F(HostAdapterTest, APlayerThatStopsReadingIsDroppedAndLeaves)
     }
     EXPECT_EQ(message, stateMessage(HostCode::WaitForPlayers));
 }
+
+// Over TCP a break during a game keeps the player's gun, and a new connection with its nick
+// name takes it back: the adapter carries the welcomes and the state of the running game,
+// and tells the session of each acknowledged welcome, so that the time to answer starts.
+TEST_F(HostAdapterTest, ABrokenConnectionComesBackOverTcp)
+{
+    m_host.setRejoinTime(90);
+    std::unique_ptr<TTestClient> a, b;
+    joinTwo(a, b);
+    a->send("001-010:1");
+    EXPECT_TRUE(nextIsState(*a, HostCode::NextMove));
+    EXPECT_TRUE(nextIsState(*b, HostCode::NextMove));
+
+    b->abort();
+    EXPECT_EQ(a->next(), hostMessage(HostCode::Chat, toWire(QStringLiteral(
+                                                         "Krachberg: Ben ist vorerst weg und kann innerhalb von 90 Sekunden zurückkommen."))));
+    auto back = connect();
+    EXPECT_EQ(back->next(), QByteArray("999:3,3"));
+    back->send("003-002:Ben");
+    EXPECT_EQ(back->next(), QByteArray("001:3,2"));
+    back->send("003-001:Ben");
+    EXPECT_TRUE(nextIsState(*back, HostCode::NextMove));
+    const QByteArray backLine = hostMessage(HostCode::Chat, toWire(QStringLiteral("Krachberg: Ben ist wieder da.")));
+    EXPECT_EQ(back->next(), backLine);
+    EXPECT_EQ(a->next(), backLine);
+    EXPECT_EQ(m_host.clients().PlayerOf(3), 2);
+
+    // A connection that says nothing is still closed once its time is over, counted from its
+    // welcome's acknowledgement, which loopback gives at once.
+    auto silent = connect();
+    EXPECT_EQ(silent->next(), QByteArray("999:4,3"));
+    const auto answerTimeRuns = [&] {
+        const std::optional<TSessionTime> wake = THostTestAccess::session(m_host).nextWake();
+        return wake && *wake <= THostTestAccess::now(m_host) + WelcomeAnswerMs;
+    };
+    EXPECT_TRUE(waitUntil(answerTimeRuns, TTestClient::WaitMs)) << "the welcome's acknowledgement did not reach the session";
+    EXPECT_TRUE(m_errors.isEmpty()) << qPrintable(m_errors.join('\n'));
+}

@@ -9,6 +9,7 @@ namespace krachberg {
 struct THostTestAccess {
     static TSession& session(THost& host) { return host.m_session; }
     static TServerSocket& socket(THost& host) { return host.m_ss; }
+    static TSessionTime now(const THost& host) { return host.now(); }
 };
 
 } // namespace krachberg

@@ -96,6 +96,11 @@ void HostTest::apply(TSessionOutput output)
     m_errors.append(output.errors);
     m_wake = output.nextWakeMs;
     EXPECT_EQ(m_wake, m_session.nextWake());
+    if (!m_acknowledgeAtOnce)
+        return;
+    for (const TConnectionId connection : output.watchAcknowledged)
+        if (const auto client = m_clients.find(connection); client != m_clients.end() && !client->second->m_closed)
+            acknowledge(connection);
 }
 
 bool HostTest::passTimeUntil(const std::function<bool()>& done, TSessionTime ms)

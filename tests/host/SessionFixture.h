@@ -86,6 +86,13 @@ public:
 
     krachberg::TSession m_session;
     krachberg::TSessionTime m_now = 0;
+    // Each welcome is acknowledged by its peer as soon as it is sent, as on loopback; a test
+    // of a slow peer turns this off and acknowledges with acknowledge().
+    bool m_acknowledgeAtOnce = true;
+    void acknowledge(krachberg::TConnectionId connection)
+    {
+        apply(m_session.welcomeAcknowledged(connection, m_now));
+    }
 
 protected:
     void SetUp() override;

@@ -5,6 +5,7 @@
 #include <QStandardPaths>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <net/if.h>
@@ -199,6 +200,24 @@ QList<std::int64_t> TNetNamespace::counters(const QString& family, const QString
     return counted;
 }
 
+bool TNetNamespace::inside(const std::function<void()>& what) const
+{
+    const int here = openOwnNamespace();
+    if (here < 0)
+        return false;
+    if (::setns(m_fd, CLONE_NEWNET) != 0) {
+        ::close(here);
+        return false;
+    }
+    what();
+    const bool back = ::setns(here, CLONE_NEWNET) == 0;
+    ::close(here);
+    // A thread that cannot step back would run the rest of the test in the wrong place.
+    if (!back)
+        std::abort();
+    return true;
+}
+
 QString TNetNamespace::connections() const
 {
     QString listing;
@@ -228,6 +247,22 @@ bool dropPort(const TNetNamespace& ns, std::uint16_t port, QString* why, const Q
                                  "}\n")
                       .arg(table)
                       .arg(port),
+                  why);
+}
+
+bool dropPortExcept(const TNetNamespace& ns, std::uint16_t port, std::uint16_t keep, QString* why,
+                    const QString& table)
+{
+    return ns.nft(QStringLiteral("table inet %1 {\n"
+                                 "  chain in {\n"
+                                 "    type filter hook input priority 0; policy accept;\n"
+                                 "    tcp sport %2 tcp dport != %3 counter drop\n"
+                                 "    tcp dport %2 tcp sport != %3 counter drop\n"
+                                 "  }\n"
+                                 "}\n")
+                      .arg(table)
+                      .arg(port)
+                      .arg(keep),
                   why);
 }
 
@@ -312,6 +347,39 @@ bool makeLossy(const TNetNamespace& hostSide, const TNetNamespace& playerSide, i
                       why);
     };
     return lossyIn(playerSide, PlayerDevice) && lossyIn(hostSide, HostDevice);
+}
+
+} // namespace krachberg::netfault
+
+namespace krachberg::netfault {
+
+bool makeLanTcp(const TNetNamespace& hostSide, const TNetNamespace& playerSide, int rtoMinMs, int rtoMaxMs,
+                QString* why)
+{
+    const QString ip = toolPath(QStringLiteral("ip"));
+    const QString sysctl = toolPath(QStringLiteral("sysctl"));
+    if (ip.isEmpty() || sysctl.isEmpty()) {
+        *why = QStringLiteral("ip or sysctl is not installed");
+        return false;
+    }
+    const auto tune = [&](const TNetNamespace& ns, const char* address, const char* device) {
+        QString said;
+        const QStringList route{"route", "replace", "192.0.2.0/24", "dev", QString::fromLatin1(device), "src",
+                                QString::fromLatin1(address), "rto_min", QStringLiteral("%1ms").arg(rtoMinMs)};
+        if (!ns.run(ip, route, &said)) {
+            *why = QStringLiteral("ip %1: %2").arg(route.join(QLatin1Char(' ')), said);
+            return false;
+        }
+        // -e: a kernel without tcp_rto_max_ms keeps its own upper bound.
+        if (!ns.run(sysctl, {"-e", "-w", "net.ipv4.tcp_thin_linear_timeouts=1",
+                             QStringLiteral("net.ipv4.tcp_rto_max_ms=%1").arg(rtoMaxMs)},
+                    &said)) {
+            *why = QStringLiteral("sysctl: ") + said;
+            return false;
+        }
+        return true;
+    };
+    return tune(hostSide, HostAddress, HostDevice) && tune(playerSide, PlayerAddress, PlayerDevice);
 }
 
 } // namespace krachberg::netfault

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace krachberg::netfault {
@@ -42,6 +43,11 @@ public:
     // when the chain cannot be listed.
     QList<std::int64_t> counters(const QString& family, const QString& table, const QString& chain) const;
 
+    // Runs what with this thread inside this namespace, then back where it was: the sockets
+    // it makes stay in this namespace (a player's end of a connection over a link, say).
+    // False, without running it, where the thread cannot step in.
+    bool inside(const std::function<void()>& what) const;
+
     // The TCP connections in this namespace with what TCP knows of them (ss -tni: queues,
     // retransmissions, time-outs), for the message of a test that failed.
     QString connections() const;
@@ -64,6 +70,11 @@ QString toolPath(const QString& name);
 // The packets still leave their senders, so each side's TCP sees a peer that stopped
 // answering (no error, no reset). Chain "in" counts the drops, one rule each way.
 bool dropPort(const TNetNamespace& ns, std::uint16_t port, QString* why, const QString& table = QStringLiteral("vanish"));
+// The same for every TCP packet to or from `port` but those of the connection from `keep`
+// (another player, who stays): the player on that connection stays, everybody else's packets
+// vanish, new connections too.
+bool dropPortExcept(const TNetNamespace& ns, std::uint16_t port, std::uint16_t keep, QString* why,
+                    const QString& table = QStringLiteral("vanish"));
 // Lifts what dropPort did.
 bool liftDrop(const TNetNamespace& ns, QString* why, const QString& table = QStringLiteral("vanish"));
 
@@ -92,5 +103,16 @@ bool joinByBridge(const TNetNamespace& bridge, const QList<const TNetNamespace*>
 // be a loss: its TCP sees the failed send at once and just sends the data again with the
 // next, without ever retransmitting on a time-out.
 bool makeLossy(const TNetNamespace& hostSide, const TNetNamespace& playerSide, int percent, QString* why);
+
+// Sets TCP in both namespaces of a veth pair (joinByVeth) as for a link of a LAN, whose round
+// trip takes well under a millisecond: a lost packet is sent again after `rtoMinMs` rather
+// than the 200 ms that Linux keeps for any link, at most `rtoMaxMs` after the last try (where
+// the kernel has tcp_rto_max_ms, from Linux 6.15 on), and a connection that carries little
+// data (a game's) is not made to wait twice as long after each loss in a row. Otherwise a
+// link that loses many acknowledgements makes TCP take its own retransmissions for round
+// trips, its wait grows to half a minute and more, and a run of losses stalls a game that
+// long.
+bool makeLanTcp(const TNetNamespace& hostSide, const TNetNamespace& playerSide, int rtoMinMs, int rtoMaxMs,
+                QString* why);
 
 } // namespace krachberg::netfault

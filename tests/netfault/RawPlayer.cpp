@@ -14,14 +14,14 @@ constexpr qsizetype TurnOffset = 4 + 240;
 
 } // namespace
 
-TRawPlayer::TRawPlayer(std::uint16_t port)
+TRawPlayer::TRawPlayer(std::uint16_t port, const QHostAddress& host, int connectMs)
 {
     QObject::connect(&m_socket, &QTcpSocket::readyRead, &m_socket,
                      [this] { m_received.append(m_framer.take(m_socket.readAll())); });
     m_socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    m_socket.connectToHost(QHostAddress(QHostAddress::LocalHost), port);
+    m_socket.connectToHost(host, port);
     // The test sees a failed connect through isConnected.
-    waitUntil([this] { return isConnected(); });
+    waitUntil([this] { return isConnected(); }, connectMs);
 }
 
 void TRawPlayer::send(const QByteArray& bytes)

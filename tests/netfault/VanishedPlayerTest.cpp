@@ -29,8 +29,9 @@ void PrintTo(const TVanishCase& c, std::ostream* out)
 class VanishedPlayer : public NetFaultTest, public testing::WithParamInterface<TVanishCase> {};
 
 // A dedicated host and three raw players, Anna's turn; then Anna's machine vanishes without a
-// word. The host must take that as her leave and give the turn on.
-TEST_P(VanishedPlayer, TheHostTakesItAsALeaveAndTheGameGoesOn)
+// word. The host must find out that she is gone, keep her gun for her to come back (its
+// default grace period) and give the turn on at once.
+TEST_P(VanishedPlayer, TheHostFindsHerGoneAndTheGameGoesOn)
 {
     TProgram host({"--server", "--port", "0", "--seed", "5", "--mode", "turns"});
     const std::uint16_t port = host.listeningPort(DefaultWaitMs);
@@ -65,11 +66,11 @@ TEST_P(VanishedPlayer, TheHostTakesItAsALeaveAndTheGameGoesOn)
         ASSERT_EQ(carl.takeFirst([&](const QByteArray& m) { return m == chat; }, DefaultWaitMs), chat);
     }
 
-    const QString leave = host.waitForLine(QRegularExpression("^leave 1: slot 1$"), VanishedPeerFoundMs);
+    const QString gone = host.waitForLine(QRegularExpression("^gone 1: slot 1 \\(Anna\\)"), VanishedPeerFoundMs);
     const qint64 foundMs = sinceVanished.elapsed();
-    ASSERT_FALSE(leave.isEmpty()) << "the host did not notice within " << VanishedPeerFoundMs << " ms:\n"
+    ASSERT_FALSE(gone.isEmpty()) << "the host did not notice within " << VanishedPeerFoundMs << " ms:\n"
                                   << host.lines().join('\n').toStdString();
-    reportDuration("vanished_player_left_after_ms", foundMs);
+    reportDuration("vanished_player_found_after_ms", foundMs);
     const QList<std::int64_t> drops = m_ns->counters("inet", "vanish", "in");
     ASSERT_EQ(drops.size(), 2);
     EXPECT_GT(drops.at(1), 0) << "nothing the host sent to the vanished player was dropped";

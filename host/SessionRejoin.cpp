@@ -1,0 +1,189 @@
+// The session's grace period for a player whose connection ended during a game without its
+// farewell: its gun waits, its turns pass on, and a connection with its nick name takes the
+// gun back.
+#include "host/Session.h"
+
+#include "host/Rejoin.h"
+#include "protocol/Messages.h"
+
+#include <utility>
+
+namespace krachberg {
+
+namespace {
+
+QByteArray nextMoveMessage(const TSpiel& spiel)
+{
+    const std::string state = spiel.StateToString();
+    return hostMessage(HostCode::NextMove, QByteArrayView(state.data(), static_cast<qsizetype>(state.size())));
+}
+
+bool hasGunInPlay(const TSpiel& spiel, std::int32_t slot)
+{
+    return isSlotNumber(slot) && spiel.Players[slot].Active && spiel.Players[slot].Damage < OutDamage;
+}
+
+// The registry entry of that client; it must be registered.
+TClient& entryOf(TCLients& clients, std::int32_t id)
+{
+    for (std::int32_t k = 1; k <= clients.Count; ++k)
+        if (clients.Items[k].Id == id)
+            return clients.Items[k];
+    Q_ASSERT_X(false, "entryOf", "the client is registered");
+    return clients.Items[0];
+}
+
+} // namespace
+
+bool TSession::keepsGun(std::int32_t id) const
+{
+    if (m_rejoinTimeS <= 0 || !m_gameRunning || m_absent.contains(id))
+        return false;
+    for (std::int32_t k = 1; k <= m_clients.Count; ++k) {
+        const TClient& client = m_clients.Items[k];
+        if (client.Id == id)
+            return !client.NickName.isEmpty() && hasGunInPlay(m_spiel, client.PlayerNo);
+    }
+    return false;
+}
+
+// The entry keeps its place, nick name and slot, without a connection: sending to all passes
+// it by, and nothing that comes in can name it.
+void TSession::goneForNow(std::int32_t id)
+{
+    TClient& client = entryOf(m_clients, id);
+    const std::int32_t slot = client.PlayerNo;
+    const QString nick = client.NickName;
+    m_unanswered.erase(id);
+    m_rejoining.erase(id);
+    client.Socket = 0;
+    m_absent[id] = m_now + std::int64_t{m_rejoinTimeS} * 1000;
+    log(QStringLiteral("gone %1: slot %2 (%3), its gun waits %4 s").arg(id).arg(slot).arg(nick).arg(m_rejoinTimeS));
+    showClients();
+    sendHostChat(goneForNowNotice(nick, m_rejoinTimeS));
+    if (m_spiel.GameMode != TGameMode::TakeTurns || m_spiel.Turn != slot)
+        return;
+    const QStringList skipped = passAbsentTurns();
+    if (skipped.isEmpty())
+        return;
+    m_spiel.Draw(0);
+    sendStateToAll(HostCode::NextMove);
+    for (const QString& line : skipped)
+        sendHostChat(line);
+    planTurnClock(true);
+}
+
+void TSession::absentTimeUp(std::int32_t id)
+{
+    if (m_absent.erase(id) == 0)
+        return;
+    log(QStringLiteral("gone %1: not back within %2 s").arg(id).arg(m_rejoinTimeS));
+    leave(id, true);
+}
+
+bool TSession::dueAbsent(std::int32_t& id) const
+{
+    bool due = false;
+    TSessionTime earliest = m_now;
+    for (const auto& [absentId, deadline] : m_absent) {
+        if (deadline <= earliest) {
+            earliest = deadline;
+            id = absentId;
+            due = true;
+        }
+    }
+    return due;
+}
+
+bool TSession::isAbsentSlot(std::int32_t slot) const
+{
+    for (const auto& [id, deadline] : m_absent)
+        if (m_clients.PlayerOf(id) == slot)
+            return true;
+    return false;
+}
+
+QStringList TSession::passAbsentTurns()
+{
+    QStringList lines;
+    if (!m_gameRunning || m_spiel.GameMode != TGameMode::TakeTurns || m_absent.empty())
+        return lines;
+    const auto someoneThereHasAGun = [this] {
+        for (std::int32_t slot = 1; slot <= SlotCount; ++slot)
+            if (hasGunInPlay(m_spiel, slot) && !isAbsentSlot(slot))
+                return true;
+        return false;
+    };
+    // Each pass moves the turn on to the next slot with a gun, so a slot of somebody there is
+    // reached within one round.
+    for (std::int32_t n = 0; n < SlotCount && isAbsentSlot(m_spiel.Turn) && someoneThereHasAGun(); ++n) {
+        const std::int32_t slot = m_spiel.Turn;
+        const QString nick = nickOfSlot(slot);
+        log(QStringLiteral("skip: slot %1 (%2), gone for now").arg(slot).arg(nick));
+        if (m_turnClock.slot() == slot)
+            m_turnClock.stop();
+        m_spiel.NextTurn();
+        log(QStringLiteral("next turn: slot %1, wind %2").arg(m_spiel.Turn).arg(m_spiel.Wind));
+        lines.append(absentSkipNotice(nick));
+    }
+    return lines;
+}
+
+bool TSession::takeGunBack(std::int32_t id)
+{
+    if (!m_gameRunning || m_absent.empty())
+        return false;
+    TClient& newcomer = entryOf(m_clients, id);
+    // A player in the game keeps its own gun.
+    if (hasGunInPlay(m_spiel, newcomer.PlayerNo) || !isSlotNumber(newcomer.PlayerNo))
+        return false;
+    std::int32_t absentId = 0;
+    for (std::int32_t k = 1; k <= m_clients.Count; ++k) {
+        const TClient& other = m_clients.Items[k];
+        if (other.Id == id || other.NickName != newcomer.NickName)
+            continue;
+        // Two windows may carry the same name: the newer one plays without a gun, as a late
+        // joiner does, while the one of that name is still connected.
+        if (!m_absent.contains(other.Id))
+            return false;
+        if (absentId == 0)
+            absentId = other.Id;
+    }
+    if (absentId == 0)
+        return false;
+    const std::int32_t slot = m_clients.PlayerOf(absentId);
+    const TConnectionId connection = newcomer.Socket;
+    // The newcomer's own slot goes free as a leaver's does; it takes the one that waited.
+    m_spiel.Players[newcomer.PlayerNo].Active = false;
+    newcomer.PlayerNo = slot;
+    m_absent.erase(absentId);
+    m_clients.Remove(absentId);
+    m_guards.erase(absentId);
+    log(QStringLiteral("rejoin %1: slot %2 of %3").arg(id).arg(slot).arg(absentId));
+    showClients();
+    send(connection, hostMessage(HostCode::Welcome, welcomePayload(id, slot)));
+    m_rejoining.insert(id);
+    awaitAnswer(id, connection);
+    return true;
+}
+
+void TSession::cameBack(std::int32_t id)
+{
+    const std::int32_t slot = m_clients.PlayerOf(id);
+    const QString nick = nickOfSlot(slot);
+    log(QStringLiteral("back %1: slot %2 (%3)").arg(id).arg(slot).arg(nick));
+    send(m_clients.SocketOf(id), nextMoveMessage(m_spiel));
+    sendHostChat(backNotice(nick));
+    // The turn may wait at its slot when nobody else had a gun to pass it to.
+    planTurnClock(false);
+}
+
+void TSession::absentLeaveAfterGame()
+{
+    // Taken first: the leaves may end the game again, which finds nobody gone then.
+    const std::map<std::int32_t, TSessionTime> absent = std::exchange(m_absent, {});
+    for (const auto& [id, deadline] : absent)
+        leave(id, true);
+}
+
+} // namespace krachberg

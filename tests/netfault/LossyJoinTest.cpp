@@ -34,8 +34,12 @@ constexpr int GamesMs = 600000;
 constexpr int SilentConnections = 10;
 // The host closes a connection that received its welcome and does not answer this long after
 // the welcome arrived, and what the lossy link adds to the acknowledgement: never earlier,
-// and not much later.
-constexpr int SilentClosedMinMs = 10000;
+// and not much later. The test sees the welcome when its event loop gets to it, which on a
+// busy machine is a little after the player's TCP acknowledged it, so the host's ten seconds
+// may end up to this much before ten seconds of the test's: the time a host that counted from
+// its send would be early by on a lossy link (0.4 s and more) is far beyond it.
+constexpr int WelcomeSeenLateMs = 200;
+constexpr int SilentClosedMinMs = 10000 - WelcomeSeenLateMs;
 constexpr int SilentClosedMaxMs = 25000;
 // A connect that has not brought a welcome by then is given up for another one.
 constexpr int JoinMs = 15000;

@@ -1,11 +1,15 @@
 #include "host/Host.h"
 
 #include "toolkit/ErrorReport.h"
+#include "toolkit/KeepAlive.h"
 
 #include <algorithm>
 #include <limits>
 
 namespace krachberg {
+
+static_assert(UnacknowledgedWelcomeMs >= DeadPeerLimitMs + WelcomeAnswerMs,
+              "a welcome that TCP still carries is given up only after TCP itself gives up");
 
 THost::THost(TSurface* paintBox, THostView* view) : m_session(paintBox), m_view(view)
 {

@@ -6,7 +6,6 @@
 #include "host/TurnClock.h"
 #include "model/Spiel.h"
 #include "protocol/Messages.h"
-#include "toolkit/KeepAlive.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -30,9 +29,9 @@ class TSurface;
 // welcome, or its answer, may still be on its way again, and a slow join is not a silent one.
 inline constexpr int WelcomeAnswerMs = 10000;
 // A welcome that its peer has not acknowledged is given up by TCP itself within its user
-// time-out (toolkit/KeepAlive.h); this bounds the wait where the owner never tells the
-// acknowledgement.
-inline constexpr int UnacknowledgedWelcomeMs = DeadPeerLimitMs + WelcomeAnswerMs;
+// time-out, 30 s at most (toolkit/KeepAlive.h: the adapter checks that this covers it and the
+// answer's 10 s); this bounds the wait where the owner never tells the acknowledgement.
+inline constexpr int UnacknowledgedWelcomeMs = 40000;
 
 // One message to one connection.
 struct TSend {

@@ -1,5 +1,6 @@
 #include "toolkit/ClientSocket.h"
 
+#include "tests/support/Localhost.h"
 #include "tests/support/PlayerWindowFixture.h"
 #include "toolkit/ErrorReport.h"
 #include "toolkit/KeepAlive.h"
@@ -198,6 +199,8 @@ TEST_F(ClientSocketTest, ConnectsByNameByIPv6AndWithAPortInTheText)
                            TCase{QStringLiteral("::1"), &v6, false}, TCase{QStringLiteral("[::1]"), &v6, false},
                            TCase{QStringLiteral("[::1]:") + port6, &v6, true}}) {
         SCOPED_TRACE(c.address.toStdString());
+        if (!mayJoinBy(c.address))
+            continue;
         TClientSocket s;
         s.setAddress(c.address);
         // Where the text names a port, the socket's own does not count.

@@ -1,4 +1,5 @@
 #include "LobbyTestSupport.h"
+#include "tests/support/Localhost.h"
 
 #include "client/FormClient.h"
 #include "toolkit/ClientSocket.h"
@@ -76,6 +77,8 @@ TEST_F(LobbyActions, ServerTakesANameOrAnAddressWithItsPort)
                            TCase{QStringLiteral("127.0.0.1:") + port, 1},
                            TCase{QStringLiteral("localhost:") + port, 1}}) {
         SCOPED_TRACE(c.address.toStdString());
+        if (!test::mayJoinBy(c.address))
+            continue;
         lobbies.push_back(newLobby(loopbackOptions(c.lobbyPort), QStringLiteral("Anna")));
         TFormServer& lobby = *lobbies.back();
         lobby.E_Address->setText(c.address);

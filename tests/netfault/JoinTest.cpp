@@ -2,6 +2,7 @@
 
 #include "client/FormClient.h"
 #include "lobby/FormServer.h"
+#include "tests/support/Localhost.h"
 #include "tests/support/Program.h"
 #include "tests/support/ReportedErrors.h"
 #include "toolkit/ClientSocket.h"
@@ -55,6 +56,8 @@ TEST_F(Join, ByLocalhostByIPv6AndWithAPortForWindowsAndComputerPlayers)
     for (const TCase& c : {TCase{QStringLiteral("localhost"), "127.0.0.1"}, TCase{QStringLiteral("::1"), "::1"},
                            TCase{QStringLiteral("[::1]:") + port, "::1"}}) {
         SCOPED_TRACE(c.address.toStdString());
+        if (!test::mayJoinBy(c.address))
+            continue;
         TLobbyOptions options = everywhere();
         options.port = host.port();
         lobbies.push_back(std::make_unique<TFormServer>(options));
@@ -71,6 +74,8 @@ TEST_F(Join, ByLocalhostByIPv6AndWithAPortForWindowsAndComputerPlayers)
 
     for (const QString& address : {QStringLiteral("localhost:") + port, QStringLiteral("[::1]:") + port}) {
         SCOPED_TRACE(address.toStdString());
+        if (!test::mayJoinBy(address))
+            continue;
         test::TProgram bot({"--bot", address, "--nick", "Robo"}, [this](QProcess& p) { m_ns->placeIn(p); });
         ASSERT_FALSE(bot.waitForLine(QStringLiteral("^welcome ")).isEmpty()) << bot.lines().join('\n').toStdString();
         ASSERT_TRUE(waitUntil([&] { return host.clients().Count == joined + 1; }));

@@ -22,37 +22,37 @@ void TClientHandler::handleMessage(QByteArrayView message)
         return;
     const THostMessage m = parseHostMessage(message);
     switch (m.code) {
-    case HostCode::Welcome:
-    case HostCode::WelcomeRunning:
+    case THostCode::Welcome:
+    case THostCode::WelcomeRunning:
         welcome(m.code, m.payload);
-        m_view.welcomed(m.code == HostCode::WelcomeRunning);
+        m_view.welcomed(m.code == THostCode::WelcomeRunning);
         return;
-    case HostCode::WaitForPlayers:
+    case THostCode::WaitForPlayers:
         m_view.showStart(false);
         m_view.showAiming(false);
         m_view.setStatusText(QStringLiteral("Warten auf Mitspieler..."));
         takeState(m.payload);
         m_view.waitingForPlayers();
         return;
-    case HostCode::InviteToStart:
+    case THostCode::InviteToStart:
         m_view.setStatusText(QStringLiteral("Bitte starten Sie das Spiel"));
         m_view.showStart(true);
         m_view.showAiming(false);
         takeState(m.payload);
         m_view.invitedToStart();
         return;
-    case HostCode::StartedBy:
+    case THostCode::StartedBy:
         m_state = TPlayState::Waiting;
         m_view.showStart(false);
         m_view.showAiming(false);
         m_view.setStatusText(QStringLiteral("Spiel wurde gestartet von ") + fromWire(m.payload));
         m_view.gameStarted();
         return;
-    case HostCode::NextMove:
+    case THostCode::NextMove:
         nextMove(m.payload);
         m_view.nextMove();
         return;
-    case HostCode::GameOver:
+    case THostCode::GameOver:
         m_state = TPlayState::Idle;
         takeState(m.payload);
         m_view.showStart(true);
@@ -60,17 +60,17 @@ void TClientHandler::handleMessage(QByteArrayView message)
         m_view.setStatusText(QStringLiteral("Spielende ist erreicht. Starten Sie ein neues Spiel."));
         m_view.gameOver();
         return;
-    case HostCode::Chat:
+    case THostCode::Chat:
         m_view.appendChatLine(fromWire(m.payload));
         return;
-    case HostCode::NewLandscape:
+    case THostCode::NewLandscape:
         takeState(m.payload);
         withdrawAimingUnlessMayFire();
         return;
     }
 }
 
-void TClientHandler::welcome(std::int32_t code, QByteArrayView payload)
+void TClientHandler::welcome(THostCode code, QByteArrayView payload)
 {
     m_prefix = welcomePrefix(payload);
     m_slotRead = false;
@@ -86,9 +86,9 @@ void TClientHandler::welcome(std::int32_t code, QByteArrayView payload)
         m_view.showAiming(false);
         return;
     }
-    const std::int32_t answer = code == HostCode::Welcome ? PlayerCode::NickName : PlayerCode::NickNameRunning;
+    const TPlayerCode answer = code == THostCode::Welcome ? TPlayerCode::NickName : TPlayerCode::NickNameRunning;
     send(answer, toWire(m_view.nickName()));
-    if (code != HostCode::WelcomeRunning)
+    if (code != THostCode::WelcomeRunning)
         return;
     m_view.setStatusText(QStringLiteral("Spiel läuft bereits. Warten Sie bis zum nächsten Spiel."));
     m_view.showStart(false);
@@ -146,7 +146,7 @@ bool TClientHandler::mayFire() const
     return own.Damage < OutDamage && (m_spiel.Turn == 0 || m_spiel.Turn == m_playerNo);
 }
 
-void TClientHandler::send(std::int32_t code, const QByteArray& payload)
+void TClientHandler::send(TPlayerCode code, const QByteArray& payload)
 {
     if (m_gameFull || m_hostLost || m_left)
         return;
@@ -158,7 +158,7 @@ void TClientHandler::start()
     // Before the welcome there is no slot to name, nor an id the host could match.
     if (m_prefix.isEmpty())
         return;
-    send(PlayerCode::Start, QByteArray::number(m_playerNo));
+    send(TPlayerCode::Start, startPayload(m_playerNo));
 }
 
 void TClientHandler::fire(const QString& angleText, const QString& speedText)
@@ -167,7 +167,7 @@ void TClientHandler::fire(const QString& angleText, const QString& speedText)
     m_state = TPlayState::Waiting;
     const QByteArray angle = toWire(angleText);
     const QByteArray speed = toWire(speedText);
-    send(PlayerCode::Shot, QByteArray::number(m_playerNo) + ',' + angle + ',' + speed);
+    send(TPlayerCode::Shot, shotPayload(m_playerNo, angle, speed));
     const std::int32_t speedValue = StrToInt(speed);
     const std::int32_t angleValue = StrToInt(angle);
     if (!hasOwnSlot())
@@ -180,12 +180,12 @@ void TClientHandler::fire(const QString& angleText, const QString& speedText)
 
 void TClientHandler::chat(const QString& text)
 {
-    send(PlayerCode::Chat, toWire(m_view.nickName()) + ": " + toWire(text));
+    send(TPlayerCode::Chat, chatPayload(toWire(m_view.nickName()), toWire(text)));
 }
 
 void TClientHandler::leave()
 {
-    send(PlayerCode::Leave, "Bye");
+    send(TPlayerCode::Leave, LeavePayload);
     m_left = true;
 }
 

@@ -147,10 +147,10 @@ public:
     bool isHostLost() const { return m_hostLost; }
 
 private:
-    void welcome(std::int32_t code, QByteArrayView payload);
+    void welcome(THostCode code, QByteArrayView payload);
     void takeState(QByteArrayView payload);
     void nextMove(QByteArrayView payload);
-    void send(std::int32_t code, const QByteArray& payload);
+    void send(TPlayerCode code, const QByteArray& payload);
     bool hasOwnSlot() const;
     // Hides the aiming controls that a next move showed once this player may fire no more.
     void withdrawAimingUnlessMayFire();

@@ -58,16 +58,18 @@ void checkSent(QByteArrayView message, const TClientHandler& handler)
     FUZZ_CHECK(!handler.isGameFull());
     FUZZ_CHECK(message.startsWith(handler.Prefix()));
     const QByteArrayView rest = message.sliced(handler.Prefix().size());
-    FUZZ_CHECK(rest.size() >= 4 && rest[3] == ':');
-    const std::int32_t code = StrToInt(rest.first(3));
-    const QByteArrayView payload = rest.sliced(4);
+    // The code and its colon follow the prefix, however long a prefix the welcome gave.
+    const std::optional<std::int32_t> field = headerFieldAt(rest, 0);
+    FUZZ_CHECK(field.has_value() && rest.size() > HeaderFieldDigits && rest[HeaderFieldDigits] == ':');
+    const auto code = static_cast<TPlayerCode>(*field);
+    const QByteArrayView payload = rest.sliced(HeaderFieldDigits + 1);
     const QByteArray slot = QByteArray::number(handler.PlayerNo());
-    if (code == PlayerCode::Start) {
+    if (code == TPlayerCode::Start) {
         // A welcome sets the prefix, whatever its slot.
         FUZZ_CHECK(!handler.Prefix().isEmpty());
         FUZZ_CHECK(payload == slot);
     }
-    if (code == PlayerCode::Shot) {
+    if (code == TPlayerCode::Shot) {
         FUZZ_CHECK(hasOwnGun(handler));
         FUZZ_CHECK(payload.startsWith(slot + ','));
     }

@@ -47,14 +47,6 @@ constexpr TSessionTime MsPerSecond = 1000;
 // Short, so that one input sees a grace period end.
 constexpr std::int32_t RejoinS = 2;
 
-bool isDigits(QByteArrayView bytes)
-{
-    for (const char c : bytes)
-        if (c < '0' || c > '9')
-            return false;
-    return !bytes.isEmpty();
-}
-
 // The connections as the session's owner sees them.
 struct TWire {
     // Open, in the order they came: accepted and neither closed by the session nor ended.
@@ -69,18 +61,17 @@ void checkSent(const TSession& session, const TWire& wire, TConnectionId opened,
 {
     const QByteArrayView message = send.bytes;
     FUZZ_CHECK(wire.open.contains(send.connection) || send.connection == opened);
-    FUZZ_CHECK(message.size() >= 4);
-    FUZZ_CHECK(isDigits(message.first(3)));
-    FUZZ_CHECK(message[3] == ':');
-    const std::int32_t code = StrToInt(message.first(3));
-    const QByteArrayView payload = message.sliced(4);
+    const std::optional<THostCode> header = hostHeaderAt(message);
+    FUZZ_CHECK(header.has_value());
+    const THostCode code = *header;
+    const QByteArrayView payload = message.sliced(HostHeaderLength);
     switch (code) {
-    case HostCode::Welcome:
-    case HostCode::WelcomeRunning: {
+    case THostCode::Welcome:
+    case THostCode::WelcomeRunning: {
         // A welcome goes to a new connection, or, while a game runs, to a newcomer that takes
         // back the gun of a player who was gone.
-        FUZZ_CHECK(send.connection == opened || (code == HostCode::Welcome && session.gameRunning()));
-        FUZZ_CHECK(send.connection != opened || (code == HostCode::Welcome) == !session.gameRunning());
+        FUZZ_CHECK(send.connection == opened || (code == THostCode::Welcome && session.gameRunning()));
+        FUZZ_CHECK(send.connection != opened || (code == THostCode::Welcome) == !session.gameRunning());
         const qsizetype comma = payload.indexOf(',');
         FUZZ_CHECK(comma > 0);
         const std::int32_t welcomeId = StrToInt(payload.first(comma));
@@ -98,11 +89,11 @@ void checkSent(const TSession& session, const TWire& wire, TConnectionId opened,
         FUZZ_CHECK(session.clients().PlayerOf(id) == slot);
         return;
     }
-    case HostCode::WaitForPlayers:
-    case HostCode::InviteToStart:
-    case HostCode::NextMove:
-    case HostCode::NewLandscape:
-    case HostCode::GameOver: {
+    case THostCode::WaitForPlayers:
+    case THostCode::InviteToStart:
+    case THostCode::NextMove:
+    case THostCode::NewLandscape:
+    case THostCode::GameOver: {
         FUZZ_CHECK(message.size() == StateMessageLength);
         // A player reads the state back as it was written.
         TSpiel read;
@@ -111,10 +102,10 @@ void checkSent(const TSession& session, const TWire& wire, TConnectionId opened,
         FUZZ_CHECK(read.StateToString() == state);
         return;
     }
-    case HostCode::Chat:
+    case THostCode::Chat:
         return;
     }
-    std::fprintf(stderr, "host sent code %d\n", code);
+    std::fprintf(stderr, "host sent code %d\n", static_cast<int>(code));
     FUZZ_CHECK(false);
 }
 
@@ -228,7 +219,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             QByteArray read;
             const std::int32_t id = session.clients().idOf(connection);
             if (kind >= 5 && id > 0)
-                read = codeText(id) + '-';
+                read = playerPrefix(id);
             read.append(reinterpret_cast<const char*>(data + at), static_cast<qsizetype>(length));
             at += length;
             carryOut(session, wire, 0, session.bytesRead(connection, read, wire.now));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/Spiel.h"
+#include "protocol/Messages.h"
 
 #include <QString>
 #include <QStringList>
@@ -44,8 +45,6 @@ struct TClient {
 
 inline constexpr std::int32_t ClientCapacity = 10;
 static_assert(ClientCapacity == SlotCount, "the registry holds one client per player slot");
-// Ids go into a three-digit field of every player message.
-inline constexpr std::int32_t MaxClientId = 999;
 
 // The players connected to the host, in the order they came. Items is 1-based:
 // Items[1..Count] are the registered clients; element 0 and those above Count mean nothing.
@@ -56,8 +55,8 @@ public:
     std::int32_t LastId = 0;
 
     // The new id, or -1 when ten clients are registered. Ids count up from 1 and are not
-    // given twice up to 999; after that no larger id would fit a message, so LastId stays at
-    // 999 and each new client gets the lowest id that no registered client holds.
+    // given twice up to MaxClientId, the largest that fits a message; after that LastId stays
+    // there and each new client gets the lowest id that no registered client holds.
     std::int32_t Add(const QString& Address, const QString& NickName, TConnectionId Socket,
                      std::int32_t PlayerNo);
     // Drops the client's entry; the others keep their order. Closing its connection is left

@@ -59,7 +59,7 @@ public:
     // ("Windows socket error: ..."); the steps before listening stay done then, and it may be
     // called again.
     QString startHosting(quint16 port, const QHostAddress& address, TGameMode gameMode);
-    // "Neue Landschaft": a new landscape, drawn, and sent with HostCode::NewLandscape to every
+    // "Neue Landschaft": a new landscape, drawn, and sent with THostCode::NewLandscape to every
     // registered client (to nobody before hosting).
     void newLandscape();
 

@@ -16,12 +16,6 @@ namespace krachberg {
 
 namespace {
 
-QByteArray stateMessage(std::int32_t code, const TSpiel& spiel)
-{
-    const std::string state = spiel.StateToString();
-    return hostMessage(code, QByteArrayView(state.data(), static_cast<qsizetype>(state.size())));
-}
-
 QString restText(const TImpact& impact)
 {
     const QString rest = QStringLiteral("came to rest at %1,%2 after %3 steps")
@@ -108,7 +102,7 @@ TSessionOutput TSession::newLandscape(TSessionTime now)
     begin(now);
     m_spiel.NewLandscape();
     m_spiel.Draw(0);
-    sendStateToAll(HostCode::NewLandscape);
+    sendStateToAll(THostCode::NewLandscape);
     return finish();
 }
 
@@ -127,7 +121,8 @@ void TSession::send(TConnectionId connection, const QByteArray& message)
     if (connection == 0)
         return;
     m_out.sends.push_back(TSend{connection, message});
-    if (message.size() != StateMessageLength || !isStateCode(parseHostMessage(message).code))
+    if (const std::optional<THostCode> code = hostHeaderAt(message);
+        message.size() != StateMessageLength || !code || !isStateCode(*code))
         return;
     if (const auto guard = m_guards.find(m_clients.idOf(connection)); guard != m_guards.end())
         guard->second.stateSent();
@@ -147,7 +142,7 @@ void TSession::sendToAll(const QByteArray& message)
         send(m_clients.Items[k].Socket, message);
 }
 
-void TSession::sendStateToAll(std::int32_t code)
+void TSession::sendStateToAll(THostCode code)
 {
     sendToAll(stateMessage(code, m_spiel));
 }
@@ -159,7 +154,7 @@ TSessionOutput TSession::connectionOpened(TConnectionId connection, const QStrin
     if (m_gameRunning && slot != -1)
         m_spiel.Players[slot].Damage = OutDamage;
     const std::int32_t id = m_clients.Add(localAddress, QString(), connection, slot);
-    const std::int32_t welcome = !m_gameRunning ? HostCode::Welcome : HostCode::WelcomeRunning;
+    const THostCode welcome = !m_gameRunning ? THostCode::Welcome : THostCode::WelcomeRunning;
     send(connection, hostMessage(welcome, welcomePayload(id, slot)));
     showClients();
     if (id == -1) {
@@ -298,22 +293,22 @@ void TSession::handleMessage(TConnectionId connection, const QByteArray& message
         return;
     TConnectionGuard& guard = m_guards.at(m.id);
     switch (m.code) {
-    case PlayerCode::NickName:
-    case PlayerCode::NickNameRunning:
+    case TPlayerCode::NickName:
+    case TPlayerCode::NickNameRunning:
         if (withinRate(m.id, guard.nick(m_now), TRefusal::NickOverRate, QStringLiteral("nick names")))
-            nickName(m.id, m.payload, m.code == PlayerCode::NickNameRunning);
+            nickName(m.id, m.payload, m.code == TPlayerCode::NickNameRunning);
         return;
-    case PlayerCode::Start:
+    case TPlayerCode::Start:
         start(m.id, m.payload);
         return;
-    case PlayerCode::Shot:
+    case TPlayerCode::Shot:
         shot(m.id, m.payload);
         return;
-    case PlayerCode::Chat:
+    case TPlayerCode::Chat:
         if (withinRate(m.id, guard.chat(m_now), TRefusal::ChatOverRate, QStringLiteral("chat")))
             chat(m.id, m.payload);
         return;
-    case PlayerCode::Leave:
+    case TPlayerCode::Leave:
         leave(m.id);
         return;
     }
@@ -359,7 +354,7 @@ void TSession::chat(std::int32_t id, const QByteArray& payload)
     if (line.size() < payload.size())
         refuse(id, TRefusal::ChatCut);
     log(QStringLiteral("chat %1: %2").arg(id).arg(fromWire(line)));
-    sendToAll(hostMessage(HostCode::Chat, line));
+    sendToAll(hostMessage(THostCode::Chat, line));
 }
 
 void TSession::nickName(std::int32_t id, const QByteArray& payload, bool running)
@@ -387,9 +382,9 @@ void TSession::nickName(std::int32_t id, const QByteArray& payload, bool running
     // During a game a nick name only renames: an invitation would stop the game for all.
     if (!running && !m_gameRunning) {
         if (m_clients.Count >= 2)
-            sendStateToAll(HostCode::InviteToStart);
+            sendStateToAll(THostCode::InviteToStart);
         else
-            send(m_clients.SocketOf(id), stateMessage(HostCode::WaitForPlayers, m_spiel));
+            send(m_clients.SocketOf(id), stateMessage(THostCode::WaitForPlayers, m_spiel));
     }
     // After the state: a player side that takes one read as one message still sees it.
     if (joins)
@@ -409,7 +404,7 @@ void TSession::start(std::int32_t id, const QByteArray& payload)
     }
     std::int32_t slot = 0;
     if (m_spiel.GameMode == TGameMode::TakeTurns) {
-        slot = StrToInt(payload);
+        slot = parseStartPayload(payload);
         if (slot != m_clients.PlayerOf(id))
             return;
     }
@@ -419,7 +414,7 @@ void TSession::start(std::int32_t id, const QByteArray& payload)
     m_spiel.ResetRound();
     log(QStringLiteral("start %1: turn %2").arg(id).arg(m_spiel.Turn));
     m_out.gameMarks.push_back({m_out.toAll.size(), true});
-    sendStateToAll(HostCode::NextMove);
+    sendStateToAll(THostCode::NextMove);
     // After the state: a player side that takes one read as one message and gets both in one
     // read still sees the start.
     if (turnClockRules())
@@ -461,7 +456,7 @@ void TSession::shot(std::int32_t id, const QByteArray& payload)
     if (m_spiel.IsGameOver()) {
         m_spiel.Draw(0);
         log(QStringLiteral("game over"));
-        sendStateToAll(HostCode::GameOver);
+        sendStateToAll(THostCode::GameOver);
         announceKnockOuts(before);
         endGame(TGameEnd::Shot);
         return;
@@ -470,7 +465,7 @@ void TSession::shot(std::int32_t id, const QByteArray& payload)
     log(QStringLiteral("next turn: slot %1, wind %2").arg(m_spiel.Turn).arg(m_spiel.Wind));
     const QStringList skipped = passAbsentTurns();
     m_spiel.Draw(0);
-    sendStateToAll(HostCode::NextMove);
+    sendStateToAll(THostCode::NextMove);
     announceKnockOuts(before);
     for (const QString& line : skipped)
         sendHostChat(line);
@@ -515,20 +510,20 @@ void TSession::leave(std::int32_t id, bool connectionEnded)
     }
     if (m_clients.Count == 1) {
         // The state still carries the last shot; it is cleared right after.
-        send(m_clients.Items[1].Socket, stateMessage(HostCode::WaitForPlayers, m_spiel));
+        send(m_clients.Items[1].Socket, stateMessage(THostCode::WaitForPlayers, m_spiel));
         announceLeave(nick);
         endGame(TGameEnd::TooFewPlayers);
         return;
     }
     // The two or more left are invited to a new game rather than told of the end.
     if (m_spiel.IsGameOver()) {
-        sendStateToAll(HostCode::InviteToStart);
+        sendStateToAll(THostCode::InviteToStart);
         announceLeave(nick);
         endGame(TGameEnd::TooFewGuns);
         return;
     }
     const QStringList skipped = passAbsentTurns();
-    sendStateToAll(m_gameRunning ? HostCode::NextMove : HostCode::InviteToStart);
+    sendStateToAll(m_gameRunning ? THostCode::NextMove : THostCode::InviteToStart);
     announceLeave(nick);
     for (const QString& line : skipped)
         sendHostChat(line);
@@ -613,7 +608,7 @@ void TSession::turnTimeOut(std::int32_t slot)
     if (idle && m_spiel.IsGameOver()) {
         m_spiel.Draw(0);
         log(QStringLiteral("game over"));
-        sendStateToAll(HostCode::GameOver);
+        sendStateToAll(THostCode::GameOver);
         sendHostChat(skipNotice(nick));
         sendHostChat(idleNotice(nick));
         endGame(TGameEnd::Idle);
@@ -623,7 +618,7 @@ void TSession::turnTimeOut(std::int32_t slot)
     log(QStringLiteral("next turn: slot %1, wind %2").arg(m_spiel.Turn).arg(m_spiel.Wind));
     const QStringList skipped = passAbsentTurns();
     m_spiel.Draw(0);
-    sendStateToAll(HostCode::NextMove);
+    sendStateToAll(THostCode::NextMove);
     sendHostChat(skipNotice(nick));
     if (idle)
         sendHostChat(idleNotice(nick));
@@ -652,7 +647,7 @@ void TSession::sendHostChat(const QString& text)
 {
     const QString line = QLatin1String(HostNick) + QStringLiteral(": ") + text;
     log(QStringLiteral("chat host: %1").arg(line));
-    sendToAll(hostMessage(HostCode::Chat, toWire(line)));
+    sendToAll(hostMessage(THostCode::Chat, chatPayload(HostNick, toWire(text))));
 }
 
 void TSession::showClients()

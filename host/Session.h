@@ -117,7 +117,7 @@ public:
     TSessionOutput hostingStarted(quint16 port, TSessionTime now);
     // The owner has stopped listening and closed every connection.
     void hostingStopped() { m_listening = false; }
-    // "Neue Landschaft": a new landscape, drawn, and sent with HostCode::NewLandscape to every
+    // "Neue Landschaft": a new landscape, drawn, and sent with THostCode::NewLandscape to every
     // registered client (to nobody before hosting).
     TSessionOutput newLandscape(TSessionTime now);
 
@@ -186,7 +186,7 @@ private:
     // The welcome went out on the connection: its time to answer runs once it has arrived.
     void awaitAnswer(std::int32_t id, TConnectionId connection);
     // "CCC:" and the state string, to every registered client in registry order.
-    void sendStateToAll(std::int32_t code);
+    void sendStateToAll(THostCode code);
     void sendToAll(const QByteArray& message);
     void handleMessage(TConnectionId connection, const QByteArray& message);
     // Logs the refusal the first time it comes on the client's connection.

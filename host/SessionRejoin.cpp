@@ -12,12 +12,6 @@ namespace krachberg {
 
 namespace {
 
-QByteArray nextMoveMessage(const TSpiel& spiel)
-{
-    const std::string state = spiel.StateToString();
-    return hostMessage(HostCode::NextMove, QByteArrayView(state.data(), static_cast<qsizetype>(state.size())));
-}
-
 bool hasGunInPlay(const TSpiel& spiel, std::int32_t slot)
 {
     return isSlotNumber(slot) && spiel.Players[slot].Active && spiel.Players[slot].Damage < OutDamage;
@@ -67,7 +61,7 @@ void TSession::goneForNow(std::int32_t id)
     if (skipped.isEmpty())
         return;
     m_spiel.Draw(0);
-    sendStateToAll(HostCode::NextMove);
+    sendStateToAll(THostCode::NextMove);
     for (const QString& line : skipped)
         sendHostChat(line);
     planTurnClock(true);
@@ -161,7 +155,7 @@ bool TSession::takeGunBack(std::int32_t id)
     m_guards.erase(absentId);
     log(QStringLiteral("rejoin %1: slot %2 of %3").arg(id).arg(slot).arg(absentId));
     showClients();
-    send(connection, hostMessage(HostCode::Welcome, welcomePayload(id, slot)));
+    send(connection, hostMessage(THostCode::Welcome, welcomePayload(id, slot)));
     m_rejoining.insert(id);
     awaitAnswer(id, connection);
     return true;
@@ -172,7 +166,7 @@ void TSession::cameBack(std::int32_t id)
     const std::int32_t slot = m_clients.PlayerOf(id);
     const QString nick = nickOfSlot(slot);
     log(QStringLiteral("back %1: slot %2 (%3)").arg(id).arg(slot).arg(nick));
-    send(m_clients.SocketOf(id), nextMoveMessage(m_spiel));
+    send(m_clients.SocketOf(id), stateMessage(THostCode::NextMove, m_spiel));
     sendHostChat(backNotice(nick));
     // The turn may wait at its slot when nobody else had a gun to pass it to.
     planTurnClock(false);

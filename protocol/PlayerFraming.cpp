@@ -2,48 +2,25 @@
 
 #include "protocol/Messages.h"
 
-#include <array>
 
 namespace krachberg {
 
 namespace {
 
-constexpr qsizetype HeaderLength = 8; // "III-CCC:"
-
-constexpr std::array<std::int32_t, 6> PlayerCodes = {PlayerCode::NickName, PlayerCode::NickNameRunning,
-                                                    PlayerCode::Start,    PlayerCode::Shot,
-                                                    PlayerCode::Chat,     PlayerCode::Leave};
-
-bool isDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
 // True when a header of the player with that prefix ("III-") and a player code starts at `at`.
 bool headerAt(QByteArrayView bytes, qsizetype at, QByteArrayView prefix)
 {
-    if (at + HeaderLength > bytes.size() || bytes.sliced(at, prefix.size()) != prefix ||
-        bytes[at + HeaderLength - 1] != ':')
-        return false;
-    std::int32_t code = 0;
-    for (qsizetype i = at + prefix.size(); i < at + HeaderLength - 1; ++i) {
-        if (!isDigit(bytes[i]))
-            return false;
-        code = code * 10 + (bytes[i] - '0');
-    }
-    for (const std::int32_t known : PlayerCodes)
-        if (code == known)
-            return true;
-    return false;
+    const std::optional<TPlayerCode> code = playerHeaderAt(bytes, at, prefix);
+    return code && isPlayerCode(*code);
 }
 
 } // namespace
 
 QList<QByteArray> splitPlayerMessages(QByteArrayView read, std::int32_t id)
 {
-    if (id < 0 || id > 999)
+    if (id < 0 || id > MaxClientId)
         return {read.toByteArray()};
-    const QByteArray prefix = codeText(id) + '-';
+    const QByteArray prefix = playerPrefix(id);
     QList<QByteArray> messages;
     qsizetype begin = 0;
     qsizetype from = 1;

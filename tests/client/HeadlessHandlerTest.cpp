@@ -21,7 +21,7 @@ TEST(HeadlessHandler, PlaysAMoveWithoutAnythingToDrawOn)
     EXPECT_EQ(view.sent, QList<QByteArray>{"004-001:Robo"});
 
     const TSpiel game = hostGame(2, 2);
-    handler.read(stateMessage(HostCode::NextMove, game));
+    handler.read(stateMessage(THostCode::NextMove, game));
     EXPECT_TRUE(view.aiming);
     EXPECT_TRUE(handler.mayFire());
 
@@ -50,7 +50,7 @@ TEST(HeadlessHandler, StartBeforeTheWelcomeSendsNothing)
     TRecordingView view;
     TClientHandler handler(view, nullptr);
 
-    handler.read(stateMessage(HostCode::InviteToStart, hostGame(2, 1)));
+    handler.read(stateMessage(THostCode::InviteToStart, hostGame(2, 1)));
     ASSERT_TRUE(view.start);
     handler.start();
     EXPECT_EQ(view.sent, QList<QByteArray>());
@@ -76,9 +76,9 @@ TEST(HeadlessHandler, AimingGoesWhenTheTurnGoesWithoutANextMove)
         {"welcome to another slot", "001:4,1", false},
         {"welcome to no slot", "001:4,0", false},
         {"welcome to the same slot", "001:4,2", true},
-        {"new landscape, turn elsewhere", stateMessage(HostCode::NewLandscape, hostGame(2, 1)), false},
-        {"new landscape, gun out", stateMessage(HostCode::NewLandscape, damaged), false},
-        {"new landscape, same turn", stateMessage(HostCode::NewLandscape, hostGame(2, 2)), true},
+        {"new landscape, turn elsewhere", stateMessage(THostCode::NewLandscape, hostGame(2, 1)), false},
+        {"new landscape, gun out", stateMessage(THostCode::NewLandscape, damaged), false},
+        {"new landscape, same turn", stateMessage(THostCode::NewLandscape, hostGame(2, 2)), true},
     };
     TReportedErrors errors;
     for (const TCase& c : cases) {
@@ -86,7 +86,7 @@ TEST(HeadlessHandler, AimingGoesWhenTheTurnGoesWithoutANextMove)
         TRecordingView view;
         TClientHandler handler(view, nullptr);
         handler.read("001:4,2");
-        handler.read(stateMessage(HostCode::NextMove, hostGame(2, 2)));
+        handler.read(stateMessage(THostCode::NextMove, hostGame(2, 2)));
         ASSERT_TRUE(view.aiming);
         handler.read(c.message);
         EXPECT_EQ(view.aiming, c.aiming);
@@ -115,19 +115,19 @@ TEST(HeadlessHandler, TellsItsViewWhatItHandledAfterItsWholeReaction)
                          "aiming 0, sent 2")}},
         {"full host", "001:4,-1", {QStringLiteral("welcomed: %1, start 0, aiming 0, sent 2").arg(GameFullNotice)}},
         {"welcome again", "001:4,2", {"welcomed: " + QString::fromUtf8(GameFullNotice) + ", start 0, aiming 0, sent 3"}},
-        {"waiting for players", stateMessage(HostCode::WaitForPlayers, hostGame(1, 0)),
+        {"waiting for players", stateMessage(THostCode::WaitForPlayers, hostGame(1, 0)),
          {"waitingForPlayers: Warten auf Mitspieler..., start 0, aiming 0, sent 3"}},
-        {"invitation", stateMessage(HostCode::InviteToStart, hostGame(2, 0)),
+        {"invitation", stateMessage(THostCode::InviteToStart, hostGame(2, 0)),
          {"invitedToStart: Bitte starten Sie das Spiel, start 1, aiming 0, sent 3"}},
         {"started by another", "004:Ben", {"gameStarted: Spiel wurde gestartet von Ben, start 0, aiming 0, sent 3"}},
-        {"own move", stateMessage(HostCode::NextMove, hostGame(2, 2)),
+        {"own move", stateMessage(THostCode::NextMove, hostGame(2, 2)),
          {"nextMove: Machen Sie Ihren Zug..., start 0, aiming 1, sent 3"}},
-        {"other's move", stateMessage(HostCode::NextMove, hostGame(2, 1)),
+        {"other's move", stateMessage(THostCode::NextMove, hostGame(2, 1)),
          {"nextMove: Mitspieler macht seinen Zug..., start 0, aiming 0, sent 3"}},
-        {"game over", stateMessage(HostCode::GameOver, hostGame(2, 1)),
+        {"game over", stateMessage(THostCode::GameOver, hostGame(2, 1)),
          {"gameOver: Spielende ist erreicht. Starten Sie ein neues Spiel., start 1, aiming 0, sent 3"}},
         {"chat", "050:Ben: hallo", {}},
-        {"new landscape", stateMessage(HostCode::NewLandscape, hostGame(2, 1)), {}},
+        {"new landscape", stateMessage(THostCode::NewLandscape, hostGame(2, 1)), {}},
         {"welcome with a faulty slot", "001:7,x", {}},
         {"unknown code", "123:was", {}},
     };
@@ -187,7 +187,7 @@ TEST(HeadlessHandler, TakesAndSendsNothingAfterTheFarewell)
     TRecordingView view;
     TClientHandler handler(view, nullptr);
     handler.read("001:4,2");
-    handler.read(stateMessage(HostCode::NextMove, hostGame(2, 2)));
+    handler.read(stateMessage(THostCode::NextMove, hostGame(2, 2)));
     ASSERT_TRUE(view.aiming);
     view.notices.clear();
 
@@ -196,7 +196,7 @@ TEST(HeadlessHandler, TakesAndSendsNothingAfterTheFarewell)
     const qsizetype sent = view.sent.size();
     const QString status = view.status;
 
-    handler.read("001:4,2" + stateMessage(HostCode::GameOver, hostGame(2, 1)) + "050:Ben: hallo");
+    handler.read("001:4,2" + stateMessage(THostCode::GameOver, hostGame(2, 1)) + "050:Ben: hallo");
     handler.start();
     handler.fire(QStringLiteral("45"), QStringLiteral("70"));
     handler.chat(QStringLiteral("noch da?"));

@@ -67,9 +67,9 @@ int main(int argc, char** argv)
         return done;
     };
     const std::string state = game.StateToString();
-    const bool played = say(hostMessage(HostCode::Welcome, welcomePayload(2, 2))) &&
+    const bool played = say(hostMessage(THostCode::Welcome, welcomePayload(2, 2))) &&
                         say("050:Ben: Na, wer traut sich?") && say("050:Cem: Vorsicht, der Wind dreht!") &&
-                        say(hostMessage(HostCode::NextMove, QByteArrayView(state.data(), qsizetype(state.size()))));
+                        say(hostMessage(THostCode::NextMove, QByteArrayView(state.data(), qsizetype(state.size()))));
     if (!played) {
         std::fputs("the window did not follow the game\n", stderr);
         return EXIT_FAILURE;

@@ -66,7 +66,7 @@ TEST_F(PlayerWindowTest, AFullGameKeepsTheWindowQuiet)
     EXPECT_TRUE(m_form->handler().isGameFull());
 
     // A state that reaches it anyway never lets it fire.
-    deliver(stateMessage(HostCode::NextMove, hostGame(3, 0, TGameMode::FireTogether)));
+    deliver(stateMessage(THostCode::NextMove, hostGame(3, 0, TGameMode::FireTogether)));
     EXPECT_TRUE(aimingHidden());
     EXPECT_EQ(m_form->handler().State(), TPlayState::Waiting);
 

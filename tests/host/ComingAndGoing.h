@@ -18,7 +18,7 @@ inline QByteArray hostLine(const QByteArray& text)
 // own messages.
 inline bool isComingAndGoing(QByteArrayView message)
 {
-    const QByteArray start = krachberg::hostMessage(krachberg::HostCode::Chat, QByteArray(krachberg::HostNick) + ": ");
+    const QByteArray start = krachberg::hostMessage(krachberg::THostCode::Chat, QByteArray(krachberg::HostNick) + ": ");
     if (!message.startsWith(start))
         return false;
     for (const QString& end : {krachberg::joinNotice({}), krachberg::leaveNotice({}), krachberg::knockOutNotice({})})

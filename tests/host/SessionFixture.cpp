@@ -142,7 +142,7 @@ std::unique_ptr<TSessionClient> HostTest::join(const QByteArray& nick)
     EXPECT_TRUE(welcome.startsWith("001:") || welcome.startsWith("999:")) << welcome.constData();
     const QByteArray payload = welcome.sliced(qMin<qsizetype>(4, welcome.size()));
     client->Prefix = welcomePrefix(payload);
-    const int answer = welcome.startsWith("999:") ? PlayerCode::NickNameRunning : PlayerCode::NickName;
+    const TPlayerCode answer = welcome.startsWith("999:") ? TPlayerCode::NickNameRunning : TPlayerCode::NickName;
     client->send(playerMessage(client->Prefix, answer, nick));
     return client;
 }
@@ -150,13 +150,13 @@ std::unique_ptr<TSessionClient> HostTest::join(const QByteArray& nick)
 void HostTest::joinTwo(std::unique_ptr<TSessionClient>& a, std::unique_ptr<TSessionClient>& b)
 {
     a = join("Anna");
-    ASSERT_TRUE(nextIsState(*a, HostCode::WaitForPlayers));
+    ASSERT_TRUE(nextIsState(*a, THostCode::WaitForPlayers));
     b = join("Ben");
-    ASSERT_TRUE(nextIsState(*a, HostCode::InviteToStart));
-    ASSERT_TRUE(nextIsState(*b, HostCode::InviteToStart));
+    ASSERT_TRUE(nextIsState(*a, THostCode::InviteToStart));
+    ASSERT_TRUE(nextIsState(*b, THostCode::InviteToStart));
 }
 
-::testing::AssertionResult HostTest::nextIsState(TSessionClient& client, int code)
+::testing::AssertionResult HostTest::nextIsState(TSessionClient& client, THostCode code)
 {
     const QByteArray message = client.next();
     const QByteArray expected = stateMessage(code);
@@ -173,7 +173,7 @@ QByteArray HostTest::state() const
     return QByteArray::fromStdString(m_session.spiel().StateToString());
 }
 
-QByteArray HostTest::stateMessage(int code) const
+QByteArray HostTest::stateMessage(THostCode code) const
 {
     return hostMessage(code, state());
 }
@@ -182,8 +182,8 @@ QByteArray HostTest::stateMessage(int code) const
                                                       std::initializer_list<TSessionClient*> clients)
 {
     const QByteArray line("probe");
-    from.send(playerMessage(from.Prefix, PlayerCode::Chat, line));
-    const QByteArray echo = hostMessage(HostCode::Chat, line);
+    from.send(playerMessage(from.Prefix, TPlayerCode::Chat, line));
+    const QByteArray echo = hostMessage(THostCode::Chat, line);
     for (TSessionClient* client : clients) {
         const QByteArray next = client->next();
         if (next != echo) {

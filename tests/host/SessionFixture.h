@@ -106,9 +106,9 @@ protected:
 
     // The client's next message is the state message with that code, carrying the host's
     // state as it is once the message has arrived.
-    ::testing::AssertionResult nextIsState(TSessionClient& client, int code);
+    ::testing::AssertionResult nextIsState(TSessionClient& client, krachberg::THostCode code);
     QByteArray state() const;
-    QByteArray stateMessage(int code) const;
+    QByteArray stateMessage(krachberg::THostCode code) const;
     // The host's game, to set up a case that play would reach only by chance.
     krachberg::TSpiel& game() { return krachberg::TSessionTestAccess::spiel(m_session); }
     void newLandscape() { apply(m_session.newLandscape(m_now)); }

@@ -5,7 +5,6 @@
 #include "host/DiscoveryResponder.h"
 #include "host/FileRecorder.h"
 #include "host/Host.h"
-#include "model/Random.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -91,9 +90,6 @@ int runDedicatedHost(int argc, char** argv, const TOptions& options)
         QCoreApplication::quit();
     });
 
-    if (options.seed)
-        seedRandom(*options.seed);
-
     // With --record every game goes into a file of its own; the recorder outlives the host.
     std::unique_ptr<TFileRecorder> recorder;
     if (!options.recordDir.empty()) {
@@ -106,7 +102,7 @@ int runDedicatedHost(int argc, char** argv, const TOptions& options)
     }
 
     TConsoleView view;
-    THost host(nullptr, &view);
+    THost host(nullptr, &view, options.seed);
     host.setTurnTime(options.turnTimeS);
     host.setRecorder(recorder.get());
     host.setRejoinTime(options.rejoinTimeS);

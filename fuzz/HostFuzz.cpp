@@ -174,14 +174,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     std::size_t at = 0;
     const std::uint8_t setup = data[at++];
-    seedRandom(setup >> 5);
-
-    TSession session;
+    TSession session{TRandom(setup >> 5)};
     TWire wire;
     TSessionTestAccess::spiel(session).GameMode = (setup & 1) != 0 ? TGameMode::FireTogether : TGameMode::TakeTurns;
     if (setup & 2)
         TSessionTestAccess::clients(session).LastId = MaxClientId - IdsLeftBeforeWrap;
-    TSessionTestAccess::spiel(session).NewLandscape();
+    TSessionTestAccess::spiel(session).NewLandscape(TSessionTestAccess::random(session));
     carryOut(session, wire, 0, session.setTurnTime((setup >> 2) & 3, wire.now));
     carryOut(session, wire, 0, session.setRejoinTime((setup & 16) != 0 ? RejoinS : 0, wire.now));
     carryOut(session, wire, 0, session.hostingStarted(0, wire.now));

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 namespace krachberg {
 
@@ -74,6 +75,13 @@ public:
 
     // The id of the client on that connection, or -1.
     std::int32_t idOf(TConnectionId Socket) const;
+    // The entry of the client with that id, null when none has it.
+    TClient* find(std::int32_t Id);
+    const TClient* find(std::int32_t Id) const;
+    // The entry of the client that holds the slot, null when none does.
+    const TClient* holderOf(std::int32_t Slot) const;
+    // The ids of the clients with that nick name, in registry order.
+    std::vector<std::int32_t> idsNamed(const QString& NickName) const;
 
 private:
     std::int32_t indexOf(std::int32_t Id) const;

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 
 namespace krachberg {
 
@@ -38,9 +39,11 @@ public:
 // nothing itself. The lobby window owns one, the dedicated host too.
 class THost {
 public:
-    // The game draws on paintBox, which may be null. The view may be null as well; it must
-    // outlive the host.
-    explicit THost(TSurface* paintBox = nullptr, THostView* view = nullptr);
+    // The host's view of the battlefield is drawn on paintBox, which may be null. The view may
+    // be null as well; it must outlive the host. Landscapes and winds come from seed, or from
+    // the clock without one.
+    explicit THost(TSurface* paintBox = nullptr, THostView* view = nullptr,
+                   std::optional<std::uint32_t> seed = std::nullopt);
     THost(const THost&) = delete;
     THost& operator=(const THost&) = delete;
 
@@ -95,11 +98,14 @@ private:
     // The session's time: milliseconds of the steady clock since this host was made.
     TSessionTime now() const;
     void carryOut(TSessionOutput output);
+    // The battlefield as the session shows it, on the paint box.
+    void draw(const TSpiel& battlefield);
     // The recorder's share of an output: its messages to all and where games began and ended.
     void record(const TSessionOutput& output);
     void log(const QString& line);
 
     TSession m_session;
+    TSurface* m_paintBox = nullptr;
     TServerSocket m_ss;
     // Calls the session when it next needs the time.
     QTimer m_wake;

@@ -27,9 +27,33 @@ QString restText(const TImpact& impact)
     return rest + QStringLiteral(", crater at column %1").arg(impact.Column);
 }
 
+// The earliest of the deadlines that is due by now, with its id: the welcomes not answered
+// and the grace periods alike.
+template <typename Deadlines, typename DeadlineOf>
+std::optional<std::pair<std::int32_t, TSessionTime>> earliestDue(const Deadlines& deadlines, TSessionTime now,
+                                                                DeadlineOf deadlineOf)
+{
+    std::optional<std::pair<std::int32_t, TSessionTime>> due;
+    TSessionTime earliest = now;
+    for (const auto& [id, entry] : deadlines) {
+        const TSessionTime deadline = deadlineOf(entry);
+        if (deadline <= earliest) {
+            earliest = deadline;
+            due = std::pair{id, deadline};
+        }
+    }
+    return due;
+}
+
+// A deadline goes before another that is none or not earlier.
+bool goesFirst(TSessionTime deadline, std::optional<TSessionTime> other)
+{
+    return !other || deadline <= *other;
+}
+
 } // namespace
 
-TSession::TSession(TSurface* paintBox) : m_spiel(paintBox) {}
+TSession::TSession(TRandom random) : m_random(random) {}
 
 template <typename Handling>
 void TSession::handle(Handling&& handling)
@@ -83,9 +107,8 @@ TSessionOutput TSession::setRejoinTime(std::int32_t seconds, TSessionTime now)
 
 void TSession::startHosting(TGameMode gameMode)
 {
-    m_spiel.NewLandscape();
+    m_spiel.NewLandscape(m_random);
     m_spiel.GameMode = gameMode;
-    m_spiel.Draw(0);
 }
 
 TSessionOutput TSession::hostingStarted(quint16 port, TSessionTime now)
@@ -100,9 +123,8 @@ TSessionOutput TSession::hostingStarted(quint16 port, TSessionTime now)
 TSessionOutput TSession::newLandscape(TSessionTime now)
 {
     begin(now);
-    m_spiel.NewLandscape();
-    m_spiel.Draw(0);
-    sendStateToAll(THostCode::NewLandscape);
+    m_spiel.NewLandscape(m_random);
+    sendMove(THostCode::NewLandscape);
     return finish();
 }
 
@@ -241,21 +263,22 @@ TSessionOutput TSession::timePassed(TSessionTime now)
     // Each deadline handled makes room: a welcome's goes, and a turn clock that starts anew
     // starts at now, so its deadlines lie ahead. Earlier deadlines go first.
     for (;;) {
-        std::int32_t id = 0;
-        const bool welcomeDue = dueWelcome(id);
-        const std::optional<TSessionTime> turnDue = m_turnClock.nextDue();
-        const bool turnClockDue = turnDue && *turnDue <= now;
-        std::int32_t absentId = 0;
-        if (dueAbsent(absentId) && (!welcomeDue || m_absent.at(absentId) <= m_unanswered.at(id).deadline) &&
-            (!turnClockDue || m_absent.at(absentId) <= *turnDue)) {
-            handle([&] { absentTimeUp(absentId); });
+        const auto absent = earliestDue(m_absent, now, [](TSessionTime deadline) { return deadline; });
+        const auto welcome = earliestDue(m_unanswered, now, [](const TUnanswered& u) { return u.deadline; });
+        std::optional<TSessionTime> turnDue = m_turnClock.nextDue();
+        if (turnDue && *turnDue > now)
+            turnDue.reset();
+        const std::optional<TSessionTime> welcomeDue = welcome ? std::optional(welcome->second) : std::nullopt;
+        // On a tie a grace period goes first, then a welcome, then the turn clock.
+        if (absent && goesFirst(absent->second, welcomeDue) && goesFirst(absent->second, turnDue)) {
+            handle([&] { absentTimeUp(absent->first); });
             continue;
         }
-        if (welcomeDue && (!turnClockDue || m_unanswered.at(id).deadline <= *turnDue)) {
-            handle([&] { silentConnection(id); });
+        if (welcome && goesFirst(welcome->second, turnDue)) {
+            handle([&] { silentConnection(welcome->first); });
             continue;
         }
-        if (!turnClockDue)
+        if (!turnDue)
             break;
         const std::int32_t slot = m_turnClock.slot();
         switch (m_turnClock.takeDue(now)) {
@@ -270,20 +293,6 @@ TSessionOutput TSession::timePassed(TSessionTime now)
         }
     }
     return finish();
-}
-
-bool TSession::dueWelcome(std::int32_t& id) const
-{
-    bool due = false;
-    TSessionTime earliest = m_now;
-    for (const auto& [unansweredId, unanswered] : m_unanswered) {
-        if (unanswered.deadline <= earliest) {
-            earliest = unanswered.deadline;
-            id = unansweredId;
-            due = true;
-        }
-    }
-    return due;
 }
 
 void TSession::handleMessage(TConnectionId connection, const QByteArray& message)
@@ -453,33 +462,49 @@ void TSession::shot(std::int32_t id, const QByteArray& payload)
             .arg(shot.Speed)
             .arg(shot.Wind)
             .arg(restText(impact)));
+    afterMove(TGameEnd::Shot, knockOuts(before));
+}
+
+QStringList TSession::knockOuts(const std::array<TPlayerSlot, SlotCount + 1>& before) const
+{
+    // Outside a game a gun that goes down is no news: the next start mends it.
+    QStringList lines;
+    if (!m_gameRunning)
+        return lines;
+    for (std::int32_t slot = 1; slot <= SlotCount; ++slot)
+        if (isInPlay(before[slot]) && !m_spiel.HasGunInPlay(slot))
+            lines.append(knockOutNotice(nickOfSlot(slot)));
+    return lines;
+}
+
+void TSession::afterMove(TGameEnd end, const QStringList& lines)
+{
     if (m_spiel.IsGameOver()) {
-        m_spiel.Draw(0);
         log(QStringLiteral("game over"));
-        sendStateToAll(THostCode::GameOver);
-        announceKnockOuts(before);
-        endGame(TGameEnd::Shot);
+        sendMove(THostCode::GameOver);
+        for (const QString& line : lines)
+            sendHostChat(line);
+        endGame(end);
         return;
     }
-    m_spiel.NextTurn();
-    log(QStringLiteral("next turn: slot %1, wind %2").arg(m_spiel.Turn).arg(m_spiel.Wind));
+    passTurn();
     const QStringList skipped = passAbsentTurns();
-    m_spiel.Draw(0);
-    sendStateToAll(THostCode::NextMove);
-    announceKnockOuts(before);
-    for (const QString& line : skipped)
+    sendMove(THostCode::NextMove);
+    for (const QString& line : lines + skipped)
         sendHostChat(line);
     planTurnClock(true);
 }
 
-void TSession::announceKnockOuts(const std::array<TPlayerSlot, SlotCount + 1>& before)
+void TSession::passTurn()
 {
-    // Outside a game a gun that goes down is no news: the next start mends it.
-    if (!m_gameRunning)
-        return;
-    for (std::int32_t slot = 1; slot <= SlotCount; ++slot)
-        if (isInPlay(before[slot]) && !isInPlay(m_spiel.Players[slot]))
-            sendHostChat(knockOutNotice(nickOfSlot(slot)));
+    m_spiel.NextTurn(m_random);
+    log(QStringLiteral("next turn: slot %1, wind %2").arg(m_spiel.Turn).arg(m_spiel.Wind));
+}
+
+void TSession::sendMove(THostCode code)
+{
+    m_out.battlefield = m_spiel;
+    sendStateToAll(code);
 }
 
 void TSession::leave(std::int32_t id, bool connectionEnded)
@@ -493,10 +518,8 @@ void TSession::leave(std::int32_t id, bool connectionEnded)
     m_rejoining.erase(id);
     if (m_turnClock.slot() == slot)
         m_turnClock.stop();
-    if (slot == m_spiel.Turn) {
-        m_spiel.NextTurn();
-        log(QStringLiteral("next turn: slot %1, wind %2").arg(m_spiel.Turn).arg(m_spiel.Wind));
-    }
+    if (slot == m_spiel.Turn)
+        passTurn();
     m_spiel.Players[slot].Active = false;
     if (const TConnectionId connection = m_clients.SocketOf(id); connection != 0 && !connectionEnded)
         m_out.closes.push_back(connection);
@@ -596,7 +619,8 @@ void TSession::turnTimeOut(std::int32_t slot)
     log(QStringLiteral("skip: slot %1 (%2), %3 s are over").arg(slot).arg(nick).arg(m_turnClock.limit()));
     // A player who lets the clock run out again and again, sending nothing, is not there:
     // the others would wait out the whole time at each of its turns.
-    const auto guard = m_guards.find(idOfSlot(slot));
+    const TClient* holder = m_clients.holderOf(slot);
+    const auto guard = holder != nullptr ? m_guards.find(holder->Id) : m_guards.end();
     const bool idle = guard != m_guards.end() && guard->second.skipped();
     if (idle) {
         m_spiel.Players[slot].Damage = OutDamage;
@@ -605,41 +629,17 @@ void TSession::turnTimeOut(std::int32_t slot)
                 .arg(nick)
                 .arg(IdleSkipsInARow));
     }
-    if (idle && m_spiel.IsGameOver()) {
-        m_spiel.Draw(0);
-        log(QStringLiteral("game over"));
-        sendStateToAll(THostCode::GameOver);
-        sendHostChat(skipNotice(nick));
-        sendHostChat(idleNotice(nick));
-        endGame(TGameEnd::Idle);
-        return;
-    }
-    m_spiel.NextTurn();
-    log(QStringLiteral("next turn: slot %1, wind %2").arg(m_spiel.Turn).arg(m_spiel.Wind));
-    const QStringList skipped = passAbsentTurns();
-    m_spiel.Draw(0);
-    sendStateToAll(THostCode::NextMove);
-    sendHostChat(skipNotice(nick));
+    QStringList lines{skipNotice(nick)};
     if (idle)
-        sendHostChat(idleNotice(nick));
-    for (const QString& line : skipped)
-        sendHostChat(line);
-    planTurnClock(true);
-}
-
-std::int32_t TSession::idOfSlot(std::int32_t slot) const
-{
-    for (std::int32_t k = 1; k <= m_clients.Count; ++k)
-        if (m_clients.Items[k].PlayerNo == slot)
-            return m_clients.Items[k].Id;
-    return -1;
+        lines.append(idleNotice(nick));
+    afterMove(TGameEnd::Idle, lines);
 }
 
 QString TSession::nickOfSlot(std::int32_t slot) const
 {
-    for (std::int32_t k = 1; k <= m_clients.Count; ++k)
-        if (m_clients.Items[k].PlayerNo == slot && !m_clients.Items[k].NickName.isEmpty())
-            return m_clients.Items[k].NickName;
+    const TClient* holder = m_clients.holderOf(slot);
+    if (holder != nullptr && !holder->NickName.isEmpty())
+        return holder->NickName;
     return QStringLiteral("Spieler %1").arg(slot);
 }
 

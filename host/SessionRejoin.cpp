@@ -12,19 +12,12 @@ namespace krachberg {
 
 namespace {
 
-bool hasGunInPlay(const TSpiel& spiel, std::int32_t slot)
-{
-    return isSlotNumber(slot) && spiel.Players[slot].Active && spiel.Players[slot].Damage < OutDamage;
-}
-
 // The registry entry of that client; it must be registered.
 TClient& entryOf(TCLients& clients, std::int32_t id)
 {
-    for (std::int32_t k = 1; k <= clients.Count; ++k)
-        if (clients.Items[k].Id == id)
-            return clients.Items[k];
-    Q_ASSERT_X(false, "entryOf", "the client is registered");
-    return clients.Items[0];
+    TClient* client = clients.find(id);
+    Q_ASSERT_X(client != nullptr, "entryOf", "the client is registered");
+    return client != nullptr ? *client : clients.Items[0];
 }
 
 } // namespace
@@ -33,12 +26,8 @@ bool TSession::keepsGun(std::int32_t id) const
 {
     if (m_rejoinTimeS <= 0 || !m_gameRunning || m_absent.contains(id))
         return false;
-    for (std::int32_t k = 1; k <= m_clients.Count; ++k) {
-        const TClient& client = m_clients.Items[k];
-        if (client.Id == id)
-            return !client.NickName.isEmpty() && hasGunInPlay(m_spiel, client.PlayerNo);
-    }
-    return false;
+    const TClient* client = m_clients.find(id);
+    return client != nullptr && !client->NickName.isEmpty() && m_spiel.HasGunInPlay(client->PlayerNo);
 }
 
 // The entry keeps its place, nick name and slot, without a connection: sending to all passes
@@ -60,8 +49,7 @@ void TSession::goneForNow(std::int32_t id)
     const QStringList skipped = passAbsentTurns();
     if (skipped.isEmpty())
         return;
-    m_spiel.Draw(0);
-    sendStateToAll(THostCode::NextMove);
+    sendMove(THostCode::NextMove);
     for (const QString& line : skipped)
         sendHostChat(line);
     planTurnClock(true);
@@ -73,20 +61,6 @@ void TSession::absentTimeUp(std::int32_t id)
         return;
     log(QStringLiteral("gone %1: not back within %2 s").arg(id).arg(m_rejoinTimeS));
     leave(id, true);
-}
-
-bool TSession::dueAbsent(std::int32_t& id) const
-{
-    bool due = false;
-    TSessionTime earliest = m_now;
-    for (const auto& [absentId, deadline] : m_absent) {
-        if (deadline <= earliest) {
-            earliest = deadline;
-            id = absentId;
-            due = true;
-        }
-    }
-    return due;
 }
 
 bool TSession::isAbsentSlot(std::int32_t slot) const
@@ -104,7 +78,7 @@ QStringList TSession::passAbsentTurns()
         return lines;
     const auto someoneThereHasAGun = [this] {
         for (std::int32_t slot = 1; slot <= SlotCount; ++slot)
-            if (hasGunInPlay(m_spiel, slot) && !isAbsentSlot(slot))
+            if (m_spiel.HasGunInPlay(slot) && !isAbsentSlot(slot))
                 return true;
         return false;
     };
@@ -116,8 +90,7 @@ QStringList TSession::passAbsentTurns()
         log(QStringLiteral("skip: slot %1 (%2), gone for now").arg(slot).arg(nick));
         if (m_turnClock.slot() == slot)
             m_turnClock.stop();
-        m_spiel.NextTurn();
-        log(QStringLiteral("next turn: slot %1, wind %2").arg(m_spiel.Turn).arg(m_spiel.Wind));
+        passTurn();
         lines.append(absentSkipNotice(nick));
     }
     return lines;
@@ -129,19 +102,18 @@ bool TSession::takeGunBack(std::int32_t id)
         return false;
     TClient& newcomer = entryOf(m_clients, id);
     // A player in the game keeps its own gun.
-    if (hasGunInPlay(m_spiel, newcomer.PlayerNo) || !isSlotNumber(newcomer.PlayerNo))
+    if (m_spiel.HasGunInPlay(newcomer.PlayerNo) || !isSlotNumber(newcomer.PlayerNo))
         return false;
     std::int32_t absentId = 0;
-    for (std::int32_t k = 1; k <= m_clients.Count; ++k) {
-        const TClient& other = m_clients.Items[k];
-        if (other.Id == id || other.NickName != newcomer.NickName)
+    for (const std::int32_t other : m_clients.idsNamed(newcomer.NickName)) {
+        if (other == id)
             continue;
         // Two windows may carry the same name: the newer one plays without a gun, as a late
         // joiner does, while the one of that name is still connected.
-        if (!m_absent.contains(other.Id))
+        if (!m_absent.contains(other))
             return false;
         if (absentId == 0)
-            absentId = other.Id;
+            absentId = other;
     }
     if (absentId == 0)
         return false;

@@ -6,7 +6,6 @@
 #include "host/FileRecorder.h"
 #include "lobby/FormRecordings.h"
 #include "lobby/LocalAddress.h"
-#include "model/Random.h"
 #include "toolkit/ClientSocket.h"
 #include "toolkit/ErrorReport.h"
 #include "toolkit/Fonts.h"
@@ -242,10 +241,10 @@ std::uint16_t TFormServer::joinPort() const
 
 void TFormServer::FormCreate()
 {
-    seedRandom(m_options.seed ? *m_options.seed : millisecondsSinceMidnightUtc());
     if (!m_options.recordingsDir.isEmpty())
         m_recorder = std::make_unique<TFileRecorder>(m_options.recordingsDir, LobbyKeptGames);
-    m_host = std::make_unique<THost>(Anzeige, static_cast<THostView*>(this));
+    m_host = std::make_unique<THost>(Anzeige, static_cast<THostView*>(this),
+                                     m_options.seed ? *m_options.seed : millisecondsSinceMidnightUtc());
     m_host->setTurnTime(m_options.turnTimeS);
     m_host->setRecorder(m_recorder.get());
     m_host->setRejoinTime(m_options.rejoinTimeS);

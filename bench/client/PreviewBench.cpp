@@ -79,9 +79,9 @@ public:
             fail("the window did not connect");
         m_host = m_server.nextPendingConnection();
 
-        seedRandom(2024);
+        TRandom generator(2024);
         TSpiel game;
-        game.NewLandscape();
+        game.NewLandscape(generator);
         for (int j = 1; j <= SlotCount; ++j) {
             game.AddPlayer();
             game.Players[j].Damage = 10 * (j - 1);

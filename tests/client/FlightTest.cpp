@@ -1,4 +1,5 @@
 #include "tests/support/PlayerWindowFixture.h"
+#include "model/Random.h"
 
 #include "client/FlightAnimation.h"
 #include "client/LabeledEdit.h"
@@ -52,7 +53,8 @@ protected:
         m_after = m_before;
         m_after.Fire(m_shot);
         m_after.Turn = 3;
-        m_after.ChangeWind();
+        TRandom generator(1);
+        m_after.ChangeWind(generator);
         ASSERT_TRUE(isReplayOf(m_before, m_after));
         ASSERT_GT(flightPath(m_before, m_shot).size(), 400U) << "a flight long enough to see several frames of";
     }
@@ -127,7 +129,8 @@ TEST_F(FlightTest, ANewStateEndsTheFlightAtOnceAndTheTurnShowsWithoutDelay)
     // Slot 3 is skipped: the same field and shot, the turn passes to us with a new wind.
     TSpiel skipped = m_after;
     skipped.Turn = 1;
-    skipped.ChangeWind();
+    TRandom generator(1);
+    skipped.ChangeWind(generator);
     deliver(stateMessage(THostCode::NextMove, skipped));
     EXPECT_EQ(m_form->flightAnimation(), nullptr);
     EXPECT_TRUE(aimingVisible());
@@ -142,7 +145,7 @@ TEST_F(FlightTest, StatesThatNoShotLeadsToAreShownAtOnce)
         std::function<void(TSpiel&)> change;
     };
     for (const TCase& c : {
-             TCase{"a new landscape", [](TSpiel& s) { s.NewLandscape(); }},
+             TCase{"a new landscape", [](TSpiel& s) { TRandom generator(1); s.NewLandscape(generator); }},
              TCase{"a start", [](TSpiel& s) { s.ResetRound(); }},
              TCase{"a shot that was not fired as told", [this](TSpiel& s) {
                        s.Fire(m_shot);
@@ -192,7 +195,8 @@ TEST_F(FlightTest, TheOwnShotFliesAndTheHostsStateOfItDoesNotCutItShort)
     TSpiel host = ours;
     host.Fire(own);
     host.Turn = 2;
-    host.ChangeWind();
+    TRandom generator(1);
+    host.ChangeWind(generator);
     deliver(stateMessage(THostCode::NextMove, host));
     ASSERT_NE(m_form->flightAnimation(), nullptr) << "the same shot flies on";
     EXPECT_EQ(m_form->flightAnimation()->shot(), own);

@@ -31,15 +31,15 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs/player-window.png");
 
-    seedRandom(1998);
+    TRandom generator(1998);
     TSpiel game;
-    game.NewLandscape();
+    game.NewLandscape(generator);
     for (int i = 0; i < 4; ++i)
         game.AddPlayer();
     game.Turn = 1;
     game.Fire(shotAt(game, 1, 3, 1));
     game.Turn = 2;
-    game.ChangeWind();
+    game.ChangeWind(generator);
 
     QTcpServer server;
     if (!server.listen(QHostAddress::LocalHost, 0)) {

@@ -1,4 +1,5 @@
 #include "tests/support/PlayerWindowFixture.h"
+#include "model/Random.h"
 
 #include "client/LabeledEdit.h"
 
@@ -101,7 +102,8 @@ TEST_F(PlayerWindowTest, TheTurnMovesThePlayStateThroughAGame)
     EXPECT_EQ(m_form->handler().State(), TPlayState::MayFire);
 
     // A new landscape in the middle of a move leaves the player aiming.
-    game.NewLandscape();
+    TRandom generator(1);
+    game.NewLandscape(generator);
     deliver(stateMessage(THostCode::NewLandscape, game));
     EXPECT_EQ(m_form->handler().State(), TPlayState::MayFire);
     EXPECT_TRUE(aimingVisible());
@@ -187,7 +189,8 @@ TEST_F(PlayerWindowTest, TwoStatesInOneReadAreHandledOneAfterTheOther)
     welcome(1, 2);
     TSpiel first = hostGame(2, 1);
     TSpiel second = first;
-    second.NewLandscape();
+    TRandom generator(1);
+    second.NewLandscape(generator);
     second.Turn = 2;
     deliver(stateMessage(THostCode::InviteToStart, first) + stateMessage(THostCode::NextMove, second) + "050:Ben: los");
     EXPECT_EQ(m_form->handler().Spiel().StateToString(), second.StateToString());

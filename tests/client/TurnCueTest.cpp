@@ -1,4 +1,5 @@
 #include "tests/support/PlayerWindowFixture.h"
+#include "model/Random.h"
 
 #include "client/FlightAnimation.h"
 #include "client/LabeledEdit.h"
@@ -58,7 +59,8 @@ protected:
         TSpiel after = m_form->handler().Spiel();
         after.Fire(shotAt(after, 2, 3, 1));
         after.Turn = next;
-        after.ChangeWind();
+        TRandom generator(1);
+        after.ChangeWind(generator);
         return after;
     }
 
@@ -66,7 +68,8 @@ protected:
     {
         TSpiel next = m_form->handler().Spiel();
         next.Turn = 1;
-        next.ChangeWind();
+        TRandom generator(1);
+        next.ChangeWind(generator);
         deliver(stateMessage(THostCode::NextMove, next));
         ASSERT_TRUE(aimingVisible());
     }

@@ -19,7 +19,6 @@ void HostAdapterTest::SetUp()
     TServerSocket& socket = THostTestAccess::socket(m_host);
     QObject::connect(&socket, &TServerSocket::clientRead, &socket,
                      [this](TConnectionId, const QByteArray& bytes) { m_readByHost += bytes.size(); });
-    seedRandom(4711);
     ASSERT_EQ(m_host.startHosting(0, QHostAddress(QHostAddress::LocalHost), TGameMode::TakeTurns), QString());
     ASSERT_NE(m_host.port(), 0);
 }

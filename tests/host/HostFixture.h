@@ -51,7 +51,7 @@ protected:
 
     TRecordingView m_view;
     krachberg::TReportedErrors m_errors;
-    krachberg::THost m_host{nullptr, &m_view};
+    krachberg::THost m_host{nullptr, &m_view, 4711};
 
 private:
     qsizetype m_sentBefore = 0;

@@ -57,7 +57,6 @@ bool TSessionClient::waitClosedByHost()
 
 void HostTest::SetUp()
 {
-    seedRandom(4711);
     m_session.startHosting(TGameMode::TakeTurns);
     apply(m_session.hostingStarted(0, m_now));
     ASSERT_TRUE(m_session.isHosting());

@@ -84,7 +84,7 @@ public:
     bool passTimeUntil(const std::function<bool()>& done, krachberg::TSessionTime ms);
     void passTime(krachberg::TSessionTime ms);
 
-    krachberg::TSession m_session;
+    krachberg::TSession m_session{krachberg::TRandom(4711)};
     krachberg::TSessionTime m_now = 0;
     // Each welcome is acknowledged by its peer as soon as it is sent, as on loopback; a test
     // of a slow peer turns this off and acknowledges with acknowledge().

@@ -19,9 +19,9 @@ namespace krachberg::test {
 
 TSpiel hostGame(int players, std::int32_t turn, TGameMode gameMode)
 {
-    seedRandom(4711);
+    TRandom generator(4711);
     TSpiel game;
-    game.NewLandscape();
+    game.NewLandscape(generator);
     for (int i = 0; i < players; ++i)
         game.AddPlayer();
     game.Turn = turn;

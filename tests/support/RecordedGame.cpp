@@ -26,9 +26,9 @@ QByteArray hostChat(const char* text)
 
 TRecording playRecordedGame(std::uint32_t seed, std::int32_t level, std::int32_t maxShots, std::uint32_t shotMs)
 {
-    seedRandom(seed);
+    TRandom generator(seed);
     TSpiel host;
-    host.NewLandscape();
+    host.NewLandscape(generator);
     host.AddPlayer();
     host.AddPlayer();
     host.Turn = 1;
@@ -49,7 +49,7 @@ TRecording playRecordedGame(std::uint32_t seed, std::int32_t level, std::int32_t
             recording.messages.push_back({time, hostChat("Spieler hat gewonnen.")});
             break;
         }
-        host.NextTurn();
+        host.NextTurn(generator);
         recording.messages.push_back({time, state(THostCode::NextMove, host)});
     }
     return recording;

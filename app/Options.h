@@ -1,6 +1,7 @@
 #pragma once
 
-#include "bot/BotDefaults.h"
+#include "bot/BotOptions.h"
+#include "client/ExportOptions.h"
 #include "host/TurnTime.h"
 #include "model/Spiel.h"
 #include "protocol/Rejoin.h"
@@ -26,15 +27,11 @@ struct TOptions {
     std::uint16_t port = DefaultPort;                  // --port: hosting and joining
     std::optional<std::uint32_t> seed;                 // --seed: reproducible landscapes and winds
     TGameMode gameMode = TGameMode::TakeTurns;         // --mode turns|together (dedicated host, lobby)
-    std::string botAddress;                            // --bot ADDRESS
-    std::string nick = std::string(DefaultBotNick);    // --nick (bot)
-    std::int32_t level = DefaultBotLevel;              // --level 1|2|3 (bot)
-    bool start = false;                                // --start (bot asks to start when invited)
-    std::int32_t delayMs = DefaultBotDelayMs;          // --delay MS (bot)
     std::int32_t turnTimeS = DefaultTurnTimeS;         // --turn-time SECONDS (host), 0 for no limit
-    std::int32_t games = 0;                            // --games N (bot leaves after N games; 0 plays on)
     std::int32_t rejoinTimeS = DefaultRejoinTimeS;     // --rejoin-time SECONDS (host), 0: a break is a leave
-    std::int32_t reconnectS = 0;                       // --reconnect SECONDS (bot); DefaultRejoinTimeS with --games
+    // The computer player as --bot ADDRESS, --nick, --level, --start, --delay, --games and
+    // --reconnect (DefaultRejoinTimeS with --games) tell it; its port and seed are the ones above.
+    TBotOptions bot;
 
     // Finding games on the LAN.
     std::string name;                          // --name NAME (hosting); empty: the host name
@@ -43,15 +40,10 @@ struct TOptions {
     std::string recordDir;                     // --record DIR (dedicated host); empty: off
     std::string replayFile;                    // --replay FILE
     std::string exportFile;                    // --export FILE OUT.gif: the recording
-    std::string exportOut;                     //   and the picture
-    std::int32_t exportWidth = 458;            // --size WxH (export), the player window's view
-    std::int32_t exportHeight = 272;
-    std::int32_t fromShot = 0;                 // --from SHOT (export): 0 from the start
-    std::int32_t toShot = 0;                   // --to SHOT (export): 0 to the end
+    // The picture as OUT.gif, --size WxH, --from SHOT and --to SHOT (0: from the start, to the
+    // end; "last": LastShotOfRecording) tell it.
+    TExportOptions exporting;
 };
-
-// --from and --to take a shot's number from 1, or "last": the recording's last shot.
-inline constexpr std::int32_t LastShotNumber = -1;
 // An exported picture is at most this many pixels wide and high: a GIF's sides are 16-bit, and
 // beyond it every frame costs more than a viewer will show.
 inline constexpr std::int32_t MaxExportSide = 4096;

@@ -616,7 +616,7 @@ std::string takeArguments(const std::vector<std::string>& args, TParsing& parsin
                 return "unknown option: " + arg;
             return "unexpected argument: " + arg + " (options start with --)";
         }
-        const std::string faulty = std::string(row->name) + " needs " + row->needs;
+        std::string faulty = std::string(row->name) + " needs " + row->needs;
         std::string value;
         if (!row->argument.empty()) {
             if (i + 1 >= args.size())

@@ -60,7 +60,7 @@ QByteArrayView modeWord(TGameMode gameMode)
 
 QByteArray discoveryQuery()
 {
-    QByteArray query = QByteArray(QueryWord) + ' ' + QByteArray::number(DiscoveryVersion) + '\n';
+    QByteArray query = QByteArray(QueryWord) + ' ' + QByteArray::number(DiscoveryQueryVersion) + '\n';
     // The padding is the room the answer may take.
     query.append(DiscoveryQuerySize - query.size(), '.');
     return query;

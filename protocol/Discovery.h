@@ -41,9 +41,10 @@ inline constexpr std::uint16_t DiscoveryPort = 28780;
 inline constexpr qsizetype DiscoveryQuerySize = 256;
 // A name is cut to this many bytes, so that every answer fits a padded query.
 inline constexpr qsizetype MaxAnnouncedNameBytes = 64;
-// The format's version that this program writes.
-// Version 2 added the spectators' port.
+// The format's version of the answers this program writes; version 2 added the spectators'
+// port. Queries stay at version 1: they ask nothing new.
 inline constexpr int DiscoveryVersion = 2;
+inline constexpr int DiscoveryQueryVersion = 1;
 
 // What a host tells of its game.
 struct TGameAnnouncement {

@@ -25,6 +25,8 @@ void TLiveTimeline::append(std::vector<TRecordedMessage> messages)
     std::vector<TRecordedMessage> all = m_timeline.recording().messages;
     all.insert(all.end(), std::make_move_iterator(messages.begin()), std::make_move_iterator(messages.end()));
     keep(all);
+    if (m_caughtUpTo < 0)
+        m_caughtUpTo = m_timeline.messageCount();
 }
 
 // Rebuilds the timeline on the messages, less those before the last state shown once there
@@ -45,6 +47,7 @@ void TLiveTimeline::keep(std::vector<TRecordedMessage>& messages)
         }
     }
     messages.erase(messages.begin(), messages.begin() + drop);
+    m_caughtUpTo = std::max(-1, m_caughtUpTo < 0 ? -1 : m_caughtUpTo - drop);
     TRecording recording;
     recording.messages = std::move(messages);
     m_timeline = TReplayTimeline(std::move(recording));
@@ -69,7 +72,7 @@ bool TLiveTimeline::laterStateAfter(std::int32_t message) const
 TReplayStep TLiveTimeline::next()
 {
     TReplayStep step = m_steps[m_next];
-    if (step.flightFrame > 0 && laterStateAfter(step.message)) {
+    if (step.flightFrame > 0 && (step.message < m_caughtUpTo || laterStateAfter(step.message))) {
         // Behind the game: the state the shot brought shows at once, with its whole path.
         while (m_steps[m_next].flightFrame > 0)
             ++m_next;

@@ -17,9 +17,9 @@ inline constexpr std::int32_t LiveKeptMessages = 500;
 
 // A game as a spectator follows it live: the messages of a host's stream as they come, and
 // what to show next. Each message shows as soon as it is there; a shot's flight is drawn
-// step by step over the state it was fired on, unless a later state has come meanwhile (a
-// newcomer's catch-up, a spectator that fell behind): then the window goes straight to the
-// states, so that it never lags the game. It also keeps what came as a recording to save,
+// step by step over the state it was fired on, unless the shot came in the first piece (a
+// newcomer's catch-up) or a later state has come meanwhile (a spectator that fell behind):
+// then the window goes straight to the states, so that it never lags the game. It also keeps what came as a recording to save,
 // its times counted from the first message, up to MaxRecordingBytes.
 class TLiveTimeline {
 public:
@@ -47,6 +47,9 @@ private:
     TReplayTimeline m_timeline{TRecording{}};
     std::vector<TReplayStep> m_steps;
     std::size_t m_next = 0;
+    // The messages before this came with the first piece, a newcomer's catch-up: no flight
+    // of theirs is drawn.
+    std::int32_t m_caughtUpTo = -1;
     QByteArray m_saved = recordingHeader();
     bool m_savedFull = false;
     bool m_haveFirstTime = false;

@@ -20,7 +20,7 @@ enum TModeMask : unsigned {
     ForExport = 1u << 4,
     ForWatch = 1u << 5,
     ForHosting = ForLobby | ForServer,
-    ForSpectators = ForServer | ForWatch,
+    ForSpectators = ForHosting | ForWatch,
     // Every mode; --replay and --export still take no other option (parseOptions).
     ForAll = ForLobby | ForServer | ForBot | ForList | ForExport | ForWatch,
 };
@@ -420,9 +420,9 @@ const std::vector<TOptionRow>& optionTable()
          .argument = "N",
          .modes = ForSpectators,
          .shownDefault = nullptr,
-         .help = "the TCP port the dedicated host streams its games to spectators\n"
-                 "on, and the one --watch connects to (default: the game's port\n"
-                 "+ 1; 0: the host streams to none)",
+         .help = "the TCP port the host streams its games to spectators on, and\n"
+                 "the one --watch connects to (default: the game's port + 1;\n"
+                 "0: the host streams to none); for the lobby's host too",
          .needs = "a port number 0..65535",
          .take =
              [](TParsing& p, const std::string& v) {
@@ -435,10 +435,11 @@ const std::vector<TOptionRow>& optionTable()
         {.name = "--max-spectators",
          .alias = "",
          .argument = "N",
-         .modes = ForServer,
+         .modes = ForHosting,
          .shownDefault = [](const TOptions& o) { return std::to_string(o.maxSpectators); },
-         .help = "the dedicated host lets at most N watch at once (default\n"
-                 "{default}, at most 1000)",
+         .help = "the host lets at most N spectators watch at once (default\n"
+                 "{default}, at most 1000); for the lobby's host and the\n"
+                 "dedicated host",
          .needs = "a number 0.." + std::to_string(MaxSpectatorsLimit),
          .take =
              [](TParsing& p, const std::string& v) {
@@ -519,7 +520,7 @@ std::string misplacedText(std::string_view option, unsigned modes)
     if (modes == ForHosting)
         return name + " does not work with --bot";
     if (modes == ForSpectators)
-        return name + " works only with --server or --watch";
+        return name + " does not work with --bot";
     if (modes == ForLobby)
         return name + " works only for the lobby, not with --server or --bot";
     return name + " does not work here";
@@ -583,7 +584,7 @@ std::string modeNote()
         {ForList, "needs --list", "need --list"},
         {ForExport, "needs --export", "need --export"},
         {ForHosting, "cannot go with --bot", "cannot go with --bot"},
-        {ForSpectators, "needs --server or --watch", "need --server or --watch"},
+        {ForSpectators, "cannot go with --bot", "cannot go with --bot"},
         {ForLobby, "works only for the lobby", "work only for the lobby"},
     };
     std::string note;

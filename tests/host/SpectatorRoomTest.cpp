@@ -167,8 +167,9 @@ TEST_F(HostTest, EachStartTellsThePlayersHowManyWatch)
         const auto lines = std::count_if(started.toAll.begin(), started.toAll.end(),
                                          [](const QByteArray& m) { return m.contains("Zuschauer"); });
         EXPECT_EQ(lines, watching > 0 ? 1 : 0);
-        if (watching > 0)
+        if (watching > 0) {
             EXPECT_EQ(started.toAll.back(), hostLine(toWire(QStringLiteral("3 Zuschauer."))));
+        }
         apply(started);
         // Both leave: the game ends, and the next round begins with two new players.
         a->close();

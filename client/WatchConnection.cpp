@@ -4,9 +4,9 @@
 
 namespace krachberg {
 
-TWatchConnection::TWatchConnection(QString target)
+TWatchConnection::TWatchConnection(const QString& target)
 {
-    m_socket.setAddress(std::move(target));
+    m_socket.setAddress(target);
     QObject::connect(&m_socket, &TClientSocket::read, &m_socket, [this](const QByteArray& bytes) { read(bytes); });
     QObject::connect(&m_socket, &TClientSocket::disconnected, &m_socket, [this] { end({}); });
     QObject::connect(&m_socket, &TClientSocket::connectFailed, &m_socket, [this](TConnectFailure failure) {

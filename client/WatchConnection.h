@@ -19,7 +19,7 @@ namespace krachberg {
 class TWatchConnection {
 public:
     // target: where the spectators' port is, "host:port" as toolkit/HostAndPort.h reads it.
-    explicit TWatchConnection(QString target);
+    explicit TWatchConnection(const QString& target);
     TWatchConnection(const TWatchConnection&) = delete;
     TWatchConnection& operator=(const TWatchConnection&) = delete;
 

@@ -2,6 +2,7 @@
 
 #include "host/Session.h"
 #include "protocol/Messages.h"
+#include "toolkit/KeepAlive.h"
 
 #include <QTcpSocket>
 
@@ -89,6 +90,10 @@ void TSpectatorServer::accept()
             continue;
         }
         m_sockets[id] = socket;
+        // A shot is seen as it happens; a spectator whose machine vanished frees its place
+        // within TCP's time-out like a player's (toolkit/KeepAlive.h).
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        enableKeepAlive(socket->socketDescriptor());
         QObject::connect(socket, &QTcpSocket::readyRead, &m_server, [this, id, socket] {
             const QByteArray bytes = socket->readAll();
             if (!m_room.takeRead(id, bytes.size()))

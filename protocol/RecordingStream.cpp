@@ -1,10 +1,14 @@
 #include "protocol/RecordingStream.h"
 
+#include <algorithm>
+
 namespace krachberg {
 
 namespace {
 
 constexpr qsizetype RecordHeadBytes = 8;
+// As the file's reader: a version has at most so many digits.
+constexpr qsizetype MaxVersionDigits = 9;
 
 std::uint32_t getU32(QByteArrayView bytes, qsizetype at)
 {
@@ -16,22 +20,38 @@ std::uint32_t getU32(QByteArrayView bytes, qsizetype at)
 
 } // namespace
 
+// The header as a file's reader takes it (protocol/Recording.h): the magic, the version's
+// digits and a line feed, of this version only.
 bool TRecordingStream::readHeader()
 {
     const QByteArray header = recordingHeader();
-    const qsizetype compared = std::min(m_buffer.size(), header.size());
-    if (QByteArrayView(m_buffer).first(compared) != QByteArrayView(header).first(compared)) {
-        // Another version reads as what it is; anything else is no recording.
-        const QByteArray magic = header.first(header.indexOf(' ') + 1);
-        const bool otherVersion = m_buffer.startsWith(magic) && m_buffer.indexOf('\n') > 0;
-        m_error = otherVersion ? QStringLiteral("is a recording of another version")
-                               : QStringLiteral("is not a Krachberg recording");
+    const QByteArray magic = header.first(header.indexOf(' ') + 1);
+    const qsizetype compared = std::min(m_buffer.size(), magic.size());
+    if (QByteArrayView(m_buffer).first(compared) != QByteArrayView(magic).first(compared)) {
+        m_error = QStringLiteral("is not a Krachberg recording");
         m_buffer.clear();
         return false;
     }
-    if (compared < header.size())
+    if (compared < magic.size())
         return false;
-    m_buffer.remove(0, header.size());
+    qsizetype at = magic.size();
+    std::int64_t version = 0;
+    while (at < m_buffer.size() && at - magic.size() < MaxVersionDigits && m_buffer[at] >= '0' && m_buffer[at] <= '9')
+        version = version * 10 + (m_buffer[at++] - '0');
+    if (at == m_buffer.size())
+        return false;
+    if (at == magic.size() || m_buffer[at] != '\n') {
+        m_error = QStringLiteral("is not a Krachberg recording");
+    } else if (version != RecordingVersion) {
+        m_error = QStringLiteral("is a recording of version %1; this program reads version %2")
+                      .arg(version)
+                      .arg(RecordingVersion);
+    }
+    if (!m_error.isEmpty()) {
+        m_buffer.clear();
+        return false;
+    }
+    m_buffer.remove(0, at + 1);
     m_headerRead = true;
     return true;
 }

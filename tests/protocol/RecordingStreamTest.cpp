@@ -73,7 +73,8 @@ TEST(RecordingStream, DamageEndsTheStreamAndNothingAfterItIsRead)
     };
     for (const TCase& c : {
              TCase{"no recording", QByteArray("GET / HTTP/1.1\r\n\r\n"), 0, "is not a Krachberg recording"},
-             TCase{"another version", QByteArray("Krachberg-Aufnahme 2\n") + good, 0, "is a recording of another version"},
+             TCase{"another version", QByteArray("Krachberg-Aufnahme 2\n") + good, 0, "is a recording of version 2"},
+             TCase{"no version", QByteArray("Krachberg-Aufnahme \n") + good, 0, "is not a Krachberg recording"},
              TCase{"longer than a message", recordingHeader() + good + tooLong + good, 1, "message 2 is"},
              TCase{"time goes back", recordingHeader() + good + recordEntry(9, state(HostCode::NextMove, 'c')), 1,
                    "message 2 goes back in time"},

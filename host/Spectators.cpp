@@ -8,6 +8,8 @@
 
 #include <vector>
 
+#include <sys/socket.h>
+
 namespace krachberg {
 
 namespace {
@@ -123,6 +125,10 @@ void TSpectatorServer::drop(std::uint64_t id, const QString& why)
     QObject::disconnect(socket, nullptr, &m_server, nullptr);
     m_sockets.erase(it);
     m_room.leave(id);
+    // What the system still holds for it goes too: a reset, not a close that waits until a
+    // spectator who takes nothing has taken it all.
+    const linger reset{1, 0};
+    ::setsockopt(static_cast<int>(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
     socket->abort();
     socket->deleteLater();
     log(QStringLiteral("spectator %1 closed: %2 (%3 in all)").arg(id).arg(why).arg(m_room.count()));

@@ -2,6 +2,7 @@
 
 #include "bot/BotOptions.h"
 #include "client/ExportOptions.h"
+#include "host/Limits.h"
 #include "host/TurnTime.h"
 #include "model/Spiel.h"
 #include "protocol/Rejoin.h"
@@ -19,7 +20,7 @@ namespace krachberg {
 inline constexpr std::int32_t DefaultListTimeoutS = 2;
 inline constexpr std::int32_t MaxListTimeoutS = 60;
 
-enum class TRunMode { Lobby, Server, Bot, List, Help, Version, Replay, Export };
+enum class TRunMode { Lobby, Server, Bot, List, Help, Version, Replay, Export, Watch };
 
 // The command line of build/krachberg. The defaults here are those that --help shows.
 struct TOptions {
@@ -43,6 +44,10 @@ struct TOptions {
     // The picture as OUT.gif, --size WxH, --from SHOT and --to SHOT (0: from the start, to the
     // end; "last": LastShotOfRecording) tell it.
     TExportOptions exporting;
+    // Spectators.
+    std::string watchAddress;                  // --watch ADDRESS
+    std::optional<std::uint16_t> watchPort;    // --watch-port N; unset: the game port + 1, 0: none
+    std::int32_t maxSpectators = DefaultMaxSpectators; // --max-spectators N (dedicated host)
 };
 // An exported picture is at most this many pixels wide and high: a GIF's sides are 16-bit, and
 // beyond it every frame costs more than a viewer will show.

@@ -75,7 +75,8 @@ TSpiel TReplayTimeline::stateOf(std::int32_t message) const
     const QByteArray& m = m_recording.messages[message].message;
     TSpiel spiel;
     // The reader let only whole state messages through: code, colon and 247 bytes.
-    spiel.StateFromString(std::string_view(m.constData() + 4, static_cast<std::size_t>(m.size() - 4)));
+    spiel.StateFromString(
+        std::string_view(m.constData() + HostHeaderLength, static_cast<std::size_t>(m.size() - HostHeaderLength)));
     return spiel;
 }
 

@@ -73,6 +73,37 @@ private:
     TChatLog m_log;
 };
 
+// With --record every game goes into a file of its own; null without it. False when the
+// folder cannot be used (told on stderr).
+bool openRecorder(const TOptions& options, std::unique_ptr<TFileRecorder>& recorder)
+{
+    if (options.recordDir.empty())
+        return true;
+    recorder = std::make_unique<TFileRecorder>(QString::fromStdString(options.recordDir), 0,
+                                               [](const QString& line) { printLine(stdout, oneLine(line)); });
+    if (const QString error = recorder->prepare(); !error.isEmpty()) {
+        std::fprintf(stderr, "krachberg: %s\n", error.toUtf8().constData());
+        return false;
+    }
+    return true;
+}
+
+// The spectators' port: beside the game's, or where --watch-port says; the host plays on
+// without it. The port the spectators watch on, 0 for none.
+quint16 listenForSpectators(TSpectatorServer& spectators, const TOptions& options)
+{
+    const std::optional<quint16> watchPort = spectatorPort(options.watchPort, options.port);
+    if (watchPort && spectators.listen(QHostAddress(QHostAddress::Any), *watchPort))
+        printLine(stdout, QStringLiteral("spectators watch on TCP port %1 (at most %2)")
+                              .arg(spectators.port())
+                              .arg(options.maxSpectators));
+    else if (watchPort)
+        printLine(stdout, QStringLiteral("cannot stream to spectators on TCP port %1: %2")
+                              .arg(*watchPort)
+                              .arg(spectators.errorString()));
+    return spectators.isListening() ? spectators.port() : 0;
+}
+
 } // namespace
 
 int runDedicatedHost(int argc, char** argv, const TOptions& options)
@@ -92,16 +123,10 @@ int runDedicatedHost(int argc, char** argv, const TOptions& options)
         QCoreApplication::quit();
     });
 
-    // With --record every game goes into a file of its own; the recorder outlives the host.
+    // The recorder outlives the host.
     std::unique_ptr<TFileRecorder> recorder;
-    if (!options.recordDir.empty()) {
-        recorder = std::make_unique<TFileRecorder>(QString::fromStdString(options.recordDir), 0,
-                                                   [](const QString& line) { printLine(stdout, oneLine(line)); });
-        if (const QString error = recorder->prepare(); !error.isEmpty()) {
-            std::fprintf(stderr, "krachberg: %s\n", error.toUtf8().constData());
-            return 1;
-        }
-    }
+    if (!openRecorder(options, recorder))
+        return 1;
 
     TConsoleView view;
     THost host(nullptr, &view, options.seed);
@@ -122,18 +147,7 @@ int runDedicatedHost(int argc, char** argv, const TOptions& options)
         return 1;
     }
 
-    // The spectators' port: beside the game's, or where --watch-port says; the host plays on
-    // without it.
-    const std::optional<quint16> watchPort = spectatorPort(options.watchPort, options.port);
-    if (watchPort && spectators.listen(QHostAddress(QHostAddress::Any), *watchPort))
-        printLine(stdout, QStringLiteral("spectators watch on TCP port %1 (at most %2)")
-                              .arg(spectators.port())
-                              .arg(options.maxSpectators));
-    else if (watchPort)
-        printLine(stdout, QStringLiteral("cannot stream to spectators on TCP port %1: %2")
-                              .arg(*watchPort)
-                              .arg(spectators.errorString()));
-    const quint16 announcedWatchPort = spectators.isListening() ? spectators.port() : 0;
+    const quint16 announcedWatchPort = listenForSpectators(spectators, options);
 
     // The host answers the searches of the LAN; without that it still plays, found by address.
     const QString name = options.name.empty() ? QHostInfo::localHostName() : QString::fromLocal8Bit(options.name);

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "bot/BotDefaults.h"
+#include "client/ExportLimits.h"
+#include "host/RecordLimits.h"
 #include "host/TurnTime.h"
 #include "model/Spiel.h"
 #include "protocol/Rejoin.h"
@@ -41,6 +43,8 @@ struct TOptions {
     std::int32_t listTimeoutS = DefaultListTimeoutS; // --timeout SECONDS (--list)
     // Recorded games.
     std::string recordDir;                     // --record DIR (dedicated host); empty: off
+    std::int32_t recordKeep = DefaultRecordKeep;           // --record-keep N: the newest N games stay
+    std::int32_t recordMegabytes = DefaultRecordMegabytes; // --record-megabytes MB: and no more than this
     std::string replayFile;                    // --replay FILE
     std::string exportFile;                    // --export FILE OUT.gif: the recording
     std::string exportOut;                     //   and the picture
@@ -48,6 +52,7 @@ struct TOptions {
     std::int32_t exportHeight = 272;
     std::int32_t fromShot = 0;                 // --from SHOT (export): 0 from the start
     std::int32_t toShot = 0;                   // --to SHOT (export): 0 to the end
+    std::int32_t exportMaxFrames = DefaultMaxExportFrames; // --max-frames N (export)
 };
 
 // --from and --to take a shot's number from 1, or "last": the recording's last shot.
@@ -55,6 +60,12 @@ inline constexpr std::int32_t LastShotNumber = -1;
 // An exported picture is at most this many pixels wide and high: a GIF's sides are 16-bit, and
 // beyond it every frame costs more than a viewer will show.
 inline constexpr std::int32_t MaxExportSide = 4096;
+
+// The bounds of the options that bound the --record folder and the export.
+inline constexpr std::int32_t MaxRecordKeep = 1000000;
+inline constexpr std::int32_t MinRecordMegabytes = static_cast<std::int32_t>(MaxRecordedGameBytes / (1024 * 1024));
+inline constexpr std::int32_t MaxRecordMegabytes = 1024 * 1024;
+inline constexpr std::int32_t MaxExportFramesAllowed = 1000000;
 
 struct TParseResult {
     TOptions options;

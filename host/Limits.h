@@ -61,8 +61,11 @@ inline constexpr std::int32_t MaxScoreNames = 20;
 // a chat line; ten names of a usual length all fit.
 inline constexpr std::int32_t MaxScoreLineBytes = 400;
 
-// The dedicated host logs chat at this rate (a whole table of people typing fits it) and
-// says how many lines it left out, so that a flood cannot fill the disk.
-inline constexpr TRate ChatLogRate{20, 50};
+// The dedicated host logs each kind of line (chat, shots, connections, ...) at this rate (a
+// whole table of people typing fits it, and so do the shots of ten players firing together)
+// and says how many lines it left out, so that a flood cannot fill the disk.
+inline constexpr TRate LogKindRate{20, 50};
+// Kinds of log lines told apart: the host has a few dozen at most.
+inline constexpr std::int32_t MaxLogKinds = 64;
 
 } // namespace krachberg

@@ -9,6 +9,12 @@ const QString OtherKinds = QStringLiteral("other kinds");
 
 } // namespace
 
+TLogLimiter::TLogLimiter(std::int32_t perSecond)
+    : m_rate{perSecond, static_cast<std::int32_t>(static_cast<std::int64_t>(perSecond) * LogKindRate.burst /
+                                                  LogKindRate.perSecond)}
+{
+}
+
 QString TLogLimiter::kindOf(const QString& line)
 {
     qsizetype end = 0;
@@ -21,11 +27,16 @@ TLogLimiter::TKind& TLogLimiter::kind(const QString& name)
 {
     if (auto found = m_kinds.find(name); found != m_kinds.end())
         return found.value();
-    return m_kinds[m_kinds.size() < MaxLogKinds ? name : OtherKinds];
+    const QString key = m_kinds.size() < MaxLogKinds ? name : OtherKinds;
+    if (auto found = m_kinds.find(key); found != m_kinds.end())
+        return found.value();
+    return m_kinds.insert(key, TKind{TTokenBucket(m_rate), 0}).value();
 }
 
 QStringList TLogLimiter::take(const QString& line, std::int64_t nowMs)
 {
+    if (m_rate.perSecond == 0)
+        return {line};
     TKind& own = kind(kindOf(line));
     if (!own.bucket.tryTake(nowMs)) {
         ++own.leftOut;

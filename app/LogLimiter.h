@@ -18,6 +18,10 @@ namespace krachberg {
 // kind is logged whole beside it.
 class TLogLimiter {
 public:
+    // rate: each kind's lines a second (`--log-rate`), its burst in the same proportion as
+    // LogKindRate's; 0 lets every line through, for a benchmark that reads the log.
+    explicit TLogLimiter(std::int32_t perSecond = LogKindRate.perSecond);
+
     // The lines to print for one line of the host at nowMs (a clock that never goes back):
     // none, the line, or the counts of what was left out and the line.
     QStringList take(const QString& line, std::int64_t nowMs);
@@ -27,12 +31,13 @@ public:
 
 private:
     struct TKind {
-        TTokenBucket bucket{LogKindRate};
+        TTokenBucket bucket;
         std::int64_t leftOut = 0;
     };
 
     TKind& kind(const QString& name);
 
+    TRate m_rate;
     // By kind; at most MaxLogKinds, the lines of any further kind share one entry.
     QHash<QString, TKind> m_kinds;
 };

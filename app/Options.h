@@ -2,6 +2,7 @@
 
 #include "bot/BotDefaults.h"
 #include "client/ExportLimits.h"
+#include "host/Limits.h"
 #include "host/RecordLimits.h"
 #include "host/TurnTime.h"
 #include "model/Spiel.h"
@@ -37,6 +38,7 @@ struct TOptions {
     std::int32_t games = 0;                            // --games N (bot leaves after N games; 0 plays on)
     std::int32_t rejoinTimeS = DefaultRejoinTimeS;     // --rejoin-time SECONDS (host), 0: a break is a leave
     std::int32_t reconnectS = 0;                       // --reconnect SECONDS (bot); DefaultRejoinTimeS with --games
+    std::int32_t logRate = LogKindRate.perSecond;      // --log-rate N (dedicated host): lines a second of each kind
 
     // Finding games on the LAN.
     std::string name;                          // --name NAME (hosting); empty: the host name

@@ -58,7 +58,7 @@ QString oneLine(QString line)
 // recorder's files.
 class TConsoleLog {
 public:
-    TConsoleLog() { m_clock.start(); }
+    explicit TConsoleLog(std::int32_t perSecond) : m_limiter(perSecond) { m_clock.start(); }
     void print(const QString& line)
     {
         for (const QString& out : m_limiter.take(line, m_clock.elapsed()))
@@ -105,7 +105,7 @@ int runDedicatedHost(int argc, char** argv, const TOptions& options)
     if (options.seed)
         seedRandom(*options.seed);
 
-    TConsoleLog log;
+    TConsoleLog log(options.logRate);
     // With --record every game goes into a file of its own, the folder bounded in files and
     // bytes; the recorder outlives the host.
     std::unique_ptr<TFileRecorder> recorder;

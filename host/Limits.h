@@ -64,7 +64,9 @@ inline constexpr std::int32_t MaxScoreLineBytes = 400;
 // The dedicated host logs each kind of line (chat, shots, connections, ...) at this rate (a
 // whole table of people typing fits it, and so do the shots of ten players firing together)
 // and says how many lines it left out, so that a flood cannot fill the disk.
+// `--log-rate` sets another rate, 0 for every line.
 inline constexpr TRate LogKindRate{20, 50};
+inline constexpr std::int32_t MaxLogKindRate = 100000;
 // Kinds of log lines told apart: the host has a few dozen at most.
 inline constexpr std::int32_t MaxLogKinds = 64;
 

@@ -5,17 +5,19 @@
 
 namespace krachberg {
 
-// One game: its host and its port, and an address of the answer's family that is the
-// entry's own or that the entry has not got yet. A host without an id (of another version,
-// say) is told apart by its address alone.
+// One game: its host and its port, and an address that is the entry's own or that may join
+// it: an IPv4 address where the entry has none yet (a host's IPv6 answer often comes
+// first), and any IPv6 address of an entry that shows its IPv4 one (a host answers from each
+// of its interfaces; what it shows stays the IPv4 address). A host without an id (of another
+// version, say) is told apart by its address alone.
 bool TFoundGames::isSameGame(const TEntry& entry, const QString& address, bool ipv4, const TGameAnnouncement& game)
 {
     if (entry.shown.game.port != game.port || entry.shown.game.hostId != game.hostId)
         return false;
     const QString& known = ipv4 ? entry.v4 : entry.v6;
-    if (game.hostId == 0)
+    if (game.hostId == 0 || known == address)
         return known == address;
-    return known.isEmpty() || known == address;
+    return known.isEmpty() || (!ipv4 && !entry.v4.isEmpty());
 }
 
 qsizetype TFoundGames::gamesFrom(const QString& address) const
@@ -40,7 +42,9 @@ void TFoundGames::take(const QString& address, bool ipv4, const TGameAnnouncemen
         found = m_games.end() - 1;
     }
     TEntry& entry = *found;
-    (ipv4 ? entry.v4 : entry.v6) = address;
+    QString& known = ipv4 ? entry.v4 : entry.v6;
+    if (known.isEmpty())
+        known = address;
     entry.shown.game = game;
     entry.shown.seenMs = nowMs;
     entry.shown.ipv4 = !entry.v4.isEmpty();

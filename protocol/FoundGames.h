@@ -22,10 +22,12 @@ struct TFoundGame {
 // broadcast and by IPv6 multicast, again with every query). Time comes in as an argument.
 //
 // An answer's id and name are only what its sender says: anybody on the LAN can send an
-// answer with a real host's id. So one entry holds at most one IPv4 and one IPv6 address,
-// and a second address of the same family with the same id and port is a game of its own in
-// the list: both show, each with the address it answered from, and a player sees which one
-// it joins. A forged answer never moves a real game to the forger's address.
+// answer with a real host's id. So one entry shows one IPv4 address, and a second IPv4
+// address with the same id and port is a game of its own in the list: both show, each with
+// the address it answered from, and a player sees which one it joins. A forged answer never
+// moves a game that answered over IPv4 to the forger's address. IPv6 answers join the entry
+// that shows an IPv4 address (a host answers from each interface's link-local address); a
+// host heard over IPv6 alone shows one entry per IPv6 address it answered from.
 class TFoundGames {
 public:
     // Answers from more games than this are dropped: a LAN party has a few, and forged

@@ -290,10 +290,11 @@ TEST(FoundGames, AnIdThatAnswersFromTwoAddressesShowsBoth)
         found.take(realV4, true, real, 2);
         if (!c.forgedFirst)
             found.take(forger, true, real, 3);
-        // Every query brings both again.
+        // Every query brings both again, and the real host answers from each of its interfaces.
         found.take(realV4, true, real, 10);
         found.take(forger, true, real, 11);
         found.take(realV6, false, real, 12);
+        found.take(QStringLiteral("fe80::12%kbwlan"), false, real, 13);
 
         const QList<TFoundGame> games = found.games();
         ASSERT_EQ(games.size(), 2);
@@ -306,4 +307,11 @@ TEST(FoundGames, AnIdThatAnswersFromTwoAddressesShowsBoth)
         EXPECT_TRUE(addresses.contains(realV4)) << addresses.join(' ').toStdString();
         EXPECT_TRUE(addresses.contains(forger)) << addresses.join(' ').toStdString();
     }
+
+    // Heard over IPv6 alone, two addresses with one id are two games too.
+    TFoundGames v6;
+    v6.take(realV6, false, real, 0);
+    v6.take(QStringLiteral("fe80::66%kblan"), false, real, 1);
+    v6.take(realV6, false, real, 2);
+    EXPECT_EQ(v6.games().size(), 2);
 }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
 #include <cerrno>
@@ -27,6 +28,12 @@ using test::TProgram;
 constexpr int ListTimeoutS = 2;
 // A flood lasts at most this long, whatever the test does meanwhile.
 constexpr int FloodMaxMs = 15000;
+// Threads that flood the lister with answers: enough to outrun a reader that reads until its
+// socket is empty, and one core left to the lister and the test.
+int floodThreads()
+{
+    return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 2u, 5u)) - 1;
+}
 
 std::function<void(QProcess&)> inside(const TNetNamespace& ns)
 {
@@ -42,43 +49,51 @@ sockaddr_in ipv4(const QString& address, std::uint16_t port)
     return where;
 }
 
-// A thread that sends one datagram to a target again and again, as fast as it goes or at a
-// pace, until it is stopped or FloodMaxMs are over. It owns the socket it is given.
+// Threads that send datagrams to a target again and again, in turn, as fast as they go or
+// (one thread) at a pace, until they are stopped or FloodMaxMs are over. The flood owns the
+// sockets it is given, one for each thread.
 class TFlood {
 public:
-    TFlood(int fd, QByteArray datagram, sockaddr_in target, int perSecond)
-        : m_fd(fd), m_datagram(std::move(datagram)), m_target(target)
+    TFlood(std::vector<int> fds, std::vector<QByteArray> datagrams, sockaddr_in target, int perSecond)
+        : m_fds(std::move(fds)), m_datagrams(std::move(datagrams)), m_target(target)
     {
-        m_thread = std::thread([this, perSecond] { run(perSecond); });
+        for (const int fd : m_fds)
+            m_threads.emplace_back([this, fd, perSecond] { run(fd, perSecond); });
     }
     ~TFlood()
     {
         m_stop = true;
-        m_thread.join();
-        ::close(m_fd);
+        for (std::thread& thread : m_threads)
+            thread.join();
+        for (const int fd : m_fds)
+            ::close(fd);
     }
     std::int64_t sent() const { return m_sent; }
 
 private:
-    void run(int perSecond)
+    void run(int fd, int perSecond)
     {
         const auto start = std::chrono::steady_clock::now();
         const auto end = start + std::chrono::milliseconds(FloodMaxMs);
+        std::int64_t mine = 0;
         while (!m_stop && std::chrono::steady_clock::now() < end) {
-            if (::sendto(m_fd, m_datagram.constData(), static_cast<size_t>(m_datagram.size()), 0,
-                         reinterpret_cast<const sockaddr*>(&m_target), sizeof m_target) > 0)
+            const QByteArray& datagram = m_datagrams[static_cast<std::size_t>(mine) % m_datagrams.size()];
+            if (::sendto(fd, datagram.constData(), static_cast<size_t>(datagram.size()), 0,
+                         reinterpret_cast<const sockaddr*>(&m_target), sizeof m_target) > 0) {
+                ++mine;
                 ++m_sent;
+            }
             if (perSecond > 0)
-                std::this_thread::sleep_until(start + std::chrono::microseconds(1000000LL * m_sent / perSecond));
+                std::this_thread::sleep_until(start + std::chrono::microseconds(1000000LL * mine / perSecond));
         }
     }
 
-    int m_fd;
-    QByteArray m_datagram;
+    std::vector<int> m_fds;
+    std::vector<QByteArray> m_datagrams;
     sockaddr_in m_target;
     std::atomic<bool> m_stop{false};
     std::atomic<std::int64_t> m_sent{0};
-    std::thread m_thread;
+    std::vector<std::thread> m_threads;
 };
 
 // One machine that hosts (member 0), one where `krachberg --list` runs (1), and this test
@@ -139,7 +154,7 @@ TEST_F(LanFlood, AForgedQueryFloodInTheListersNameDoesNotHideTheGame)
         ::close(fd);
         GTEST_SKIP() << "cannot send from a forged address: " << std::strerror(error);
     }
-    TFlood flood(fd, discoveryQuery(), ipv4(lanAddress(0), DiscoveryPort), 200);
+    TFlood flood({fd}, {discoveryQuery()}, ipv4(lanAddress(0), DiscoveryPort), 200);
     ASSERT_TRUE(waitUntil([&] { return flood.sent() >= 100; }, 3000)) << "the flood does not run";
 
     const std::unique_ptr<TProgram> lister = startList();
@@ -174,15 +189,24 @@ TEST_F(LanFlood, ListEndsWithinItsTimeoutUnderAnAnswerFlood)
     ASSERT_GT(::recvfrom(ear, query, sizeof query, 0, reinterpret_cast<sockaddr*>(&asker), &askerSize), 0);
     ::close(ear);
 
-    TGameAnnouncement forged;
-    forged.port = 5999;
-    forged.name = QStringLiteral("Flut");
-    forged.hostId = 0x666;
-    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    ASSERT_GE(fd, 0);
+    // Answers of ever other games, so that each one is news to the lister, from several
+    // threads: faster than a reader that reads until the socket is empty can take them.
+    std::vector<QByteArray> answers;
+    for (std::uint32_t k = 1; k <= 1000; ++k) {
+        TGameAnnouncement forged;
+        forged.port = static_cast<std::uint16_t>(5000 + k);
+        forged.name = QStringLiteral("Flut");
+        forged.hostId = k;
+        answers.push_back(discoveryAnswer(forged));
+    }
+    std::vector<int> fds;
+    for (int k = 0; k < floodThreads(); ++k) {
+        fds.push_back(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+        ASSERT_GE(fds.back(), 0);
+    }
     std::int64_t sent = 0;
     {
-        TFlood flood(fd, discoveryAnswer(forged), asker, 0);
+        TFlood flood(fds, answers, asker, 0);
         EXPECT_TRUE(lister->waitFinished((ListTimeoutS + 10) * 1000));
         sent = flood.sent();
     }

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "bot/BotOptions.h"
+#include "client/ExportLimits.h"
 #include "client/ExportOptions.h"
 #include "host/Limits.h"
+#include "host/RecordLimits.h"
 #include "host/TurnTime.h"
 #include "model/Spiel.h"
 #include "protocol/Rejoin.h"
@@ -33,16 +35,19 @@ struct TOptions {
     // The computer player as --bot ADDRESS, --nick, --level, --start, --delay, --games and
     // --reconnect (DefaultRejoinTimeS with --games) tell it; its port and seed are the ones above.
     TBotOptions bot;
+    std::int32_t logRate = LogKindRate.perSecond;      // --log-rate N (dedicated host): lines a second of each kind
 
     // Finding games on the LAN.
     std::string name;                          // --name NAME (hosting); empty: the host name
     std::int32_t listTimeoutS = DefaultListTimeoutS; // --timeout SECONDS (--list)
     // Recorded games.
     std::string recordDir;                     // --record DIR (dedicated host); empty: off
+    std::int32_t recordKeep = DefaultRecordKeep;           // --record-keep N: the newest N games stay
+    std::int32_t recordMegabytes = DefaultRecordMegabytes; // --record-megabytes MB: and no more than this
     std::string replayFile;                    // --replay FILE
     std::string exportFile;                    // --export FILE OUT.gif: the recording
-    // The picture as OUT.gif, --size WxH, --from SHOT and --to SHOT (0: from the start, to the
-    // end; "last": LastShotOfRecording) tell it.
+    // The picture as OUT.gif, --size WxH, --from SHOT, --to SHOT (0: from the start, to the
+    // end; "last": LastShotOfRecording) and --max-frames N tell it.
     TExportOptions exporting;
     // Spectators.
     std::string watchAddress;                  // --watch ADDRESS
@@ -52,6 +57,12 @@ struct TOptions {
 // An exported picture is at most this many pixels wide and high: a GIF's sides are 16-bit, and
 // beyond it every frame costs more than a viewer will show.
 inline constexpr std::int32_t MaxExportSide = 4096;
+
+// The bounds of the options that bound the --record folder and the export.
+inline constexpr std::int32_t MaxRecordKeep = 1000000;
+inline constexpr std::int32_t MinRecordMegabytes = static_cast<std::int32_t>(MaxRecordedGameBytes / (1024 * 1024));
+inline constexpr std::int32_t MaxRecordMegabytes = 1024 * 1024;
+inline constexpr std::int32_t MaxExportFramesAllowed = 1000000;
 
 struct TParseResult {
     TOptions options;

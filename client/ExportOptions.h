@@ -1,5 +1,7 @@
 #pragma once
 
+#include "client/ExportLimits.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -15,6 +17,8 @@ struct TExportOptions {
     // Shot numbers from 1, LastShotOfRecording for the last; 0: from the start, to the end.
     std::int32_t fromShot = 0;
     std::int32_t toShot = 0;
+    // The most pictures the export may draw; over it the export is an error and writes nothing.
+    std::int32_t maxFrames = DefaultMaxExportFrames;
 };
 
 inline constexpr std::int32_t LastShotOfRecording = -1;

@@ -23,6 +23,7 @@ struct TExportResult {
 
 // The first and last message of the pictures for a shot range: from the state before shot
 // fromShot to the state after shot toShot; error is set where the recording has no such shot.
+// A recording without a shot is its states, from the first to the end.
 struct TExportRange {
     std::int32_t first = 0;
     std::int32_t last = 0;

@@ -34,7 +34,7 @@ struct TOptions {
     std::int32_t turnTimeS = DefaultTurnTimeS;         // --turn-time SECONDS (host), 0 for no limit
     std::int32_t games = 0;                            // --games N (bot leaves after N games; 0 plays on)
     std::int32_t rejoinTimeS = DefaultRejoinTimeS;     // --rejoin-time SECONDS (host), 0: a break is a leave
-    std::int32_t reconnectS = 0;                       // --reconnect SECONDS (bot); DefaultRejoinTimeS with --games
+    std::int32_t reconnectS = DefaultRejoinTimeS;      // --reconnect SECONDS (bot), 0: it ends with the connection
 
     // Finding games on the LAN.
     std::string name;                          // --name NAME (hosting); empty: the host name

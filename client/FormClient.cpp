@@ -8,6 +8,7 @@
 #include "toolkit/ClientSocket.h"
 #include "toolkit/ErrorReport.h"
 #include "toolkit/Fonts.h"
+#include "toolkit/MessageBoxReport.h"
 #include "toolkit/PaintBox.h"
 
 #include <QApplication>
@@ -193,6 +194,8 @@ void TFormClient::createControls()
     face.setColor(QPalette::Window, style()->standardPalette().color(QPalette::Button));
     Panel1->setPalette(face);
     Panel1->setAutoFillBackground(true);
+    // The aiming controls stay in view while a box tells of a broken connection.
+    keepClearOfErrorBoxes(Panel1);
 
     E_Winkel = named(new TLabeledEdit(QStringLiteral("Winkel:"), Panel1), "E_Winkel");
     E_Winkel->editLabel()->setObjectName(QStringLiteral("E_WinkelLabel"));

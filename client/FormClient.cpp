@@ -233,6 +233,9 @@ void TFormClient::createControls()
     BitBtn1 = named(pictureButton(QStringLiteral("Send"), sendPicture(), Panel1), "BitBtn1");
     BitBtn1->setGeometry(0, 49, 73, 32);
 
+    // Chat goes to the host: not before the connection is made, nor while it is lost.
+    showChatUsable(false);
+
     B_NeuVerbinden = named(new QPushButton(QStringLiteral("Neu verbinden"), Panel1), "B_NeuVerbinden");
     B_NeuVerbinden->setGeometry(114, 0, 81, 33);
     B_NeuVerbinden->hide();
@@ -331,6 +334,18 @@ void TFormClient::FormCreate()
         *cs, [this](const QString& text) { setStatusText(text); }, [] {});
 }
 
+void TFormClient::join()
+{
+    cs->open();
+    if (cs->isConnecting())
+        setStatusText(joiningNotice(cs->target()));
+}
+
+QString TFormClient::joiningNotice(const QString& target)
+{
+    return QStringLiteral("Verbinde mit %1 ...").arg(target);
+}
+
 void TFormClient::setReconnectTiming(std::int32_t intervalMs, std::int32_t windowMs)
 {
     m_reconnect->setTiming(intervalMs, windowMs);
@@ -386,6 +401,7 @@ void TFormClient::csDisconnect()
     if (m_closed)
         return;
     m_handler->hostLost();
+    showChatUsable(false);
     // A full host would only be full again.
     if (m_handler->isGameFull())
         return;
@@ -396,7 +412,10 @@ void TFormClient::csDisconnect()
 // The first connection, or one that comes back: the host's welcome follows on it.
 void TFormClient::csConnect()
 {
-    if (m_closed || !m_handler->isHostLost())
+    if (m_closed)
+        return;
+    showChatUsable(true);
+    if (!m_handler->isHostLost())
         return;
     m_reconnect->stop();
     B_NeuVerbinden->hide();
@@ -416,6 +435,12 @@ void TFormClient::csConnectFailed(TConnectFailure failure)
     if (m_closed || !B_NeuVerbinden->isHidden())
         return;
     m_handler->connectFailed(connectFailedNotice(cs->target(), failure));
+}
+
+void TFormClient::showChatUsable(bool usable)
+{
+    E_Chat->setEnabled(usable);
+    BitBtn1->setEnabled(usable);
 }
 
 void TFormClient::B_StartenClick()

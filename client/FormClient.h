@@ -44,6 +44,11 @@ public:
 
     const TClientHandler& handler() const { return *m_handler; }
     const TReconnect& reconnect() const { return *m_reconnect; }
+    // Opens the connection to cs's address and port; while it is being made the status line
+    // says so ("Verbinde mit 192.168.1.20:5000 ...").
+    void join();
+    // The status text of a join under way to target ("host:port").
+    static QString joiningNotice(const QString& target);
     // How often and for how long it tries to come back; tests try faster.
     void setReconnectTiming(std::int32_t intervalMs, std::int32_t windowMs);
 
@@ -121,6 +126,7 @@ private:
     void csDisconnect();
     void csConnect();
     void B_NeuVerbindenClick();
+    void showChatUsable(bool usable);
     // The connection could not be made.
     void csConnectFailed(TConnectFailure failure);
     void B_StartenClick();

@@ -275,25 +275,45 @@ void TFormServer::searchNow()
     showFoundGames();
 }
 
-// Refills the list; the entry chosen stays chosen while its game is there, and refilling
-// chooses nothing.
+// Brings the list up to date in place: an entry whose game is still there stays the same
+// entry (its text changed where the game did), so the one chosen stays chosen and a double
+// click that a refresh falls between still finds the entry it began on. Refreshing chooses
+// nothing.
 void TFormServer::showFoundGames()
 {
-    const QListWidgetItem* current = LB_Spiele->currentItem();
-    const QString chosen = current != nullptr ? current->data(Qt::UserRole).toString() : QString();
     const QSignalBlocker quiet(LB_Spiele);
-    LB_Spiele->clear();
     const QFontMetrics metrics(LB_Spiele->font());
+    int row = 0;
     for (const TFoundGame& found : m_search->found().games()) {
         const QString where = joinHostAndPort(found.address, found.game.port);
         const QString text = foundGameText(found, where);
-        auto* item = new QListWidgetItem(text, LB_Spiele);
-        item->setData(Qt::UserRole, where);
-        item->setToolTip(text);
-        item->setSizeHint(QSize(metrics.horizontalAdvance(text) + ListTextMargin, ListLineHeight));
-        if (where == chosen)
-            LB_Spiele->setCurrentItem(item);
+        // The entry of this game, wherever it stood, comes to this row.
+        QListWidgetItem* item = nullptr;
+        for (int k = row; k < LB_Spiele->count() && item == nullptr; ++k) {
+            if (LB_Spiele->item(k)->data(Qt::UserRole).toString() != where)
+                continue;
+            item = LB_Spiele->item(k);
+            if (k != row) {
+                const bool chosen = LB_Spiele->currentItem() == item;
+                LB_Spiele->insertItem(row, LB_Spiele->takeItem(k));
+                if (chosen)
+                    LB_Spiele->setCurrentItem(item);
+            }
+        }
+        if (item == nullptr) {
+            item = new QListWidgetItem();
+            item->setData(Qt::UserRole, where);
+            LB_Spiele->insertItem(row, item);
+        }
+        if (item->text() != text) {
+            item->setText(text);
+            item->setToolTip(text);
+            item->setSizeHint(QSize(metrics.horizontalAdvance(text) + ListTextMargin, ListLineHeight));
+        }
+        ++row;
     }
+    while (LB_Spiele->count() > row)
+        delete LB_Spiele->takeItem(row);
 }
 
 void TFormServer::LB_SpieleChoose(QListWidgetItem* item)
@@ -413,7 +433,7 @@ void TFormServer::OpenClientWindow()
     const QString address = E_Address->text();
     form->cs->setAddress(address);
     form->cs->setPort(joinPort());
-    form->cs->open();
+    form->join();
     // Without an address the socket has reported "No address specified"; the window keeps
     // its design caption.
     if (address.isEmpty())

@@ -30,14 +30,6 @@ int gamesOver(const TProgram& host)
     return host.count(QRegularExpression(QStringLiteral("^game over$")));
 }
 
-int registeredClients(const TProgram& host)
-{
-    static const QRegularExpression connected(QStringLiteral("^connection \\d+: slot \\d+, address [\\d.]*$"));
-    static const QRegularExpression left(QStringLiteral("^leave \\d+: slot"));
-    static const QRegularExpression rejoined(QStringLiteral("^rejoin \\d+: slot \\d+ of \\d+$"));
-    return host.count(connected) - host.count(left) - host.count(rejoined);
-}
-
 std::string lastLines(const TProgram& program, qsizetype shown = 25)
 {
     const QStringList& lines = program.lines();
@@ -50,6 +42,7 @@ struct TTable {
     std::uint16_t port = 0;
     std::vector<std::unique_ptr<TProgram>> players;
     int game = 0;
+    // Since the current game's players started.
     QElapsedTimer since;
     bool failed = false;
     std::string why;
@@ -87,18 +80,15 @@ protected:
             [players = m_players.get()](QProcess& process) { players->placeIn(process); });
     }
 
-    // The table's next step: its game over and its players gone, the next pair comes.
+    // The table's next step: once its game is over, the next pair comes. A player of the
+    // game before may still be saying goodbye, or, having lost its connection just before the
+    // game over, be back waiting for a game of its own: it plays along with the next pair.
     // True once the table has played all its games or failed.
     bool step(TTable& table, int index)
     {
         if (table.failed || table.game > GamesPerTable)
             return true;
-        const bool playersEnded = std::all_of(table.players.begin(), table.players.end(), [](const auto& player) {
-            return player->process().state() == QProcess::NotRunning;
-        });
-        const bool over = table.game == 0 || (gamesOver(*table.host) >= table.game && playersEnded &&
-                                               registeredClients(*table.host) == 0);
-        if (!over) {
+        if (table.game > 0 && gamesOver(*table.host) < table.game) {
             if (table.since.elapsed() > GameMs) {
                 table.failed = true;
                 table.why = "table " + std::to_string(index) + ", game " + std::to_string(table.game) +
@@ -109,14 +99,6 @@ protected:
             }
             return table.failed;
         }
-        for (const auto& player : table.players) {
-            if (player->process().exitCode() != 0) {
-                table.failed = true;
-                table.why = "a player ended with a failure: " + lastLines(*player);
-                return true;
-            }
-        }
-        table.players.clear();
         ++table.game;
         if (table.game > GamesPerTable)
             return true;
@@ -159,6 +141,10 @@ TEST_F(LossyEvening, TwelveTakeTurnsGamesAtThirtyPercentLossAllReachGameOver)
     for (const TTable& table : tables) {
         EXPECT_FALSE(table.failed) << table.why;
         EXPECT_EQ(gamesOver(*table.host), GamesPerTable) << lastLines(*table.host);
+        // Every player that has ended ended well; one waiting for a game of its own is let be.
+        for (const auto& player : table.players)
+            if (player->process().state() == QProcess::NotRunning)
+                EXPECT_EQ(player->process().exitCode(), 0) << lastLines(*player);
         gone += table.host->linesMatching(QStringLiteral("ist vorerst weg"));
         silent += table.host->linesMatching(QStringLiteral("no answer to the welcome"));
     }

@@ -142,9 +142,11 @@ TEST_F(LossyEvening, TwelveTakeTurnsGamesAtThirtyPercentLossAllReachGameOver)
         EXPECT_FALSE(table.failed) << table.why;
         EXPECT_EQ(gamesOver(*table.host), GamesPerTable) << lastLines(*table.host);
         // Every player that has ended ended well; one waiting for a game of its own is let be.
-        for (const auto& player : table.players)
-            if (player->process().state() == QProcess::NotRunning)
+        for (const auto& player : table.players) {
+            if (player->process().state() == QProcess::NotRunning) {
                 EXPECT_EQ(player->process().exitCode(), 0) << lastLines(*player);
+            }
+        }
         gone += table.host->linesMatching(QStringLiteral("ist vorerst weg"));
         silent += table.host->linesMatching(QStringLiteral("no answer to the welcome"));
     }

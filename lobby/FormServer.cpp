@@ -15,6 +15,7 @@
 #include "toolkit/PaintBox.h"
 #include "toolkit/SocketErrors.h"
 
+#include <QAction>
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QDateTime>
@@ -24,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QNetworkInterface>
 #include <QPushButton>
 #include <QRadioButton>
@@ -206,6 +208,9 @@ void TFormServer::createControls()
     B_Aufnahmen = named(new QPushButton(QStringLiteral("Aufnahmen"), this), "B_Aufnahmen");
     B_Aufnahmen->setGeometry(200, 184, 97, 25);
     B_Aufnahmen->setEnabled(!m_options.recordingsDir.isEmpty());
+
+    A_ComputerEntfernen = new QAction(QStringLiteral("Computer entfernen"), this);
+    A_ComputerEntfernen->setObjectName(QStringLiteral("A_ComputerEntfernen"));
 }
 
 void TFormServer::connectHandlers()
@@ -221,6 +226,9 @@ void TFormServer::connectHandlers()
     connect(LB_Spiele, &QListWidget::itemActivated, this, &TFormServer::LB_SpieleActivate);
     connect(&m_searchRefresh, &QTimer::timeout, this, &TFormServer::searchNow);
     connect(B_Aufnahmen, &QPushButton::clicked, this, &TFormServer::B_AufnahmenClick);
+    connect(A_ComputerEntfernen, &QAction::triggered, this, &TFormServer::A_ComputerEntfernenClick);
+    LB_Connected->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(LB_Connected, &QWidget::customContextMenuRequested, this, &TFormServer::LB_ConnectedContextMenu);
 }
 
 TGameMode TFormServer::gameMode() const
@@ -414,7 +422,50 @@ void TFormServer::B_ComputerClick()
     ++m_computers;
     auto* bot = new TBot(options, this);
     connect(bot, &TBot::finished, bot, &QObject::deleteLater);
+    m_bots.append(bot);
     bot->open();
+}
+
+QStringList TFormServer::computerNames() const
+{
+    QStringList names;
+    for (const QPointer<TBot>& bot : m_bots)
+        if (!bot.isNull())
+            names.append(bot->nick());
+    return names;
+}
+
+TBot* TFormServer::computerOf(const QListWidgetItem* entry) const
+{
+    if (entry == nullptr)
+        return nullptr;
+    // An entry is "address: nick name".
+    for (const QPointer<TBot>& bot : m_bots)
+        if (!bot.isNull() && entry->text().endsWith(QStringLiteral(": ") + bot->nick()))
+            return bot.data();
+    return nullptr;
+}
+
+void TFormServer::A_ComputerEntfernenClick()
+{
+    TBot* bot = computerOf(LB_Connected->currentItem());
+    if (bot == nullptr)
+        return;
+    m_bots.removeAll(bot);
+    bot->leave();
+}
+
+// Without a nested event loop: the menu opens and the handler returns.
+void TFormServer::LB_ConnectedContextMenu(const QPoint& at)
+{
+    QListWidgetItem* entry = LB_Connected->itemAt(at);
+    if (entry != nullptr)
+        LB_Connected->setCurrentItem(entry);
+    A_ComputerEntfernen->setEnabled(computerOf(entry) != nullptr);
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addAction(A_ComputerEntfernen);
+    menu->popup(LB_Connected->viewport()->mapToGlobal(at));
 }
 
 void TFormServer::OpenClientWindow()

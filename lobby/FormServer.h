@@ -9,6 +9,7 @@
 
 #include <QHostAddress>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
@@ -17,6 +18,7 @@
 #include <memory>
 #include <optional>
 
+class QAction;
 class QButtonGroup;
 class QCloseEvent;
 class QGroupBox;
@@ -28,6 +30,7 @@ class QPushButton;
 
 namespace krachberg {
 
+class TBot;
 class TEffectSounds;
 class TFileRecorder;
 class TFormClient;
@@ -103,6 +106,13 @@ public:
     // How often "Spiele im Netz" asks again, and how long a game that stopped answering stays.
     static constexpr int SearchRefreshMs = 2000;
     static constexpr int FoundGameLifetimeMs = 5000;
+    // "Computer entfernen", in the context menu of the connected list: ends the computer
+    // player of the chosen entry, if this lobby started it.
+    QAction* A_ComputerEntfernen;
+    // The computer players this lobby started that still play, by nick name.
+    QStringList computerNames() const;
+    // The computer player that the list's entry shows, if this lobby started it.
+    TBot* computerOf(const QListWidgetItem* entry) const;
     // Opens the list of the games this lobby's host recorded.
     QPushButton* B_Aufnahmen;
     TFormRecordings* recordingsForm() const { return m_recordings; }
@@ -140,6 +150,8 @@ private:
     void B_ServerClick();
     void B_ClientClick();
     void B_ComputerClick();
+    void A_ComputerEntfernenClick();
+    void LB_ConnectedContextMenu(const QPoint& at);
     void B_NeueLandschaftClick();
     void B_AufnahmenClick();
     void OpenClientWindow();
@@ -166,6 +178,8 @@ private:
     TEffectSounds* m_sounds = nullptr;
     // Computer players added so far; each gets a name of its own, so their wins count apart.
     int m_computers = 0;
+    // The computer players started here; each one goes once it has ended.
+    QList<QPointer<TBot>> m_bots;
 };
 
 } // namespace krachberg

@@ -1,0 +1,144 @@
+#include "LobbyTestSupport.h"
+
+#include "bot/Bot.h"
+#include "client/FormClient.h"
+#include "toolkit/ClientSocket.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QStatusBar>
+#include <QTcpServer>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace krachberg;
+
+namespace {
+
+class LobbyEvening : public testing::Test {
+protected:
+    TReportedErrors m_errors;
+};
+
+QListWidgetItem* entryEndingWith(const QListWidget& list, const QString& end)
+{
+    for (int k = 0; k < list.count(); ++k)
+        if (list.item(k)->text().endsWith(end))
+            return list.item(k);
+    return nullptr;
+}
+
+// Ben's lobby finds Anna's hosting lobby on loopback; the first click of his double click
+// chooses her game, a refresh with a changed entry falls between, and the second click still
+// joins it.
+TEST_F(LobbyEvening, ADoubleClickThatARefreshFallsBetweenStillJoins)
+{
+    auto anna = newLobby(loopbackOptions(0), QStringLiteral("Anna"));
+    anna->B_Server->click();
+    ASSERT_NE(anna->responder(), nullptr);
+    ASSERT_TRUE(waitTillNamed(*anna->ClientForm));
+
+    TLobbyOptions options = loopbackOptions(0);
+    options.discoveryPort = anna->responder()->port();
+    options.searchTargets = {QHostAddress(QHostAddress::LocalHost)};
+    auto ben = newLobby(options, QStringLiteral("Ben"));
+    QListWidget& games = *ben->LB_Spiele;
+    ASSERT_TRUE(waitUntil([&] { return games.count() == 1 && games.item(0)->text().contains("1/10"); }));
+
+    QWidget* viewport = games.viewport();
+    const QPoint at = games.visualItemRect(games.item(0)).center();
+    QTest::mousePress(viewport, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, at);
+    EXPECT_EQ(ben->E_Address->text(), QStringLiteral("127.0.0.1:%1").arg(anna->host()->port()));
+
+    // The game changes (a computer player joins), and the list shows it.
+    anna->B_Computer->click();
+    ASSERT_TRUE(waitUntil([&] {
+        ben->searchNow();
+        return games.count() == 1 && games.item(0)->text().contains("2/10");
+    }));
+    EXPECT_EQ(games.currentRow(), 0) << "the refresh lost the chosen entry";
+
+    QMouseEvent doubleClick(QEvent::MouseButtonDblClick, at, viewport->mapToGlobal(at), Qt::LeftButton,
+                            Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &doubleClick);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, at);
+    ASSERT_NE(ben->ClientForm, nullptr) << "the double click joined nothing";
+    EXPECT_TRUE(waitTillNamed(*ben->ClientForm));
+    EXPECT_EQ(ben->ClientForm->windowTitle(), QStringLiteral("Ben"));
+    EXPECT_EQ(m_errors, QStringList());
+}
+
+// While a join is under way the window says where it goes, and chat, which cannot work yet,
+// is there but disabled; once connected it works. A join that fails says why.
+TEST_F(LobbyEvening, APendingJoinSaysSoAndAFailedOneSaysWhy)
+{
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    silent.pauseAccepting();
+    auto lobby = newLobby(loopbackOptions(silent.serverPort()), QStringLiteral("Anna"));
+    lobby->B_Client->click();
+    TFormClient& form = *lobby->ClientForm;
+    EXPECT_EQ(statusOf(form), QStringLiteral("Verbinde mit 127.0.0.1:%1 ...").arg(silent.serverPort()));
+    EXPECT_TRUE(form.E_Chat->isVisible());
+    EXPECT_FALSE(form.E_Chat->isEnabled());
+    EXPECT_FALSE(form.BitBtn1->isEnabled());
+    ASSERT_TRUE(waitUntil([&] { return form.cs->isConnected(); }));
+    EXPECT_TRUE(form.E_Chat->isEnabled());
+    EXPECT_TRUE(form.BitBtn1->isEnabled());
+
+    // Nobody listens on a port that was given back.
+    QTcpServer gone;
+    ASSERT_TRUE(gone.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = gone.serverPort();
+    gone.close();
+    lobby->E_Address->setText(QStringLiteral("127.0.0.1:%1").arg(port));
+    lobby->B_Client->click();
+    TFormClient& failed = *lobby->ClientForm;
+    ASSERT_NE(&failed, &form);
+    ASSERT_TRUE(waitUntil([&] { return statusOf(failed).startsWith("Keine Verbindung"); }));
+    EXPECT_EQ(statusOf(failed), QStringLiteral("Keine Verbindung zu 127.0.0.1:%1: abgelehnt.").arg(port));
+    EXPECT_FALSE(failed.E_Chat->isEnabled());
+    ASSERT_TRUE(waitForQueuedEvents());
+    m_errors.clear();
+}
+
+// "Computer entfernen" ends the computer player of the chosen entry; the entry of a person,
+// or of a computer player that another lobby started, offers nothing to remove.
+TEST_F(LobbyEvening, ComputerEntfernenEndsTheComputerPlayerThisLobbyStarted)
+{
+    auto lobby = newLobby(loopbackOptions(0), QStringLiteral("Anna"));
+    lobby->B_Server->click();
+    ASSERT_TRUE(waitTillNamed(*lobby->ClientForm));
+    lobby->B_Computer->click();
+    lobby->B_Computer->click();
+    QListWidget& connected = *lobby->LB_Connected;
+    ASSERT_TRUE(waitUntil([&] { return entryEndingWith(connected, ": Computer 2") != nullptr; }));
+    ASSERT_EQ(lobby->computerNames(), (QStringList{"Computer 1", "Computer 2"}));
+    QPointer<TBot> first = lobby->computerOf(entryEndingWith(connected, ": Computer 1"));
+    ASSERT_FALSE(first.isNull());
+
+    connected.setCurrentItem(entryEndingWith(connected, ": Anna"));
+    EXPECT_EQ(lobby->computerOf(connected.currentItem()), nullptr);
+    lobby->A_ComputerEntfernen->trigger();
+    ASSERT_TRUE(waitForQueuedEvents());
+    EXPECT_EQ(connected.count(), 3) << "a person was removed";
+
+    connected.setCurrentItem(entryEndingWith(connected, ": Computer 1"));
+    lobby->A_ComputerEntfernen->trigger();
+    ASSERT_TRUE(waitUntil([&] { return first.isNull(); })) << "the computer player did not end";
+    ASSERT_TRUE(waitUntil([&] { return connected.count() == 2; }));
+    EXPECT_EQ(entryEndingWith(connected, ": Computer 1"), nullptr);
+    EXPECT_NE(entryEndingWith(connected, ": Computer 2"), nullptr);
+    EXPECT_EQ(lobby->computerNames(), QStringList{"Computer 2"});
+    EXPECT_EQ(m_errors, QStringList());
+}
+
+} // namespace

@@ -5,6 +5,7 @@
 #include "client/sounds/EffectSounds.h"
 #include "host/FileRecorder.h"
 #include "lobby/FormRecordings.h"
+#include "lobby/LastGame.h"
 #include "lobby/LocalAddress.h"
 #include "model/Random.h"
 #include "toolkit/ClientSocket.h"
@@ -209,6 +210,10 @@ void TFormServer::createControls()
     B_Aufnahmen->setGeometry(200, 184, 97, 25);
     B_Aufnahmen->setEnabled(!m_options.recordingsDir.isEmpty());
 
+    B_ZurueckInsSpiel = named(new QPushButton(QStringLiteral("Zurück ins Spiel"), this), "B_ZurueckInsSpiel");
+    B_ZurueckInsSpiel->setGeometry(200, 211, 97, 25);
+    B_ZurueckInsSpiel->hide();
+
     A_ComputerEntfernen = new QAction(QStringLiteral("Computer entfernen"), this);
     A_ComputerEntfernen->setObjectName(QStringLiteral("A_ComputerEntfernen"));
 }
@@ -226,6 +231,8 @@ void TFormServer::connectHandlers()
     connect(LB_Spiele, &QListWidget::itemActivated, this, &TFormServer::LB_SpieleActivate);
     connect(&m_searchRefresh, &QTimer::timeout, this, &TFormServer::searchNow);
     connect(B_Aufnahmen, &QPushButton::clicked, this, &TFormServer::B_AufnahmenClick);
+    connect(B_ZurueckInsSpiel, &QPushButton::clicked, this, &TFormServer::B_ZurueckInsSpielClick);
+    connect(&m_lastGameTimer, &QTimer::timeout, this, &TFormServer::rememberGame);
     connect(A_ComputerEntfernen, &QAction::triggered, this, &TFormServer::A_ComputerEntfernenClick);
     LB_Connected->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(LB_Connected, &QWidget::customContextMenuRequested, this, &TFormServer::LB_ConnectedContextMenu);
@@ -260,6 +267,15 @@ void TFormServer::FormCreate()
     // An interface address taken in place of a loopback one often has no name of its own;
     // the player's nick name then is this machine's name rather than nothing.
     fillLocalAddress(E_Address, E_NickName);
+    if (const std::optional<TLastGame> last = loadLastGame(); last && last->mayHoldGun(QDateTime::currentDateTimeUtc())) {
+        m_backAddress = last->server;
+        m_backPort = last->port;
+        m_backNick = last->nick;
+        B_ZurueckInsSpiel->setToolTip(QStringLiteral("Als %1 zurück ins Spiel auf %2")
+                                          .arg(last->nick, joinHostAndPort(last->server, last->port)));
+        B_ZurueckInsSpiel->show();
+    }
+    m_lastGameTimer.setInterval(LastGameSeenMs);
 
     m_search = new TGameSearch(this);
     connect(m_search, &TGameSearch::answered, this, &TFormServer::showFoundGames);
@@ -468,7 +484,40 @@ void TFormServer::LB_ConnectedContextMenu(const QPoint& at)
     menu->popup(LB_Connected->viewport()->mapToGlobal(at));
 }
 
+void TFormServer::B_ZurueckInsSpielClick()
+{
+    B_ZurueckInsSpiel->hide();
+    B_Server->setEnabled(false);
+    B_NeueLandschaft->setEnabled(false);
+    openClientWindow(m_backAddress, m_backPort, m_backNick);
+}
+
+// The game of the window remembered is seen while that window is connected to it.
+void TFormServer::rememberGame()
+{
+    if (m_remembered.isNull() || !m_remembered->cs->isConnected())
+        return;
+    saveLastGame(TLastGame{m_remembered->cs->address(), m_remembered->cs->port(), m_remembered->windowTitle(),
+                           QDateTime::currentDateTimeUtc()});
+}
+
+// A player window that closes says goodbye: no gun waits for it any more.
+bool TFormServer::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Close && !m_remembered.isNull() && watched == m_remembered.data()) {
+        m_remembered.clear();
+        m_lastGameTimer.stop();
+        forgetLastGame();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void TFormServer::OpenClientWindow()
+{
+    openClientWindow(E_Address->text(), joinPort(), E_NickName->text());
+}
+
+void TFormServer::openClientWindow(const QString& address, std::uint16_t port, const QString& nick)
 {
     if (m_host && !m_host->mayOpenPlayerWindow())
         return;
@@ -481,17 +530,26 @@ void TFormServer::OpenClientWindow()
     ClientForm = form;
     form->setSoundSink(m_sounds);
     form->show();
-    const QString address = E_Address->text();
     form->cs->setAddress(address);
-    form->cs->setPort(joinPort());
+    form->cs->setPort(port);
     form->join();
+    // A game of another host is remembered for "Zurück ins Spiel" once the window is in it;
+    // this lobby's own host ends with the lobby and keeps no gun.
+    if (!address.isEmpty() && !(m_host && m_host->isListening())) {
+        form->installEventFilter(this);
+        connect(form->cs, &TClientSocket::connected, this, [this, form] {
+            m_remembered = form;
+            rememberGame();
+            m_lastGameTimer.start();
+        });
+    }
     // Without an address the socket has reported "No address specified"; the window keeps
     // its design caption.
     if (address.isEmpty())
         return;
     // The welcome that the nick name answers is handled only after this handler returns, so
     // it always finds this caption.
-    form->setWindowTitle(E_NickName->text());
+    form->setWindowTitle(nick);
 }
 
 void TFormServer::B_NeueLandschaftClick()

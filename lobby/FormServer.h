@@ -113,6 +113,12 @@ public:
     QStringList computerNames() const;
     // The computer player that the list's entry shows, if this lobby started it.
     TBot* computerOf(const QListWidgetItem* entry) const;
+    // "Zurück ins Spiel": shown when the lobby opens while the game that its player window
+    // last joined may still hold that player's gun (lobby/LastGame.h); joins it again with
+    // the same nick name.
+    QPushButton* B_ZurueckInsSpiel;
+    // How often the game joined is noted as still seen while its window is connected.
+    static constexpr int LastGameSeenMs = 5000;
     // Opens the list of the games this lobby's host recorded.
     QPushButton* B_Aufnahmen;
     TFormRecordings* recordingsForm() const { return m_recordings; }
@@ -155,6 +161,10 @@ private:
     void B_NeueLandschaftClick();
     void B_AufnahmenClick();
     void OpenClientWindow();
+    void openClientWindow(const QString& address, std::uint16_t port, const QString& nick);
+    void B_ZurueckInsSpielClick();
+    void rememberGame();
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void LB_SpieleChoose(QListWidgetItem* item);
     void LB_SpieleActivate(QListWidgetItem* item);
     void showFoundGames();
@@ -180,6 +190,12 @@ private:
     int m_computers = 0;
     // The computer players started here; each one goes once it has ended.
     QList<QPointer<TBot>> m_bots;
+    // The player window whose game is remembered for "Zurück ins Spiel", and the game offered.
+    QPointer<TFormClient> m_remembered;
+    QTimer m_lastGameTimer;
+    QString m_backAddress;
+    std::uint16_t m_backPort = 0;
+    QString m_backNick;
 };
 
 } // namespace krachberg

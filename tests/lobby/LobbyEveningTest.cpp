@@ -2,6 +2,7 @@
 
 #include "bot/Bot.h"
 #include "client/FormClient.h"
+#include "lobby/LastGame.h"
 #include "toolkit/ClientSocket.h"
 
 #include <QAction>
@@ -138,6 +139,50 @@ TEST_F(LobbyEvening, ComputerEntfernenEndsTheComputerPlayerThisLobbyStarted)
     EXPECT_EQ(entryEndingWith(connected, ": Computer 1"), nullptr);
     EXPECT_NE(entryEndingWith(connected, ": Computer 2"), nullptr);
     EXPECT_EQ(lobby->computerNames(), QStringList{"Computer 2"});
+    EXPECT_EQ(m_errors, QStringList());
+}
+
+// Ben's lobby is killed in a running game (no goodbye, no close). Started again, it offers
+// "Zurück ins Spiel", which joins with his nick name, whatever the nick field says, and gets
+// his waiting gun back.
+TEST_F(LobbyEvening, ZurueckInsSpielAfterAKilledLobbyGetsTheWaitingGunBack)
+{
+    forgetLastGame();
+    auto anna = newLobby(loopbackOptions(0), QStringLiteral("Anna"));
+    anna->B_Server->click();
+    ASSERT_TRUE(waitTillNamed(*anna->ClientForm));
+
+    auto ben = newLobby(loopbackOptions(anna->host()->port()), QStringLiteral("Ben"));
+    EXPECT_FALSE(ben->B_ZurueckInsSpiel->isVisible()) << "no game was joined before";
+    ben->B_Client->click();
+    ASSERT_TRUE(waitTillNamed(*ben->ClientForm));
+    ASSERT_TRUE(waitUntil([&] { return !anna->ClientForm->B_Starten->isHidden(); }));
+    anna->ClientForm->B_Starten->click();
+    ASSERT_TRUE(waitUntil([&] { return anna->host()->session().gameRunning(); }));
+    const std::int32_t benSlot = ben->ClientForm->handler().PlayerNo();
+    ASSERT_TRUE(isSlotNumber(benSlot));
+    const std::int32_t benId = ben->ClientForm->handler().Prefix().left(3).toInt();
+
+    // Killed: the windows go without a word.
+    ben.reset();
+    ASSERT_TRUE(waitUntil([&] { return anna->host()->session().isAbsent(benId); }));
+
+    auto again = newLobby(loopbackOptions(DefaultPort), QStringLiteral("Rechner"));
+    ASSERT_TRUE(again->B_ZurueckInsSpiel->isVisible());
+    EXPECT_EQ(again->B_ZurueckInsSpiel->text(), QStringLiteral("Zurück ins Spiel"));
+    EXPECT_EQ(again->E_NickName->text(), QStringLiteral("Rechner")) << "the nick field keeps its prefill";
+    again->B_ZurueckInsSpiel->click();
+    EXPECT_FALSE(again->B_ZurueckInsSpiel->isVisible());
+    ASSERT_NE(again->ClientForm, nullptr);
+    EXPECT_EQ(again->ClientForm->windowTitle(), QStringLiteral("Ben"));
+    ASSERT_TRUE(waitUntil([&] { return !anna->host()->session().isAbsent(benId) &&
+                                       again->ClientForm->handler().PlayerNo() == benSlot; }));
+    EXPECT_TRUE(waitUntil([&] { return chatLines(*anna->ClientForm).contains("Krachberg: Ben ist wieder da."); }));
+
+    // A goodbye leaves nothing to come back to.
+    again->ClientForm->close();
+    auto later = newLobby(loopbackOptions(0), QStringLiteral("Ben"));
+    EXPECT_FALSE(later->B_ZurueckInsSpiel->isVisible());
     EXPECT_EQ(m_errors, QStringList());
 }
 

@@ -2,6 +2,7 @@
 
 #include "client/ButtonPictures.h"
 #include "client/FlightAnimation.h"
+#include "client/Help.h"
 #include "client/LabeledEdit.h"
 #include "client/Reconnect.h"
 #include "model/Spiel.h"
@@ -169,6 +170,8 @@ TFormClient::TFormClient(QWidget* parent) : QWidget(parent, Qt::Window)
     m_steadyClock.start();
     m_nowMs = [this] { return m_steadyClock.elapsed(); };
     createControls();
+    describePlayerWindow(*this);
+    installHelp(this);
     placeControls();
     FormCreate();
     loadSettings();

@@ -6,6 +6,8 @@
 #include "host/FileRecorder.h"
 #include "lobby/FormRecordings.h"
 #include "lobby/LastGame.h"
+#include "lobby/LobbyHelp.h"
+#include "client/Help.h"
 #include "lobby/LocalAddress.h"
 #include "model/Random.h"
 #include "toolkit/ClientSocket.h"
@@ -120,6 +122,8 @@ TFormServer::TFormServer(const TLobbyOptions& options, QWidget* parent)
 
     createControls();
     FormCreate();
+    describeLobby(*this);
+    installHelp(this);
     connectHandlers();
 }
 

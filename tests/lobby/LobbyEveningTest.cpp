@@ -5,7 +5,12 @@
 #include "lobby/LastGame.h"
 #include "toolkit/ClientSocket.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QDialog>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QSlider>
 #include <QApplication>
 #include <QLabel>
 #include <QListWidget>
@@ -183,6 +188,51 @@ TEST_F(LobbyEvening, ZurueckInsSpielAfterAKilledLobbyGetsTheWaitingGunBack)
     again->ClientForm->close();
     auto later = newLobby(loopbackOptions(0), QStringLiteral("Ben"));
     EXPECT_FALSE(later->B_ZurueckInsSpiel->isVisible());
+    EXPECT_EQ(m_errors, QStringList());
+}
+
+// The controls a person uses that have no tooltip; scroll bars belong to their lists.
+QStringList controlsWithoutTooltip(const QWidget& window)
+{
+    QStringList without;
+    for (const QWidget* w : window.findChildren<QWidget*>()) {
+        if (qobject_cast<const QScrollBar*>(w) != nullptr || w->window() != &window)
+            continue;
+        const bool control = qobject_cast<const QAbstractButton*>(w) != nullptr ||
+                             qobject_cast<const QLineEdit*>(w) != nullptr ||
+                             qobject_cast<const QAbstractSlider*>(w) != nullptr ||
+                             qobject_cast<const QAbstractItemView*>(w) != nullptr ||
+                             qobject_cast<const QPlainTextEdit*>(w) != nullptr;
+        if (control && w->toolTip().trimmed().isEmpty())
+            without.append(w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName());
+    }
+    return without;
+}
+
+// Every control of the lobby and of the player window says in German what it does, and F1
+// in either opens the help beside the game, without stopping it.
+TEST_F(LobbyEvening, EveryControlHasATooltipAndF1OpensTheHelp)
+{
+    auto lobby = newLobby(loopbackOptions(0), QStringLiteral("Anna"));
+    lobby->B_Server->click();
+    ASSERT_TRUE(waitTillNamed(*lobby->ClientForm));
+    EXPECT_EQ(controlsWithoutTooltip(*lobby), QStringList());
+    EXPECT_EQ(controlsWithoutTooltip(*lobby->ClientForm), QStringList());
+
+    for (QWidget* window : {static_cast<QWidget*>(lobby.get()), static_cast<QWidget*>(lobby->ClientForm)}) {
+        SCOPED_TRACE(window->objectName().toStdString());
+        window->activateWindow();
+        QTest::keyClick(window, Qt::Key_F1);
+        auto* help = window->findChild<QDialog*>(QStringLiteral("Hilfe"));
+        ASSERT_NE(help, nullptr);
+        EXPECT_TRUE(help->isVisible());
+        EXPECT_FALSE(help->isModal()) << "the game goes on while the help is open";
+        EXPECT_EQ(help->windowTitle(), QStringLiteral("Hilfe"));
+        const QString text = help->findChild<QLabel*>(QStringLiteral("HilfeText"))->text();
+        for (const char* topic : {"Zielen", "Feuer", "Chat", "Zurück ins Spiel", "Spiele im Netz"})
+            EXPECT_TRUE(text.contains(QString::fromUtf8(topic))) << topic;
+        help->close();
+    }
     EXPECT_EQ(m_errors, QStringList());
 }
 

@@ -3,6 +3,7 @@
 #include "client/ButtonPictures.h"
 #include "client/FlightAnimation.h"
 #include "client/Help.h"
+#include "client/PlayerRecorder.h"
 #include "client/LabeledEdit.h"
 #include "client/Reconnect.h"
 #include "model/Spiel.h"
@@ -178,7 +179,11 @@ TFormClient::TFormClient(QWidget* parent) : QWidget(parent, Qt::Window)
     connectHandlers();
 }
 
-TFormClient::~TFormClient() = default;
+TFormClient::~TFormClient()
+{
+    // The recorder tells its sink nothing more once the window goes.
+    m_recorder.reset();
+}
 
 void TFormClient::createControls()
 {
@@ -360,6 +365,8 @@ void TFormClient::FormClose()
     stopAnimation();
     stopCountdown();
     m_handler->leave();
+    if (m_recorder)
+        m_recorder->connectionEnded(m_steadyClock.elapsed());
     // The connection that ends now is the player's own doing, not a lost host.
     m_closed = true;
     cs->close();
@@ -397,12 +404,29 @@ void TFormClient::csRead(const QByteArray& bytes)
     if (m_closed)
         return;
     m_handler->read(bytes);
+    if (m_recorder)
+        m_recorder->read(bytes, m_steadyClock.elapsed());
+}
+
+void TFormClient::setRecorder(std::unique_ptr<TPlayedGameSink> sink)
+{
+    m_recorder.reset();
+    m_recordSink = std::move(sink);
+    if (m_recordSink)
+        m_recorder = std::make_unique<TPlayerRecorder>(*m_recordSink);
+}
+
+bool TFormClient::isRecording() const
+{
+    return m_recorder && m_recorder->isRecording();
 }
 
 void TFormClient::csDisconnect()
 {
     if (m_closed)
         return;
+    if (m_recorder)
+        m_recorder->connectionEnded(m_steadyClock.elapsed());
     m_handler->hostLost();
     showChatUsable(false);
     // A full host would only be full again.

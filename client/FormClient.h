@@ -26,6 +26,8 @@ namespace krachberg {
 class TClientSocket;
 class TFlightAnimation;
 class TLabeledEdit;
+class TPlayedGameSink;
+class TPlayerRecorder;
 class TPaintBox;
 class TReconnect;
 
@@ -51,6 +53,14 @@ public:
     static QString joiningNotice(const QString& target);
     // How often and for how long it tries to come back; tests try faster.
     void setReconnectTiming(std::int32_t intervalMs, std::int32_t windowMs);
+
+    // Where the games this window plays are recorded (client/PlayerRecorder.h); none by
+    // default. The window owns it from then on.
+    void setRecorder(std::unique_ptr<TPlayedGameSink> sink);
+    bool isRecording() const;
+    // The setting's key: whether a lobby's player windows record their games (on unless
+    // turned off).
+    static constexpr const char* RecordSetting = "player/record";
 
     // Where the sounds go; none by default, and then the window is silent. The sink must
     // outlive the window or be taken away first.
@@ -164,6 +174,8 @@ private:
 
     std::unique_ptr<TClientHandler> m_handler;
     std::unique_ptr<TReconnect> m_reconnect;
+    std::unique_ptr<TPlayedGameSink> m_recordSink;
+    std::unique_ptr<TPlayerRecorder> m_recorder;
     TSoundSink* m_sound = nullptr;
     std::unique_ptr<TFlightAnimation> m_animation;
     QTimer m_frameTimer;

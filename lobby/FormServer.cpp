@@ -2,6 +2,7 @@
 
 #include "bot/Bot.h"
 #include "client/FormClient.h"
+#include "client/PlayerRecorder.h"
 #include "client/sounds/EffectSounds.h"
 #include "host/FileRecorder.h"
 #include "lobby/FormRecordings.h"
@@ -32,6 +33,7 @@
 #include <QNetworkInterface>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSettings>
 #include <QSignalBlocker>
 
 #include <random>
@@ -99,6 +101,18 @@ QString portNotPermittedText(std::uint16_t port)
                           "oder nutzen Sie den installierten Dienst krachberg-host@%1.")
         .arg(port);
 }
+
+// A player window's games go into the lobby's folder of recordings, as the host's do.
+class TPlayedGameFile : public TPlayedGameSink {
+public:
+    explicit TPlayedGameFile(const QString& folder) : m_file(folder, LobbyKeptGames) { m_file.prepare(); }
+    void gameStarted(std::int64_t nowMs) override { m_file.gameStarted(nowMs); }
+    void sentToAll(std::int64_t nowMs, QByteArrayView message) override { m_file.sentToAll(nowMs, message); }
+    void gameEnded(std::int64_t nowMs) override { m_file.gameEnded(nowMs); }
+
+private:
+    TFileRecorder m_file;
+};
 
 std::uint32_t millisecondsSinceMidnightUtc()
 {
@@ -397,6 +411,8 @@ void TFormServer::B_AufnahmenClick()
     if (m_recordings == nullptr)
         m_recordings = new TFormRecordings(m_options.recordingsDir, this);
     m_recordings->refresh();
+    // Centred over the lobby, not at the screen's corner.
+    m_recordings->move(frameGeometry().center() - m_recordings->rect().center());
     m_recordings->show();
     m_recordings->raise();
 }
@@ -533,6 +549,11 @@ void TFormServer::openClientWindow(const QString& address, std::uint16_t port, c
     m_clientForms.append(form);
     ClientForm = form;
     form->setSoundSink(m_sounds);
+    // A window that joins another host keeps its games; this lobby's host records its own.
+    const bool hosting = m_host && m_host->isListening();
+    if (!hosting && !m_options.recordingsDir.isEmpty() &&
+        QSettings().value(QLatin1String(TFormClient::RecordSetting), true).toBool())
+        form->setRecorder(std::make_unique<TPlayedGameFile>(m_options.recordingsDir));
     form->show();
     form->cs->setAddress(address);
     form->cs->setPort(port);

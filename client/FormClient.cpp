@@ -8,6 +8,7 @@
 #include "client/Reconnect.h"
 #include "model/Spiel.h"
 #include "toolkit/ClientSocket.h"
+#include "toolkit/DesignLayout.h"
 #include "toolkit/ErrorReport.h"
 #include "toolkit/Fonts.h"
 #include "toolkit/MessageBoxReport.h"
@@ -171,6 +172,7 @@ TFormClient::TFormClient(QWidget* parent) : QWidget(parent, Qt::Window)
     m_steadyClock.start();
     m_nowMs = [this] { return m_steadyClock.elapsed(); };
     createControls();
+    anchorControls();
     describePlayerWindow(*this);
     installHelp(this);
     placeControls();
@@ -290,6 +292,23 @@ void TFormClient::createControls()
     // The window sees every key before the control that has the focus.
     for (QWidget* child : findChildren<QWidget*>())
         child->installEventFilter(this);
+}
+
+// A window wider than the design gives the chat, the aiming edits and the track bars the
+// room; the sound controls keep to the right edge.
+void TFormClient::anchorControls()
+{
+    setAnchors(E_Chat, {.growX = 1});
+    setAnchors(M_Chat, {.growX = 1});
+    setAnchors(tb_winkel, {.growX = 0.5});
+    setAnchors(tb_speed, {.shiftX = 0.5, .growX = 0.5});
+    // Each edit stays over the middle of its bar.
+    setAnchors(E_Winkel, {.shiftX = 0.125, .growX = 0.25});
+    setAnchors(E_Speed, {.shiftX = 0.625, .growX = 0.25});
+    for (QWidget* right : {static_cast<QWidget*>(CB_Flug), static_cast<QWidget*>(CB_Ton),
+                           static_cast<QWidget*>(tb_lautstaerke)})
+        setAnchors(right, {.shiftX = 1});
+    followDesignLayout(Panel1, QSize(ClientWidth, PanelHeight));
 }
 
 void TFormClient::connectHandlers()

@@ -123,6 +123,7 @@ protected:
 
 private:
     void createControls();
+    void anchorControls();
     void connectHandlers();
     void placeControls();
 

@@ -4,6 +4,7 @@
 #include "client/RecordingSummary.h"
 #include "host/FileRecorder.h"
 #include "protocol/Recording.h"
+#include "toolkit/DesignLayout.h"
 #include "toolkit/ErrorReport.h"
 #include "toolkit/Fonts.h"
 
@@ -44,6 +45,9 @@ TFormRecordings::TFormRecordings(QString folder, QWidget* parent) : QWidget(pare
     B_Abspielen = new QPushButton(QStringLiteral("Abspielen"), this);
     B_Abspielen->setObjectName(QStringLiteral("B_Abspielen"));
     B_Abspielen->setGeometry(8, FormHeight - 33, 97, 25);
+    setAnchors(LB_Aufnahmen, {.growX = 1, .growY = 1});
+    setAnchors(B_Abspielen, {.shiftY = 1});
+    followDesignLayout(this, QSize(FormWidth, FormHeight));
     connect(B_Abspielen, &QPushButton::clicked, this, &TFormRecordings::B_AbspielenClick);
     connect(LB_Aufnahmen, &QListWidget::itemDoubleClicked, this, &TFormRecordings::B_AbspielenClick);
 }

@@ -12,6 +12,7 @@
 #include "lobby/LocalAddress.h"
 #include "model/Random.h"
 #include "toolkit/ClientSocket.h"
+#include "toolkit/DesignLayout.h"
 #include "toolkit/ErrorReport.h"
 #include "toolkit/Fonts.h"
 #include "toolkit/GameSearch.h"
@@ -33,9 +34,12 @@
 #include <QNetworkInterface>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QSettings>
 #include <QSignalBlocker>
 
+#include <algorithm>
 #include <random>
 #include <utility>
 
@@ -114,6 +118,23 @@ private:
     TFileRecorder m_file;
 };
 
+// The place of the n-th player window (from 0): one step right and down from the one before,
+// all of them on the screen; where the design's first place leaves too little room for the
+// steps, the cascade begins further up and left.
+QPoint cascadePlace(QSize frame, int n)
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect free = screen != nullptr ? screen->availableGeometry() : QRect(QPoint(0, 0), QSize(1920, 1080));
+    const int stepsX = std::max(0, (free.width() - frame.width()) / NextClientOffset.x());
+    const int stepsY = std::max(0, (free.height() - frame.height()) / NextClientOffset.y());
+    const int places = std::clamp(std::min(stepsX, stepsY) + 1, 1, ClientPlaces);
+    const QPoint last = NextClientOffset * (places - 1);
+    const QPoint first(
+        std::clamp(FirstClientPlace.x(), free.left(), std::max(free.left(), free.right() + 1 - frame.width() - last.x())),
+        std::clamp(FirstClientPlace.y(), free.top(), std::max(free.top(), free.bottom() + 1 - frame.height() - last.y())));
+    return first + NextClientOffset * (n % places);
+}
+
 std::uint32_t millisecondsSinceMidnightUtc()
 {
     return static_cast<std::uint32_t>(QDateTime::currentDateTimeUtc().time().msecsSinceStartOfDay());
@@ -135,6 +156,14 @@ TFormServer::TFormServer(const TLobbyOptions& options, QWidget* parent)
     resize(ClientWidth, ClientHeight);
 
     createControls();
+    // A wider lobby widens its lists and the right column's buttons; a taller one gives the
+    // games found the room.
+    setAnchors(LB_Spiele, {.growX = 1, .growY = 1});
+    setAnchors(L_ServerAddress, {.growX = 1});
+    for (QWidget* column : {static_cast<QWidget*>(LB_Connected), static_cast<QWidget*>(B_Computer),
+                            static_cast<QWidget*>(B_Aufnahmen), static_cast<QWidget*>(B_ZurueckInsSpiel)})
+        setAnchors(column, {.growX = 1});
+    followDesignLayout(this, QSize(ClientWidth, ClientHeight));
     FormCreate();
     describeLobby(*this);
     installHelp(this);
@@ -412,7 +441,13 @@ void TFormServer::B_AufnahmenClick()
         m_recordings = new TFormRecordings(m_options.recordingsDir, this);
     m_recordings->refresh();
     // Centred over the lobby, not at the screen's corner.
-    m_recordings->move(frameGeometry().center() - m_recordings->rect().center());
+    QPoint at = frameGeometry().center() - m_recordings->rect().center();
+    if (const QScreen* screen = this->screen(); screen != nullptr) {
+        const QRect free = screen->availableGeometry();
+        at = QPoint(std::clamp(at.x(), free.left(), std::max(free.left(), free.right() + 1 - m_recordings->width())),
+                    std::clamp(at.y(), free.top(), std::max(free.top(), free.bottom() + 1 - m_recordings->height())));
+    }
+    m_recordings->move(at);
     m_recordings->show();
     m_recordings->raise();
 }
@@ -545,7 +580,7 @@ void TFormServer::openClientWindow(const QString& address, std::uint16_t port, c
     if (m_sounds == nullptr)
         m_sounds = new TEffectSounds(this);
     auto* form = new TFormClient(this);
-    form->move(FirstClientPlace + NextClientOffset * static_cast<int>(m_clientForms.size() % ClientPlaces));
+    form->move(cascadePlace(form->frameGeometry().size(), static_cast<int>(m_clientForms.size())));
     m_clientForms.append(form);
     ClientForm = form;
     form->setSoundSink(m_sounds);

@@ -2,16 +2,21 @@
 
 #include "bot/Bot.h"
 #include "client/FormClient.h"
+#include "client/LabeledEdit.h"
 #include "lobby/LastGame.h"
 #include "toolkit/ClientSocket.h"
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QCheckBox>
 #include <QDialog>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QSlider>
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QFrame>
 #include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
@@ -189,6 +194,69 @@ TEST_F(LobbyEvening, ZurueckInsSpielAfterAKilledLobbyGetsTheWaitingGunBack)
     auto later = newLobby(loopbackOptions(0), QStringLiteral("Ben"));
     EXPECT_FALSE(later->B_ZurueckInsSpiel->isVisible());
     EXPECT_EQ(m_errors, QStringList());
+}
+
+// A player window widened to 1000 pixels gives its chat line, chat memo, edits and track bars
+// the room, the sound controls keep to the right edge; a lobby widened to 700 widens its game
+// list. Back at the design size every control is where the design puts it.
+TEST_F(LobbyEvening, WiderWindowsWidenTheirChatEditsTrackBarsAndLists)
+{
+    auto lobby = newLobby(loopbackOptions(0), QStringLiteral("Anna"));
+    lobby->B_Server->click();
+    TFormClient& form = *lobby->ClientForm;
+    ASSERT_TRUE(waitTillNamed(form));
+    const QSize design = form.size();
+    QList<QWidget*> controls{form.E_Chat, form.M_Chat, form.tb_winkel, form.tb_speed, form.E_Winkel, form.E_Speed,
+                             form.CB_Ton};
+    QList<QRect> before;
+    for (QWidget* c : controls)
+        before.append(c->geometry());
+
+    form.resize(1000, design.height());
+    const int extra = 1000 - design.width();
+    EXPECT_EQ(form.E_Chat->width(), before[0].width() + extra);
+    EXPECT_EQ(form.M_Chat->width(), before[1].width() + extra);
+    EXPECT_GT(form.tb_winkel->width(), before[2].width() + extra / 3);
+    EXPECT_GT(form.tb_speed->width(), before[3].width() + extra / 3);
+    EXPECT_LE(form.tb_winkel->geometry().right(), form.tb_speed->geometry().left() + 1) << "the bars do not overlap";
+    EXPECT_GT(form.E_Winkel->width(), before[4].width());
+    EXPECT_GT(form.E_Speed->width(), before[5].width());
+    EXPECT_EQ(form.Panel1->width() - form.CB_Ton->geometry().right(), design.width() - before[6].right());
+    for (QWidget* c : controls)
+        EXPECT_LE(c->geometry().right(), form.Panel1->width()) << c->objectName().toStdString();
+
+    form.resize(design);
+    for (qsizetype k = 0; k < controls.size(); ++k)
+        EXPECT_EQ(controls[k]->geometry(), before[k]) << controls[k]->objectName().toStdString();
+
+    const QRect list = lobby->LB_Spiele->geometry();
+    const QSize lobbyDesign = lobby->size();
+    lobby->resize(700, lobbyDesign.height() + 100);
+    EXPECT_EQ(lobby->LB_Spiele->width(), list.width() + 700 - lobbyDesign.width());
+    EXPECT_EQ(lobby->LB_Spiele->height(), list.height() + 100);
+    EXPECT_GT(lobby->LB_Connected->width(), 97);
+    lobby->resize(lobbyDesign);
+    EXPECT_EQ(lobby->LB_Spiele->geometry(), list);
+    EXPECT_EQ(m_errors, QStringList());
+}
+
+// However many player windows a lobby opens, each one stands on the screen, a step from the
+// one before.
+TEST_F(LobbyEvening, PlayerWindowsCascadeWithinTheScreen)
+{
+    auto lobby = newLobby(loopbackOptions(0), QStringLiteral("Anna"));
+    lobby->B_Server->click();
+    for (int k = 0; k < 4; ++k) {
+        ASSERT_TRUE(waitTillNamed(*lobby->ClientForm));
+        lobby->B_Client->click();
+    }
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QList<TFormClient*>& forms = lobby->clientForms();
+    ASSERT_EQ(forms.size(), 5);
+    for (const TFormClient* form : forms)
+        EXPECT_TRUE(screen.contains(form->frameGeometry())) << form->frameGeometry().x() << "," << form->frameGeometry().y();
+    EXPECT_NE(forms[0]->pos(), forms[1]->pos());
+    ASSERT_TRUE(waitTillNamed(*lobby->ClientForm));
 }
 
 // The controls a person uses that have no tooltip; scroll bars belong to their lists.

@@ -140,7 +140,9 @@ TEST_F(LossyEvening, TwelveTakeTurnsGamesAtThirtyPercentLossAllReachGameOver)
     QStringList silent;
     for (const TTable& table : tables) {
         EXPECT_FALSE(table.failed) << table.why;
-        EXPECT_EQ(gamesOver(*table.host), GamesPerTable) << lastLines(*table.host);
+        // A player that came back to play a game of its own may play one more with a later
+        // pair, or on its own table's host while the other tables finish.
+        EXPECT_GE(gamesOver(*table.host), GamesPerTable) << lastLines(*table.host);
         // Every player that has ended ended well; one waiting for a game of its own is let be.
         for (const auto& player : table.players) {
             if (player->process().state() == QProcess::NotRunning) {

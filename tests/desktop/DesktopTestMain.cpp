@@ -181,6 +181,16 @@ const TDesktopServers& desktopServers()
 
 } // namespace krachberg::test
 
+// libxkbcommon-x11, which Qt's X11 platform uses, copies a keymap name with strndup from a
+// reply that is not terminated, within its length; AddressSanitizer's strict strndup check
+// takes that for an overflow at every connection to the display. Under the sanitizers that
+// one check is left to the library's own tests; an environment's ASAN_OPTIONS still say the
+// rest.
+extern "C" const char* __asan_default_options() // NOLINT(bugprone-reserved-identifier)
+{
+    return "intercept_strndup=0";
+}
+
 // The main of the tests that need a real display and a sound server: it starts both for
 // itself, then the application on that display. Listing the tests starts nothing.
 int main(int argc, char** argv)

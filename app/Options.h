@@ -24,6 +24,15 @@ inline constexpr std::int32_t MaxListTimeoutS = 60;
 
 enum class TRunMode { Lobby, Server, Bot, List, Help, Version, Replay, Export, Watch };
 
+// The computer player of the command line tries to come back after a lost connection, as a
+// player window does, unless --reconnect 0 says otherwise.
+inline TBotOptions commandLineBot()
+{
+    TBotOptions bot;
+    bot.reconnectS = DefaultRejoinTimeS;
+    return bot;
+}
+
 // The command line of build/krachberg. The defaults here are those that --help shows.
 struct TOptions {
     TRunMode mode = TRunMode::Lobby;
@@ -33,8 +42,8 @@ struct TOptions {
     std::int32_t turnTimeS = DefaultTurnTimeS;         // --turn-time SECONDS (host), 0 for no limit
     std::int32_t rejoinTimeS = DefaultRejoinTimeS;     // --rejoin-time SECONDS (host), 0: a break is a leave
     // The computer player as --bot ADDRESS, --nick, --level, --start, --delay, --games and
-    // --reconnect (DefaultRejoinTimeS with --games) tell it; its port and seed are the ones above.
-    TBotOptions bot;
+    // --reconnect tell it; its port and seed are the ones above.
+    TBotOptions bot = commandLineBot();
     std::int32_t logRate = LogKindRate.perSecond;      // --log-rate N (dedicated host): lines a second of each kind
 
     // Finding games on the LAN.

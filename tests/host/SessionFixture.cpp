@@ -4,6 +4,7 @@
 
 #include "model/Random.h"
 #include "protocol/Messages.h"
+#include "protocol/RejoinToken.h"
 
 #include <sstream>
 
@@ -73,6 +74,12 @@ void HostTest::apply(TSessionOutput output)
         // A connection its player closed takes nothing any more, as on the network.
         if (client == m_clients.end() || client->second->m_closed)
             continue;
+        // The rejoin token is the player's own business; next() passes it by.
+        if (send.bytes.startsWith("050:"))
+            if (const auto token = rejoinTokenOf(QByteArrayView(send.bytes).sliced(4))) {
+                client->second->rejoinToken = token;
+                continue;
+            }
         if (isComingAndGoing(send.bytes))
             client->second->m_comingAndGoing.append(send.bytes);
         else

@@ -54,6 +54,8 @@ public:
 
     // What the host's welcome told this client to put in front of its messages.
     QByteArray Prefix;
+    // The rejoin token the host last gave this client; next() passes its line by.
+    std::optional<std::uint64_t> rejoinToken;
     // The host's lines on players who joined, left or were knocked out, in order; next()
     // passes them by.
     const QList<QByteArray>& comingAndGoing() const { return m_comingAndGoing; }

@@ -244,7 +244,8 @@ private:
     void gunsActNow();
     // The text of a chat line as its sender wrote it, without whatever it put in front.
     QByteArray chatText(std::int32_t id, const QByteArray& payload) const;
-    // A nick name that the client may not take: another player's or the host's.
+    // A nick name that the client may not take: the host's, a waiting player's, or one that
+    // a connection from another address holds (one lobby's windows share its name).
     bool nickTaken(std::int32_t id, const QString& nick) const;
     // The rejoin token goes to the client, once it has answered its welcome.
     void sendRejoinToken(std::int32_t id);

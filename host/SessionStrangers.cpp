@@ -173,9 +173,17 @@ bool TSession::nickTaken(std::int32_t id, const QString& nick) const
         return false;
     if (nick.trimmed().compare(QLatin1String(HostNick), Qt::CaseInsensitive) == 0)
         return true;
-    for (std::int32_t k = 1; k <= m_clients.Count; ++k)
-        if (m_clients.Items[k].Id != id && m_clients.Items[k].NickName == nick)
+    // One lobby's windows carry its one name; somebody else's connection may not.
+    const auto peer = m_peers.find(id);
+    for (std::int32_t k = 1; k <= m_clients.Count; ++k) {
+        const TClient& other = m_clients.Items[k];
+        if (other.Id == id || other.NickName != nick)
+            continue;
+        const auto otherPeer = m_peers.find(other.Id);
+        if (m_absent.contains(other.Id) || peer == m_peers.end() || otherPeer == m_peers.end() ||
+            otherPeer->second.address != peer->second.address)
             return true;
+    }
     return false;
 }
 

@@ -75,11 +75,10 @@ void HostTest::apply(TSessionOutput output)
         if (client == m_clients.end() || client->second->m_closed)
             continue;
         // The rejoin token is the player's own business; next() passes it by.
-        if (send.bytes.startsWith("050:"))
-            if (const auto token = rejoinTokenOf(QByteArrayView(send.bytes).sliced(4))) {
-                client->second->rejoinToken = token;
-                continue;
-            }
+        if (const auto token = rejoinTokenLineOf(send.bytes)) {
+            client->second->rejoinToken = token;
+            continue;
+        }
         if (isComingAndGoing(send.bytes))
             client->second->m_comingAndGoing.append(send.bytes);
         else
@@ -190,10 +189,10 @@ QByteArray HostTest::stateMessage(int code) const
 {
     const QByteArray line("probe");
     from.send(playerMessage(from.Prefix, PlayerCode::Chat, line));
-    const QByteArray echo = hostMessage(HostCode::Chat, line);
+    // The host puts the sender's name in front.
     for (TSessionClient* client : clients) {
         const QByteArray next = client->next();
-        if (next != echo) {
+        if (!next.startsWith(hostMessage(HostCode::Chat)) || !next.endsWith(": " + line)) {
             std::ostringstream got;
             PrintTo(next, &got);
             return ::testing::AssertionFailure() << "a client got " << got.str() << " before the chat line";

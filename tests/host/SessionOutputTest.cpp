@@ -42,7 +42,8 @@ TEST_F(HostTest, MessagesToAllAreListedOnceBesideTheirSends)
     const QByteArray joined = hostLine("Cleo ist dabei.");
     EXPECT_EQ(answered.toAll, std::vector<QByteArray>{joined});
     EXPECT_EQ(sendsOf(answered, joined), 3);
-    EXPECT_EQ(answered.sends.size(), 3u);
+    // And her rejoin token to her alone.
+    EXPECT_EQ(answered.sends.size(), 4u);
     ASSERT_TRUE(answered.clients);
     EXPECT_EQ(answered.clients->last(), QStringLiteral("127.0.0.1: Cleo"));
     EXPECT_EQ(answered.slotFree, true);

@@ -67,11 +67,11 @@ TEST(HostMessageFramer, MessagesMergedInOneReadComeApart)
     }
 }
 
-TEST(HostMessageFramer, AnyOtherMessageRunsToTheEndOfItsRead)
+TEST(HostMessageFramer, AnyOtherMessageRunsToTheEndOfItsReadOrTheNextChatLine)
 {
     THostMessageFramer framer;
     EXPECT_EQ(framer.take("050:"), TMessages{"050:"});
-    EXPECT_EQ(framer.take("050:Ben: hallo050:Cem: na"), TMessages{"050:Ben: hallo050:Cem: na"});
+    EXPECT_EQ(framer.take("050:Ben: hallo050:Cem: na"), (TMessages{"050:Ben: hallo", "050:Cem: na"}));
     EXPECT_EQ(framer.take("004:Anna"), TMessages{"004:Anna"});
     EXPECT_EQ(framer.take("xyz"), TMessages{"xyz"});
     EXPECT_EQ(framer.take("05"), TMessages{"05"});

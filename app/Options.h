@@ -3,6 +3,7 @@
 #include "bot/BotDefaults.h"
 #include "host/TurnTime.h"
 #include "model/Spiel.h"
+#include "host/Limits.h"
 #include "protocol/Rejoin.h"
 #include "toolkit/DefaultPort.h"
 
@@ -34,6 +35,7 @@ struct TOptions {
     std::int32_t turnTimeS = DefaultTurnTimeS;         // --turn-time SECONDS (host), 0 for no limit
     std::int32_t games = 0;                            // --games N (bot leaves after N games; 0 plays on)
     std::int32_t rejoinTimeS = DefaultRejoinTimeS;     // --rejoin-time SECONDS (host), 0: a break is a leave
+    std::int32_t maxPerAddress = DefaultMaxPerAddress; // --max-per-address N (host)
     std::int32_t reconnectS = 0;                       // --reconnect SECONDS (bot); DefaultRejoinTimeS with --games
 
     // Finding games on the LAN.

@@ -141,14 +141,24 @@ std::unique_ptr<TSessionClient> HostTest::connect()
     return client;
 }
 
-std::unique_ptr<TSessionClient> HostTest::join(const QByteArray& nick)
+std::unique_ptr<TSessionClient> HostTest::connect(const QString& peerAddress)
 {
-    auto client = connect();
+    auto client = std::make_unique<TSessionClient>(*this, ++m_lastConnection);
+    apply(m_session.connectionOpened(client->connection(), QStringLiteral("10.0.0.1"), peerAddress, m_now));
+    return client;
+}
+
+std::unique_ptr<TSessionClient> HostTest::join(const QByteArray& nick, const QString& peerAddress,
+                                               std::optional<std::uint64_t> token)
+{
+    auto client = peerAddress.isEmpty() ? connect() : connect(peerAddress);
     const QByteArray welcome = client->next();
     EXPECT_TRUE(welcome.startsWith("001:") || welcome.startsWith("999:")) << welcome.constData();
     const QByteArray payload = welcome.sliced(qMin<qsizetype>(4, welcome.size()));
     client->Prefix = welcomePrefix(payload);
     const int answer = welcome.startsWith("999:") ? PlayerCode::NickNameRunning : PlayerCode::NickName;
+    if (token)
+        client->send(playerMessage(client->Prefix, PlayerCode::Chat, rejoinTokenLine(*token)));
     client->send(playerMessage(client->Prefix, answer, nick));
     return client;
 }

@@ -71,6 +71,9 @@ inline constexpr std::int32_t DefaultMaxPerAddress = 4;
 // New connections from one address: a family joining, a window or two coming back after a
 // break. Faster is a program that joins and leaves to flood the others with news.
 inline constexpr TRate ConnectionRate{2, 10};
+// The host's own machine gets more: one lobby's ten windows and computer players, all coming
+// back at once after a break, fit its burst; a program that joins and leaves in a loop does not.
+inline constexpr TRate OwnMachineConnectionRate{20, 40};
 // An address whose connection the host closed for a limit (far over a rate, bytes that are no
 // messages, a place held idle) is turned away for this long, twice as long after each further
 // such close, up to the longest back-off; it is forgotten once it has been quiet that long.

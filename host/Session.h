@@ -331,6 +331,8 @@ private:
         TSessionTime lastSeen = 0;
     };
     std::map<QString, TAddressRecord> m_addresses;
+    // The connections from the host's own machine, all of its addresses together.
+    TTokenBucket m_ownMachineConnections{OwnMachineConnectionRate};
     std::int32_t m_maxPerAddress = DefaultMaxPerAddress;
     QStringList m_ownAddresses;
     // The running operation's time and what it has to do so far.

@@ -19,6 +19,9 @@ bool isLoopback(const QString& address)
     return address.startsWith(QLatin1String("127.")) || address == QLatin1String("::1");
 }
 
+const QString TooManyConnectionsLine =
+    QStringLiteral("Zu viele Verbindungen von Ihrer Adresse. Versuchen Sie es später noch einmal.");
+
 QString idleHolderNotice()
 {
     static_assert(IdleHolderMs % 60000 == 0, "the line says whole minutes");
@@ -41,8 +44,10 @@ bool TSession::isOwnMachine(const QString& localAddress, const QString& peerAddr
 
 bool TSession::admitted(TConnectionId connection, const QString& localAddress, const QString& peerAddress)
 {
-    if (isOwnMachine(localAddress, peerAddress))
+    // A connection whose address the adapter did not give is its own business.
+    if (peerAddress.isEmpty())
         return true;
+    const bool own = isOwnMachine(localAddress, peerAddress);
     // The oldest quiet addresses go first: what is forgotten is a rate a while back.
     while (std::ssize(m_addresses) >= MaxAddressRecords) {
         auto oldest = m_addresses.begin();
@@ -50,6 +55,17 @@ bool TSession::admitted(TConnectionId connection, const QString& localAddress, c
             if (a->second.lastSeen < oldest->second.lastSeen)
                 oldest = a;
         m_addresses.erase(oldest);
+    }
+    // The host's own machine is held to its connection rate alone, and is never barred.
+    if (own) {
+        if (m_ownMachineConnections.take(m_now) == TRateVerdict::Pass)
+            return true;
+        log(QStringLiteral("connection from %1 turned away: over %2 connections a second from this machine")
+                .arg(peerAddress)
+                .arg(OwnMachineConnectionRate.perSecond));
+        send(connection, hostMessage(HostCode::Chat, toWire(QLatin1String(HostNick) + QStringLiteral(": ") + TooManyConnectionsLine)));
+        m_out.closes.push_back(connection);
+        return false;
     }
     TAddressRecord& record = m_addresses[peerAddress];
     record.lastSeen = m_now;
@@ -63,13 +79,13 @@ bool TSession::admitted(TConnectionId connection, const QString& localAddress, c
     QString line;
     if (m_now < record.barredUntil) {
         why = QStringLiteral("backing off for %1 s more").arg((record.barredUntil - m_now + 999) / 1000);
-        line = QStringLiteral("Zu viele Verbindungen von Ihrer Adresse. Versuchen Sie es später noch einmal.");
+        line = TooManyConnectionsLine;
     } else if (open >= m_maxPerAddress) {
         why = QStringLiteral("%1 connections from there already").arg(open);
         line = QStringLiteral("Von Ihrer Adresse sind schon %1 Verbindungen im Spiel.").arg(open);
     } else if (const TRateVerdict verdict = record.connections.take(m_now); verdict != TRateVerdict::Pass) {
         why = QStringLiteral("over %1 connections a second").arg(ConnectionRate.perSecond);
-        line = QStringLiteral("Zu viele Verbindungen von Ihrer Adresse. Versuchen Sie es später noch einmal.");
+        line = TooManyConnectionsLine;
         if (verdict == TRateVerdict::Close) {
             record.backOffMs = record.backOffMs == 0 ? FirstBackOffMs : std::min(2 * record.backOffMs, LongestBackOffMs);
             record.barredUntil = m_now + record.backOffMs;

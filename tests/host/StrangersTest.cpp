@@ -322,6 +322,14 @@ TEST_F(StrangersTest, ChurnFromOneAddressIsHeldToARateAndALimitCloseBacksOff)
         churn->close();
     }
     EXPECT_EQ(welcomed, ConnectionRate.burst);
+    // This machine's own programs get a rate of their own, larger, and no back-off.
+    welcomed = 0;
+    for (int n = 0; n < 100; ++n) {
+        auto churn = connect(QStringLiteral("127.0.0.1"));
+        welcomed += churn->next().startsWith("001:") ? 1 : 0;
+        churn->close();
+    }
+    EXPECT_EQ(welcomed, OwnMachineConnectionRate.burst);
     passTime(10 * 1000);
 
     for (const std::int64_t backOff : {FirstBackOffMs, 2 * FirstBackOffMs}) {

@@ -41,6 +41,11 @@ QString refusalText(TRefusal refusal)
     return {};
 }
 
+QString sitOutNotice(const QString& nick)
+{
+    return QStringLiteral("%1 war zuletzt nicht da und setzt aus, bis %1 selbst ein Spiel startet.").arg(nick);
+}
+
 QString idleNotice(const QString& nick)
 {
     static_assert(IdleSkipsInARow == 3, "the notice says three times");

@@ -46,6 +46,9 @@ QString refusalText(TRefusal refusal);
 // The host's chat text, without the "Krachberg: " in front, when it takes an idle player's
 // gun out of the running game.
 QString idleNotice(const QString& nick);
+// The host's chat text, without the "Krachberg: " in front, at the start of a game that such
+// a player sits out.
+QString sitOutNotice(const QString& nick);
 
 // What the host keeps of one registered connection to hold it to the limits: a token bucket
 // each for chat, nick names and starts, the bytes it sent that were no messages, whether it
@@ -85,6 +88,8 @@ public:
     // IdleSkipsInARow in a row, and stays true for each further skip with no shot between.
     bool skipped() { return ++m_skipsInARow >= IdleSkipsInARow; }
     std::int32_t skipsInARow() const { return m_skipsInARow; }
+    // A start the host took: the player is at the screen.
+    void startTaken() { m_skipsInARow = 0; }
 
     // The last game action of the connection (a start or shot the host took), or the last
     // moment it had a gun in a running game: what a place held idle counts from.

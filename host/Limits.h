@@ -83,15 +83,16 @@ inline constexpr std::int64_t LongestBackOffMs = 10 * 60 * 1000;
 // ever bring; the oldest quiet one goes first past it.
 inline constexpr std::int32_t MaxAddressRecords = 1024;
 
-// A place is for playing: while all ten places are taken, a connection that has taken no game
-// action (a start or a shot that the host took) for this long, and had no gun in a running
-// game meanwhile, is closed with a line that says why. A few minutes: a person at the screen
+// A place is for playing: while all ten places are taken, a connection from another machine
+// that has taken no game action (a start or a shot that the host took) for this long, and had
+// no gun in a running game meanwhile, is closed with a line that says why. A few minutes: a person at the screen
 // starts or fires well within it, and an honest player waits no longer for a place.
 inline constexpr std::int64_t IdleHolderMs = 3 * 60 * 1000;
 // A player that the turn clock skipped gets less time at its next turns, halved for each skip
 // in a row, but never less than this: the others need not wait out the whole clock again and
-// again for somebody who is not there.
-inline constexpr std::int32_t ShortestSkipperTurnS = 5;
+// again for somebody who is not there. Once idle, it sits out the next games until it starts
+// one itself.
+inline constexpr std::int32_t ShortestSkipperTurnS = 1;
 
 // The score table keeps the nick names of the connected players and the most recent others
 // up to this many: a host that runs for months meets any number of names.

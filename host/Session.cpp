@@ -477,6 +477,9 @@ void TSession::start(std::int32_t id, const QByteArray& payload)
     setNeueLandschaftEnabled(false);
     m_spiel.Turn = slot;
     m_spiel.ResetRound();
+    // A start is a game action of its own: whoever starts is at the screen.
+    m_guards.at(id).startTaken();
+    const QStringList sittingOut = sitOutIdlers();
     m_heldGun.clear();
     for (std::int32_t k = 1; k <= m_clients.Count; ++k) {
         const std::int32_t held = m_clients.Items[k].PlayerNo;
@@ -491,7 +494,36 @@ void TSession::start(std::int32_t id, const QByteArray& payload)
     // read still sees the start.
     if (turnClockRules())
         sendHostChat(turnTimeAnnouncement(m_turnClock.limit()));
+    for (const QString& nick : sittingOut)
+        sendHostChat(sitOutNotice(nick));
     planTurnClock(true);
+}
+
+QStringList TSession::sitOutIdlers()
+{
+    QStringList nicks;
+    if (!turnClockRules())
+        return nicks;
+    std::vector<std::int32_t> idle;
+    std::int32_t inPlay = 0;
+    for (std::int32_t k = 1; k <= m_clients.Count; ++k) {
+        const TClient& client = m_clients.Items[k];
+        if (!isSlotNumber(client.PlayerNo) || !isInPlay(m_spiel.Players[client.PlayerNo]))
+            continue;
+        ++inPlay;
+        if (const auto guard = m_guards.find(client.Id);
+            guard != m_guards.end() && guard->second.skipsInARow() >= IdleSkipsInARow)
+            idle.push_back(client.PlayerNo);
+    }
+    // With fewer than two others the idle one plays, and its first skip takes it out again.
+    if (idle.empty() || inPlay - std::ssize(idle) < 2)
+        return nicks;
+    for (const std::int32_t slot : idle) {
+        m_spiel.Players[slot].Damage = OutDamage;
+        log(QStringLiteral("idle: slot %1 (%2) sits out until it starts a game").arg(slot).arg(nickOfSlot(slot)));
+        nicks.append(nickOfSlot(slot));
+    }
+    return nicks;
 }
 
 void TSession::shot(std::int32_t id, const QByteArray& payload)

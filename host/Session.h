@@ -215,6 +215,10 @@ private:
     void nickName(std::int32_t id, const QByteArray& payload, bool running);
     void start(std::int32_t id, const QByteArray& payload);
     void shot(std::int32_t id, const QByteArray& payload);
+    // At a start, taking turns with the clock on: every player that the clock took out for
+    // idling and that has not fired or started since sits this game out, while two others
+    // play; their nick names, for the host's lines.
+    QStringList sitOutIdlers();
     // The client goes; its connection is closed unless it has ended already.
     void leave(std::int32_t id, bool connectionEnded = false);
     // Once the state of the shot has gone out: a line for every gun it put out of a running

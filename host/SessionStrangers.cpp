@@ -119,7 +119,10 @@ std::optional<TSessionTime> TSession::nextIdleHolderDeadline() const
     for (std::int32_t k = 1; k <= m_clients.Count; ++k) {
         const TClient& client = m_clients.Items[k];
         const auto guard = m_guards.find(client.Id);
-        if (client.Socket == 0 || guard == m_guards.end())
+        // The host's own machine is no stranger: one lobby's windows and computer players
+        // may wait as long as its people like.
+        const auto peer = m_peers.find(client.Id);
+        if (client.Socket == 0 || guard == m_guards.end() || peer == m_peers.end() || peer->second.ownMachine)
             continue;
         // A gun in a running game is play: the turn clock judges that.
         if (m_gameRunning && isSlotNumber(client.PlayerNo) && isInPlay(m_spiel.Players[client.PlayerNo]))
@@ -142,7 +145,10 @@ void TSession::closeIdleHolders()
     for (std::int32_t k = 1; k <= m_clients.Count; ++k) {
         const TClient& client = m_clients.Items[k];
         const auto guard = m_guards.find(client.Id);
-        if (client.Socket == 0 || guard == m_guards.end())
+        // The host's own machine is no stranger: one lobby's windows and computer players
+        // may wait as long as its people like.
+        const auto peer = m_peers.find(client.Id);
+        if (client.Socket == 0 || guard == m_guards.end() || peer == m_peers.end() || peer->second.ownMachine)
             continue;
         if (m_gameRunning && isSlotNumber(client.PlayerNo) && isInPlay(m_spiel.Players[client.PlayerNo]))
             continue;

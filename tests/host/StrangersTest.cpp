@@ -7,6 +7,7 @@
 #include "protocol/HostMessageFramer.h"
 #include "protocol/Messages.h"
 #include "protocol/Wire.h"
+#include "tests/support/ShotAt.h"
 
 #include <QByteArray>
 #include <QString>
@@ -349,8 +350,8 @@ TEST_F(StrangersTest, ChurnFromOneAddressIsHeldToARateAndALimitCloseBacksOff)
     }
 }
 
-// Ten named connections that never play fill the host; within the idle time they are told
-// why and closed, and an honest player gets in. Nine, with a place free, stay.
+// Ten named connections from elsewhere that never play fill the host; within the idle time
+// they are told why and closed, and an honest player gets in. Nine, with a place free, stay.
 TEST_F(StrangersTest, TenSilentHoldersAreClosedWithinTheIdleTime)
 {
     for (const int holders : {ClientCapacity - 1, ClientCapacity}) {
@@ -371,6 +372,14 @@ TEST_F(StrangersTest, TenSilentHoldersAreClosedWithinTheIdleTime)
         auto honest = join("Anna", AnnasAddress);
         EXPECT_TRUE(nextIsState(*honest, HostCode::WaitForPlayers));
     }
+
+    // This machine's own windows and computer players may wait as long as they like.
+    std::vector<std::unique_ptr<TSessionClient>> own;
+    for (int k = m_session.clients().Count; k < ClientCapacity; ++k)
+        own.push_back(join("Computer " + QByteArray::number(k), QStringLiteral("127.0.0.1")));
+    passTime(2 * IdleHolderMs);
+    for (const auto& client : own)
+        EXPECT_FALSE(client->closedByHost());
 }
 
 // A player skipped again and again gets half the time at each next turn: the clock of 20
@@ -393,6 +402,54 @@ TEST_F(StrangersTest, ARepeatSkippersClockIsShortened)
     }
     EXPECT_EQ(waits, (QList<TSessionTime>{20000, 10000, 5000}));
     EXPECT_EQ(m_session.spiel().Players[2].Damage, OutDamage);
+}
+
+// Cem never fires. Taken out for idling, he sits out the next game that Anna and Ben play,
+// and is told so; once he starts a game himself he plays again.
+TEST_F(StrangersTest, AnIdlePlayerSitsOutUntilItStartsAGame)
+{
+    setTurnTime(1);
+    auto a = join("Anna");
+    auto b = join("Ben");
+    auto c = join("Cem");
+    const auto playUntil = [&](const std::function<bool()>& done, bool endIt) {
+        for (int n = 0; n < 100 && !done(); ++n) {
+            const std::int32_t turn = m_session.spiel().Turn;
+            game().Wind = 0;
+            if (turn == 3) {
+                ASSERT_TRUE(passTimeUntil([&] { return m_session.spiel().Turn != 3 || !m_session.gameRunning(); }, 5000));
+                continue;
+            }
+            TSessionClient& shooter = turn == 1 ? *a : *b;
+            if (endIt && turn == 1) {
+                game().Players[2].Damage = OutDamage - 1;
+                shooter.send(playerMessage(shooter.Prefix, PlayerCode::Shot,
+                                           QByteArray::number(1) + ',' + QByteArray::number(shotAt(m_session.spiel(), 1, 2, 0).Angle) + ',' +
+                                               QByteArray::number(shotAt(m_session.spiel(), 1, 2, 0).Speed)));
+                continue;
+            }
+            game().Players[turn].Damage = 0;
+            shooter.send(playerMessage(shooter.Prefix, PlayerCode::Shot, QByteArray::number(turn) + ",90,0"));
+        }
+        ASSERT_TRUE(done());
+    };
+    a->send("001-010:1");
+    playUntil([&] { return m_view.log.contains(QStringLiteral("idle: slot 3 (Cem), skipped 3 times in a row, out of this game")); }, false);
+    playUntil([&] { return !m_session.gameRunning(); }, true);
+
+    a->send("001-010:1");
+    ASSERT_TRUE(m_session.gameRunning());
+    EXPECT_EQ(m_session.spiel().Players[3].Damage, OutDamage);
+    EXPECT_TRUE(m_view.log.contains(QStringLiteral("idle: slot 3 (Cem) sits out until it starts a game")));
+    QList<QByteArray> seen;
+    for (int n = 0; n < 10000 && a->pending() > 0; ++n)
+        seen.append(a->next());
+    EXPECT_TRUE(seen.contains(hostChat(QStringLiteral("Cem war zuletzt nicht da und setzt aus, bis Cem selbst ein Spiel startet."))));
+    playUntil([&] { return !m_session.gameRunning(); }, true);
+
+    c->send("003-010:3");
+    ASSERT_TRUE(m_session.gameRunning());
+    EXPECT_EQ(m_session.spiel().Players[3].Damage, 0);
 }
 
 // During a game a newcomer gets no gun, and neither its coming nor its going sends the

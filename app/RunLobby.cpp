@@ -99,6 +99,8 @@ int runLobby(int argc, char** argv, const TOptions& options)
     lobby.maxPerAddress = options.maxPerAddress;
     lobby.gameMode = options.gameMode;
     lobby.name = QString::fromLocal8Bit(options.name);
+    lobby.watchPort = options.watchPort;
+    lobby.maxSpectators = options.maxSpectators;
     lobby.searchLan = true;
     // The lobby's host keeps its last games in the user's data folder.
     lobby.recordingsDir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/games");

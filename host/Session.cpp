@@ -496,6 +496,8 @@ void TSession::start(std::int32_t id, const QByteArray& payload)
         sendHostChat(turnTimeAnnouncement(m_turnClock.limit()));
     for (const QString& nick : sittingOut)
         sendHostChat(sitOutNotice(nick));
+    if (m_spectatorCount > 0)
+        sendHostChat(spectatorCountNotice(m_spectatorCount));
     planTurnClock(true);
 }
 

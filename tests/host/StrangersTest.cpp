@@ -81,6 +81,7 @@ TEST_F(StrangersTest, AStrangerWithTheNickOfADroppedPlayerGetsNoGun)
         auto stranger = join("Ben", c.address, c.token);
         const std::int32_t id = m_session.clients().idOf(stranger->connection());
         const std::int32_t slot = m_session.clients().PlayerOf(id);
+        EXPECT_TRUE(nextIsState(*stranger, HostCode::NextMove)) << "the game to see, to it alone";
         EXPECT_TRUE(NothingBeforeChat(*m_a, {m_a.get(), stranger.get()})) << "no welcome to Ben's slot";
         EXPECT_TRUE(m_session.isAbsent(m_benId));
         EXPECT_EQ(m_session.clients().PlayerOf(m_benId), 2);
@@ -460,7 +461,8 @@ TEST_F(StrangersTest, ANewcomerWithoutAGunComesAndGoesWithoutAState)
     for (int n = 0; n < 20; ++n) {
         auto newcomer = join("Gast" + QByteArray::number(n), QStringLiteral("203.0.113.%1").arg(n + 1));
         EXPECT_TRUE(newcomer->rejoinToken);
-        EXPECT_EQ(newcomer->pending(), 0) << "no state";
+        EXPECT_TRUE(nextIsState(*newcomer, HostCode::NextMove)) << "the game to see, to it alone";
+        EXPECT_EQ(newcomer->pending(), 0);
         newcomer->close();
     }
     EXPECT_TRUE(NothingBeforeChat(*m_a, {m_a.get(), m_b.get()}));

@@ -7,6 +7,7 @@
 #include "host/RecordLimits.h"
 #include "host/TurnTime.h"
 #include "model/Spiel.h"
+#include "host/Limits.h"
 #include "protocol/Rejoin.h"
 #include "toolkit/DefaultPort.h"
 
@@ -41,6 +42,7 @@ struct TOptions {
     TGameMode gameMode = TGameMode::TakeTurns;         // --mode turns|together (dedicated host, lobby)
     std::int32_t turnTimeS = DefaultTurnTimeS;         // --turn-time SECONDS (host), 0 for no limit
     std::int32_t rejoinTimeS = DefaultRejoinTimeS;     // --rejoin-time SECONDS (host), 0: a break is a leave
+    std::int32_t maxPerAddress = DefaultMaxPerAddress; // --max-per-address N (host)
     // The computer player as --bot ADDRESS, --nick, --level, --start, --delay, --games and
     // --reconnect tell it; its port and seed are the ones above.
     TBotOptions bot = commandLineBot();

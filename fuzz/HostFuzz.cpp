@@ -22,6 +22,7 @@
 #include "host/Session.h"
 #include "model/Random.h"
 #include "protocol/Convert.h"
+#include "protocol/HostMessageFramer.h"
 #include "protocol/Messages.h"
 #include "tests/host/SessionTestAccess.h"
 
@@ -102,8 +103,12 @@ void checkSent(const TSession& session, const TWire& wire, TConnectionId opened,
         FUZZ_CHECK(read.StateToString() == state);
         return;
     }
-    case THostCode::Chat:
+    case THostCode::Chat: {
+        // No chat line comes apart on the player's side, whatever the players wrote in it.
+        THostMessageFramer framer;
+        FUZZ_CHECK(framer.take(message) == QList<QByteArray>{message.toByteArray()});
         return;
+    }
     }
     std::fprintf(stderr, "host sent code %d\n", static_cast<int>(code));
     FUZZ_CHECK(false);
@@ -190,7 +195,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (kind == 0) {
             if (wire.lastId < MaxConnections) {
                 const TConnectionId connection = ++wire.lastId;
-                const TSessionOutput output = session.connectionOpened(connection, QStringLiteral("127.0.0.1"), wire.now);
+                // From this machine, or from one of two strangers' addresses.
+                static const QString peers[] = {QString(), QStringLiteral("127.0.0.1"), QStringLiteral("203.0.113.1"),
+                                                QStringLiteral("203.0.113.2")};
+                const TSessionOutput output = session.connectionOpened(connection, QStringLiteral("10.0.0.1"),
+                                                                       peers[(event / 16) % 4], wire.now);
                 carryOut(session, wire, connection, output);
                 if ((event / 8) % 2 == 1 && wire.open.contains(connection)) {
                     FUZZ_CHECK(output.watchAcknowledged == std::vector<TConnectionId>{connection});
@@ -220,7 +229,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 read = playerPrefix(id);
             read.append(reinterpret_cast<const char*>(data + at), static_cast<qsizetype>(length));
             at += length;
-            carryOut(session, wire, 0, session.bytesRead(connection, read, wire.now));
+            // Now and then the read stopped at the adapter's read size.
+            carryOut(session, wire, 0, session.bytesRead(connection, read, wire.now, kind == 7));
         }
         checkInvariants(session, wire);
     }

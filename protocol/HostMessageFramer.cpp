@@ -34,15 +34,27 @@ qsizetype wholeStateInside(QByteArrayView bytes)
     return -1;
 }
 
-// Where a chat line of the host's own ("050:Krachberg: ") begins inside the message that
-// starts at `bytes`, or -1: the host sends several of them in a row (a gun knocked out, then
-// the winner), and they may arrive in one read.
+// True for the codes whose header ends a message inside a read wherever it stands: the host
+// sends several chat lines in a row (a gun knocked out, then the winner), and a welcome
+// that gives a gun back may follow a chat line in one read.
+bool endsAnyMessage(std::optional<THostCode> code)
+{
+    return code == THostCode::Chat || code == THostCode::Welcome || code == THostCode::WelcomeRunning ||
+           code == THostCode::StartedBy;
+}
+
+bool isHostCode(std::optional<THostCode> code)
+{
+    return code && (isStateCode(*code) || endsAnyMessage(code));
+}
+
+// Where the header of such a message begins inside the message that starts at `bytes`, or -1.
 qsizetype hostChatInside(QByteArrayView bytes)
 {
-    static const QByteArray line = hostMessage(THostCode::Chat, chatPayload(HostNick, {}));
-    return bytes.size() > HostHeaderLength
-               ? QByteArray::fromRawData(bytes.data(), bytes.size()).indexOf(line, HostHeaderLength)
-               : -1;
+    for (qsizetype at = HostHeaderLength; at + HostHeaderLength <= bytes.size(); ++at)
+        if (endsAnyMessage(hostHeaderAt(bytes, at)))
+            return at;
+    return -1;
 }
 
 // Where the message at the start of `bytes` ends, or -1 while a state message still waits for
@@ -53,13 +65,9 @@ qsizetype hostChatInside(QByteArrayView bytes)
 qsizetype messageEnd(QByteArrayView bytes)
 {
     std::optional<THostCode> code;
-    if (bytes.size() >= HeaderFieldDigits) {
-        try {
-            code = static_cast<THostCode>(StrToInt(bytes.first(HeaderFieldDigits)));
-        } catch (const EConvertError&) {
-            code = std::nullopt;
-        }
-    }
+    if (bytes.size() >= HeaderFieldDigits)
+        if (const std::optional<std::int32_t> number = tryStrToInt(bytes.first(HeaderFieldDigits)))
+            code = static_cast<THostCode>(*number);
     if (code && isStateCode(*code))
         return bytes.size() < StateMessageLength ? -1 : StateMessageLength;
     if (code == THostCode::Welcome || code == THostCode::WelcomeRunning) {
@@ -79,6 +87,19 @@ qsizetype messageEnd(QByteArrayView bytes)
 }
 
 } // namespace
+
+QByteArray neutralChatLine(QByteArrayView line)
+{
+    QByteArray neutral;
+    neutral.reserve(line.size() + 8);
+    for (qsizetype at = 0; at < line.size(); ++at) {
+        // Three digits and the colon: the blank goes before the colon.
+        if (at >= HeaderFieldDigits && line[at] == ':' && isHostCode(hostHeaderAt(line, at - HeaderFieldDigits)))
+            neutral += ' ';
+        neutral += line[at];
+    }
+    return neutral;
+}
 
 QList<QByteArray> THostMessageFramer::take(QByteArrayView read)
 {

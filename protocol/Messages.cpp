@@ -145,12 +145,8 @@ TPlayerMessage parsePlayerMessage(QByteArrayView message)
 
 bool isMessageOf(QByteArrayView message, std::int32_t id)
 {
-    try {
-        const TPlayerMessage m = parsePlayerMessage(message.first(qMin(message.size(), PlayerHeaderLength)));
-        return m.id == id && isPlayerCode(m.code);
-    } catch (const EConvertError&) {
-        return false;
-    }
+    const std::optional<TPlayerHeader> header = readPlayerHeader(message.first(qMin(message.size(), PlayerHeaderLength)));
+    return header && header->id == id && isPlayerCode(header->code);
 }
 
 QByteArray welcomePayload(std::int32_t id, std::int32_t slot)
@@ -188,6 +184,37 @@ QByteArray shotPayload(std::int32_t slot, QByteArrayView angle, QByteArrayView s
     payload += ',';
     payload.append(speed);
     return payload;
+}
+
+TShotReading readShotPayload(QByteArrayView payload)
+{
+    TShotReading reading;
+    TShotRequest shot;
+    std::int32_t* const fields[] = {&shot.slot, &shot.angle, &shot.speed};
+    for (std::int32_t* field : fields) {
+        const qsizetype comma = field == &shot.speed ? -1 : payload.indexOf(',');
+        // A missing comma leaves an empty field, which fails, as parseShotPayload does.
+        const QByteArrayView text = field == &shot.speed ? payload : comma < 0 ? QByteArrayView() : payload.first(comma);
+        const std::optional<std::int32_t> value = tryStrToInt(text);
+        if (!value) {
+            reading.badField = text.toByteArray();
+            return reading;
+        }
+        *field = *value;
+        if (comma >= 0)
+            payload = payload.sliced(comma + 1);
+    }
+    reading.shot = shot;
+    return reading;
+}
+
+std::optional<TPlayerHeader> readPlayerHeader(QByteArrayView message)
+{
+    const std::optional<std::int32_t> id = tryStrToInt(fieldOf(message, 0, HeaderFieldDigits));
+    const std::optional<std::int32_t> code = tryStrToInt(fieldOf(message, PlayerPrefixLength, HeaderFieldDigits));
+    if (!id || !code)
+        return std::nullopt;
+    return TPlayerHeader{*id, static_cast<TPlayerCode>(*code)};
 }
 
 TShotRequest parseShotPayload(QByteArrayView payload)

@@ -122,4 +122,18 @@ std::int32_t parseStartPayload(QByteArrayView payload);
 // "nick: text", both already on the wire; the host relays it as it came.
 QByteArray chatPayload(QByteArrayView nick, QByteArrayView text);
 
+// The same readings without an exception, for what the host reads of a stranger: a read
+// that fails names the first field that is no integer in badField.
+struct TShotReading {
+    std::optional<TShotRequest> shot;
+    QByteArray badField;
+};
+TShotReading readShotPayload(QByteArrayView payload);
+// The header fields "III-CCC:" of a player message; none when either is no integer.
+struct TPlayerHeader {
+    std::int32_t id = 0;
+    TPlayerCode code{};
+};
+std::optional<TPlayerHeader> readPlayerHeader(QByteArrayView message);
+
 } // namespace krachberg

@@ -17,7 +17,8 @@ namespace {
 // Two players on connections 1 and 2 play a take-turns game; every shot goes off the field
 // over the nearer edge, so the game runs on and each state carries a new wind.
 struct TPlayedGame {
-    explicit TPlayedGame(std::uint32_t seed) : session(TRandom(seed)) {}
+    // The rejoin tokens count up: the system's would differ from game to game.
+    explicit TPlayedGame(std::uint32_t seed) : session(TRandom(seed), [this] { return ++tokens; }) {}
 
     // One step of the game at a time, so that two games can be played side by side.
     std::vector<QByteArray> step(int n)
@@ -58,6 +59,7 @@ struct TPlayedGame {
         return bytes;
     }
 
+    std::uint64_t tokens = 0;
     TSession session;
     std::optional<TSpiel> lastBattlefield;
 };

@@ -15,5 +15,7 @@ int runList(int argc, char** argv, const TOptions& options);
 // lobby, which draws with Qt's widgets.
 int runReplay(int argc, char** argv, const TOptions& options);
 int runExport(int argc, char** argv, const TOptions& options);
+// `krachberg --coordinator`: the coordinator and relay for games on the internet.
+int runCoordinator(int argc, char** argv, const TOptions& options);
 
 } // namespace krachberg

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "protocol/Coordination.h"
+
 #include <cstdint>
 
 namespace krachberg {
@@ -8,17 +10,9 @@ namespace krachberg {
 // the internet, so every kind of thing it keeps for a peer has a bound here; together they
 // hold it within CoordinatorMemoryBudgetBytes (see the static_assert at the end).
 
-// A host says that it is alive this often; a heartbeat is one short line.
-inline constexpr std::int64_t HeartbeatIntervalMs = 30000;
-// A host is dropped (and its entry leaves the list) this long after its last line: two
-// heartbeats lost in a row, not one late one.
-inline constexpr std::int64_t RegistrationLifetimeMs = 60000;
 // A connection that has not said what it is within this is closed: a person's program says
 // it at once, a holder of descriptors says nothing.
 inline constexpr std::int64_t FirstLineMs = 10000;
-// A ticket is good for this long after it was given, and once; a player's program uses it
-// within a second, and a ticket seen on the way is worthless soon.
-inline constexpr std::int64_t TicketLifetimeMs = 20000;
 // How long the coordinator waits for the game port of a host that registered to answer;
 // a host that answers at all does so within a round trip.
 inline constexpr std::int64_t ConnectBackTimeoutMs = 3000;

@@ -50,6 +50,14 @@ inline constexpr qsizetype MaxCoordinationLineBytes = 256;
 inline constexpr qsizetype TicketHexDigits = 32;
 inline constexpr qsizetype KeyHexDigits = 16;
 
+// A host says that it is alive this often; a heartbeat is one short line.
+inline constexpr std::int64_t HeartbeatIntervalMs = 30000;
+// A host is dropped (and its entry leaves the list) this long after its last line: two
+// heartbeats lost in a row, not one late one.
+inline constexpr std::int64_t RegistrationLifetimeMs = 60000;
+// A ticket is good for this long after it was given, and once; a player's program uses it
+// within a second, and a ticket seen on the way is worthless soon.
+inline constexpr std::int64_t TicketLifetimeMs = 20000;
 // What a host tells of its game, at registration and in every heartbeat.
 struct TListedGameInfo {
     TGameMode gameMode = TGameMode::TakeTurns;

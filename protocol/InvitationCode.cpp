@@ -70,6 +70,9 @@ std::optional<TCodeInvitation> parseCodeInvitation(const QString& text)
     const QString t = text.trimmed();
     const QLatin1StringView scheme(InvitationScheme);
     if (!t.startsWith(scheme, Qt::CaseInsensitive)) {
+        // A bare code keeps its dash, so that no host name of eight letters reads as one.
+        if (t.size() != InvitationCodeSymbols + 1 || t.at(InvitationCodeSymbols / 2) != QLatin1Char('-'))
+            return std::nullopt;
         const std::optional<TInvitationCode> bare = parseInvitationCode(t);
         if (!bare)
             return std::nullopt;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "protocol/CoordinatorPort.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -26,9 +28,6 @@ QString formatInvitationCode(TInvitationCode code);
 // Nothing for anything else.
 std::optional<TInvitationCode> parseInvitationCode(const QString& text);
 
-// The port a coordinator listens on unless told otherwise, one above the LAN search's.
-inline constexpr std::uint16_t DefaultCoordinatorPort = 28781;
-
 // Where a code is looked up and which code: "krachberg://K7M2-QX9P@coord.example:28781", or
 // a bare "K7M2-QX9P", whose coordinator is the one the player has set.
 struct TCodeInvitation {
@@ -42,7 +41,8 @@ struct TCodeInvitation {
 
 inline constexpr char InvitationScheme[] = "krachberg://";
 
-// The link "krachberg://CODE@HOST[:PORT]" (HOST an IPv6 address in brackets) or a bare code;
+// The link "krachberg://CODE@HOST[:PORT]" (HOST an IPv6 address in brackets) or a bare code
+// with its dash (without it, "DEADBEEF" could be a host's name);
 // nothing for a text that is neither, a link without a host, or a port outside 1..65535.
 std::optional<TCodeInvitation> parseCodeInvitation(const QString& text);
 // The link of a code at a coordinator ("HOST" or "HOST:PORT"; the port is left out where it

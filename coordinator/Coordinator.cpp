@@ -264,8 +264,10 @@ void TCoordinator::relayHello(TCoordinatorConnection id, TConnection& c, const Q
         s.kind = TKind::Relayed;
         s.ticket.clear();
         out.sends.push_back({side, coordinationLine(TPaired{})});
-        // What a side sent after its RELAY line goes to the other once the adapter relays.
-        const QByteArray early = s.reader.takeRest();
+    }
+    // What a side sent after its RELAY line goes to the other after its PAIRED.
+    for (const TCoordinatorConnection side : {pair.joiner, pair.host}) {
+        const QByteArray early = m_connections[side].reader.takeRest();
         if (!early.isEmpty())
             out.sends.push_back({side == pair.joiner ? pair.host : pair.joiner, early});
     }

@@ -228,10 +228,14 @@ void TCoordinator::join(TCoordinatorConnection id, TConnection& c, const TJoinRe
 void TCoordinator::list(TCoordinatorConnection id, TCoordinatorOutput& out)
 {
     QByteArray lines;
-    for (auto it = m_codes.cbegin(); it != m_codes.cend(); ++it) {
+    std::int32_t listed = 0;
+    // The hash's order is the codes' random one: a list cut short shows a random choice.
+    for (auto it = m_codes.cbegin(); it != m_codes.cend() && listed < MaxListedGames; ++it) {
         const TConnection& host = m_connections[it.value()];
-        if (host.isPublic)
-            lines += coordinationLine(TListedGame{it.key(), host.game, host.direct.value_or(false)});
+        if (!host.isPublic)
+            continue;
+        lines += coordinationLine(TListedGame{it.key(), host.game, host.direct.value_or(false)});
+        ++listed;
     }
     lines += coordinationLine(TListEnd{});
     out.sends.push_back({id, lines});

@@ -3,23 +3,64 @@
 #include "toolkit/KeepAlive.h"
 
 #include <QRandomGenerator>
-#include <QTcpSocket>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/epoll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace krachberg {
 
 namespace {
 
-// What a connection reads ahead before the rules see it: a few lines. A relay side reads
-// RelayBufferBytes ahead instead.
-constexpr qint64 LineReadBufferBytes = 4 * MaxCoordinationLineBytes;
+// What one read takes from a connection: a few lines, or a relay's share.
+constexpr int ReadChunkBytes = 4096;
+// Events taken from the epoll set in one go; more wait for the next round of the loop.
+constexpr int EventBurst = 256;
+// Connections accepted in one go, so that a flood of them does not hold up the rest.
+constexpr int AcceptBurst = 64;
 // How often idle relay pairs are looked for; they are closed at most this late.
 constexpr int IdleSweepMs = 60000;
+// A relay side held back by its byte budget is tried again this much later.
+constexpr int BudgetRetryMs = 20;
+// What a line connection may have unsent before it is dropped: the longest list and some.
+constexpr qsizetype MaxUnsentLineBytes = (MaxListedGames + 2) * MaxCoordinationLineBytes;
 
 std::uint64_t systemRandom()
 {
     return QRandomGenerator::system()->generate64();
+}
+
+bool toSockaddr(const QHostAddress& address, quint16 port, sockaddr_storage& out, socklen_t& size)
+{
+    std::memset(&out, 0, sizeof out);
+    if (address.protocol() == QAbstractSocket::IPv4Protocol) {
+        auto* in = reinterpret_cast<sockaddr_in*>(&out);
+        in->sin_family = AF_INET;
+        in->sin_port = htons(port);
+        in->sin_addr.s_addr = htonl(address.toIPv4Address());
+        size = sizeof *in;
+        return true;
+    }
+    auto* in6 = reinterpret_cast<sockaddr_in6*>(&out);
+    in6->sin6_family = AF_INET6;
+    in6->sin6_port = htons(port);
+    const Q_IPV6ADDR bytes = address == QHostAddress(QHostAddress::Any) ? QHostAddress(QHostAddress::AnyIPv6).toIPv6Address()
+                                                                       : address.toIPv6Address();
+    std::memcpy(&in6->sin6_addr, bytes.c, 16);
+    size = sizeof *in6;
+    return true;
+}
+
+void makeQuick(int fd)
+{
+    const int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
 }
 
 } // namespace
@@ -38,72 +79,239 @@ QString coordinatorAddressText(const QHostAddress& address)
 TCoordinatorServer::TCoordinatorServer(QObject* parent) : QObject(parent), m_rules(systemRandom)
 {
     m_clock.start();
+    m_epoll = ::epoll_create1(EPOLL_CLOEXEC);
+    m_notifier = std::make_unique<QSocketNotifier>(m_epoll, QSocketNotifier::Read);
+    connect(m_notifier.get(), &QSocketNotifier::activated, this, &TCoordinatorServer::events);
     m_wake.setSingleShot(true);
     connect(&m_wake, &QTimer::timeout, this, [this] { carryOut(m_rules.timePassed(now())); });
-    connect(&m_server, &QTcpServer::newConnection, this, &TCoordinatorServer::accept);
-    m_server.setMaxPendingConnections(1024);
     m_idleSweep.setInterval(IdleSweepMs);
-    connect(&m_idleSweep, &QTimer::timeout, this, &TCoordinatorServer::sweepIdlePairs);
+    connect(&m_idleSweep, &QTimer::timeout, this, &TCoordinatorServer::sweepIdleRelays);
     m_idleSweep.start();
+    m_budgetRetry.setSingleShot(true);
+    connect(&m_budgetRetry, &QTimer::timeout, this, &TCoordinatorServer::resumeBudgets);
+    m_connectBackExpiry.setSingleShot(true);
+    connect(&m_connectBackExpiry, &QTimer::timeout, this, &TCoordinatorServer::expireConnectBacks);
 }
 
 TCoordinatorServer::~TCoordinatorServer()
 {
-    for (QTcpSocket* socket : std::as_const(m_sockets)) {
-        socket->disconnect(this);
-        socket->abort();
-        delete socket;
-    }
-    for (const auto& pair : std::as_const(m_pairs))
-        delete pair->retry;
+    m_notifier.reset();
+    for (const TPeer& peer : std::as_const(m_peers))
+        ::close(peer.fd);
+    ::close(m_epoll);
 }
 
 bool TCoordinatorServer::listen(const QHostAddress& address, quint16 port)
 {
-    return m_server.listen(address, port);
+    sockaddr_storage where = {};
+    socklen_t size = 0;
+    toSockaddr(address, port, where, size);
+    int fd = ::socket(where.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0 && where.ss_family == AF_INET6 && address == QHostAddress(QHostAddress::Any)) {
+        // A system without IPv6: IPv4 alone.
+        toSockaddr(QHostAddress(QHostAddress::AnyIPv4), port, where, size);
+        fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    }
+    if (fd < 0) {
+        m_error = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    const int one = 1;
+    const int zero = 0;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    if (where.ss_family == AF_INET6)
+        ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &zero, sizeof zero);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&where), size) != 0 || ::listen(fd, SOMAXCONN) != 0) {
+        m_error = QString::fromLocal8Bit(std::strerror(errno));
+        ::close(fd);
+        return false;
+    }
+    sockaddr_storage bound = {};
+    socklen_t boundSize = sizeof bound;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &boundSize);
+    m_port = ntohs(bound.ss_family == AF_INET ? reinterpret_cast<sockaddr_in*>(&bound)->sin_port
+                                              : reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port);
+    m_listening = ++m_lastId;
+    TPeer& peer = m_peers[m_listening];
+    peer.fd = fd;
+    peer.role = TRole::Listening;
+    peer.id = m_listening;
+    watch(peer);
+    return true;
+}
+
+void TCoordinatorServer::watch(TPeer& peer)
+{
+    epoll_event event = {};
+    event.data.u64 = peer.id;
+    if (peer.role == TRole::ConnectBack)
+        event.events = EPOLLOUT;
+    else {
+        event.events = (peer.readPaused ? 0u : EPOLLIN) | (peer.out.isEmpty() ? 0u : EPOLLOUT) | EPOLLRDHUP;
+    }
+    if (::epoll_ctl(m_epoll, EPOLL_CTL_MOD, peer.fd, &event) != 0)
+        ::epoll_ctl(m_epoll, EPOLL_CTL_ADD, peer.fd, &event);
+}
+
+void TCoordinatorServer::events()
+{
+    epoll_event events[EventBurst];
+    const int n = ::epoll_wait(m_epoll, events, EventBurst, 0);
+    for (int k = 0; k < n; ++k) {
+        const TCoordinatorConnection id = events[k].data.u64;
+        auto it = m_peers.find(id);
+        if (it == m_peers.end())
+            continue;
+        if (it->role == TRole::Listening) {
+            accept();
+            continue;
+        }
+        if (it->role == TRole::ConnectBack) {
+            int error = 0;
+            socklen_t size = sizeof error;
+            ::getsockopt(it->fd, SOL_SOCKET, SO_ERROR, &error, &size);
+            connectBackDone(id, error == 0);
+            continue;
+        }
+        if ((events[k].events & EPOLLOUT) != 0) {
+            writable(*it);
+            it = m_peers.find(id);
+            if (it == m_peers.end())
+                continue;
+        }
+        if ((events[k].events & (EPOLLIN | EPOLLRDHUP | EPOLLHUP | EPOLLERR)) != 0)
+            readable(*it);
+    }
 }
 
 void TCoordinatorServer::accept()
 {
-    while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+    const int listening = m_peers.value(m_listening).fd;
+    for (int n = 0; n < AcceptBurst; ++n) {
+        sockaddr_storage from = {};
+        socklen_t size = sizeof from;
+        const int fd = ::accept4(listening, reinterpret_cast<sockaddr*>(&from), &size, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0)
+            return;
+        makeQuick(fd);
+        enableKeepAlive(fd);
         const TCoordinatorConnection id = ++m_lastId;
-        socket->setParent(nullptr);
-        socket->setReadBufferSize(LineReadBufferBytes);
-        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        enableKeepAlive(socket->socketDescriptor());
-        m_sockets.insert(id, socket);
-        connect(socket, &QTcpSocket::readyRead, this, [this, id, socket] {
-            if (m_pairOf.contains(id))
-                return;
-            const QByteArray bytes = socket->readAll();
-            if (!bytes.isEmpty())
-                carryOut(m_rules.bytesRead(id, bytes, now()));
-        });
-        connect(socket, &QTcpSocket::disconnected, this, [this, id] {
-            if (m_pairOf.contains(id)) {
-                endPair(m_pairOf.value(id));
-                return;
-            }
-            QTcpSocket* gone = m_sockets.take(id);
-            if (gone == nullptr)
-                return;
-            gone->disconnect(this);
-            gone->deleteLater();
-            carryOut(m_rules.connectionClosed(id, now()));
-        });
-        carryOut(m_rules.connectionOpened(id, coordinatorAddressText(socket->peerAddress()), now()));
+        TPeer& peer = m_peers[id];
+        peer.fd = fd;
+        peer.id = id;
+        peer.address = coordinatorAddressText(QHostAddress(reinterpret_cast<sockaddr*>(&from)));
+        watch(peer);
+        carryOut(m_rules.connectionOpened(id, peer.address, now()));
+    }
+}
+
+void TCoordinatorServer::readable(TPeer& peer)
+{
+    if (peer.role == TRole::Relay) {
+        relayFrom(peer);
+        return;
+    }
+    char buffer[ReadChunkBytes];
+    const ssize_t n = ::read(peer.fd, buffer, sizeof buffer);
+    if (n < 0 && (errno == EAGAIN || errno == EINTR))
+        return;
+    const TCoordinatorConnection id = peer.id;
+    if (n <= 0) {
+        closePeer(id, true);
+        return;
+    }
+    carryOut(m_rules.bytesRead(id, QByteArrayView(buffer, n), now()));
+}
+
+void TCoordinatorServer::relayFrom(TPeer& from)
+{
+    const auto partner = m_peers.find(from.partner);
+    if (partner == m_peers.end()) {
+        endRelay(from.id);
+        return;
+    }
+    const std::int64_t t = now();
+    const qsizetype room = RelayBufferBytes - partner->out.size();
+    const std::int64_t allowed = std::min<std::int64_t>({from.budget->available(t), room, ReadChunkBytes});
+    if (allowed <= 0) {
+        // Held back: by the budget until it refills, by the partner until it has sent.
+        from.readPaused = true;
+        watch(from);
+        if (room > 0) {
+            m_budgetPaused.append(from.id);
+            if (!m_budgetRetry.isActive())
+                m_budgetRetry.start(BudgetRetryMs);
+        }
+        return;
+    }
+    char buffer[ReadChunkBytes];
+    const ssize_t n = ::read(from.fd, buffer, static_cast<size_t>(allowed));
+    if (n < 0 && (errno == EAGAIN || errno == EINTR))
+        return;
+    if (n <= 0) {
+        endRelay(from.id);
+        return;
+    }
+    from.budget->spend(n);
+    from.lastActivityMs = t;
+    partner->lastActivityMs = t;
+    send(*partner, QByteArray(buffer, n));
+}
+
+void TCoordinatorServer::writable(TPeer& peer)
+{
+    flush(peer);
+}
+
+void TCoordinatorServer::send(TPeer& peer, const QByteArray& bytes)
+{
+    peer.out.append(bytes);
+    flush(peer);
+}
+
+void TCoordinatorServer::flush(TPeer& peer)
+{
+    const bool hadOut = !peer.out.isEmpty();
+    while (!peer.out.isEmpty()) {
+        const ssize_t n = ::send(peer.fd, peer.out.constData(), static_cast<size_t>(peer.out.size()), MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        peer.out.remove(0, n);
+    }
+    if (peer.role == TRole::Line && peer.out.size() > MaxUnsentLineBytes) {
+        // A peer that does not read is not kept for it.
+        closePeer(peer.id, true);
+        return;
+    }
+    if (peer.out.isEmpty() && peer.closeWhenSent) {
+        const TCoordinatorConnection id = peer.id;
+        ::close(peer.fd);
+        m_peers.remove(id);
+        return;
+    }
+    if (hadOut != !peer.out.isEmpty() || peer.closeWhenSent)
+        watch(peer);
+    // A relay side whose partner waited for room reads again.
+    if (peer.role == TRole::Relay && peer.out.size() < RelayBufferBytes) {
+        const auto partner = m_peers.find(peer.partner);
+        if (partner != m_peers.end() && partner->readPaused && !m_budgetPaused.contains(partner->id)) {
+            partner->readPaused = false;
+            watch(*partner);
+        }
     }
 }
 
 void TCoordinatorServer::carryOut(TCoordinatorOutput output)
 {
-    for (const TCoordinatorSend& send : output.sends) {
-        QTcpSocket* socket = m_sockets.value(send.connection);
-        if (socket != nullptr && socket->state() == QAbstractSocket::ConnectedState)
-            socket->write(send.bytes);
+    for (const TCoordinatorSend& s : output.sends) {
+        const auto peer = m_peers.find(s.connection);
+        if (peer != m_peers.end())
+            send(*peer, s.bytes);
     }
     for (const TCoordinatorConnection id : output.closes)
-        closeConnection(id);
+        closePeer(id, false);
     for (const TConnectBack& what : output.connectBacks)
         connectBack(what);
     for (const TRelayPairing& pairing : output.pairs)
@@ -114,143 +322,151 @@ void TCoordinatorServer::carryOut(TCoordinatorOutput output)
         m_wake.stop();
 }
 
-void TCoordinatorServer::closeConnection(TCoordinatorConnection id)
+void TCoordinatorServer::closePeer(TCoordinatorConnection id, bool tellRules)
 {
-    QTcpSocket* socket = m_sockets.take(id);
-    if (socket == nullptr)
+    const auto peer = m_peers.find(id);
+    if (peer == m_peers.end())
         return;
-    socket->disconnect(this);
-    socket->disconnectFromHost();
-    if (socket->state() == QAbstractSocket::UnconnectedState) {
-        socket->deleteLater();
+    if (peer->role == TRole::Relay) {
+        endRelay(id);
         return;
     }
-    connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-    // A peer that does not read its last line is not waited for long.
-    QTimer::singleShot(static_cast<int>(FirstLineMs), socket, [socket] {
-        socket->abort();
-        socket->deleteLater();
-    });
+    if (!tellRules && !peer->out.isEmpty()) {
+        // The last line (an answer, an error) still goes out; the peer is not read any more.
+        peer->closeWhenSent = true;
+        peer->readPaused = true;
+        ::shutdown(peer->fd, SHUT_RD);
+        watch(*peer);
+        return;
+    }
+    ::close(peer->fd);
+    m_peers.erase(peer);
+    if (tellRules)
+        carryOut(m_rules.connectionClosed(id, now()));
 }
 
 void TCoordinatorServer::connectBack(const TConnectBack& what)
 {
-    auto* probe = new QTcpSocket(this);
-    auto* timer = new QTimer(probe);
-    timer->setSingleShot(true);
-    const TCoordinatorConnection host = what.host;
-    auto done = [this, probe, host](bool answered) {
-        probe->disconnect(this);
-        probe->abort();
-        probe->deleteLater();
-        carryOut(m_rules.connectBackDone(host, answered, now()));
-    };
-    connect(probe, &QTcpSocket::connected, this, [done] { done(true); });
-    connect(probe, &QTcpSocket::errorOccurred, this, [done] { done(false); });
-    connect(timer, &QTimer::timeout, this, [done] { done(false); });
-    timer->start(static_cast<int>(ConnectBackTimeoutMs));
-    probe->connectToHost(QHostAddress(what.address), what.port);
+    sockaddr_storage where = {};
+    socklen_t size = 0;
+    toSockaddr(QHostAddress(what.address), what.port, where, size);
+    const int fd = ::socket(where.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    const TCoordinatorConnection id = ++m_lastId;
+    if (fd < 0) {
+        carryOut(m_rules.connectBackDone(what.host, false, now()));
+        return;
+    }
+    const int result = ::connect(fd, reinterpret_cast<sockaddr*>(&where), size);
+    TPeer& peer = m_peers[id];
+    peer.fd = fd;
+    peer.id = id;
+    peer.role = TRole::ConnectBack;
+    peer.host = what.host;
+    if (result == 0 || errno != EINPROGRESS) {
+        connectBackDone(id, result == 0);
+        return;
+    }
+    watch(peer);
+    m_connectBacks.emplace_back(now() + ConnectBackTimeoutMs, id);
+    if (!m_connectBackExpiry.isActive())
+        m_connectBackExpiry.start(static_cast<int>(ConnectBackTimeoutMs));
+}
+
+void TCoordinatorServer::connectBackDone(TCoordinatorConnection probe, bool answered)
+{
+    const auto peer = m_peers.find(probe);
+    if (peer == m_peers.end())
+        return;
+    const TCoordinatorConnection host = peer->host;
+    // Closed at once: the host sees a connection come and go, as from a port scan.
+    ::close(peer->fd);
+    m_peers.erase(peer);
+    carryOut(m_rules.connectBackDone(host, answered, now()));
+}
+
+void TCoordinatorServer::expireConnectBacks()
+{
+    const std::int64_t t = now();
+    while (!m_connectBacks.empty() && m_connectBacks.front().first <= t) {
+        const TCoordinatorConnection probe = m_connectBacks.front().second;
+        m_connectBacks.pop_front();
+        connectBackDone(probe, false);
+    }
+    if (!m_connectBacks.empty())
+        m_connectBackExpiry.start(static_cast<int>(std::max<std::int64_t>(1, m_connectBacks.front().first - t)));
 }
 
 void TCoordinatorServer::startRelay(const TRelayPairing& pairing)
 {
-    QTcpSocket* joiner = m_sockets.value(pairing.joiner);
-    QTcpSocket* host = m_sockets.value(pairing.host);
-    auto pair = std::make_shared<TPair>();
-    pair->ids = pairing;
-    pair->joiner.socket = joiner;
-    pair->host.socket = host;
-    pair->lastActivityMs = now();
-    pair->retry = new QTimer();
-    pair->retry->setSingleShot(true);
-    m_pairs.insert(pairing.joiner, pair);
-    m_pairOf.insert(pairing.joiner, pairing.joiner);
-    m_pairOf.insert(pairing.host, pairing.joiner);
-    if (joiner == nullptr || host == nullptr) {
-        endPair(pairing.joiner);
+    const auto joiner = m_peers.find(pairing.joiner);
+    const auto host = m_peers.find(pairing.host);
+    if (joiner == m_peers.end() || host == m_peers.end()) {
+        carryOut(m_rules.relayPairEnded(pairing, now()));
+        closePeer(pairing.joiner, false);
+        closePeer(pairing.host, false);
         return;
     }
-    TPair* p = pair.get();
-    connect(pair->retry, &QTimer::timeout, this, [this, p] { pump(*p); });
-    for (QTcpSocket* socket : {joiner, host}) {
-        socket->setReadBufferSize(RelayBufferBytes);
-        connect(socket, &QTcpSocket::readyRead, this, [this, p] { pump(*p); });
-        connect(socket, &QTcpSocket::bytesWritten, this, [this, p] { pump(*p); });
-    }
-    emit logLine(QStringLiteral("relay %1: %2 with %3")
-                     .arg(pairing.joiner)
-                     .arg(coordinatorAddressText(joiner->peerAddress()), coordinatorAddressText(host->peerAddress())));
-    pump(*p);
-}
-
-bool TCoordinatorServer::copy(TSide& from, TSide& to, std::int64_t nowMs, std::int64_t& waitMs)
-{
-    const qint64 waiting = from.socket->bytesAvailable();
-    if (waiting <= 0)
-        return false;
-    const qint64 room = RelayBufferBytes - to.socket->bytesToWrite();
-    const qint64 allowed = from.budget.available(nowMs);
-    const qint64 n = std::min({waiting, room, allowed});
-    if (n > 0) {
-        to.socket->write(from.socket->read(n));
-        from.budget.spend(n);
-    }
-    if (from.socket->bytesAvailable() == 0 || room - n <= 0)
-        return false; // all copied, or the receiver's bytesWritten brings the rest
-    waitMs = std::max<std::int64_t>(1, from.budget.waitMsFor(from.socket->bytesAvailable(), nowMs));
-    return true;
-}
-
-void TCoordinatorServer::pump(TPair& pair)
-{
-    if (pair.joiner.socket.isNull() || pair.host.socket.isNull())
-        return;
     const std::int64_t t = now();
-    const qint64 before = pair.joiner.socket->bytesAvailable() + pair.host.socket->bytesAvailable();
-    std::int64_t waitMs = 0;
-    const bool joinerWaits = copy(pair.joiner, pair.host, t, waitMs);
-    std::int64_t otherWait = 0;
-    const bool hostWaits = copy(pair.host, pair.joiner, t, otherWait);
-    if (pair.joiner.socket->bytesAvailable() + pair.host.socket->bytesAvailable() != before)
-        pair.lastActivityMs = t;
-    if (joinerWaits || hostWaits) {
-        const std::int64_t wait = joinerWaits && hostWaits ? std::min(waitMs, otherWait) : joinerWaits ? waitMs : otherWait;
-        if (!pair.retry->isActive())
-            pair.retry->start(static_cast<int>(wait));
+    for (TPeer* side : {&*joiner, &*host}) {
+        side->role = TRole::Relay;
+        side->budget.emplace(RelayBytesPerSecond, RelayBurstBytes);
+        side->lastActivityMs = t;
     }
+    joiner->partner = pairing.host;
+    joiner->isJoinerSide = true;
+    host->partner = pairing.joiner;
+    ++m_relayPairs;
+    emit logLine(QStringLiteral("relay %1: %2 with %3").arg(pairing.joiner).arg(joiner->address, host->address));
 }
 
-void TCoordinatorServer::endPair(TCoordinatorConnection key)
+void TCoordinatorServer::endRelay(TCoordinatorConnection sideId)
 {
-    const std::shared_ptr<TPair> pair = m_pairs.take(key);
-    if (!pair)
+    const auto side = m_peers.find(sideId);
+    if (side == m_peers.end() || side->role != TRole::Relay)
         return;
-    m_pairOf.remove(pair->ids.joiner);
-    m_pairOf.remove(pair->ids.host);
-    delete pair->retry;
-    pair->retry = nullptr;
-    // What one side sent last still goes to the other before it sees the end.
-    for (TSide* side : {&pair->joiner, &pair->host}) {
-        if (!side->socket.isNull() && side->socket->bytesAvailable() > 0) {
-            TSide* other = side == &pair->joiner ? &pair->host : &pair->joiner;
-            if (!other->socket.isNull())
-                other->socket->write(side->socket->readAll());
+    const TCoordinatorConnection partnerId = side->partner;
+    const TRelayPairing pairing = side->isJoinerSide ? TRelayPairing{sideId, partnerId} : TRelayPairing{partnerId, sideId};
+    for (const TCoordinatorConnection id : {sideId, partnerId}) {
+        const auto peer = m_peers.find(id);
+        if (peer == m_peers.end())
+            continue;
+        // What it has not sent yet still goes where the system takes it; then it closes.
+        peer->role = TRole::Line;
+        peer->partner = 0;
+        if (peer->out.isEmpty()) {
+            ::close(peer->fd);
+            m_peers.erase(peer);
+        } else {
+            peer->closeWhenSent = true;
+            peer->readPaused = true;
+            watch(*peer);
         }
     }
-    closeConnection(pair->ids.joiner);
-    closeConnection(pair->ids.host);
-    carryOut(m_rules.relayPairEnded(pair->ids, now()));
+    --m_relayPairs;
+    carryOut(m_rules.relayPairEnded(pairing, now()));
 }
 
-void TCoordinatorServer::sweepIdlePairs()
+void TCoordinatorServer::resumeBudgets()
+{
+    const QList<TCoordinatorConnection> paused = std::exchange(m_budgetPaused, {});
+    for (const TCoordinatorConnection id : paused) {
+        const auto peer = m_peers.find(id);
+        if (peer == m_peers.end() || peer->role != TRole::Relay)
+            continue;
+        peer->readPaused = false;
+        watch(*peer);
+    }
+}
+
+void TCoordinatorServer::sweepIdleRelays()
 {
     const std::int64_t t = now();
     QList<TCoordinatorConnection> idle;
-    for (auto it = m_pairs.cbegin(); it != m_pairs.cend(); ++it)
-        if (t - it.value()->lastActivityMs >= RelayIdleMs)
+    for (auto it = m_peers.cbegin(); it != m_peers.cend(); ++it)
+        if (it->role == TRole::Relay && it->isJoinerSide && t - it->lastActivityMs >= RelayIdleMs)
             idle.append(it.key());
-    for (const TCoordinatorConnection key : idle)
-        endPair(key);
+    for (const TCoordinatorConnection id : idle)
+        endRelay(id);
 }
 
 } // namespace krachberg

@@ -7,14 +7,12 @@
 #include <QHash>
 #include <QHostAddress>
 #include <QObject>
-#include <QPointer>
-#include <QTcpServer>
+#include <QSocketNotifier>
 #include <QTimer>
 
-#include <functional>
+#include <deque>
 #include <memory>
-
-class QTcpSocket;
+#include <optional>
 
 namespace krachberg {
 
@@ -22,6 +20,12 @@ namespace krachberg {
 // for the rules (TCoordinator), the connect-backs, and the copying of bytes between the two
 // sides of every relay pair within its byte budget. It holds no rule of its own beyond the
 // relay's copying.
+//
+// It is built for tens of thousands of quiet connections: their descriptors sit in one epoll
+// set, which the event loop watches through one notifier, and each costs the adapter a small
+// record and whatever it has not yet been able to send. (The event loop's own socket
+// notifiers look at every descriptor at every wake-up, which at 10,000 connections costs
+// more than the work.)
 class TCoordinatorServer : public QObject {
     Q_OBJECT
 
@@ -30,51 +34,73 @@ public:
     ~TCoordinatorServer() override;
 
     bool listen(const QHostAddress& address, quint16 port);
-    quint16 port() const { return m_server.serverPort(); }
-    QString errorString() const { return m_server.errorString(); }
+    quint16 port() const { return m_port; }
+    QString errorString() const { return m_error; }
 
     const TCoordinator& rules() const { return m_rules; }
-    qsizetype relayPairs() const { return m_pairs.size(); }
+    qsizetype relayPairs() const { return m_relayPairs; }
 
 signals:
-    // One line for the log: hosts coming and going, relay pairs.
+    // One line for the log: relay pairs.
     void logLine(const QString& line);
 
 private:
-    struct TSide {
-        QPointer<QTcpSocket> socket;
-        TByteBudget budget{RelayBytesPerSecond, RelayBurstBytes};
-    };
-    struct TPair {
-        TRelayPairing ids;
-        TSide joiner;
-        TSide host;
+    enum class TRole { Listening, Line, Relay, ConnectBack };
+    struct TPeer {
+        int fd = -1;
+        TRole role = TRole::Line;
+        TCoordinatorConnection id = 0;
+        QString address;
+        // What the system has not taken yet.
+        QByteArray out;
+        bool closeWhenSent = false;
+        bool readPaused = false;
+        // A relay side's.
+        TCoordinatorConnection partner = 0;
+        bool isJoinerSide = false;
+        std::optional<TByteBudget> budget;
         std::int64_t lastActivityMs = 0;
-        QTimer* retry = nullptr;
+        // A connect-back's host.
+        TCoordinatorConnection host = 0;
     };
 
     std::int64_t now() const { return m_clock.elapsed(); }
+    void events();
     void accept();
+    void readable(TPeer& peer);
+    void writable(TPeer& peer);
+    void relayFrom(TPeer& from);
+    void send(TPeer& peer, const QByteArray& bytes);
+    void flush(TPeer& peer);
+    void watch(TPeer& peer);
     void carryOut(TCoordinatorOutput output);
-    void closeConnection(TCoordinatorConnection id);
+    // Closes at once after what could still be handed to the system; the rules are told
+    // when the peer went by itself (told = false).
+    void closePeer(TCoordinatorConnection id, bool tellRules);
     void connectBack(const TConnectBack& what);
+    void connectBackDone(TCoordinatorConnection probe, bool answered);
+    void expireConnectBacks();
     void startRelay(const TRelayPairing& pairing);
-    void pump(TPair& pair);
-    // Copies what `from` has to `to` within from's budget and to's buffer; true when bytes are
-    // left that wait for the budget.
-    bool copy(TSide& from, TSide& to, std::int64_t nowMs, std::int64_t& waitMs);
-    void endPair(TCoordinatorConnection key);
-    void sweepIdlePairs();
+    void endRelay(TCoordinatorConnection side);
+    void resumeBudgets();
+    void sweepIdleRelays();
 
     TCoordinator m_rules;
-    QTcpServer m_server;
+    int m_epoll = -1;
+    std::unique_ptr<QSocketNotifier> m_notifier;
+    TCoordinatorConnection m_listening = 0;
+    quint16 m_port = 0;
+    QString m_error;
     QTimer m_wake;
     QTimer m_idleSweep;
+    QTimer m_budgetRetry;
+    QTimer m_connectBackExpiry;
     QElapsedTimer m_clock;
-    QHash<TCoordinatorConnection, QTcpSocket*> m_sockets;
-    // Relay pairs by the joiner's connection; both sides' connections lead there.
-    QHash<TCoordinatorConnection, std::shared_ptr<TPair>> m_pairs;
-    QHash<TCoordinatorConnection, TCoordinatorConnection> m_pairOf;
+    QHash<TCoordinatorConnection, TPeer> m_peers;
+    // Connect-backs by when they give up, oldest first (they all wait the same time).
+    std::deque<std::pair<std::int64_t, TCoordinatorConnection>> m_connectBacks;
+    QList<TCoordinatorConnection> m_budgetPaused;
+    qsizetype m_relayPairs = 0;
     TCoordinatorConnection m_lastId = 0;
 };
 

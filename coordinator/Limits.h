@@ -47,6 +47,10 @@ inline constexpr std::int64_t RelayBufferBytes = 16 * 1024;
 // days; the host sends a state at each game's start anyway.
 inline constexpr std::int64_t RelayIdleMs = 2 * 60 * 60 * 1000;
 
+// A list of public games holds at most this many, chosen at random, so that one list request
+// costs a bounded answer; a lobby shows far fewer at a time.
+inline constexpr std::int32_t MaxListedGames = 500;
+
 // What the whole coordinator may hold. Each registered host costs its record, a socket and
 // its buffers (about 4 KiB with the kernel's share of a quiet connection); each relay pair
 // two sockets and up to RelayBufferBytes in each direction.

@@ -90,6 +90,14 @@ void TCoordinator::line(TCoordinatorConnection id, TConnection& c, const QByteAr
             fail(id, TCoordinationError::Bad, out);
             return;
         }
+        c.beatMilliTokens = std::min<std::int64_t>(
+            BeatBurst * 1000LL, c.beatMilliTokens + std::max<std::int64_t>(0, now - c.lastBeat) * 1000 / BeatRefillMs);
+        c.lastBeat = std::max(c.lastBeat, now);
+        if (c.beatMilliTokens < 1000) {
+            fail(id, TCoordinationError::Busy, out);
+            return;
+        }
+        c.beatMilliTokens -= 1000;
         c.game.players = beat->players;
         c.game.free = beat->free;
         c.game.running = beat->running;
@@ -153,6 +161,7 @@ void TCoordinator::registerHost(TCoordinatorConnection id, TConnection& c, const
     c.gamePort = r.gamePort;
     c.isPublic = r.isPublic;
     c.game = r.game;
+    c.lastBeat = now;
     ++m_hostsOf[c.address];
     m_codes.insert(*code, id);
     m_kept.insert(*code, TKeptCode{key, 0, true});

@@ -83,6 +83,8 @@ private:
         std::uint16_t gamePort = 0;
         bool isPublic = false;
         std::optional<bool> direct; // unknown until the connect-back is done
+        std::int64_t beatMilliTokens = BeatBurst * 1000LL;
+        TCoordinatorTime lastBeat = 0;
         TListedGameInfo game;
         // A relay side's ticket.
         QByteArray ticket;

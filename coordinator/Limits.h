@@ -20,6 +20,12 @@ inline constexpr std::int64_t ConnectBackTimeoutMs = 3000;
 // long; after that it may be given to another host.
 inline constexpr std::int64_t CodeKeepMs = 10 * 60 * 1000;
 
+// Heartbeats of one host: one every HeartbeatIntervalMs, and one soon after each change of its
+// game (a lobby sends one when a player comes or goes); a burst of BeatBurst, then one each
+// BeatRefillMs. A host that sends faster is closed.
+inline constexpr std::int32_t BeatBurst = 10;
+inline constexpr std::int64_t BeatRefillMs = 1000;
+
 // Registrations from one address: a home has one or two hosts, a provider's shared address
 // (CGNAT) some dozens of homes.
 inline constexpr std::int32_t MaxHostsPerAddress = 64;

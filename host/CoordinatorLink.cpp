@@ -60,6 +60,11 @@ TCoordinatorLink::TCoordinatorLink(THost& host, std::function<TGameAnnouncement(
         if (m_socket && m_registered)
             m_socket->write(coordinationLine(heartbeat()));
     });
+    m_changedBeat.setSingleShot(true);
+    QObject::connect(&m_changedBeat, &QTimer::timeout, &m_changedBeat, [this] {
+        if (m_socket && m_registered)
+            m_socket->write(coordinationLine(heartbeat()));
+    });
     m_retry.setSingleShot(true);
     QObject::connect(&m_retry, &QTimer::timeout, &m_retry, [this] { connectNow(); });
 }
@@ -80,6 +85,12 @@ void TCoordinatorLink::start()
         return;
     }
     connectNow();
+}
+
+void TCoordinatorLink::gameChanged()
+{
+    if (m_registered && !m_changedBeat.isActive())
+        m_changedBeat.start(ChangedBeatMs);
 }
 
 QString TCoordinatorLink::code() const

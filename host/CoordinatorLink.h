@@ -41,6 +41,10 @@ public:
     // Told whenever the code changes (empty: none yet or none any more).
     void setCodeSink(std::function<void(const QString&)> sink) { m_codeSink = std::move(sink); }
     void start();
+    // The game has changed (a player came or went): a heartbeat goes soon, at most one each
+    // ChangedBeatMs, so that the coordinator's list is current.
+    void gameChanged();
+    static constexpr int ChangedBeatMs = 2000;
 
     // "K7M2-QX9P", or empty while there is none.
     QString code() const;
@@ -70,6 +74,7 @@ private:
     TLineReader m_reader;
     QTimer m_heartbeat;
     QTimer m_retry;
+    QTimer m_changedBeat;
     std::optional<TCodeClaim> m_claim;
     bool m_registered = false;
     std::optional<bool> m_direct;

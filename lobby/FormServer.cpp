@@ -5,6 +5,7 @@
 #include "client/sounds/EffectSounds.h"
 #include "host/FileRecorder.h"
 #include "lobby/FormRecordings.h"
+#include "lobby/InternetPanel.h"
 #include "lobby/LocalAddress.h"
 #include "model/Random.h"
 #include "toolkit/ClientSocket.h"
@@ -47,7 +48,8 @@ constexpr int ServerAddressTop = DesignClientHeight - 4;
 constexpr int GamesLabelTop = ServerAddressTop + 18;
 constexpr int GamesListTop = GamesLabelTop + 16;
 constexpr int GamesListHeight = 97;
-constexpr int ClientHeight = GamesListTop + GamesListHeight + 8;
+constexpr int InternetTop = GamesListTop + GamesListHeight + 8;
+constexpr int ClientHeight = InternetTop + TInternetPanel::PanelHeight;
 constexpr int ListLineHeight = 13;
 // Room beside an entry's text in the list, so that its last letter is not at the edge.
 constexpr int ListTextMargin = 6;
@@ -206,6 +208,9 @@ void TFormServer::createControls()
     B_Aufnahmen = named(new QPushButton(QStringLiteral("Aufnahmen"), this), "B_Aufnahmen");
     B_Aufnahmen->setGeometry(200, 184, 97, 25);
     B_Aufnahmen->setEnabled(!m_options.recordingsDir.isEmpty());
+
+    m_internet = new TInternetPanel(m_options.coordinator, m_options.isPublic, this);
+    m_internet->setGeometry(0, InternetTop, ClientWidth, TInternetPanel::PanelHeight);
 }
 
 void TFormServer::connectHandlers()
@@ -221,6 +226,10 @@ void TFormServer::connectHandlers()
     connect(LB_Spiele, &QListWidget::itemActivated, this, &TFormServer::LB_SpieleActivate);
     connect(&m_searchRefresh, &QTimer::timeout, this, &TFormServer::searchNow);
     connect(B_Aufnahmen, &QPushButton::clicked, this, &TFormServer::B_AufnahmenClick);
+    connect(m_internet, &TInternetPanel::joinRequested, this, [this](const QString& link) {
+        E_Address->setText(link);
+        B_ClientClick();
+    });
 }
 
 TGameMode TFormServer::gameMode() const
@@ -341,6 +350,7 @@ void TFormServer::FormClose()
     m_responder.reset();
     if (m_recordings != nullptr)
         m_recordings->close();
+    m_internet->hostStopping();
     m_host.reset();
 }
 
@@ -370,6 +380,8 @@ void TFormServer::B_ServerClick()
     // The host keeps the mode it started with.
     RG_Spielart->setEnabled(false);
     startAnswering();
+    const QString name = m_options.name.isEmpty() ? QHostInfo::localHostName() : m_options.name;
+    m_internet->hostStarted(*m_host, [this, name] { return announcementOf(*m_host, name); });
     OpenClientWindow();
 }
 
@@ -412,6 +424,7 @@ void TFormServer::OpenClientWindow()
     form->show();
     const QString address = E_Address->text();
     form->cs->setAddress(address);
+    form->cs->setCoordinator(m_internet->coordinator());
     form->cs->setPort(joinPort());
     form->cs->open();
     // Without an address the socket has reported "No address specified"; the window keeps
@@ -440,6 +453,8 @@ void TFormServer::closeEvent(QCloseEvent* event)
 
 void TFormServer::showClients(const QStringList& lines)
 {
+    if (m_internet != nullptr)
+        m_internet->gameChanged();
     LB_Connected->clear();
     const QFontMetrics metrics(LB_Connected->font());
     for (const QString& line : lines) {

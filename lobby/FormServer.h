@@ -33,6 +33,7 @@ class TFileRecorder;
 class TFormClient;
 class TFormRecordings;
 class TGameSearch;
+class TInternetPanel;
 class TPaintBox;
 
 struct TLobbyOptions {
@@ -64,6 +65,10 @@ struct TLobbyOptions {
     bool searchLan = false;
     // Further addresses asked at each refresh, on discoveryPort.
     QList<QHostAddress> searchTargets;
+    // Games on the internet: the coordinator that "Vermittlung:" starts with (empty: the one
+    // the settings remember) and whether this lobby's game is listed there.
+    QString coordinator;
+    bool isPublic = false;
     // Where the host keeps its last LobbyKeptGames games and "Aufnahmen" finds them; empty:
     // the host records nothing.
     QString recordingsDir;
@@ -103,6 +108,9 @@ public:
     // How often "Spiele im Netz" asks again, and how long a game that stopped answering stays.
     static constexpr int SearchRefreshMs = 2000;
     static constexpr int FoundGameLifetimeMs = 5000;
+    // Below the LAN's list: the coordinator, the invitation code and the games on the
+    // internet (lobby/InternetPanel.h).
+    TInternetPanel* internetPanel() const { return m_internet; }
     // Opens the list of the games this lobby's host recorded.
     QPushButton* B_Aufnahmen;
     TFormRecordings* recordingsForm() const { return m_recordings; }
@@ -159,6 +167,7 @@ private:
     std::unique_ptr<THost> m_host;
     std::unique_ptr<TDiscoveryResponder> m_responder;
     TGameSearch* m_search = nullptr;
+    TInternetPanel* m_internet = nullptr;
     QTimer m_searchRefresh;
     TFormRecordings* m_recordings = nullptr;
     QList<TFormClient*> m_clientForms;

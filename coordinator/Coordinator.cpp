@@ -431,7 +431,7 @@ void TCoordinator::setDeadline(TCoordinatorConnection id, TConnection& c, TCoord
 QByteArray TCoordinator::newTicket()
 {
     for (;;) {
-        const QByteArray ticket = hex(m_random(), 16) + hex(m_random(), 16);
+        QByteArray ticket = hex(m_random(), 16) + hex(m_random(), 16);
         if (!m_tickets.contains(ticket))
             return ticket;
     }

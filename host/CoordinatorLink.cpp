@@ -164,15 +164,12 @@ void TCoordinatorLink::lineArrived(const QByteArray& line)
         return;
     }
     if (const auto* given = std::get_if<TCodeGiven>(&*message)) {
-        const bool changed = !m_claim || m_claim->code != given->code;
         m_claim = TCodeClaim{given->code, given->key};
         m_registered = true;
         m_lastFailure.clear();
         m_heartbeat.start();
         say(QStringLiteral("Einladungscode: %1").arg(formatInvitationCode(given->code)));
-        if (m_codeSink && changed)
-            m_codeSink(formatInvitationCode(given->code));
-        else if (m_codeSink)
+        if (m_codeSink)
             m_codeSink(formatInvitationCode(given->code));
         return;
     }

@@ -89,6 +89,8 @@ TCoordinatorServer::TCoordinatorServer(QObject* parent) : QObject(parent), m_rul
     m_idleSweep.start();
     m_budgetRetry.setSingleShot(true);
     connect(&m_budgetRetry, &QTimer::timeout, this, &TCoordinatorServer::resumeBudgets);
+    m_closingExpiry.setSingleShot(true);
+    connect(&m_closingExpiry, &QTimer::timeout, this, &TCoordinatorServer::closeLingering);
     m_connectBackExpiry.setSingleShot(true);
     connect(&m_connectBackExpiry, &QTimer::timeout, this, &TCoordinatorServer::expireConnectBacks);
 }
@@ -144,11 +146,12 @@ void TCoordinatorServer::watch(TPeer& peer)
 {
     epoll_event event = {};
     event.data.u64 = peer.id;
+    // A side that is not read is not told of its peer's end either: that would wake the loop
+    // again and again until it reads. A hang-up or an error is always told.
     if (peer.role == TRole::ConnectBack)
         event.events = EPOLLOUT;
-    else {
-        event.events = (peer.readPaused ? 0u : EPOLLIN) | (peer.out.isEmpty() ? 0u : EPOLLOUT) | EPOLLRDHUP;
-    }
+    else
+        event.events = (peer.readPaused ? 0u : EPOLLIN | EPOLLRDHUP) | (peer.out.isEmpty() ? 0u : EPOLLOUT);
     if (::epoll_ctl(m_epoll, EPOLL_CTL_MOD, peer.fd, &event) != 0)
         ::epoll_ctl(m_epoll, EPOLL_CTL_ADD, peer.fd, &event);
 }
@@ -159,6 +162,7 @@ void TCoordinatorServer::events()
     const int n = ::epoll_wait(m_epoll, events, EventBurst, 0);
     for (int k = 0; k < n; ++k) {
         const TCoordinatorConnection id = events[k].data.u64;
+        const std::uint32_t what = events[k].events;
         auto it = m_peers.find(id);
         if (it == m_peers.end())
             continue;
@@ -173,13 +177,27 @@ void TCoordinatorServer::events()
             connectBackDone(id, error == 0);
             continue;
         }
-        if ((events[k].events & EPOLLOUT) != 0) {
+        const bool broken = (what & (EPOLLERR | EPOLLHUP)) != 0;
+        if (it->closeWhenSent) {
+            if (broken) {
+                ::close(it->fd);
+                m_peers.erase(it);
+            } else if ((what & EPOLLOUT) != 0) {
+                flush(*it);
+            }
+            continue;
+        }
+        if ((what & EPOLLOUT) != 0) {
             writable(*it);
             it = m_peers.find(id);
             if (it == m_peers.end())
                 continue;
         }
-        if ((events[k].events & (EPOLLIN | EPOLLRDHUP | EPOLLHUP | EPOLLERR)) != 0)
+        if (broken && it->role == TRole::Relay) {
+            endRelay(id);
+            continue;
+        }
+        if (broken || (what & (EPOLLIN | EPOLLRDHUP)) != 0)
             readable(*it);
     }
 }
@@ -332,11 +350,9 @@ void TCoordinatorServer::closePeer(TCoordinatorConnection id, bool tellRules)
         return;
     }
     if (!tellRules && !peer->out.isEmpty()) {
-        // The last line (an answer, an error) still goes out; the peer is not read any more.
-        peer->closeWhenSent = true;
-        peer->readPaused = true;
-        ::shutdown(peer->fd, SHUT_RD);
-        watch(*peer);
+        // The last line (an answer, an error) still goes out; the peer is not read any more,
+        // and one that does not take it is closed FirstLineMs later all the same.
+        lingerThenClose(*peer);
         return;
     }
     ::close(peer->fd);
@@ -437,13 +453,36 @@ void TCoordinatorServer::endRelay(TCoordinatorConnection sideId)
             ::close(peer->fd);
             m_peers.erase(peer);
         } else {
-            peer->closeWhenSent = true;
-            peer->readPaused = true;
-            watch(*peer);
+            lingerThenClose(*peer);
         }
     }
     --m_relayPairs;
     carryOut(m_rules.relayPairEnded(pairing, now()));
+}
+
+void TCoordinatorServer::lingerThenClose(TPeer& peer)
+{
+    peer.closeWhenSent = true;
+    peer.readPaused = true;
+    watch(peer);
+    m_closing.emplace_back(now() + FirstLineMs, peer.id);
+    if (!m_closingExpiry.isActive())
+        m_closingExpiry.start(static_cast<int>(FirstLineMs));
+}
+
+void TCoordinatorServer::closeLingering()
+{
+    const std::int64_t t = now();
+    while (!m_closing.empty() && m_closing.front().first <= t) {
+        const auto peer = m_peers.find(m_closing.front().second);
+        m_closing.pop_front();
+        if (peer == m_peers.end() || !peer->closeWhenSent)
+            continue;
+        ::close(peer->fd);
+        m_peers.erase(peer);
+    }
+    if (!m_closing.empty())
+        m_closingExpiry.start(static_cast<int>(std::max<std::int64_t>(1, m_closing.front().first - t)));
 }
 
 void TCoordinatorServer::resumeBudgets()

@@ -82,6 +82,8 @@ private:
     void expireConnectBacks();
     void startRelay(const TRelayPairing& pairing);
     void endRelay(TCoordinatorConnection side);
+    void lingerThenClose(TPeer& peer);
+    void closeLingering();
     void resumeBudgets();
     void sweepIdleRelays();
 
@@ -95,11 +97,15 @@ private:
     QTimer m_idleSweep;
     QTimer m_budgetRetry;
     QTimer m_connectBackExpiry;
+    QTimer m_closingExpiry;
     QElapsedTimer m_clock;
     QHash<TCoordinatorConnection, TPeer> m_peers;
     // Connect-backs by when they give up, oldest first (they all wait the same time).
     std::deque<std::pair<std::int64_t, TCoordinatorConnection>> m_connectBacks;
     QList<TCoordinatorConnection> m_budgetPaused;
+    // Connections closed by the coordinator whose last bytes are still on their way, by when
+    // they are closed regardless.
+    std::deque<std::pair<std::int64_t, TCoordinatorConnection>> m_closing;
     qsizetype m_relayPairs = 0;
     TCoordinatorConnection m_lastId = 0;
 };

@@ -98,6 +98,8 @@ int runLobby(int argc, char** argv, const TOptions& options)
     lobby.rejoinTimeS = options.rejoinTimeS;
     lobby.gameMode = options.gameMode;
     lobby.name = QString::fromLocal8Bit(options.name);
+    lobby.watchPort = options.watchPort;
+    lobby.maxSpectators = options.maxSpectators;
     lobby.searchLan = true;
     lobby.coordinator = QString::fromStdString(options.coordinator);
     lobby.isPublic = options.isPublic;

@@ -37,6 +37,8 @@ int main(int argc, char** argv)
         return runExport(argc, argv, options);
     case TRunMode::Coordinator:
         return runCoordinator(argc, argv, options);
+    case TRunMode::Watch:
+        return runWatch(argc, argv, options);
     }
     return 2;
 }

@@ -48,7 +48,7 @@ TBot::TBot(const TBotOptions& options, QObject* parent)
     // attempt to come back reports nothing and tells its own failure.
     connect(cs, &TClientSocket::connectFailed, this, [this](TConnectFailure failure) {
         if (!m_reconnect.isActive())
-            m_handler.connectFailed(connectFailedNotice(cs->target(), failure));
+            m_handler.connectFailed(connectFailedNotice(cs->target(), failure, cs->failureReason()));
     });
     connect(cs, &TClientSocket::connected, this, &TBot::connected);
     connect(cs, &TClientSocket::progress, this, [this](const QString& text) { emit logLine(text); });

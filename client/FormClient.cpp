@@ -414,7 +414,7 @@ void TFormClient::csConnectFailed(TConnectFailure failure)
     // An attempt to come back tells its own failure (client/Reconnect.h).
     if (m_closed || !B_NeuVerbinden->isHidden())
         return;
-    m_handler->connectFailed(connectFailedNotice(cs->target(), failure));
+    m_handler->connectFailed(connectFailedNotice(cs->target(), failure, cs->failureReason()));
 }
 
 void TFormClient::B_StartenClick()

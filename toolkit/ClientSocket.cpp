@@ -94,6 +94,7 @@ void TClientSocket::openByCode()
             this,
             [this, why] {
                 m_codeJoin.reset();
+                m_failureReason = why;
                 failConnecting(TConnectFailure::Other, why);
             },
             Qt::QueuedConnection);
@@ -130,6 +131,7 @@ void TClientSocket::open(TConnectErrors errors)
         return;
     m_connectErrors = errors;
     m_target = m_address;
+    m_failureReason.clear();
     if (parseCodeInvitation(m_address)) {
         openByCode();
         return;

@@ -63,6 +63,9 @@ public:
     // Where the last open went, "host:port" ("[::1]:5000"), or the address as typed when it
     // could not be read.
     QString target() const { return m_target; }
+    // Why the last join by an invitation code failed, in German ("Unbekannter
+    // Einladungscode"); empty after any other open.
+    QString failureReason() const { return m_failureReason; }
 
     // How a failure to connect is told: reported, or only by connectFailed (an attempt to
     // come back, whose failures the status line tells).
@@ -111,6 +114,7 @@ private:
     QString m_address;
     QString m_coordinator;
     QString m_target;
+    QString m_failureReason;
     std::unique_ptr<TCodeJoin> m_codeJoin;
     std::uint16_t m_port = DefaultPort;
     bool m_connected = false;

@@ -256,6 +256,8 @@ TEST_F(Internet, AnUnknownCodeAndAStoppedHostAreToldInGerman)
     EXPECT_EQ(unknown.exitCode(), 1);
     EXPECT_TRUE(unknown.errorOutput().contains(QStringLiteral("Unbekannter Einladungscode")))
         << unknown.errorOutput().toStdString();
+    EXPECT_TRUE(unknown.lines().contains(QStringLiteral("Keine Verbindung zu ZZZZ-ZZZZ: Unbekannter Einladungscode.")))
+        << unknown.output().toStdString();
 
     ASSERT_TRUE(m_hostA->sendSignal(SIGTERM));
     ASSERT_TRUE(m_hostA->waitFinished());

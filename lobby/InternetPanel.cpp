@@ -20,6 +20,8 @@ namespace {
 constexpr const char* CoordinatorSetting = "internet/coordinator";
 constexpr const char* PublicSetting = "internet/public";
 
+const QString ListTip = QStringLiteral("Die öffentlichen Spiele der Vermittlung; ein Doppelklick tritt bei");
+
 template <typename T>
 T* named(T* widget, const char* name)
 {
@@ -63,6 +65,15 @@ TInternetPanel::TInternetPanel(const QString& coordinator, bool isPublic, QWidge
     Label6->move(8, 52);
     LB_Internet = named(new QListWidget(this), "LB_Internet");
     LB_Internet->setGeometry(8, 68, 289, 97);
+    const QString coordinatorTip =
+        QStringLiteral("Die Vermittlung für Spiele im Internet (HOST oder HOST:PORT); leer: keine");
+    Label5->setToolTip(coordinatorTip);
+    E_Vermittlung->setToolTip(coordinatorTip);
+    CB_Oeffentlich->setToolTip(QStringLiteral("Das Spiel dieses Servers in der Liste der Vermittlung zeigen"));
+    L_Einladungscode->setToolTip(QStringLiteral("Mit diesem Code treten andere über die Vermittlung bei"));
+    B_EinladungKopieren->setToolTip(QStringLiteral("Den Einladungslink in die Zwischenablage kopieren"));
+    Label6->setToolTip(ListTip);
+    LB_Internet->setToolTip(ListTip);
 
     connect(E_Vermittlung, &QLineEdit::editingFinished, this, [this] {
         QSettings().setValue(QLatin1String(CoordinatorSetting), E_Vermittlung->text().trimmed());
@@ -136,10 +147,10 @@ void TInternetPanel::askNow()
     m_list->ask(where, [this, where](const QList<TListedGame>& games, const QString& failure) {
         LB_Internet->clear();
         if (!failure.isEmpty()) {
-            LB_Internet->setToolTip(failure);
+            LB_Internet->setToolTip(ListTip + QStringLiteral(" (") + failure + QLatin1Char(')'));
             return;
         }
-        LB_Internet->setToolTip(QString());
+        LB_Internet->setToolTip(ListTip);
         const std::optional<THostAndPort> at = parseHostAndPort(where, DefaultCoordinatorPort);
         for (const TListedGame& listed : games) {
             auto* item = new QListWidgetItem(listedText(listed), LB_Internet);

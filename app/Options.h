@@ -8,6 +8,7 @@
 #include "host/TurnTime.h"
 #include "model/Spiel.h"
 #include "host/Limits.h"
+#include "protocol/CoordinatorPort.h"
 #include "protocol/Rejoin.h"
 #include "toolkit/DefaultPort.h"
 
@@ -23,7 +24,7 @@ namespace krachberg {
 inline constexpr std::int32_t DefaultListTimeoutS = 2;
 inline constexpr std::int32_t MaxListTimeoutS = 60;
 
-enum class TRunMode { Lobby, Server, Bot, List, Help, Version, Replay, Export, Watch };
+enum class TRunMode { Lobby, Server, Bot, List, Help, Version, Replay, Export, Watch, Coordinator };
 
 // The computer player of the command line tries to come back after a lost connection, as a
 // player window does, unless --reconnect 0 says otherwise.
@@ -51,6 +52,9 @@ struct TOptions {
     // Finding games on the LAN.
     std::string name;                          // --name NAME (hosting); empty: the host name
     std::int32_t listTimeoutS = DefaultListTimeoutS; // --timeout SECONDS (--list)
+    // Games on the internet.
+    std::string coordinator;                   // --coordinator HOST[:PORT] (hosting, bot, --list)
+    bool isPublic = false;                     // --public (hosting): listed on the coordinator
     // Recorded games.
     std::string recordDir;                     // --record DIR (dedicated host); empty: off
     std::int32_t recordKeep = DefaultRecordKeep;           // --record-keep N: the newest N games stay

@@ -16,8 +16,9 @@ int runBot(int argc, char** argv, const TOptions& options)
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Krachberg"));
 
-    // The port and the seed are the command line's for every mode.
+    // The port, the seed and the coordinator are the command line's for every mode.
     TBotOptions botOptions = options.bot;
+    botOptions.coordinator = QString::fromStdString(options.coordinator);
     botOptions.port = options.port;
     botOptions.seed = options.seed ? *options.seed : std::random_device{}();
 

@@ -13,7 +13,10 @@ namespace krachberg {
 // What a computer player is told: by `krachberg --bot` (app/Options.h) or the lobby's
 // "Computer".
 struct TBotOptions {
+    // The host's address, or an invitation code or its link (toolkit/ClientSocket.h).
     QString address;
+    // Where a bare code is looked up: "HOST" or "HOST:PORT"; empty for none.
+    QString coordinator;
     std::uint16_t port = DefaultPort;
     QString nick = QString::fromUtf8(DefaultBotNick.data(), qsizetype(DefaultBotNick.size()));
     std::int32_t level = DefaultBotLevel;

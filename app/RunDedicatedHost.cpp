@@ -117,6 +117,20 @@ quint16 listenForSpectators(TSpectatorServer& spectators, const TOptions& option
     return spectators.isListening() ? spectators.port() : 0;
 }
 
+// With --coordinator the game also gets an invitation code for players on the internet;
+// whatever the coordinator says, the host plays on in the LAN. Null without it.
+std::unique_ptr<TCoordinatorLink> linkToCoordinator(THost& host, const QString& name, const TOptions& options)
+{
+    if (options.coordinator.empty())
+        return nullptr;
+    auto link = std::make_unique<TCoordinatorLink>(
+        host, [&host, &name] { return announcementOf(host, name); }, QString::fromStdString(options.coordinator),
+        options.isPublic);
+    link->setStatusSink([](const QString& line) { printLine(stdout, line); });
+    link->start();
+    return link;
+}
+
 } // namespace
 
 int runDedicatedHost(int argc, char** argv, const TOptions& options)
@@ -174,16 +188,7 @@ int runDedicatedHost(int argc, char** argv, const TOptions& options)
     else
         printLine(stdout, QStringLiteral("cannot answer searches on UDP port %1: %2").arg(DiscoveryPort).arg(why));
 
-    // With --coordinator the game also gets an invitation code for players on the internet;
-    // whatever the coordinator says, the host plays on in the LAN.
-    std::unique_ptr<TCoordinatorLink> link;
-    if (!options.coordinator.empty()) {
-        link = std::make_unique<TCoordinatorLink>(
-            host, [&host, &name] { return announcementOf(host, name); }, QString::fromStdString(options.coordinator),
-            options.isPublic);
-        link->setStatusSink([](const QString& line) { printLine(stdout, line); });
-        link->start();
-    }
+    std::unique_ptr<TCoordinatorLink> link = linkToCoordinator(host, name, options);
 
     const int status = QCoreApplication::exec();
     link.reset();

@@ -197,17 +197,18 @@ void TSession::cameBack(std::int32_t id)
 
 void TSession::absentLeaveAfterGame()
 {
-    // Taken first: the leaves may end the game again, which finds nobody gone then.
-    const std::map<std::int32_t, TSessionTime> absent = std::exchange(m_absent, {});
-    for (const auto& [id, deadline] : absent)
-        leave(id, true);
-    // No gun waits any more, so nobody is let in beyond the ten to take one back.
+    // No gun waits any more, so nobody stays beyond the ten to take one back; first, so that
+    // the leaves below count only players.
     std::vector<std::int32_t> returners;
     for (std::int32_t k = 1; k <= m_clients.Count; ++k)
         if (!isSlotNumber(m_clients.Items[k].PlayerNo))
             returners.push_back(m_clients.Items[k].Id);
     for (const std::int32_t id : returners)
         turnAwayReturner(id);
+    // Taken first: the leaves may end the game again, which finds nobody gone then.
+    const std::map<std::int32_t, TSessionTime> absent = std::exchange(m_absent, {});
+    for (const auto& [id, deadline] : absent)
+        leave(id, true);
 }
 
 bool TSession::roomToReturn() const

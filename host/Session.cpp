@@ -174,10 +174,11 @@ TSessionOutput TSession::connectionOpened(TConnectionId connection, const QStrin
     const std::int32_t slot = m_spiel.AddPlayer();
     if (m_gameRunning && slot != -1)
         m_spiel.Players[slot].Damage = OutDamage;
-    // With every slot taken, a waiting player's place still lets her come back.
+    // With every slot taken, a waiting player's place still lets her come back. A free slot
+    // has its entry whoever else waits beyond the ten to come back.
     const bool toReturn = slot == -1 && roomToReturn();
-    const std::int32_t id =
-        m_clients.Add(localAddress, QString(), connection, slot, toReturn ? m_clients.Count + 1 : ClientCapacity);
+    const std::int32_t room = slot != -1 ? ClientCapacity + ReturnCapacity : toReturn ? m_clients.Count + 1 : 0;
+    const std::int32_t id = m_clients.Add(localAddress, QString(), connection, slot, room);
     const std::int32_t welcome = !m_gameRunning ? HostCode::Welcome : HostCode::WelcomeRunning;
     const QString from = peerAddress.isEmpty() ? localAddress : peerAddress;
     send(connection, hostMessage(welcome, welcomePayload(id, id != -1 && toReturn ? returnWelcomeSlot(from) : slot)));

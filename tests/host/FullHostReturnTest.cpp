@@ -189,6 +189,23 @@ TEST_F(FullHostReturnTest, TheEleventhEntryNeverLetsASecondNewcomerStay)
     }
 }
 
+// A player leaves while a newcomer waits in Ben's place: the slot that went free is a
+// newcomer's as on any host with room, beside the one waiting beyond the ten.
+TEST_F(FullHostReturnTest, ASlotFreedMeanwhileTakesTheNextNewcomer)
+{
+    QByteArray welcome;
+    auto waiting = arrive(StrangersAddress, welcome);
+    m_players[3]->send(playerMessage(m_players[3]->Prefix, PlayerCode::Leave, "Bye"));
+    ASSERT_FALSE(game().Players[4].Active);
+    auto newcomer = arrive(QStringLiteral("203.0.113.6"), welcome);
+    const std::int32_t id = m_session.clients().idOf(newcomer->connection());
+    EXPECT_EQ(welcome, hostMessage(HostCode::WelcomeRunning, welcomePayload(id, 4)));
+    EXPECT_EQ(m_session.clients().PlayerOf(id), 4);
+    EXPECT_TRUE(game().Players[4].Active);
+    EXPECT_EQ(m_session.clients().Count, ClientCapacity + 1);
+    EXPECT_TRUE(newcomer->isConnected());
+}
+
 // Everybody there leaves while a newcomer waits in Ben's place: the game ends, no gun waits
 // any more, and the newcomer is turned away too, with no state before that.
 TEST_F(FullHostReturnTest, TheEndOfTheGameTurnsAWaitingNewcomerAway)

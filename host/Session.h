@@ -154,6 +154,9 @@ public:
     bool isHosting() const { return m_listening; }
     // True while one more client can register: hosting, and the registry has room.
     bool slotFree() const;
+    // True while, with every slot taken, a player gone for now may still come back: one
+    // connection more may register, to take that gun back.
+    bool placeToReturn() const { return m_listening && roomToReturn(); }
     // True while this host's own lobby may open one more player window: the registry has room.
     bool mayOpenPlayerWindow() const;
 

@@ -177,9 +177,13 @@ TEST_F(FullHostReturnTest, AStrangerInTheWaitingPlaceGetsTheFullHostsAnswer)
 // stay to answer.
 TEST_F(FullHostReturnTest, TheEleventhEntryNeverLetsASecondNewcomerStay)
 {
+    // What a relay asks before it brings a player in.
+    EXPECT_FALSE(m_session.slotFree());
+    EXPECT_TRUE(m_session.placeToReturn());
     QByteArray welcome;
     auto first = arrive(StrangersAddress, welcome);
     ASSERT_GT(m_session.clients().idOf(first->connection()), 0);
+    EXPECT_FALSE(m_session.placeToReturn());
     for (const QString& address : {QStringLiteral("203.0.113.6"), addressOf(1)}) {
         SCOPED_TRACE(address.toStdString());
         auto second = arrive(address, welcome);

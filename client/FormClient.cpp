@@ -3,7 +3,7 @@
 #include "client/ButtonPictures.h"
 #include "client/FlightAnimation.h"
 #include "client/LabeledEdit.h"
-#include "client/Reconnect.h"
+#include "model/Replay.h"
 #include "model/Spiel.h"
 #include "toolkit/ClientSocket.h"
 #include "toolkit/ErrorReport.h"
@@ -20,7 +20,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSettings>
 #include <QSlider>
@@ -30,6 +29,9 @@
 #include <QTextCursor>
 
 #include <algorithm>
+#include <limits>
+#include <type_traits>
+#include <variant>
 
 namespace krachberg {
 
@@ -44,34 +46,14 @@ constexpr int StatusBarHeight = 24;
 constexpr int ChatTextMargin = 1;
 // About sixty frames a second: the shell moves smoothly, and a frame costs little.
 constexpr int FrameIntervalMs = 16;
-// The last seconds of the own turn tick.
-constexpr int TickingSeconds = 10;
-constexpr int MsPerSecond = 1000;
 constexpr int MaxVolume = 100;
 constexpr int DefaultVolume = 70;
-
-// The host's announcement of its turn clock at each start, as it writes it.
-const QRegularExpression& turnTimeAnnouncement()
-{
-    static const QRegularExpression announcement(
-        QStringLiteral("^Krachberg: Jeder Zug hat (\\d+) Sekunden?\\. Wer länger braucht, wird übersprungen\\.$"));
-    return announcement;
-}
 
 QString secondsLeftText(int seconds)
 {
     if (seconds == 1)
         return QStringLiteral("Noch 1 Sekunde");
     return QStringLiteral("Noch %1 Sekunden").arg(seconds);
-}
-
-// Some gun took damage on the way from one state to the other.
-bool damageRose(const TSpiel& before, const TSpiel& after)
-{
-    for (std::int32_t j = 1; j <= SlotCount; ++j)
-        if (after.Players[j].Damage > before.Players[j].Damage)
-            return true;
-    return false;
 }
 
 QColor toQColor(TColor colour)
@@ -150,6 +132,12 @@ QSlider* trackBar(int maximum, int position, QWidget* parent)
 bool isEnter(const QKeyEvent* key)
 {
     return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+}
+
+// A timer's interval until `at`: never below 0, never beyond what a timer takes.
+int intervalUntil(std::int64_t at, std::int64_t now)
+{
+    return static_cast<int>(std::clamp<std::int64_t>(at - now, 0, std::numeric_limits<int>::max()));
 }
 
 } // namespace
@@ -298,8 +286,8 @@ void TFormClient::connectHandlers()
     connect(tb_lautstaerke, &QSlider::valueChanged, this, &TFormClient::tb_lautstaerkeChange);
     m_frameTimer.setInterval(FrameIntervalMs);
     connect(&m_frameTimer, &QTimer::timeout, this, &TFormClient::animationFrame);
-    m_countdownTimer.setInterval(MsPerSecond);
-    connect(&m_countdownTimer, &QTimer::timeout, this, &TFormClient::turnSecondPassed);
+    m_sessionTimer.setSingleShot(true);
+    connect(&m_sessionTimer, &QTimer::timeout, this, &TFormClient::timerDue);
 }
 
 void TFormClient::loadSettings()
@@ -323,24 +311,22 @@ void TFormClient::placeControls()
 
 void TFormClient::FormCreate()
 {
-    m_handler = std::make_unique<TClientHandler>(static_cast<TClientView&>(*this), Anzeige);
-    m_reconnect = std::make_unique<TReconnect>(
-        *cs, [this](const QString& text) { setStatusText(text); }, [] {});
+    m_session = TPlayerSession(Anzeige);
+    m_session.setNickName(windowTitle());
 }
 
 void TFormClient::setReconnectTiming(std::int32_t intervalMs, std::int32_t windowMs)
 {
-    m_reconnect->setTiming(intervalMs, windowMs);
+    m_session.setReconnectPlan({.intervalMs = intervalMs, .windowMs = windowMs, .giveUpWhenRefused = false});
 }
 
 void TFormClient::FormClose()
 {
-    m_reconnect->stop();
     stopAnimation();
-    stopCountdown();
-    m_handler->leave();
+    apply(m_session.leave(now()));
     // The connection that ends now is the player's own doing, not a lost host.
     m_closed = true;
+    m_sessionTimer.stop();
     cs->close();
 }
 
@@ -348,8 +334,7 @@ void TFormClient::FormResize()
 {
     placeControls();
     stopAnimation();
-    if (m_handler)
-        m_handler->draw();
+    m_session.draw();
 }
 
 bool TFormClient::FormKeyDown(QObject* target, QKeyEvent* event)
@@ -375,67 +360,64 @@ void TFormClient::csRead(const QByteArray& bytes)
 {
     if (m_closed)
         return;
-    m_handler->read(bytes);
+    apply(m_session.read(bytes, now()));
 }
 
 void TFormClient::csDisconnect()
 {
     if (m_closed)
         return;
-    m_handler->hostLost();
-    // A full host would only be full again.
-    if (m_handler->isGameFull())
-        return;
-    B_NeuVerbinden->show();
-    m_reconnect->begin();
+    apply(m_session.connectionLost(cs->target(), now()));
 }
 
 // The first connection, or one that comes back: the host's welcome follows on it.
 void TFormClient::csConnect()
 {
-    if (m_closed || !m_handler->isHostLost())
+    if (m_closed)
         return;
-    m_reconnect->stop();
-    B_NeuVerbinden->hide();
-    m_handler->connectionOpened();
+    apply(m_session.connectionOpened(now()));
 }
 
 void TFormClient::B_NeuVerbindenClick()
 {
     if (m_closed || cs->isConnected())
         return;
-    m_reconnect->tryNow();
+    apply(m_session.reconnectNow(cs->target(), now()));
 }
 
 void TFormClient::csConnectFailed(TConnectFailure failure)
 {
-    // An attempt to come back tells its own failure (client/Reconnect.h).
-    if (m_closed || !B_NeuVerbinden->isHidden())
+    if (m_closed)
         return;
-    m_handler->connectFailed(connectFailedNotice(cs->target(), failure));
+    apply(m_session.connectFailed(cs->target(), failure, now()));
+}
+
+void TFormClient::timerDue()
+{
+    if (m_closed)
+        return;
+    apply(m_session.timePassed(now()));
 }
 
 void TFormClient::B_StartenClick()
 {
-    runHandler([this] { m_handler->start(); });
+    apply(m_session.start(now()));
 }
 
 void TFormClient::B_FeuernClick()
 {
-    m_firing = true;
-    runHandler([this] { m_handler->fire(E_Winkel->text(), E_Speed->text()); });
-    m_firing = false;
+    apply(m_session.fire(E_Winkel->text(), E_Speed->text(), now()));
 }
 
 void TFormClient::B_RefreshClick()
 {
     stopAnimation();
-    m_handler->draw();
+    m_session.draw();
 }
 
 void TFormClient::BitBtn1Click()
 {
-    runHandler([this] { m_handler->chat(E_Chat->text()); });
+    apply(m_session.chat(E_Chat->text(), now()));
 }
 
 void TFormClient::tb_winkelChange()
@@ -451,13 +433,13 @@ void TFormClient::tb_speedChange()
 void TFormClient::E_WinkelChange()
 {
     stopAnimation();
-    runHandler([this] { m_handler->drawPreview(E_Winkel->text(), E_Speed->text()); });
+    runHandler([this] { m_session.drawPreview(E_Winkel->text(), E_Speed->text()); });
 }
 
 void TFormClient::E_SpeedChange()
 {
     stopAnimation();
-    runHandler([this] { m_handler->drawPreview(E_Winkel->text(), E_Speed->text()); });
+    runHandler([this] { m_session.drawPreview(E_Winkel->text(), E_Speed->text()); });
 }
 
 void TFormClient::CB_FlugClick()
@@ -485,37 +467,36 @@ void TFormClient::play(TSound sound)
 // A state that the last shot leads to is shown by its flight, unless the player turned that
 // off. The own shot is flown at once; when the host's state of that very shot arrives while it
 // flies, the flight goes on and ends on the host's state. Any other state ends a flight at once.
-bool TFormClient::showChange(const TSpiel& before)
+void TFormClient::showState(const player::TStateChanged& change)
 {
-    const TSpiel& after = m_handler->Spiel();
+    const TSpiel& after = change.after;
     if (m_animation && m_animationOwn && m_animation->shot() == after.LastShot &&
         isReplayOf(m_animation->before(), after))
-        return true;
+        return;
     stopAnimation();
-    if (!isReplayOf(before, after))
-        return false;
-    const bool hits = damageRose(before, after);
-    if (!CB_Flug->isChecked()) {
+    if (change.flight && !CB_Flug->isChecked()) {
         play(TSound::Explosion);
-        if (hits)
+        if (change.flight->hits)
             play(TSound::Hit);
-        return false;
     }
-    m_animation = std::make_unique<TFlightAnimation>(*Anzeige, before, after.LastShot, m_handler->PlayerNo());
-    m_animationOwn = m_firing;
-    m_animationHits = hits;
+    if (!change.flight || !CB_Flug->isChecked()) {
+        after.Draw(m_session.PlayerNo());
+        return;
+    }
+    m_animation = std::make_unique<TFlightAnimation>(*Anzeige, change.before, change.flight->shot, m_session.PlayerNo());
+    m_animationOwn = change.flight->own;
+    m_animationHits = change.flight->hits;
     m_exploded = false;
-    m_animationStartMs = m_nowMs();
+    m_animationStartMs = now();
     play(TSound::Shot);
     m_frameTimer.start();
-    return true;
 }
 
 void TFormClient::animationFrame()
 {
     if (!m_animation)
         return;
-    const TFlightAnimation::TPhase phase = m_animation->frameAt(m_nowMs() - m_animationStartMs);
+    const TFlightAnimation::TPhase phase = m_animation->frameAt(now() - m_animationStartMs);
     if (phase != TFlightAnimation::TPhase::Flight && !m_exploded) {
         m_exploded = true;
         play(TSound::Explosion);
@@ -525,7 +506,7 @@ void TFormClient::animationFrame()
     if (phase != TFlightAnimation::TPhase::Done)
         return;
     stopAnimation();
-    m_handler->draw();
+    m_session.draw();
 }
 
 void TFormClient::stopAnimation()
@@ -534,86 +515,81 @@ void TFormClient::stopAnimation()
     m_animation.reset();
 }
 
-// A turn is new when the move before did not give one. The desktop shows an inactive window
-// to the player, and a running turn clock counts down.
-void TFormClient::nextMove()
+// The desktop shows an inactive window to the player whose turn has come.
+void TFormClient::ownTurn()
 {
-    const bool onTurn = m_handler->State() == TPlayState::MayFire;
-    const bool newTurn = onTurn && !m_onTurn;
-    m_onTurn = onTurn;
-    if (!onTurn) {
-        stopCountdown();
+    if (isActiveWindow())
+        return;
+    QApplication::alert(this);
+    emit attentionRequested();
+}
+
+void TFormClient::showCountdown(std::int32_t secondsLeft)
+{
+    if (secondsLeft <= 0) {
+        L_Countdown->hide();
         return;
     }
-    if (!newTurn)
-        return;
-    play(TSound::OwnTurn);
-    if (!isActiveWindow()) {
-        QApplication::alert(this);
-        emit attentionRequested();
-    }
-    if (m_turnLimitS > 0 && m_handler->Spiel().GameMode == TGameMode::TakeTurns)
-        startCountdown(m_turnLimitS);
-}
-
-void TFormClient::gameOver()
-{
-    m_onTurn = false;
-    stopCountdown();
-    play(TSound::GameOver);
-}
-
-// The host announces its clock right after the state that starts a game, so the first player
-// learns the limit when the turn is already on.
-void TFormClient::takeAnnouncement(const QString& line)
-{
-    const QRegularExpressionMatch match = turnTimeAnnouncement().match(line);
-    if (!match.hasMatch())
-        return;
-    m_turnLimitS = match.captured(1).toInt();
-    if (m_onTurn && m_turnSecondsLeft == 0 && m_handler->Spiel().GameMode == TGameMode::TakeTurns)
-        startCountdown(m_turnLimitS);
-}
-
-void TFormClient::startCountdown(int seconds)
-{
-    if (seconds <= 0)
-        return;
-    m_turnSecondsLeft = seconds;
-    m_countdownTimer.start();
-    showCountdown();
-}
-
-void TFormClient::stopCountdown()
-{
-    m_countdownTimer.stop();
-    m_turnSecondsLeft = 0;
-    L_Countdown->hide();
-}
-
-void TFormClient::turnSecondPassed()
-{
-    if (m_turnSecondsLeft <= 0)
-        return;
-    --m_turnSecondsLeft;
-    if (m_turnSecondsLeft == 0) {
-        stopCountdown();
-        return;
-    }
-    showCountdown();
-}
-
-void TFormClient::showCountdown()
-{
-    L_Countdown->setText(secondsLeftText(m_turnSecondsLeft));
+    L_Countdown->setText(secondsLeftText(secondsLeft));
     L_Countdown->show();
-    if (m_turnSecondsLeft <= TickingSeconds)
-        play(TSound::Tick);
+}
+
+void TFormClient::apply(const TPlayerOutput& output)
+{
+    for (const player::TEffect& effect : output.effects)
+        carryOut(effect);
+    if (m_closed || !output.wakeUp) {
+        m_sessionTimer.stop();
+        return;
+    }
+    m_sessionTimer.start(intervalUntil(*output.wakeUp, now()));
+}
+
+void TFormClient::carryOut(const player::TEffect& effect)
+{
+    using namespace player;
+    // Each kind of effect has its line; a kind the window has no use for does nothing.
+    const auto visit = [this](const auto& e) {
+        using T = std::decay_t<decltype(e)>;
+        if constexpr (std::is_same_v<T, TSend>)
+            cs->send(e.message);
+        else if constexpr (std::is_same_v<T, TShowStart>)
+            B_Starten->setVisible(e.visible);
+        else if constexpr (std::is_same_v<T, TShowAiming>)
+            showAiming(e.visible);
+        else if constexpr (std::is_same_v<T, TStatus>)
+            setStatusText(e.text);
+        else if constexpr (std::is_same_v<T, TChatLine>)
+            appendChatLine(e.line);
+        else if constexpr (std::is_same_v<T, TStateChanged>)
+            showState(e);
+        else if constexpr (std::is_same_v<T, TPlaySound>)
+            play(e.sound);
+        else if constexpr (std::is_same_v<T, TNewOwnTurn>)
+            ownTurn();
+        else if constexpr (std::is_same_v<T, TCountdown>)
+            showCountdown(e.secondsLeft);
+        else if constexpr (std::is_same_v<T, TShowReconnect>)
+            B_NeuVerbinden->setVisible(e.visible);
+        else if constexpr (std::is_same_v<T, TConnect>) {
+            // An attempt still under way makes room for the new one.
+            if (cs->isConnecting())
+                cs->close();
+            cs->open(TClientSocket::TConnectErrors::Quiet);
+        } else if constexpr (std::is_same_v<T, TNoReturn>) {
+            if (cs->isConnecting())
+                cs->close();
+        } else if constexpr (std::is_same_v<T, TClose>)
+            cs->close();
+        else if constexpr (std::is_same_v<T, TError>)
+            reportError(e.text);
+    };
+    std::visit(visit, effect);
 }
 
 void TFormClient::Label1DblClick()
 {
-    m_handler->toggleFullPath();
+    m_session.toggleFullPath();
 }
 
 bool TFormClient::eventFilter(QObject* watched, QEvent* event)
@@ -633,6 +609,14 @@ void TFormClient::keyPressEvent(QKeyEvent* event)
         QWidget::keyPressEvent(event);
 }
 
+// The caption is the nick name.
+void TFormClient::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowTitleChange)
+        m_session.setNickName(windowTitle());
+}
+
 void TFormClient::closeEvent(QCloseEvent* event)
 {
     if (!m_closed)
@@ -646,18 +630,8 @@ void TFormClient::resizeEvent(QResizeEvent* event)
     FormResize();
 }
 
-void TFormClient::showStart(bool visible)
-{
-    B_Starten->setVisible(visible);
-}
-
 void TFormClient::showAiming(bool visible)
 {
-    // The own shot is on its way, or the turn has gone: the clock no longer counts for us.
-    if (!visible) {
-        m_onTurn = false;
-        stopCountdown();
-    }
     B_Feuern->setVisible(visible);
     E_Winkel->setVisible(visible);
     E_Speed->setVisible(visible);
@@ -682,18 +656,6 @@ void TFormClient::appendChatLine(const QString& line)
     end.insertText(line);
     ++m_chatLines;
     M_Chat->verticalScrollBar()->setValue(M_Chat->verticalScrollBar()->maximum());
-    play(TSound::Chat);
-    takeAnnouncement(line);
-}
-
-QString TFormClient::nickName() const
-{
-    return windowTitle();
-}
-
-void TFormClient::send(const QByteArray& message)
-{
-    cs->send(message);
 }
 
 } // namespace krachberg

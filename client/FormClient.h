@@ -1,6 +1,6 @@
 #pragma once
 
-#include "client/ClientHandler.h"
+#include "client/PlayerSession.h"
 #include "client/Sound.h"
 
 #include <QElapsedTimer>
@@ -27,23 +27,23 @@ class TClientSocket;
 class TFlightAnimation;
 class TLabeledEdit;
 class TPaintBox;
-class TReconnect;
 
 // The player window: the battlefield above, a panel with aiming, start, refresh and chat
 // below, the status bar along the bottom. It lives on the host's messages through its own
 // connection cs; the lobby that opens it sets cs's address (and port), opens it and then puts
 // the nick name into the caption. When the connection to the host is lost, the window offers
-// "Neu verbinden" and tries to come back by itself (client/Reconnect.h), to the same address
-// and port with the same nick name.
-class TFormClient : public QWidget, private TClientView {
+// "Neu verbinden" and tries to come back by itself, to the same address and port with the same
+// nick name. The window decides nothing: it hands what the host sends, what the player does and
+// the time to its player session (client/PlayerSession.h) and shows what that returns; its
+// one timer wakes the session when it asks to be woken.
+class TFormClient : public QWidget {
     Q_OBJECT
 
 public:
     explicit TFormClient(QWidget* parent = nullptr);
     ~TFormClient() override;
 
-    const TClientHandler& handler() const { return *m_handler; }
-    const TReconnect& reconnect() const { return *m_reconnect; }
+    const TPlayerSession& session() const { return m_session; }
     // How often and for how long it tries to come back; tests try faster.
     void setReconnectTiming(std::int32_t intervalMs, std::int32_t windowMs);
 
@@ -52,17 +52,13 @@ public:
     void setSoundSink(TSoundSink* sink) { m_sound = sink; }
     // The flight being shown, or null.
     TFlightAnimation* flightAnimation() const { return m_animation.get(); }
-    // The seconds the host's turn clock leaves of the own turn, or 0 while it counts none.
-    int turnSecondsLeft() const { return m_turnSecondsLeft; }
-    // The host's turn time as its announcement told it, 0 while none was told.
-    int turnLimit() const { return m_turnLimitS; }
-    // The countdown's second has passed; its timer calls this.
-    void turnSecondPassed();
+    // The session's wake-up has come; its timer calls this.
+    void timerDue();
     // The animation's next frame; its timer calls this.
     void animationFrame();
-    // The clock the flights are timed by, in milliseconds from any fixed point; a steady
-    // clock unless a test hands in its own.
-    void setAnimationClock(std::function<std::int64_t()> nowMs) { m_nowMs = std::move(nowMs); }
+    // The clock the window runs by (the flights, the countdown, coming back), in milliseconds
+    // from any fixed point; a steady clock unless a test hands in its own.
+    void setClock(std::function<std::int64_t()> nowMs) { m_nowMs = std::move(nowMs); }
 
     // The setting's keys; their values are kept between runs.
     static constexpr const char* FlightSetting = "player/flight";
@@ -102,6 +98,7 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -141,23 +138,20 @@ private:
     // Ends the flight being shown, without drawing anything.
     void stopAnimation();
     void play(TSound sound);
-    void startCountdown(int seconds);
-    void stopCountdown();
-    void showCountdown();
-    void takeAnnouncement(const QString& line);
 
-    bool showChange(const TSpiel& before) override;
-    void nextMove() override;
-    void gameOver() override;
-    void showStart(bool visible) override;
-    void showAiming(bool visible) override;
-    void setStatusText(const QString& text) override;
-    void appendChatLine(const QString& line) override;
-    QString nickName() const override;
-    void send(const QByteArray& message) override;
+    // Carries out what the session returned, and sets the timer for its wake-up.
+    void apply(const TPlayerOutput& output);
+    void carryOut(const player::TEffect& effect);
+    void showState(const player::TStateChanged& change);
+    void showCountdown(std::int32_t secondsLeft);
+    void ownTurn();
+    void showAiming(bool visible);
+    void setStatusText(const QString& text);
+    void appendChatLine(const QString& line);
+    std::int64_t now() const { return m_nowMs(); }
 
-    std::unique_ptr<TClientHandler> m_handler;
-    std::unique_ptr<TReconnect> m_reconnect;
+    TPlayerSession m_session;
+    QTimer m_sessionTimer;
     TSoundSink* m_sound = nullptr;
     std::unique_ptr<TFlightAnimation> m_animation;
     QTimer m_frameTimer;
@@ -167,15 +161,8 @@ private:
     std::int64_t m_animationStartMs = 0;
     // The shot being shown is the player's own; it damages a gun; its explosion has sounded.
     bool m_animationOwn = false;
-    // The own shot is being fired: the change that comes now is its flight.
-    bool m_firing = false;
     bool m_animationHits = false;
     bool m_exploded = false;
-    // The last next move let this player fire.
-    bool m_onTurn = false;
-    int m_turnLimitS = 0;
-    int m_turnSecondsLeft = 0;
-    QTimer m_countdownTimer;
     bool m_closed = false;
     // The chat lines relayed so far; the first may be empty and still be a line.
     int m_chatLines = 0;

@@ -80,7 +80,7 @@ TFormReplay::TFormReplay(TRecording recording, const QString& name, QWidget* par
     M_Chat->document()->setDocumentMargin(1);
 
     placeControls();
-    m_handler = std::make_unique<TClientHandler>(static_cast<TClientView&>(*this), Anzeige);
+    m_session = TPlayerSession(Anzeige);
     m_steps = m_timeline.steps(0, m_timeline.messageCount() - 1, false);
 
     connect(B_Pause, &QPushButton::clicked, this, &TFormReplay::B_PauseClick);
@@ -109,8 +109,7 @@ void TFormReplay::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     placeControls();
-    if (m_handler)
-        m_handler->draw();
+    m_session.draw();
 }
 
 void TFormReplay::B_PauseClick()
@@ -167,7 +166,22 @@ void TFormReplay::perform(const TReplayStep& step)
         return;
     }
     const QByteArray& message = m_timeline.recording().messages[step.message].message;
-    runHandler([&] { m_handler->handleMessage(message); });
+    // A recording plays at its own pace; the session's clock does not matter here.
+    showOutput(m_session.handleMessage(message, 0));
+}
+
+void TFormReplay::showOutput(const TPlayerOutput& output)
+{
+    for (const player::TEffect& effect : output.effects) {
+        if (const auto* status = std::get_if<player::TStatus>(&effect))
+            setStatusText(status->text);
+        else if (const auto* chat = std::get_if<player::TChatLine>(&effect))
+            appendChatLine(chat->line);
+        else if (const auto* state = std::get_if<player::TStateChanged>(&effect))
+            state->after.Draw(m_session.PlayerNo());
+        else if (const auto* error = std::get_if<player::TError>(&effect))
+            reportError(error->text);
+    }
 }
 
 void TFormReplay::plan()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "client/ClientHandler.h"
+#include "client/PlayerSession.h"
 #include "client/ReplayTimeline.h"
 
 #include <QTimer>
@@ -24,20 +24,20 @@ class TPaintBox;
 inline constexpr std::int32_t ReplayStatePauseMs = 500;
 
 // The replay window: a recorded game as a player window shows it to a spectator, a player
-// without a slot of its own. The recorded messages go through the player's own message
-// handling (client/ClientHandler.h) at the pace they were recorded at, so the battlefield, the
+// without a slot of its own. The recorded messages go through the player's own session
+// (client/PlayerSession.h) at the pace they were recorded at, so the battlefield, the
 // status texts and the chat lines are those of the game; before each state that a shot
 // brought, the shell's flight is drawn step by step over the state it was fired on. Below the
 // battlefield: "Pause" (then "Weiter"), the speed (×1, ×2, ×4) and "Nächster Schuss", which
 // shows everything up to the state after the next shot at once.
-class TFormReplay : public QWidget, private TClientView {
+class TFormReplay : public QWidget {
     Q_OBJECT
 
 public:
     TFormReplay(TRecording recording, const QString& name, QWidget* parent = nullptr);
     ~TFormReplay() override;
 
-    const TClientHandler& handler() const { return *m_handler; }
+    const TPlayerSession& session() const { return m_session; }
     const TReplayTimeline& timeline() const { return m_timeline; }
     // Steps shown so far, and all there are.
     std::size_t position() const { return m_next; }
@@ -70,17 +70,16 @@ private:
     // The recorded time until the next step after the one just shown.
     std::int32_t waitAfter(std::size_t shown) const;
 
-    void showStart(bool) override {}
-    void showAiming(bool) override {}
-    void setStatusText(const QString& text) override;
-    void appendChatLine(const QString& line) override;
-    QString nickName() const override { return {}; }
-    void send(const QByteArray&) override {}
+    // Shows what the session made of a message: the status, chat lines and states; a
+    // spectator sends nothing and hears nothing.
+    void showOutput(const TPlayerOutput& output);
+    void setStatusText(const QString& text);
+    void appendChatLine(const QString& line);
 
     TReplayTimeline m_timeline;
     std::vector<TReplayStep> m_steps;
     std::size_t m_next = 0;
-    std::unique_ptr<TClientHandler> m_handler;
+    TPlayerSession m_session;
     QTimer m_timer;
     bool m_paused = false;
     std::int32_t m_speed = 1;

@@ -8,6 +8,7 @@
 #include "toolkit/ClientSocket.h"
 #include "toolkit/ErrorReport.h"
 #include "toolkit/Fonts.h"
+#include "toolkit/Named.h"
 #include "toolkit/PaintBox.h"
 
 #include <QApplication>
@@ -20,13 +21,11 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QSettings>
 #include <QSlider>
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyleOptionSlider>
-#include <QTextCursor>
 
 #include <algorithm>
 #include <limits>
@@ -37,13 +36,6 @@ namespace krachberg {
 
 namespace {
 
-constexpr int ClientWidth = 458;
-constexpr int ClientHeight = 443;
-constexpr int PanelHeight = 147;
-constexpr int StatusBarHeight = 24;
-// The chat memo's margin around its text: with Qt's 4 pixels only three lines fit into the
-// design's 57 pixels, with 1 there are four.
-constexpr int ChatTextMargin = 1;
 // About sixty frames a second: the shell moves smoothly, and a frame costs little.
 constexpr int FrameIntervalMs = 16;
 constexpr int MaxVolume = 100;
@@ -54,18 +46,6 @@ QString secondsLeftText(int seconds)
     if (seconds == 1)
         return QStringLiteral("Noch 1 Sekunde");
     return QStringLiteral("Noch %1 Sekunden").arg(seconds);
-}
-
-QColor toQColor(TColor colour)
-{
-    return QColor(colour.R, colour.G, colour.B);
-}
-
-template <typename Widget>
-Widget* named(Widget* widget, const char* name)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
 }
 
 QPushButton* pictureButton(const QString& caption, const QPixmap& picture, QWidget* parent)
@@ -142,16 +122,10 @@ int intervalUntil(std::int64_t at, std::int64_t now)
 
 } // namespace
 
-TFormClient::TFormClient(QWidget* parent) : QWidget(parent, Qt::Window)
+TFormClient::TFormClient(QWidget* parent) : TPlayerFrame(parent)
 {
     setWindowTitle(QStringLiteral("----------------------"));
-    setFont(msSansSerifFont());
-    QPalette sky = palette();
-    sky.setColor(QPalette::Window, toQColor(clSkyBlue));
-    setPalette(sky);
-    setAutoFillBackground(true);
     move(500, 110);
-    resize(ClientWidth, ClientHeight);
 
     m_steadyClock.start();
     m_nowMs = [this] { return m_steadyClock.elapsed(); };
@@ -167,20 +141,6 @@ TFormClient::~TFormClient() = default;
 void TFormClient::createControls()
 {
     cs = named(new TClientSocket(this), "cs");
-
-    sb = named(new QStatusBar(this), "sb");
-
-    Anzeige = named(new TPaintBox(this), "Anzeige");
-    Anzeige->setFont(arialFont());
-    Anzeige->setBackgroundColour(clSkyBlue);
-
-    Panel1 = named(new QFrame(this), "Panel1");
-    Panel1->setFrameStyle(QFrame::Box | QFrame::Plain);
-    Panel1->setLineWidth(1);
-    QPalette face = Panel1->palette();
-    face.setColor(QPalette::Window, style()->standardPalette().color(QPalette::Button));
-    Panel1->setPalette(face);
-    Panel1->setAutoFillBackground(true);
 
     E_Winkel = named(new TLabeledEdit(QStringLiteral("Winkel:"), Panel1), "E_Winkel");
     E_Winkel->editLabel()->setObjectName(QStringLiteral("E_WinkelLabel"));
@@ -210,10 +170,7 @@ void TFormClient::createControls()
     E_Chat = named(new QLineEdit(Panel1), "E_Chat");
     E_Chat->setGeometry(80, 61, 369, 19);
 
-    M_Chat = named(new QPlainTextEdit(Panel1), "M_Chat");
     M_Chat->setGeometry(8, 83, 441, 57);
-    M_Chat->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    M_Chat->document()->setDocumentMargin(ChatTextMargin);
 
     BitBtn1 = named(pictureButton(QStringLiteral("Send"), sendPicture(), Panel1), "BitBtn1");
     BitBtn1->setGeometry(0, 49, 73, 32);
@@ -298,15 +255,9 @@ void TFormClient::loadSettings()
     tb_lautstaerke->setValue(std::clamp(settings.value(QLatin1String(VolumeSetting), DefaultVolume).toInt(), 0, MaxVolume));
 }
 
-// Anzeige takes what the panel and the status bar leave; the panel keeps to the bottom,
-// above the status bar.
 void TFormClient::placeControls()
 {
-    const int w = width();
-    const int h = height();
-    sb->setGeometry(0, h - StatusBarHeight, w, StatusBarHeight);
-    Panel1->setGeometry(0, h - StatusBarHeight - PanelHeight, w, PanelHeight);
-    Anzeige->setGeometry(0, 0, w, std::max(0, h - StatusBarHeight - PanelHeight));
+    placeFrame();
 }
 
 void TFormClient::FormCreate()
@@ -637,25 +588,6 @@ void TFormClient::showAiming(bool visible)
     E_Speed->setVisible(visible);
     tb_winkel->setVisible(visible);
     tb_speed->setVisible(visible);
-}
-
-void TFormClient::setStatusText(const QString& text)
-{
-    sb->showMessage(text);
-}
-
-// Each chat line is a line of its own, the newest last, with no line break after it: the memo
-// then shows as many of the latest lines as fit, the newest at the bottom. Text the player
-// typed into the memo stays on its own line above the new one.
-void TFormClient::appendChatLine(const QString& line)
-{
-    QTextCursor end(M_Chat->document());
-    end.movePosition(QTextCursor::End);
-    if (m_chatLines > 0 || !M_Chat->document()->isEmpty())
-        end.insertBlock();
-    end.insertText(line);
-    ++m_chatLines;
-    M_Chat->verticalScrollBar()->setValue(M_Chat->verticalScrollBar()->maximum());
 }
 
 } // namespace krachberg

@@ -1,32 +1,28 @@
 #pragma once
 
+#include "client/PlayerFrame.h"
 #include "client/PlayerSession.h"
 #include "client/Sound.h"
 
 #include <QElapsedTimer>
 #include <QTimer>
-#include <QWidget>
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 
 class QCheckBox;
-class QFrame;
 class QKeyEvent;
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
 class QPushButton;
 class QSlider;
-class QStatusBar;
 
 namespace krachberg {
 
 class TClientSocket;
 class TFlightAnimation;
 class TLabeledEdit;
-class TPaintBox;
 
 // The player window: the battlefield above, a panel with aiming, start, refresh and chat
 // below, the status bar along the bottom. It lives on the host's messages through its own
@@ -36,7 +32,7 @@ class TPaintBox;
 // nick name. The window decides nothing: it hands what the host sends, what the player does and
 // the time to its player session (client/PlayerSession.h) and shows what that returns; its
 // one timer wakes the session when it asks to be woken.
-class TFormClient : public QWidget {
+class TFormClient : public TPlayerFrame {
     Q_OBJECT
 
 public:
@@ -68,9 +64,6 @@ public:
     // The controls, named as the players' manual and the lobby know them; each one's Qt
     // object name is its name.
     TClientSocket* cs;
-    QStatusBar* sb;
-    TPaintBox* Anzeige;
-    QFrame* Panel1;
     TLabeledEdit* E_Winkel;
     TLabeledEdit* E_Speed;
     QSlider* tb_winkel;
@@ -79,7 +72,6 @@ public:
     QPushButton* B_Feuern;
     QPushButton* B_Refresh;
     QLineEdit* E_Chat;
-    QPlainTextEdit* M_Chat;
     QPushButton* BitBtn1;
     QLabel* Label1;
     // "Neu verbinden": shown while the connection to the host is lost, in the place of Start.
@@ -146,8 +138,6 @@ private:
     void showCountdown(std::int32_t secondsLeft);
     void ownTurn();
     void showAiming(bool visible);
-    void setStatusText(const QString& text);
-    void appendChatLine(const QString& line);
     std::int64_t now() const { return m_nowMs(); }
 
     TPlayerSession m_session;
@@ -164,8 +154,6 @@ private:
     bool m_animationHits = false;
     bool m_exploded = false;
     bool m_closed = false;
-    // The chat lines relayed so far; the first may be empty and still be a line.
-    int m_chatLines = 0;
 };
 
 } // namespace krachberg

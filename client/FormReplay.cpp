@@ -1,7 +1,7 @@
 #include "client/FormReplay.h"
 
 #include "toolkit/ErrorReport.h"
-#include "toolkit/Fonts.h"
+#include "toolkit/Named.h"
 #include "toolkit/PaintBox.h"
 
 #include <QFrame>
@@ -17,22 +17,11 @@ namespace krachberg {
 
 namespace {
 
-constexpr int ClientWidth = 458;
-constexpr int ClientHeight = 443;
-constexpr int PanelHeight = 147;
-constexpr int StatusBarHeight = 24;
 // The fastest of the speeds; each click doubles up to it, then starts again at 1.
 constexpr std::int32_t MaxSpeed = 4;
 // A recorded pause longer than this (players away from their game) is cut to it: the watcher
 // came for the shots.
 constexpr std::int64_t MaxWaitMs = 60 * 1000;
-
-template <typename Widget>
-Widget* named(Widget* widget, const char* name)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
 
 QString speedCaption(std::int32_t speed)
 {
@@ -42,29 +31,10 @@ QString speedCaption(std::int32_t speed)
 } // namespace
 
 TFormReplay::TFormReplay(TRecording recording, const QString& name, QWidget* parent)
-    : QWidget(parent, Qt::Window), m_timeline(std::move(recording))
+    : TPlayerFrame(parent), m_timeline(std::move(recording))
 {
     setAttribute(Qt::WA_DeleteOnClose, parent != nullptr);
     setWindowTitle(QStringLiteral("Aufnahme: %1").arg(name));
-    setFont(msSansSerifFont());
-    QPalette sky = palette();
-    sky.setColor(QPalette::Window, QColor(clSkyBlue.R, clSkyBlue.G, clSkyBlue.B));
-    setPalette(sky);
-    setAutoFillBackground(true);
-    resize(ClientWidth, ClientHeight);
-
-    sb = named(new QStatusBar(this), "sb");
-    Anzeige = named(new TPaintBox(this), "Anzeige");
-    Anzeige->setFont(arialFont());
-    Anzeige->setBackgroundColour(clSkyBlue);
-
-    Panel1 = named(new QFrame(this), "Panel1");
-    Panel1->setFrameStyle(QFrame::Box | QFrame::Plain);
-    Panel1->setLineWidth(1);
-    QPalette face = Panel1->palette();
-    face.setColor(QPalette::Window, palette().color(QPalette::Button));
-    Panel1->setPalette(face);
-    Panel1->setAutoFillBackground(true);
 
     B_Pause = named(new QPushButton(QStringLiteral("Pause"), Panel1), "B_Pause");
     B_Pause->setGeometry(8, 8, 81, 33);
@@ -73,13 +43,10 @@ TFormReplay::TFormReplay(TRecording recording, const QString& name, QWidget* par
     B_NaechsterSchuss = named(new QPushButton(QStringLiteral("Nächster Schuss"), Panel1), "B_NaechsterSchuss");
     B_NaechsterSchuss->setGeometry(160, 8, 121, 33);
 
-    M_Chat = named(new QPlainTextEdit(Panel1), "M_Chat");
     M_Chat->setGeometry(8, 49, 441, 91);
     M_Chat->setReadOnly(true);
-    M_Chat->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    M_Chat->document()->setDocumentMargin(1);
 
-    placeControls();
+    placeFrame();
     m_session = TPlayerSession(Anzeige);
     m_steps = m_timeline.steps(0, m_timeline.messageCount() - 1, false);
 
@@ -96,19 +63,10 @@ TFormReplay::TFormReplay(TRecording recording, const QString& name, QWidget* par
 
 TFormReplay::~TFormReplay() = default;
 
-void TFormReplay::placeControls()
-{
-    const int w = width();
-    const int h = height();
-    sb->setGeometry(0, h - StatusBarHeight, w, StatusBarHeight);
-    Panel1->setGeometry(0, h - StatusBarHeight - PanelHeight, w, PanelHeight);
-    Anzeige->setGeometry(0, 0, w, std::max(0, h - StatusBarHeight - PanelHeight));
-}
-
 void TFormReplay::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    placeControls();
+    placeFrame();
     m_session.draw();
 }
 
@@ -219,22 +177,6 @@ void TFormReplay::showControls()
     B_Tempo->setText(speedCaption(m_speed));
     B_Pause->setEnabled(!isFinished());
     B_NaechsterSchuss->setEnabled(!isFinished());
-}
-
-void TFormReplay::setStatusText(const QString& text)
-{
-    sb->showMessage(text);
-}
-
-void TFormReplay::appendChatLine(const QString& line)
-{
-    QTextCursor end(M_Chat->document());
-    end.movePosition(QTextCursor::End);
-    if (m_chatLines > 0 || !M_Chat->document()->isEmpty())
-        end.insertBlock();
-    end.insertText(line);
-    ++m_chatLines;
-    M_Chat->verticalScrollBar()->setValue(M_Chat->verticalScrollBar()->maximum());
 }
 
 } // namespace krachberg

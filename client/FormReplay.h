@@ -1,23 +1,18 @@
 #pragma once
 
+#include "client/PlayerFrame.h"
 #include "client/PlayerSession.h"
 #include "client/ReplayTimeline.h"
 
 #include <QTimer>
-#include <QWidget>
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
-class QFrame;
-class QPlainTextEdit;
 class QPushButton;
-class QStatusBar;
 
 namespace krachberg {
-
-class TPaintBox;
 
 // A state stays at least so long in the replay window (at normal speed) before the next flight
 // starts, also where the players fired faster than that.
@@ -30,7 +25,7 @@ inline constexpr std::int32_t ReplayStatePauseMs = 500;
 // brought, the shell's flight is drawn step by step over the state it was fired on. Below the
 // battlefield: "Pause" (then "Weiter"), the speed (×1, ×2, ×4) and "Nächster Schuss", which
 // shows everything up to the state after the next shot at once.
-class TFormReplay : public QWidget {
+class TFormReplay : public TPlayerFrame {
     Q_OBJECT
 
 public:
@@ -46,19 +41,14 @@ public:
     bool isPaused() const { return m_paused; }
     std::int32_t speed() const { return m_speed; }
 
-    QStatusBar* sb;
-    TPaintBox* Anzeige;
-    QFrame* Panel1;
     QPushButton* B_Pause;
     QPushButton* B_Tempo;
     QPushButton* B_NaechsterSchuss;
-    QPlainTextEdit* M_Chat;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void placeControls();
     void B_PauseClick();
     void B_TempoClick();
     void B_NaechsterSchussClick();
@@ -73,8 +63,6 @@ private:
     // Shows what the session made of a message: the status, chat lines and states; a
     // spectator sends nothing and hears nothing.
     void showOutput(const TPlayerOutput& output);
-    void setStatusText(const QString& text);
-    void appendChatLine(const QString& line);
 
     TReplayTimeline m_timeline;
     std::vector<TReplayStep> m_steps;
@@ -83,7 +71,6 @@ private:
     QTimer m_timer;
     bool m_paused = false;
     std::int32_t m_speed = 1;
-    int m_chatLines = 0;
 };
 
 } // namespace krachberg

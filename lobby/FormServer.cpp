@@ -10,6 +10,7 @@
 #include "toolkit/ClientSocket.h"
 #include "toolkit/ErrorReport.h"
 #include "toolkit/Fonts.h"
+#include "toolkit/Named.h"
 #include "toolkit/GameSearch.h"
 #include "toolkit/HostAndPort.h"
 #include "toolkit/PaintBox.h"
@@ -57,13 +58,6 @@ constexpr int ListTextMargin = 6;
 constexpr QPoint FirstClientPlace(500, 110);
 constexpr QPoint NextClientOffset(30, 30);
 constexpr int ClientPlaces = 8;
-
-template <typename Widget>
-Widget* named(Widget* widget, const char* name)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
 
 QLabel* label(const char* name, const QString& caption, int left, int top, QWidget* parent)
 {

@@ -86,16 +86,14 @@ TPlayerOutput TPlayerSession::read(QByteArrayView bytes, TPlayerTime now)
     TStep step(now);
     for (const QByteArray& message : m_framer.take(bytes))
         step.run([&] { handle(step, message); });
-    step.output.wakeUp = wakeUp();
-    return std::move(step.output);
+    return finish(step);
 }
 
 TPlayerOutput TPlayerSession::handleMessage(QByteArrayView message, TPlayerTime now)
 {
     TStep step(now);
     step.run([&] { handle(step, message); });
-    step.output.wakeUp = wakeUp();
-    return std::move(step.output);
+    return finish(step);
 }
 
 void TPlayerSession::handle(TStep& step, QByteArrayView message)
@@ -185,17 +183,17 @@ void TPlayerSession::welcome(TStep& step, std::int32_t code, QByteArrayView payl
 // A state that the last shot leads to comes with its flight.
 void TPlayerSession::takeState(TStep& step, QByteArrayView payload)
 {
-    TSpiel before = m_spiel;
+    const TSpiel before = m_spiel;
     m_spiel.StateFromString(std::string_view(payload.data(), static_cast<std::size_t>(payload.size())));
-    changed(step, std::move(before), false);
+    changed(step, before, false);
 }
 
-void TPlayerSession::changed(TStep& step, TSpiel before, bool own) const
+void TPlayerSession::changed(TStep& step, const TSpiel& before, bool own) const
 {
-    TStateChanged change{std::move(before), m_spiel, std::nullopt};
+    TStateChanged change{before, m_spiel, std::nullopt};
     if (isReplayOf(change.before, m_spiel))
         change.flight = TFlight{m_spiel.LastShot, own, damageRose(change.before, m_spiel)};
-    step.add(std::move(change));
+    step.add(change);
 }
 
 void TPlayerSession::nextMove(TStep& step, QByteArrayView payload)
@@ -350,8 +348,7 @@ TPlayerOutput TPlayerSession::start(TPlayerTime now)
 {
     TStep step(now);
     startRequest(step);
-    step.output.wakeUp = wakeUp();
-    return std::move(step.output);
+    return finish(step);
 }
 
 void TPlayerSession::startRequest(TStep& step)
@@ -366,8 +363,7 @@ TPlayerOutput TPlayerSession::fire(const QString& angleText, const QString& spee
 {
     TStep step(now);
     step.run([&] { fireShot(step, angleText, speedText); });
-    step.output.wakeUp = wakeUp();
-    return std::move(step.output);
+    return finish(step);
 }
 
 void TPlayerSession::fireShot(TStep& step, const QString& angleText, const QString& speedText)
@@ -384,17 +380,16 @@ void TPlayerSession::fireShot(TStep& step, const QString& angleText, const QStri
     const std::int32_t angleValue = StrToInt(angle);
     if (!hasOwnSlot())
         return;
-    TSpiel before = m_spiel;
+    const TSpiel before = m_spiel;
     m_spiel.Fire(MakeShot(m_playerNo, angleValue, speedValue, m_spiel.Wind));
-    changed(step, std::move(before), true);
+    changed(step, before, true);
 }
 
 TPlayerOutput TPlayerSession::chat(const QString& text, TPlayerTime now)
 {
     TStep step(now);
     send(step, PlayerCode::Chat, toWire(m_nick) + ": " + toWire(text));
-    step.output.wakeUp = wakeUp();
-    return std::move(step.output);
+    return finish(step);
 }
 
 TPlayerOutput TPlayerSession::leave(TPlayerTime now)
@@ -405,8 +400,7 @@ TPlayerOutput TPlayerSession::leave(TPlayerTime now)
     stopCountdown(step);
     send(step, PlayerCode::Leave, "Bye");
     m_left = true;
-    step.output.wakeUp = wakeUp();
-    return std::move(step.output);
+    return finish(step);
 }
 
 // ---- the connection
@@ -417,7 +411,7 @@ TPlayerOutput TPlayerSession::connectionLost(const QString& target, TPlayerTime 
     stopAutoWaits();
     if (m_left) {
         step.add(TNoReturn{});
-        return std::move(step.output);
+        return finish(step);
     }
     lost(step);
     // A full host would only be full again.
@@ -425,8 +419,7 @@ TPlayerOutput TPlayerSession::connectionLost(const QString& target, TPlayerTime 
         step.add(TNoReturn{});
     else
         beginReconnect(step, target);
-    step.output.wakeUp = wakeUp();
-    return std::move(step.output);
+    return finish(step);
 }
 
 void TPlayerSession::lost(TStep& step)
@@ -446,7 +439,7 @@ TPlayerOutput TPlayerSession::connectionOpened(TPlayerTime now)
 {
     TStep step(now);
     if (m_left || !m_hostLost)
-        return std::move(step.output);
+        return finish(step);
     stopReconnect();
     if (m_comingBack) {
         m_comingBack = false;
@@ -457,15 +450,14 @@ TPlayerOutput TPlayerSession::connectionOpened(TPlayerTime now)
     m_framer = THostMessageFramer();
     m_prefix.clear();
     m_state = TPlayState::Idle;
-    step.output.wakeUp = wakeUp();
-    return std::move(step.output);
+    return finish(step);
 }
 
 TPlayerOutput TPlayerSession::connectFailed(const QString& target, TConnectFailure failure, TPlayerTime now)
 {
     TStep step(now);
     if (m_left)
-        return std::move(step.output);
+        return finish(step);
     if (m_comingBack) {
         attemptFailed(step, failure == TConnectFailure::Refused);
     } else {
@@ -475,21 +467,19 @@ TPlayerOutput TPlayerSession::connectFailed(const QString& target, TConnectFailu
         step.add(TShowStart{false});
         step.add(TStatus{connectFailedNotice(target, failure)});
     }
-    step.output.wakeUp = wakeUp();
-    return std::move(step.output);
+    return finish(step);
 }
 
 TPlayerOutput TPlayerSession::reconnectNow(const QString& target, TPlayerTime now)
 {
     TStep step(now);
     if (m_left || !m_hostLost)
-        return std::move(step.output);
+        return finish(step);
     m_target = target;
     m_reconnecting = true;
     m_windowStart = now;
     attempt(step);
-    step.output.wakeUp = wakeUp();
-    return std::move(step.output);
+    return finish(step);
 }
 
 // The first attempt after one interval, the last one before the window from now is over.
@@ -567,6 +557,13 @@ TPlayerOutput TPlayerSession::timePassed(TPlayerTime now)
         m_startAt.reset();
         autoStart(step);
     }
+    return finish(step);
+}
+
+// Every call's output names the next wake-up, also where it changed nothing: an owner sets its
+// timer from each.
+TPlayerOutput TPlayerSession::finish(TStep& step) const
+{
     step.output.wakeUp = wakeUp();
     return std::move(step.output);
 }

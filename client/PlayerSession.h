@@ -295,7 +295,7 @@ private:
     void handle(TStep& step, QByteArrayView message);
     void welcome(TStep& step, std::int32_t code, QByteArrayView payload);
     void takeState(TStep& step, QByteArrayView payload);
-    void changed(TStep& step, TSpiel before, bool own) const;
+    void changed(TStep& step, const TSpiel& before, bool own) const;
     void nextMove(TStep& step, QByteArrayView payload);
     void gameOver(TStep& step, QByteArrayView payload);
     void send(TStep& step, std::int32_t code, const QByteArray& payload);
@@ -328,6 +328,7 @@ private:
     void autoStart(TStep& step);
     void autoLeave(TStep& step);
     void stopAutoWaits();
+    TPlayerOutput finish(TStep& step) const;
     std::optional<TPlayerTime> wakeUp() const;
 
     TSpiel m_spiel;

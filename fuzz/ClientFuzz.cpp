@@ -60,9 +60,19 @@ bool hasOwnGun(const TPlayerSession& session)
 }
 
 // What the player sends carries the welcome's prefix, and a start or a shot names the slot
-// the welcome gave.
-void checkSent(QByteArrayView message, const TPlayerSession& session)
+// the welcome gave. A read may hold several welcomes, so what it sends (the answers to them,
+// a farewell) is checked for its form only; every other call sends with the session as it is
+// afterwards.
+void checkSent(QByteArrayView message, const TPlayerSession& session, bool fromRead)
 {
+    if (fromRead) {
+        const QByteArray nick = "-" + codeText(PlayerCode::NickName) + ":Fuzz";
+        const QByteArray nickRunning = "-" + codeText(PlayerCode::NickNameRunning) + ":Fuzz";
+        const QByteArray farewell = "-" + codeText(PlayerCode::Leave) + ":Bye";
+        FUZZ_CHECK(message.endsWith(nick) || message.endsWith(nickRunning) || message.endsWith(farewell));
+        return;
+    }
+    FUZZ_CHECK(!session.isGameFull());
     FUZZ_CHECK(message.startsWith(session.Prefix()));
     const QByteArrayView rest = message.sliced(session.Prefix().size());
     FUZZ_CHECK(rest.size() >= 4 && rest[3] == ':');
@@ -91,13 +101,12 @@ struct TFuzzPlayer {
 
     // After its wake-up the session asks for a later one: an owner whose timer came at once
     // again would never get on.
-    void take(const TPlayerOutput& output, bool woken = false)
+    void take(const TPlayerOutput& output, bool woken = false, bool fromRead = false)
     {
         for (const player::TEffect& effect : output.effects) {
             if (const auto* send = std::get_if<player::TSend>(&effect)) {
                 FUZZ_CHECK(connected);
-                FUZZ_CHECK(!session.isGameFull());
-                checkSent(send->message, session);
+                checkSent(send->message, session, fromRead);
             } else if (const auto* start = std::get_if<player::TShowStart>(&effect)) {
                 startShown = start->visible;
             } else if (const auto* aiming = std::get_if<player::TShowAiming>(&effect)) {
@@ -132,7 +141,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::uint8_t step = data[at++];
         if (step < LongestRead) {
             const std::size_t length = std::min<std::size_t>(step, size - at);
-            p.take(p.session.read(QByteArrayView(reinterpret_cast<const char*>(data + at), static_cast<qsizetype>(length)), p.now));
+            const QByteArrayView bytes(reinterpret_cast<const char*>(data + at), static_cast<qsizetype>(length));
+            p.take(p.session.read(bytes, p.now), false, true);
             at += length;
         } else if (step == Lost) {
             p.connected = false;

@@ -94,6 +94,8 @@ TEST_F(PlayerSessionTest, TheOwnTurnCountsDownTheAnnouncedTimeSecondBySecond)
     move(m_game);
     EXPECT_EQ(m_player.countdown, 12);
     EXPECT_EQ(m_player.wakeUp, 1000);
+    m_player.connectionOpened();
+    EXPECT_EQ(m_player.wakeUp, 1000) << "a call that changes nothing still names the wake-up";
 
     m_player.sounds.clear();
     m_player.passTime(999);

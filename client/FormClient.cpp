@@ -183,7 +183,24 @@ void TFormClient::createControls()
     Label1->setGeometry(0, 0, 33, 25);
     Label1->raise();
 
-    // In the panel's free corner right of the speed bar.
+    createSettingControls();
+
+    B_Feuern->hide();
+    E_Winkel->hide();
+    E_Speed->hide();
+    tb_winkel->hide();
+    tb_speed->hide();
+    chainTabOrder();
+
+    // The window sees every key before the control that has the focus.
+    for (QWidget* child : findChildren<QWidget*>())
+        child->installEventFilter(this);
+}
+
+// In the panel's free corner right of the speed bar: the flight, the sound and its volume;
+// in the status line the countdown.
+void TFormClient::createSettingControls()
+{
     CB_Flug = named(new QCheckBox(QStringLiteral("Flug"), Panel1), "CB_Flug");
     CB_Flug->setGeometry(381, 1, 75, 16);
     CB_Flug->setToolTip(QStringLiteral("Den Flug jedes Schusses zeigen"));
@@ -198,13 +215,10 @@ void TFormClient::createControls()
     L_Countdown = named(new QLabel(sb), "L_Countdown");
     sb->addPermanentWidget(L_Countdown);
     L_Countdown->hide();
+}
 
-    B_Feuern->hide();
-    E_Winkel->hide();
-    E_Speed->hide();
-    tb_winkel->hide();
-    tb_speed->hide();
-
+void TFormClient::chainTabOrder()
+{
     setTabOrder(E_Winkel, E_Speed);
     setTabOrder(E_Speed, tb_winkel);
     setTabOrder(tb_winkel, tb_speed);
@@ -217,10 +231,6 @@ void TFormClient::createControls()
     setTabOrder(BitBtn1, CB_Flug);
     setTabOrder(CB_Flug, CB_Ton);
     setTabOrder(CB_Ton, tb_lautstaerke);
-
-    // The window sees every key before the control that has the focus.
-    for (QWidget* child : findChildren<QWidget*>())
-        child->installEventFilter(this);
 }
 
 void TFormClient::connectHandlers()

@@ -97,6 +97,8 @@ protected:
 
 private:
     void createControls();
+    void createSettingControls();
+    void chainTabOrder();
     void connectHandlers();
     void placeControls();
 

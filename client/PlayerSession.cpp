@@ -109,24 +109,11 @@ void TPlayerSession::handle(TStep& step, QByteArrayView message)
         step.add(TNotice{m.code == HostCode::WelcomeRunning ? TEvent::WelcomedRunning : TEvent::Welcomed});
         return;
     case HostCode::WaitForPlayers:
-        step.add(TShowStart{false});
-        showAiming(step, false);
-        step.add(TStatus{QStringLiteral("Warten auf Mitspieler...")});
-        takeState(step, m.payload);
-        m_inGame = false;
-        stopAutoWaits();
+        waitForPlayers(step, m.payload);
         step.add(TNotice{TEvent::WaitingForPlayers});
         return;
     case HostCode::InviteToStart:
-        step.add(TStatus{QStringLiteral("Bitte starten Sie das Spiel")});
-        step.add(TShowStart{true});
-        showAiming(step, false);
-        takeState(step, m.payload);
-        m_fireAt.reset();
-        m_shotPending = false;
-        m_inGame = false;
-        if (!m_startSent)
-            autoInvited(step);
+        invitedToStart(step, m.payload);
         step.add(TNotice{TEvent::InvitedToStart});
         return;
     case HostCode::StartedBy:
@@ -178,6 +165,29 @@ void TPlayerSession::welcome(TStep& step, std::int32_t code, QByteArrayView payl
     step.add(TStatus{QStringLiteral("Spiel läuft bereits. Warten Sie bis zum nächsten Spiel.")});
     step.add(TShowStart{false});
     showAiming(step, false);
+}
+
+void TPlayerSession::waitForPlayers(TStep& step, QByteArrayView payload)
+{
+    step.add(TShowStart{false});
+    showAiming(step, false);
+    step.add(TStatus{QStringLiteral("Warten auf Mitspieler...")});
+    takeState(step, payload);
+    m_inGame = false;
+    stopAutoWaits();
+}
+
+void TPlayerSession::invitedToStart(TStep& step, QByteArrayView payload)
+{
+    step.add(TStatus{QStringLiteral("Bitte starten Sie das Spiel")});
+    step.add(TShowStart{true});
+    showAiming(step, false);
+    takeState(step, payload);
+    m_fireAt.reset();
+    m_shotPending = false;
+    m_inGame = false;
+    if (!m_startSent)
+        autoInvited(step);
 }
 
 // A state that the last shot leads to comes with its flight.

@@ -294,6 +294,8 @@ private:
 
     void handle(TStep& step, QByteArrayView message);
     void welcome(TStep& step, std::int32_t code, QByteArrayView payload);
+    void waitForPlayers(TStep& step, QByteArrayView payload);
+    void invitedToStart(TStep& step, QByteArrayView payload);
     void takeState(TStep& step, QByteArrayView payload);
     void changed(TStep& step, const TSpiel& before, bool own) const;
     void nextMove(TStep& step, QByteArrayView payload);

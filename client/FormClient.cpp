@@ -251,10 +251,8 @@ void TFormClient::connectHandlers()
     connect(CB_Flug, &QCheckBox::clicked, this, &TFormClient::CB_FlugClick);
     connect(CB_Ton, &QCheckBox::clicked, this, &TFormClient::CB_TonClick);
     connect(tb_lautstaerke, &QSlider::valueChanged, this, &TFormClient::tb_lautstaerkeChange);
-    m_frameTimer.setInterval(FrameIntervalMs);
-    connect(&m_frameTimer, &QTimer::timeout, this, &TFormClient::animationFrame);
-    m_sessionTimer.setSingleShot(true);
-    connect(&m_sessionTimer, &QTimer::timeout, this, &TFormClient::timerDue);
+    m_timer.setSingleShot(true);
+    connect(&m_timer, &QTimer::timeout, this, &TFormClient::timerDue);
 }
 
 void TFormClient::loadSettings()
@@ -287,7 +285,7 @@ void TFormClient::FormClose()
     apply(m_session.leave(now()));
     // The connection that ends now is the player's own doing, not a lost host.
     m_closed = true;
-    m_sessionTimer.stop();
+    m_timer.stop();
     cs->close();
 }
 
@@ -357,7 +355,24 @@ void TFormClient::timerDue()
 {
     if (m_closed)
         return;
-    apply(m_session.timePassed(now()));
+    animationFrame();
+    if (m_wakeUp && now() >= *m_wakeUp)
+        apply(m_session.timePassed(now()));
+    planTimer();
+}
+
+void TFormClient::planTimer()
+{
+    std::optional<int> ms;
+    if (m_animation)
+        ms = FrameIntervalMs;
+    if (m_wakeUp)
+        ms = std::min(ms.value_or(std::numeric_limits<int>::max()), intervalUntil(*m_wakeUp, now()));
+    if (m_closed || !ms) {
+        m_timer.stop();
+        return;
+    }
+    m_timer.start(*ms);
 }
 
 void TFormClient::B_StartenClick()
@@ -450,7 +465,7 @@ void TFormClient::showState(const player::TStateChanged& change)
     m_exploded = false;
     m_animationStartMs = now();
     play(TSound::Shot);
-    m_frameTimer.start();
+    planTimer();
 }
 
 void TFormClient::animationFrame()
@@ -472,7 +487,6 @@ void TFormClient::animationFrame()
 
 void TFormClient::stopAnimation()
 {
-    m_frameTimer.stop();
     m_animation.reset();
 }
 
@@ -499,11 +513,8 @@ void TFormClient::apply(const TPlayerOutput& output)
 {
     for (const player::TEffect& effect : output.effects)
         carryOut(effect);
-    if (m_closed || !output.wakeUp) {
-        m_sessionTimer.stop();
-        return;
-    }
-    m_sessionTimer.start(intervalUntil(*output.wakeUp, now()));
+    m_wakeUp = output.wakeUp;
+    planTimer();
 }
 
 void TFormClient::carryOut(const player::TEffect& effect)

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QCheckBox;
 class QKeyEvent;
@@ -48,9 +49,10 @@ public:
     void setSoundSink(TSoundSink* sink) { m_sound = sink; }
     // The flight being shown, or null.
     TFlightAnimation* flightAnimation() const { return m_animation.get(); }
-    // The session's wake-up has come; its timer calls this.
+    // The window's one timer: the animation's next frame while a flight is shown, and the
+    // session's wake-up when it has come.
     void timerDue();
-    // The animation's next frame; its timer calls this.
+    // The animation's next frame.
     void animationFrame();
     // The clock the window runs by (the flights, the countdown, coming back), in milliseconds
     // from any fixed point; a steady clock unless a test hands in its own.
@@ -141,12 +143,15 @@ private:
     void ownTurn();
     void showAiming(bool visible);
     std::int64_t now() const { return m_nowMs(); }
+    // Sets the timer for the next frame or the session's wake-up, whichever comes first.
+    void planTimer();
 
     TPlayerSession m_session;
-    QTimer m_sessionTimer;
+    // When the session next needs the time.
+    std::optional<std::int64_t> m_wakeUp;
+    QTimer m_timer;
     TSoundSink* m_sound = nullptr;
     std::unique_ptr<TFlightAnimation> m_animation;
-    QTimer m_frameTimer;
     QElapsedTimer m_steadyClock;
     std::function<std::int64_t()> m_nowMs;
     // When the flight being shown began, by that clock.

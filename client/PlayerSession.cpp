@@ -61,15 +61,9 @@ public:
 
     const TPlayerTime now;
     TPlayerOutput output;
+    // The turn became this player's in this call.
+    bool newTurn = false;
 };
-
-std::vector<QByteArray> TPlayerOutput::sent() const
-{
-    std::vector<QByteArray> messages;
-    for (const TSend& send : all<TSend>())
-        messages.push_back(send.message);
-    return messages;
-}
 
 TPlayerSession::TPlayerSession(TSurface* paintBox) : m_spiel(paintBox) {}
 
@@ -302,6 +296,7 @@ void TPlayerSession::turnGiven(TStep& step)
     if (m_onTurn)
         return;
     m_onTurn = true;
+    step.newTurn = true;
     step.add(TNewOwnTurn{});
     step.add(TPlaySound{TSound::OwnTurn});
     if (m_turnLimitS > 0 && m_spiel.GameMode == TGameMode::TakeTurns)
@@ -660,9 +655,7 @@ void TPlayerSession::planFire(TStep& step)
 {
     if (!m_auto)
         return;
-    const bool newTurn = std::any_of(step.output.effects.begin(), step.output.effects.end(),
-                                     [](const TEffect& effect) { return std::holds_alternative<TNewOwnTurn>(effect); });
-    if (newTurn && m_spiel.GameMode == TGameMode::TakeTurns)
+    if (step.newTurn && m_spiel.GameMode == TGameMode::TakeTurns)
         m_shotPending = false;
     if (ownSlot() == 0 || !mayFire() || m_shotPending || m_fireAt)
         return;

@@ -135,24 +135,6 @@ struct TPlayerOutput {
     std::vector<player::TEffect> effects;
     // When the session next needs the time (timePassed), if at all.
     std::optional<TPlayerTime> wakeUp;
-
-    // The messages for the host, in order.
-    std::vector<QByteArray> sent() const;
-    // The effects of one kind, in order.
-    template <typename Effect>
-    std::vector<Effect> all() const
-    {
-        std::vector<Effect> found;
-        for (const player::TEffect& effect : effects)
-            if (const auto* one = std::get_if<Effect>(&effect))
-                found.push_back(*one);
-        return found;
-    }
-    template <typename Effect>
-    bool has() const
-    {
-        return !all<Effect>().empty();
-    }
 };
 
 // How a player tries to come back after the connection was lost: an attempt every intervalMs

@@ -2,6 +2,7 @@
 
 #include "bot/Bot.h"
 #include "client/FormClient.h"
+#include "client/FormReplay.h"
 #include "client/sounds/EffectSounds.h"
 #include "host/FileRecorder.h"
 #include "lobby/FormRecordings.h"
@@ -200,6 +201,9 @@ void TFormServer::createControls()
     B_Aufnahmen = named(new QPushButton(QStringLiteral("Aufnahmen"), this), "B_Aufnahmen");
     B_Aufnahmen->setGeometry(200, 184, 97, 25);
     B_Aufnahmen->setEnabled(!m_options.recordingsDir.isEmpty());
+    B_Zuschauen = named(new QPushButton(QStringLiteral("Zuschauen"), this), "B_Zuschauen");
+    B_Zuschauen->setGeometry(200, 210, 97, 25);
+    B_Zuschauen->setToolTip(QStringLiteral("Dem gewählten Spiel oder dem unter „Server:“ zusehen, ohne mitzuspielen"));
 }
 
 void TFormServer::connectHandlers()
@@ -215,6 +219,7 @@ void TFormServer::connectHandlers()
     connect(LB_Spiele, &QListWidget::itemActivated, this, &TFormServer::LB_SpieleActivate);
     connect(&m_searchRefresh, &QTimer::timeout, this, &TFormServer::searchNow);
     connect(B_Aufnahmen, &QPushButton::clicked, this, &TFormServer::B_AufnahmenClick);
+    connect(B_Zuschauen, &QPushButton::clicked, this, &TFormServer::B_ZuschauenClick);
 }
 
 TGameMode TFormServer::gameMode() const
@@ -239,9 +244,18 @@ void TFormServer::FormCreate()
     seedRandom(m_options.seed ? *m_options.seed : millisecondsSinceMidnightUtc());
     if (!m_options.recordingsDir.isEmpty())
         m_recorder = std::make_unique<TFileRecorder>(m_options.recordingsDir, LobbyKeptGames);
+    TSpectatorLimits spectatorLimits;
+    spectatorLimits.maxSpectators = m_options.maxSpectators;
+    m_spectators = std::make_unique<TSpectatorServer>(spectatorLimits);
+    m_recorders = std::make_unique<TRecorderFanOut>(std::vector<TGameRecorder*>{m_recorder.get(), m_spectators.get()});
     m_host = std::make_unique<THost>(Anzeige, static_cast<THostView*>(this));
+    m_spectators->setCurrentState([this] { return currentStateMessage(m_host->session()); });
+    m_spectators->setCountChanged([this](std::int32_t count) {
+        if (m_host)
+            m_host->setSpectatorCount(count);
+    });
     m_host->setTurnTime(m_options.turnTimeS);
-    m_host->setRecorder(m_recorder.get());
+    m_host->setRecorder(m_recorders.get());
     m_host->setRejoinTime(m_options.rejoinTimeS);
     // An interface address taken in place of a loopback one often has no name of its own;
     // the player's nick name then is this machine's name rather than nothing.
@@ -283,6 +297,7 @@ void TFormServer::showFoundGames()
         const QString text = foundGameText(found, where);
         auto* item = new QListWidgetItem(text, LB_Spiele);
         item->setData(Qt::UserRole, where);
+        item->setData(Qt::UserRole + 1, found.game.watchPort);
         item->setToolTip(text);
         item->setSizeHint(QSize(metrics.horizontalAdvance(text) + ListTextMargin, ListLineHeight));
         if (where == chosen)
@@ -310,7 +325,12 @@ void TFormServer::LB_SpieleActivate(QListWidgetItem* item)
 void TFormServer::startAnswering()
 {
     const QString name = m_options.name.isEmpty() ? QHostInfo::localHostName() : m_options.name;
-    m_responder = std::make_unique<TDiscoveryResponder>([this, name] { return announcementOf(*m_host, name); });
+    // Spectators watch on a port beside the game's; the host plays on without it.
+    if (const std::optional<quint16> watch = spectatorPort(m_options.watchPort, m_host->port()))
+        m_spectators->listen(m_options.listenAddress, *watch);
+    const quint16 watchPort = m_spectators->isListening() ? m_spectators->port() : 0;
+    m_responder = std::make_unique<TDiscoveryResponder>(
+        [this, name, watchPort] { return announcementOf(*m_host, name, watchPort); });
     // "Server:" holds this machine's address unless a player typed or chose another one.
     const QList<QHostAddress> own = QNetworkInterface::allAddresses();
     const std::optional<THostAndPort> typed = parseHostAndPort(E_Address->text(), m_host->port());
@@ -336,6 +356,7 @@ void TFormServer::FormClose()
     if (m_recordings != nullptr)
         m_recordings->close();
     m_host.reset();
+    m_spectators.reset();
 }
 
 void TFormServer::B_AufnahmenClick()
@@ -345,6 +366,41 @@ void TFormServer::B_AufnahmenClick()
     m_recordings->refresh();
     m_recordings->show();
     m_recordings->raise();
+}
+
+QString TFormServer::watchTarget() const
+{
+    const std::optional<THostAndPort> typed = parseHostAndPort(E_Address->text(), joinPort());
+    if (!typed)
+        return {};
+    // The game chosen in the list names its spectators' port.
+    const QListWidgetItem* chosen = LB_Spiele->currentItem();
+    if (chosen != nullptr && chosen->data(Qt::UserRole).toString() == joinHostAndPort(typed->host, typed->port)) {
+        const quint16 named = static_cast<quint16>(chosen->data(Qt::UserRole + 1).toUInt());
+        if (named != 0)
+            return joinHostAndPort(typed->host, named);
+    }
+    // The lobby's own host, on a port the system picked.
+    if (m_spectators && m_spectators->isListening() && m_host && typed->port == m_host->port())
+        return joinHostAndPort(typed->host, m_spectators->port());
+    const std::optional<quint16> next = spectatorPort(std::nullopt, typed->port);
+    return next ? joinHostAndPort(typed->host, *next) : QString();
+}
+
+QList<TFormReplay*> TFormServer::watchForms() const
+{
+    return findChildren<TFormReplay*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+void TFormServer::B_ZuschauenClick()
+{
+    const QString target = watchTarget();
+    if (target.isEmpty()) {
+        reportError(QStringLiteral("Unter „Server:“ steht keine Adresse, der man zusehen kann."));
+        return;
+    }
+    auto* watch = new TFormReplay(TLiveMode{}, target, this);
+    watch->show();
 }
 
 void TFormServer::B_ServerClick()

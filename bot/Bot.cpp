@@ -55,6 +55,21 @@ void TBot::open()
     cs->open();
 }
 
+// The farewell, then the connection closes, and its end ends the computer player. Without a
+// connection (trying to come back, or not yet joined) it ends at once.
+void TBot::leave()
+{
+    if (m_session.hasLeft())
+        return;
+    const bool connected = cs->isConnected();
+    if (connected)
+        emit logLine(QStringLiteral("leave"));
+    apply(m_session.leave(now()));
+    cs->close();
+    if (!connected)
+        emit finished();
+}
+
 bool TBot::isConnected() const
 {
     return cs->isConnected();

@@ -2,12 +2,16 @@
 
 #include "client/ButtonPictures.h"
 #include "client/FlightAnimation.h"
+#include "client/Help.h"
+#include "client/PlayerRecorder.h"
 #include "client/LabeledEdit.h"
 #include "model/Replay.h"
 #include "model/Spiel.h"
 #include "toolkit/ClientSocket.h"
+#include "toolkit/DesignLayout.h"
 #include "toolkit/ErrorReport.h"
 #include "toolkit/Fonts.h"
+#include "toolkit/MessageBoxReport.h"
 #include "toolkit/Named.h"
 #include "toolkit/PaintBox.h"
 
@@ -130,17 +134,27 @@ TFormClient::TFormClient(QWidget* parent) : TPlayerFrame(parent)
     m_steadyClock.start();
     m_nowMs = [this] { return m_steadyClock.elapsed(); };
     createControls();
+    anchorControls();
+    describePlayerWindow(*this);
+    installHelp(this);
     placeControls();
     FormCreate();
     loadSettings();
     connectHandlers();
 }
 
-TFormClient::~TFormClient() = default;
+TFormClient::~TFormClient()
+{
+    // The recorder tells its sink nothing more once the window goes.
+    m_recorder.reset();
+}
 
 void TFormClient::createControls()
 {
     cs = named(new TClientSocket(this), "cs");
+
+    // The aiming controls stay in view while a box tells of a broken connection.
+    keepClearOfErrorBoxes(Panel1);
 
     E_Winkel = named(new TLabeledEdit(QStringLiteral("Winkel:"), Panel1), "E_Winkel");
     E_Winkel->editLabel()->setObjectName(QStringLiteral("E_WinkelLabel"));
@@ -174,6 +188,9 @@ void TFormClient::createControls()
 
     BitBtn1 = named(pictureButton(QStringLiteral("Send"), sendPicture(), Panel1), "BitBtn1");
     BitBtn1->setGeometry(0, 49, 73, 32);
+
+    // Chat goes to the host: not before the connection is made, nor while it is lost.
+    showChatUsable(false);
 
     B_NeuVerbinden = named(new QPushButton(QStringLiteral("Neu verbinden"), Panel1), "B_NeuVerbinden");
     B_NeuVerbinden->setGeometry(114, 0, 81, 33);
@@ -233,6 +250,23 @@ void TFormClient::chainTabOrder()
     setTabOrder(CB_Ton, tb_lautstaerke);
 }
 
+// A window wider than the design gives the chat, the aiming edits and the track bars the
+// room; the sound controls keep to the right edge.
+void TFormClient::anchorControls()
+{
+    setAnchors(E_Chat, {.growX = 1});
+    setAnchors(M_Chat, {.growX = 1});
+    setAnchors(tb_winkel, {.growX = 0.5});
+    setAnchors(tb_speed, {.shiftX = 0.5, .growX = 0.5});
+    // Each edit stays over the middle of its bar.
+    setAnchors(E_Winkel, {.shiftX = 0.125, .growX = 0.25});
+    setAnchors(E_Speed, {.shiftX = 0.625, .growX = 0.25});
+    for (QWidget* right : {static_cast<QWidget*>(CB_Flug), static_cast<QWidget*>(CB_Ton),
+                           static_cast<QWidget*>(tb_lautstaerke)})
+        setAnchors(right, {.shiftX = 1});
+    followDesignLayout(Panel1, QSize(DesignWidth, PanelHeight));
+}
+
 void TFormClient::connectHandlers()
 {
     connect(cs, &TClientSocket::read, this, &TFormClient::csRead);
@@ -274,6 +308,18 @@ void TFormClient::FormCreate()
     m_session.setNickName(windowTitle());
 }
 
+void TFormClient::join()
+{
+    cs->open();
+    if (cs->isConnecting())
+        setStatusText(joiningNotice(cs->target()));
+}
+
+QString TFormClient::joiningNotice(const QString& target)
+{
+    return QStringLiteral("Verbinde mit %1 ...").arg(target);
+}
+
 void TFormClient::setReconnectTiming(std::int32_t intervalMs, std::int32_t windowMs)
 {
     m_session.setReconnectPlan({.intervalMs = intervalMs, .windowMs = windowMs, .giveUpWhenRefused = false});
@@ -283,6 +329,8 @@ void TFormClient::FormClose()
 {
     stopAnimation();
     apply(m_session.leave(now()));
+    if (m_recorder)
+        m_recorder->connectionEnded(m_steadyClock.elapsed());
     // The connection that ends now is the player's own doing, not a lost host.
     m_closed = true;
     m_timer.stop();
@@ -320,12 +368,30 @@ void TFormClient::csRead(const QByteArray& bytes)
     if (m_closed)
         return;
     apply(m_session.read(bytes, now()));
+    if (m_recorder)
+        m_recorder->read(bytes, m_steadyClock.elapsed());
+}
+
+void TFormClient::setRecorder(std::unique_ptr<TPlayedGameSink> sink)
+{
+    m_recorder.reset();
+    m_recordSink = std::move(sink);
+    if (m_recordSink)
+        m_recorder = std::make_unique<TPlayerRecorder>(*m_recordSink);
+}
+
+bool TFormClient::isRecording() const
+{
+    return m_recorder && m_recorder->isRecording();
 }
 
 void TFormClient::csDisconnect()
 {
     if (m_closed)
         return;
+    if (m_recorder)
+        m_recorder->connectionEnded(m_steadyClock.elapsed());
+    showChatUsable(false);
     apply(m_session.connectionLost(cs->target(), now()));
 }
 
@@ -334,6 +400,7 @@ void TFormClient::csConnect()
 {
     if (m_closed)
         return;
+    showChatUsable(true);
     apply(m_session.connectionOpened(now()));
 }
 
@@ -373,6 +440,12 @@ void TFormClient::planTimer()
         return;
     }
     m_timer.start(*ms);
+}
+
+void TFormClient::showChatUsable(bool usable)
+{
+    E_Chat->setEnabled(usable);
+    BitBtn1->setEnabled(usable);
 }
 
 void TFormClient::B_StartenClick()

@@ -24,6 +24,8 @@ namespace krachberg {
 class TClientSocket;
 class TFlightAnimation;
 class TLabeledEdit;
+class TPlayedGameSink;
+class TPlayerRecorder;
 
 // The player window: the battlefield above, a panel with aiming, start, refresh and chat
 // below, the status bar along the bottom. It lives on the host's messages through its own
@@ -41,8 +43,21 @@ public:
     ~TFormClient() override;
 
     const TPlayerSession& session() const { return m_session; }
+    // Opens the connection to cs's address and port; while it is being made the status line
+    // says so ("Verbinde mit 192.168.1.20:5000 ...").
+    void join();
+    // The status text of a join under way to target ("host:port").
+    static QString joiningNotice(const QString& target);
     // How often and for how long it tries to come back; tests try faster.
     void setReconnectTiming(std::int32_t intervalMs, std::int32_t windowMs);
+
+    // Where the games this window plays are recorded (client/PlayerRecorder.h); none by
+    // default. The window owns it from then on.
+    void setRecorder(std::unique_ptr<TPlayedGameSink> sink);
+    bool isRecording() const;
+    // The setting's key: whether a lobby's player windows record their games (on unless
+    // turned off).
+    static constexpr const char* RecordSetting = "player/record";
 
     // Where the sounds go; none by default, and then the window is silent. The sink must
     // outlive the window or be taken away first.
@@ -101,6 +116,7 @@ private:
     void createControls();
     void createSettingControls();
     void chainTabOrder();
+    void anchorControls();
     void connectHandlers();
     void placeControls();
 
@@ -114,6 +130,7 @@ private:
     void csDisconnect();
     void csConnect();
     void B_NeuVerbindenClick();
+    void showChatUsable(bool usable);
     // The connection could not be made.
     void csConnectFailed(TConnectFailure failure);
     void B_StartenClick();
@@ -150,6 +167,8 @@ private:
     // When the session next needs the time.
     std::optional<std::int64_t> m_wakeUp;
     QTimer m_timer;
+    std::unique_ptr<TPlayedGameSink> m_recordSink;
+    std::unique_ptr<TPlayerRecorder> m_recorder;
     TSoundSink* m_sound = nullptr;
     std::unique_ptr<TFlightAnimation> m_animation;
     QElapsedTimer m_steadyClock;

@@ -256,6 +256,8 @@ public:
     // we are.
     bool isGameFull() const { return m_gameFull; }
     bool isHostLost() const { return m_hostLost; }
+    // The farewell was said: nothing is sent or taken any more.
+    bool hasLeft() const { return m_left; }
 
     // The host's turn time as its announcement told it, 0 while none was told.
     std::int32_t turnLimit() const { return m_turnLimitS; }

@@ -3,6 +3,8 @@
 // and back, and time passing in between. Whatever comes, a player must never fire or start for
 // a slot the host's welcome did not give it, may only be offered to fire with a gun of its own,
 // sends nothing while no connection stands, and always names a wake-up that is still to come.
+// The window's recorder, fed the same reads, keeps its games one at a time: every message it
+// keeps lies between a start and its end, and each is a recordable one.
 //
 // Script, byte by byte, each step one byte s and what it needs:
 //   s < 0xF0   a read of s bytes (fewer at the end of the input)
@@ -19,9 +21,11 @@
 
 #include "fuzz/FuzzCheck.h"
 
+#include "client/PlayerRecorder.h"
 #include "client/PlayerSession.h"
 #include "protocol/Convert.h"
 #include "protocol/Messages.h"
+#include "protocol/Recording.h"
 #include "toolkit/ErrorReport.h"
 
 #include <QByteArray>
@@ -90,6 +94,26 @@ void checkSent(QByteArrayView message, const TPlayerSession& session, bool fromR
     }
 }
 
+class TFuzzSink : public TPlayedGameSink {
+public:
+    void gameStarted(std::int64_t) override
+    {
+        FUZZ_CHECK(!open);
+        open = true;
+    }
+    void sentToAll(std::int64_t, QByteArrayView message) override
+    {
+        FUZZ_CHECK(open);
+        FUZZ_CHECK(isRecordableMessage(message));
+    }
+    void gameEnded(std::int64_t) override
+    {
+        FUZZ_CHECK(open);
+        open = false;
+    }
+    bool open = false;
+};
+
 // The player as the window shows it, and the connection as the socket has it.
 struct TFuzzPlayer {
     TPlayerSession session;
@@ -131,6 +155,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     TFuzzAim aim;
     TFuzzPlayer p;
+    TFuzzSink sink;
+    TPlayerRecorder recorder(sink);
+    std::int64_t recorderNow = 0;
     p.session.setNickName(QStringLiteral("Fuzz"));
     // The first byte chooses a player that plays by itself.
     if (size > 0 && (data[0] & 1) != 0)
@@ -143,6 +170,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const std::size_t length = std::min<std::size_t>(step, size - at);
             const QByteArrayView bytes(reinterpret_cast<const char*>(data + at), static_cast<qsizetype>(length));
             p.take(p.session.read(bytes, p.now), false, true);
+            recorder.read(bytes, ++recorderNow);
+            FUZZ_CHECK(recorder.isRecording() == sink.open);
             at += length;
         } else if (step == Lost) {
             p.connected = false;
@@ -174,6 +203,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 p.take(p.session.fire(QStringLiteral("45"), QStringLiteral("50"), p.now));
         } else {
             runHandler([&] { p.session.drawPreview(QStringLiteral("45"), QStringLiteral("50")); });
+        }
+        if (at == size) {
+            recorder.connectionEnded(++recorderNow);
+            FUZZ_CHECK(!sink.open);
         }
         // The aiming controls show exactly while this player may fire with its own gun.
         if (p.aimingShown) {

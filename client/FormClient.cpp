@@ -155,22 +155,7 @@ void TFormClient::createControls()
 
     // The aiming controls stay in view while a box tells of a broken connection.
     keepClearOfErrorBoxes(Panel1);
-
-    E_Winkel = named(new TLabeledEdit(QStringLiteral("Winkel:"), Panel1), "E_Winkel");
-    E_Winkel->editLabel()->setObjectName(QStringLiteral("E_WinkelLabel"));
-    E_Winkel->setGeometry(125, 16, 65, 19);
-    E_Winkel->setText(QStringLiteral("90"));
-
-    E_Speed = named(new TLabeledEdit(QStringLiteral("Speed:"), Panel1), "E_Speed");
-    E_Speed->editLabel()->setObjectName(QStringLiteral("E_SpeedLabel"));
-    E_Speed->setGeometry(277, 16, 65, 19);
-    E_Speed->setText(QStringLiteral("50"));
-
-    tb_winkel = named(trackBar(MaxAimAngle, 90, Panel1), "tb_winkel");
-    tb_winkel->setGeometry(77, 32, 161, 17);
-
-    tb_speed = named(trackBar(MaxAimSpeed, 50, Panel1), "tb_speed");
-    tb_speed->setGeometry(237, 32, 137, 17);
+    createAimingControls();
 
     B_Starten = named(pictureButton(QStringLiteral("Start"), startPicture(), Panel1), "B_Starten");
     B_Starten->setGeometry(114, 0, 81, 33);
@@ -212,6 +197,26 @@ void TFormClient::createControls()
     // The window sees every key before the control that has the focus.
     for (QWidget* child : findChildren<QWidget*>())
         child->installEventFilter(this);
+}
+
+// The angle and the speed, each an edit over its track bar.
+void TFormClient::createAimingControls()
+{
+    E_Winkel = named(new TLabeledEdit(QStringLiteral("Winkel:"), Panel1), "E_Winkel");
+    E_Winkel->editLabel()->setObjectName(QStringLiteral("E_WinkelLabel"));
+    E_Winkel->setGeometry(125, 16, 65, 19);
+    E_Winkel->setText(QStringLiteral("90"));
+
+    E_Speed = named(new TLabeledEdit(QStringLiteral("Speed:"), Panel1), "E_Speed");
+    E_Speed->editLabel()->setObjectName(QStringLiteral("E_SpeedLabel"));
+    E_Speed->setGeometry(277, 16, 65, 19);
+    E_Speed->setText(QStringLiteral("50"));
+
+    tb_winkel = named(trackBar(MaxAimAngle, 90, Panel1), "tb_winkel");
+    tb_winkel->setGeometry(77, 32, 161, 17);
+
+    tb_speed = named(trackBar(MaxAimSpeed, 50, Panel1), "tb_speed");
+    tb_speed->setGeometry(237, 32, 137, 17);
 }
 
 // In the panel's free corner right of the speed bar: the flight, the sound and its volume;

@@ -114,6 +114,7 @@ protected:
 
 private:
     void createControls();
+    void createAimingControls();
     void createSettingControls();
     void chainTabOrder();
     void anchorControls();

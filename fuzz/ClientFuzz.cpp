@@ -141,6 +141,42 @@ struct TFuzzPlayer {
         FUZZ_CHECK(!woken || !output.wakeUp || *output.wakeUp > now);
         wakeUp = output.wakeUp;
     }
+
+    // One step of the script that is no read.
+    void act(std::uint8_t step, std::uint8_t argument)
+    {
+        const QString target = QStringLiteral("127.0.0.1:5000");
+        if (step == Lost) {
+            connected = false;
+            take(session.connectionLost(target, now));
+        } else if (step == Opened) {
+            connected = true;
+            take(session.connectionOpened(now));
+        } else if (step == Failed) {
+            take(session.connectFailed(target, TConnectFailure::Refused, now));
+        } else if (step == ReconnectNow) {
+            take(session.reconnectNow(target, now));
+        } else if (step == PassTime) {
+            now += TimeStepMs * argument;
+            if (wakeUp && *wakeUp <= now)
+                take(session.timePassed(now), true);
+        } else if (step == WakeUp) {
+            if (wakeUp) {
+                now = *wakeUp;
+                take(session.timePassed(now), true);
+            }
+        } else if (step == Chat) {
+            take(session.chat(QStringLiteral("hallo"), now));
+        } else if (step == PressStart) {
+            if (startShown)
+                take(session.start(now));
+        } else if (step == PressFire) {
+            if (aimingShown)
+                take(session.fire(QStringLiteral("45"), QStringLiteral("50"), now));
+        } else {
+            runHandler([&] { session.drawPreview(QStringLiteral("45"), QStringLiteral("50")); });
+        }
+    }
 };
 
 } // namespace
@@ -162,7 +198,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The first byte chooses a player that plays by itself.
     if (size > 0 && (data[0] & 1) != 0)
         p.session.setAutoPlay({.start = true, .delayMs = 300, .games = data[0] >> 5}, aim);
-    const QString target = QStringLiteral("127.0.0.1:5000");
     std::size_t at = 0;
     while (at < size) {
         const std::uint8_t step = data[at++];
@@ -173,36 +208,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             recorder.read(bytes, ++recorderNow);
             FUZZ_CHECK(recorder.isRecording() == sink.open);
             at += length;
-        } else if (step == Lost) {
-            p.connected = false;
-            p.take(p.session.connectionLost(target, p.now));
-        } else if (step == Opened) {
-            p.connected = true;
-            p.take(p.session.connectionOpened(p.now));
-        } else if (step == Failed) {
-            p.take(p.session.connectFailed(target, TConnectFailure::Refused, p.now));
-        } else if (step == ReconnectNow) {
-            p.take(p.session.reconnectNow(target, p.now));
-        } else if (step == PassTime) {
-            p.now += TimeStepMs * (at < size ? data[at++] : 1);
-            if (!p.wakeUp || *p.wakeUp > p.now)
-                continue;
-            p.take(p.session.timePassed(p.now), true);
-        } else if (step == WakeUp) {
-            if (p.wakeUp) {
-                p.now = *p.wakeUp;
-                p.take(p.session.timePassed(p.now), true);
-            }
-        } else if (step == Chat) {
-            p.take(p.session.chat(QStringLiteral("hallo"), p.now));
-        } else if (step == PressStart) {
-            if (p.startShown)
-                p.take(p.session.start(p.now));
-        } else if (step == PressFire) {
-            if (p.aimingShown)
-                p.take(p.session.fire(QStringLiteral("45"), QStringLiteral("50"), p.now));
         } else {
-            runHandler([&] { p.session.drawPreview(QStringLiteral("45"), QStringLiteral("50")); });
+            // A step that lets time pass takes the next byte: so many times 100 ms.
+            const std::uint8_t argument = step == PassTime && at < size ? data[at++] : 1;
+            p.act(step, argument);
         }
         if (at == size) {
             recorder.connectionEnded(++recorderNow);

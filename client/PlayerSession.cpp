@@ -3,6 +3,7 @@
 #include "model/Replay.h"
 #include "protocol/Convert.h"
 #include "protocol/Messages.h"
+#include "protocol/RejoinToken.h"
 #include "protocol/TurnAnnouncement.h"
 #include "protocol/Wire.h"
 
@@ -127,6 +128,11 @@ void TPlayerSession::handle(TStep& step, QByteArrayView message)
         step.add(TNotice{TEvent::GameOver});
         return;
     case HostCode::Chat:
+        // The host's line with our rejoin token is kept, not shown.
+        if (const std::optional<std::uint64_t> token = rejoinTokenOf(m.payload)) {
+            m_rejoinToken = token;
+            return;
+        }
         takeChatLine(step, fromWire(m.payload));
         return;
     case HostCode::NewLandscape:
@@ -153,6 +159,9 @@ void TPlayerSession::welcome(TStep& step, std::int32_t code, QByteArrayView payl
         return;
     }
     const std::int32_t answer = code == HostCode::Welcome ? PlayerCode::NickName : PlayerCode::NickNameRunning;
+    // Coming back, the proof that the gun waiting under our name is ours goes first.
+    if (m_rejoinToken)
+        send(step, PlayerCode::Chat, rejoinTokenLine(*m_rejoinToken));
     send(step, answer, toWire(m_nick));
     if (code != HostCode::WelcomeRunning)
         return;

@@ -258,6 +258,11 @@ public:
     bool isHostLost() const { return m_hostLost; }
     // The farewell was said: nothing is sent or taken any more.
     bool hasLeft() const { return m_left; }
+    // The rejoin token the host gave this player (protocol/RejoinToken.h), none before it did.
+    // It is presented at each welcome after that, before the nick name; setRejoinToken sets
+    // the one to present to a host that gave it before (kept from an earlier run).
+    std::optional<std::uint64_t> rejoinToken() const { return m_rejoinToken; }
+    void setRejoinToken(std::optional<std::uint64_t> token) { m_rejoinToken = token; }
 
     // The host's turn time as its announcement told it, 0 while none was told.
     std::int32_t turnLimit() const { return m_turnLimitS; }
@@ -330,6 +335,7 @@ private:
     bool m_hostLost = false;
     // The farewell was sent.
     bool m_left = false;
+    std::optional<std::uint64_t> m_rejoinToken;
 
     // The last next move let this player fire, and nothing took the turn since: a turn is
     // new when this is not so. Firing together, the own shot ends the turn it was fired in;

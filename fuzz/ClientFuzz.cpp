@@ -26,6 +26,7 @@
 #include "protocol/Convert.h"
 #include "protocol/Messages.h"
 #include "protocol/Recording.h"
+#include "protocol/RejoinToken.h"
 #include "toolkit/ErrorReport.h"
 
 #include <QByteArray>
@@ -73,7 +74,10 @@ void checkSent(QByteArrayView message, const TPlayerSession& session, bool fromR
         const QByteArray nick = "-" + codeText(PlayerCode::NickName) + ":Fuzz";
         const QByteArray nickRunning = "-" + codeText(PlayerCode::NickNameRunning) + ":Fuzz";
         const QByteArray farewell = "-" + codeText(PlayerCode::Leave) + ":Bye";
-        FUZZ_CHECK(message.endsWith(nick) || message.endsWith(nickRunning) || message.endsWith(farewell));
+        const qsizetype code = message.lastIndexOf("-" + codeText(PlayerCode::Chat) + ":");
+        // The rejoin token a host gave goes back before the nick name.
+        const bool token = code >= 0 && rejoinTokenOf(message.sliced(code + 5)).has_value();
+        FUZZ_CHECK(message.endsWith(nick) || message.endsWith(nickRunning) || message.endsWith(farewell) || token);
         return;
     }
     FUZZ_CHECK(!session.isGameFull());

@@ -1,5 +1,7 @@
 #include "client/PlayerSession.h"
 
+#include "protocol/RejoinToken.h"
+
 #include "tests/support/PlayerWindowFixture.h"
 #include "tests/support/RecordingPlayer.h"
 #include "toolkit/ErrorReport.h"
@@ -201,6 +203,29 @@ TEST(HeadlessHandler, TakesAndSendsNothingAfterTheFarewell)
     EXPECT_EQ(player.chatLines, QStringList());
     EXPECT_EQ(player.status, status);
     EXPECT_FALSE(player.isHostLost());
+}
+
+// The host's line with the rejoin token is kept and not shown; on the next connection the
+// token goes back first, then the nick name; a host that never gave one gets only the name.
+TEST(HeadlessHandler, KeepsTheRejoinTokenUnshownAndPresentsItWhenComingBack)
+{
+    TReportedErrors errors;
+    TRecordingPlayer player;
+    player.read("001:4,2");
+    EXPECT_EQ(player.sent, QList<QByteArray>{"004-001:Robo"});
+    EXPECT_EQ(player.session.rejoinToken(), std::nullopt);
+    player.read("050:" + rejoinTokenLine(0xfeedface12345678));
+    player.read("050:Ben: hallo");
+    EXPECT_EQ(player.chatLines, QStringList{QStringLiteral("Ben: hallo")});
+    EXPECT_EQ(player.session.rejoinToken(), std::uint64_t{0xfeedface12345678});
+
+    player.hostLost();
+    player.connectionOpened();
+    player.sent.clear();
+    player.read("999:9,5");
+    EXPECT_EQ(player.sent, (QList<QByteArray>{"009-050:" + rejoinTokenLine(0xfeedface12345678), "009-002:Robo"}));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(errors.isEmpty());
 }
 
 } // namespace

@@ -33,6 +33,9 @@ struct TParsing {
     bool list = false;
     bool replay = false;
     bool exporting = false;
+    // --coordinator without an address: run the coordinator.
+    bool coordinatorService = false;
+    bool portGiven = false;
     bool watching = false;
     // --help and --version end the parsing where they stand.
     bool finished = false;
@@ -55,6 +58,9 @@ struct TOptionRow {
     std::string needs;
     // Takes the value (empty for an option without one); false when the value is faulty.
     bool (*take)(TParsing&, const std::string& value);
+    // The value may be left out (--coordinator alone): the next argument is taken only when
+    // there is one that is no option.
+    bool optionalArgument = false;
     // For the one option with two values (--export): takes the second; null for the others.
     bool (*takeSecond)(TParsing&, const std::string& value) = nullptr;
 };
@@ -150,7 +156,11 @@ const std::vector<TOptionRow>& optionTable()
          .help = "TCP port for hosting and joining (default {default}, the game's port;\n"
                  "ports below 1024 need root on Linux)",
          .needs = "a port number 0..65535",
-         .take = [](TParsing& p, const std::string& v) { return parseNumber(v, p.options.port); }},
+         .take =
+             [](TParsing& p, const std::string& v) {
+                 p.portGiven = true;
+                 return parseNumber(v, p.options.port);
+             }},
         {.name = "--seed",
          .alias = "",
          .argument = "N",
@@ -345,6 +355,39 @@ const std::vector<TOptionRow>& optionTable()
          .needs = "a number of seconds 1.." + std::to_string(MaxListTimeoutS),
          .take =
              [](TParsing& p, const std::string& v) { return takeNumber(v, p.options.listTimeoutS, 1, MaxListTimeoutS); }},
+        {.name = "--coordinator",
+         .alias = "",
+         .argument = "[HOST[:PORT]]",
+         .modes = ForAll,
+         .shownDefault = nullptr,
+         .help = "alone: run the coordinator that hands out invitation codes and\n"
+                 "relays games, on TCP port 28781 or --port; with an address: the\n"
+                 "coordinator a host registers with (the dedicated host and the\n"
+                 "lobby), where --bot looks up a bare code, or that --list asks\n"
+                 "for its public games (printed with the code and direct or relay\n"
+                 "in place of address and port)",
+         .needs = "the coordinator's address",
+         .take =
+             [](TParsing& p, const std::string& v) {
+                 if (v.empty())
+                     p.coordinatorService = true;
+                 p.options.coordinator = v;
+                 return true;
+             },
+         .optionalArgument = true},
+        {.name = "--public",
+         .alias = "",
+         .argument = "",
+         .modes = ForHosting,
+         .shownDefault = nullptr,
+         .help = "list the game on the coordinator for everybody to see (default:\n"
+                 "only who has the code can join)",
+         .needs = "",
+         .take =
+             [](TParsing& p, const std::string&) {
+                 p.options.isPublic = true;
+                 return true;
+             }},
         {.name = "--record",
          .alias = "",
          .argument = "DIR",
@@ -545,6 +588,7 @@ unsigned maskOf(TRunMode mode)
         return ForWatch;
     case TRunMode::Replay:
     case TRunMode::Lobby:
+    case TRunMode::Coordinator:
     case TRunMode::Help:
     case TRunMode::Version:
         return ForLobby;
@@ -705,7 +749,10 @@ TParseResult parseOptions(const std::vector<std::string>& args)
             return fail("unexpected argument: " + arg + " (options start with --)");
         }
         std::string value;
-        if (!row->argument.empty()) {
+        if (row->optionalArgument) {
+            if (i + 1 < args.size() && !args[i + 1].starts_with("-"))
+                value = args[++i];
+        } else if (!row->argument.empty()) {
             if (i + 1 >= args.size())
                 return fail(std::string(row->name) + " needs " + row->needs);
             value = args[++i];
@@ -741,6 +788,18 @@ TParseResult parseOptions(const std::vector<std::string>& args)
             return fail(std::string(row->name) + " does not work with " + std::string(own));
         }
     }
+    // The coordinator is a service of its own: its port, nothing else.
+    if (parsing.coordinatorService) {
+        for (const TOptionRow* row : given)
+            if (row->name != "--coordinator" && row->name != "--port")
+                return fail(std::string(row->name) + " does not work with --coordinator alone");
+        parsing.options.mode = TRunMode::Coordinator;
+        if (!parsing.portGiven)
+            parsing.options.port = DefaultCoordinatorPort;
+        return TParseResult{parsing.options, {}};
+    }
+    if (parsing.options.isPublic && parsing.options.coordinator.empty())
+        return fail("--public needs --coordinator HOST");
     const TOptions& o = parsing.options;
     if (o.fromShot > 0 && o.toShot > 0 && o.fromShot > o.toShot)
         return fail("--from names a shot after the one --to names");

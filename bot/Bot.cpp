@@ -26,6 +26,8 @@ TBot::TBot(const TBotOptions& options, QObject* parent)
 {
     m_clock.start();
     cs->setAddress(options.address);
+    cs->setCoordinator(options.coordinator);
+    cs->setCoordinator(options.coordinator);
     cs->setPort(options.port);
     m_session.setNickName(options.nick);
     const std::int64_t windowMs = std::int64_t{options.reconnectS} * 1000;
@@ -42,6 +44,8 @@ TBot::TBot(const TBotOptions& options, QObject* parent)
     // attempt to come back reports nothing and tells its own failure.
     connect(cs, &TClientSocket::connectFailed, this, &TBot::connectFailed);
     connect(cs, &TClientSocket::connected, this, &TBot::connected);
+    connect(cs, &TClientSocket::progress, this, [this](const QString& text) { emit logLine(text); });
+    connect(cs, &TClientSocket::progress, this, [this](const QString& text) { emit logLine(text); });
     connect(cs, &TClientSocket::disconnected, this, &TBot::connectionLost);
 }
 
@@ -88,7 +92,7 @@ void TBot::connectionLost()
 
 void TBot::connectFailed(TConnectFailure failure)
 {
-    apply(m_session.connectFailed(cs->target(), failure, now()));
+    apply(m_session.connectFailed(cs->target(), failure, now(), cs->failureReason()));
 }
 
 void TBot::timerDue()

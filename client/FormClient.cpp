@@ -279,6 +279,8 @@ void TFormClient::connectHandlers()
     connect(cs, &TClientSocket::connected, this, &TFormClient::csConnect);
     connect(B_NeuVerbinden, &QPushButton::clicked, this, &TFormClient::B_NeuVerbindenClick);
     connect(cs, &TClientSocket::connectFailed, this, &TFormClient::csConnectFailed);
+    // Joining by an invitation code: what it does now.
+    connect(cs, &TClientSocket::progress, sb, [this](const QString& text) { sb->showMessage(text); });
     connect(B_Starten, &QPushButton::clicked, this, &TFormClient::B_StartenClick);
     connect(B_Feuern, &QPushButton::clicked, this, &TFormClient::B_FeuernClick);
     connect(B_Refresh, &QPushButton::clicked, this, &TFormClient::B_RefreshClick);
@@ -420,7 +422,7 @@ void TFormClient::csConnectFailed(TConnectFailure failure)
 {
     if (m_closed)
         return;
-    apply(m_session.connectFailed(cs->target(), failure, now()));
+    apply(m_session.connectFailed(cs->target(), failure, now(), cs->failureReason()));
 }
 
 void TFormClient::timerDue()

@@ -44,6 +44,10 @@ QString helpText()
         "<p><b>Spiele finden:</b> Die Lobby zeigt unter \"Spiele im Netz\" die Spiele im lokalen Netz; "
         "ein Doppelklick tritt bei. Ein eigenes Spiel bietet \"Server starten\" an, \"Computer\" holt "
         "einen Computerspieler dazu.</p>"
+        "<p><b>Im Internet:</b> Mit einer \"Vermittlung:\" bekommt ein Server einen Einladungscode; "
+        "\"Einladung kopieren\" legt den Link in die Zwischenablage. Wer ihn unter \"Server:\" "
+        "einträgt, tritt direkt oder über die Weiterleitung bei. \"Spiele im Internet\" zeigt die "
+        "öffentlichen Spiele.</p>"
         "<p><b>Aufnahmen:</b> Jedes gespielte Spiel wird aufgenommen; \"Aufnahmen\" in der Lobby "
         "spielt es noch einmal ab.</p>");
 }

@@ -467,7 +467,8 @@ TPlayerOutput TPlayerSession::connectionOpened(TPlayerTime now)
     return finish(step);
 }
 
-TPlayerOutput TPlayerSession::connectFailed(const QString& target, TConnectFailure failure, TPlayerTime now)
+TPlayerOutput TPlayerSession::connectFailed(const QString& target, TConnectFailure failure, TPlayerTime now,
+                                            const QString& reason)
 {
     TStep step(now);
     if (m_left)
@@ -479,7 +480,7 @@ TPlayerOutput TPlayerSession::connectFailed(const QString& target, TConnectFailu
         m_state = TPlayState::Idle;
         showAiming(step, false);
         step.add(TShowStart{false});
-        step.add(TStatus{connectFailedNotice(target, failure)});
+        step.add(TStatus{connectFailedNotice(target, failure, reason)});
     }
     return finish(step);
 }
@@ -738,6 +739,13 @@ void TPlayerSession::drawPreview(const QString& angleText, const QString& speedT
         return;
     }
     m_spiel.DrawAimHint(shot);
+}
+
+QString connectFailedNotice(const QString& target, TConnectFailure failure, const QString& reason)
+{
+    if (reason.isEmpty())
+        return connectFailedNotice(target, failure);
+    return QStringLiteral("Keine Verbindung zu %1: %2.").arg(target, reason);
 }
 
 QString connectFailedNotice(const QString& target, TConnectFailure failure)

@@ -52,6 +52,9 @@ inline constexpr std::int32_t TickingSeconds = 10;
 
 // The status line of a join that failed: "Keine Verbindung zu 192.168.1.20:5000: abgelehnt."
 QString connectFailedNotice(const QString& target, TConnectFailure failure);
+// The same with the reason a join by an invitation code failed, where there is one
+// (TClientSocket::failureReason): "Keine Verbindung zu K7M2-QX9P: Unbekannter Einladungscode."
+QString connectFailedNotice(const QString& target, TConnectFailure failure, const QString& reason);
 
 // What the session tells its owner, in the order it happened. The owner carries each out:
 // the view shows, the socket sends, the loudspeaker plays.
@@ -221,9 +224,11 @@ public:
     // The copy of the game stays until a state replaces it. After the farewell nothing comes
     // back.
     TPlayerOutput connectionOpened(TPlayerTime now);
-    // A connection could not be made: the first one (the status line says why) or an attempt
-    // to come back (which tells when the next one comes).
-    TPlayerOutput connectFailed(const QString& target, TConnectFailure failure, TPlayerTime now);
+    // A connection could not be made: the first one (the status line says why, with the
+    // reason a join by code failed where there is one) or an attempt to come back (which
+    // tells when the next one comes).
+    TPlayerOutput connectFailed(const QString& target, TConnectFailure failure, TPlayerTime now,
+                                const QString& reason = {});
     // "Neu verbinden": one attempt at once, and more for a whole window from now.
     TPlayerOutput reconnectNow(const QString& target, TPlayerTime now);
     // The time has come that the last output's wake-up named (or any later one).

@@ -7,6 +7,7 @@
 #include "client/sounds/EffectSounds.h"
 #include "host/FileRecorder.h"
 #include "lobby/FormRecordings.h"
+#include "lobby/InternetPanel.h"
 #include "lobby/LastGame.h"
 #include "lobby/LobbyHelp.h"
 #include "client/Help.h"
@@ -60,7 +61,8 @@ constexpr int ServerAddressTop = DesignClientHeight - 4;
 constexpr int GamesLabelTop = ServerAddressTop + 18;
 constexpr int GamesListTop = GamesLabelTop + 16;
 constexpr int GamesListHeight = 97;
-constexpr int ClientHeight = GamesListTop + GamesListHeight + 8;
+constexpr int InternetTop = GamesListTop + GamesListHeight + 8;
+constexpr int ClientHeight = InternetTop + TInternetPanel::PanelHeight;
 constexpr int ListLineHeight = 13;
 // Room beside an entry's text in the list, so that its last letter is not at the edge.
 constexpr int ListTextMargin = 6;
@@ -263,6 +265,9 @@ void TFormServer::createControls()
     B_Zuschauen = named(new QPushButton(QStringLiteral("Zuschauen"), this), "B_Zuschauen");
     B_Zuschauen->setGeometry(200, 210, 97, 25);
     B_Zuschauen->setToolTip(QStringLiteral("Dem gewählten Spiel oder dem unter „Server:“ zusehen, ohne mitzuspielen"));
+
+    m_internet = new TInternetPanel(m_options.coordinator, m_options.isPublic, this);
+    m_internet->setGeometry(0, InternetTop, ClientWidth, TInternetPanel::PanelHeight);
 }
 
 void TFormServer::connectHandlers()
@@ -284,6 +289,10 @@ void TFormServer::connectHandlers()
     LB_Connected->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(LB_Connected, &QWidget::customContextMenuRequested, this, &TFormServer::LB_ConnectedContextMenu);
     connect(B_Zuschauen, &QPushButton::clicked, this, &TFormServer::B_ZuschauenClick);
+    connect(m_internet, &TInternetPanel::joinRequested, this, [this](const QString& link) {
+        E_Address->setText(link);
+        B_ClientClick();
+    });
 }
 
 TGameMode TFormServer::gameMode() const
@@ -449,6 +458,7 @@ void TFormServer::FormClose()
     m_responder.reset();
     if (m_recordings != nullptr)
         m_recordings->close();
+    m_internet->hostStopping();
     m_host.reset();
     m_spectators.reset();
 }
@@ -524,6 +534,8 @@ void TFormServer::B_ServerClick()
     // The host keeps the mode it started with.
     RG_Spielart->setEnabled(false);
     startAnswering();
+    const QString name = m_options.name.isEmpty() ? QHostInfo::localHostName() : m_options.name;
+    m_internet->hostStarted(*m_host, [this, name] { return announcementOf(*m_host, name); });
     OpenClientWindow();
 }
 
@@ -646,6 +658,7 @@ void TFormServer::openClientWindow(const QString& address, std::uint16_t port, c
         form->setRecorder(std::make_unique<TPlayedGameFile>(m_options.recordingsDir));
     form->show();
     form->cs->setAddress(address);
+    form->cs->setCoordinator(m_internet->coordinator());
     form->cs->setPort(port);
     form->join();
     // A game of another host is remembered for "Zurück ins Spiel" once the window is in it;
@@ -684,6 +697,8 @@ void TFormServer::closeEvent(QCloseEvent* event)
 
 void TFormServer::showClients(const QStringList& lines)
 {
+    if (m_internet != nullptr)
+        m_internet->gameChanged();
     LB_Connected->clear();
     const QFontMetrics metrics(LB_Connected->font());
     for (const QString& line : lines) {

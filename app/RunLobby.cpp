@@ -99,6 +99,7 @@ int runLobby(int argc, char** argv, const TOptions& options)
     lobby.gameMode = options.gameMode;
     lobby.name = QString::fromLocal8Bit(options.name);
     lobby.searchLan = true;
+    lobby.joinAddress = QString::fromStdString(options.joinAddress);
     // The lobby's host keeps its last games in the user's data folder.
     lobby.recordingsDir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/games");
     TFormServer formServer(lobby);

@@ -7,15 +7,21 @@
 #include "lobby/FormRecordings.h"
 #include "lobby/LocalAddress.h"
 #include "model/Random.h"
+#include "protocol/Invitation.h"
 #include "toolkit/ClientSocket.h"
 #include "toolkit/ErrorReport.h"
 #include "toolkit/Fonts.h"
 #include "toolkit/GameSearch.h"
 #include "toolkit/HostAndPort.h"
+#include "toolkit/InternetOffer.h"
 #include "toolkit/PaintBox.h"
 #include "toolkit/SocketErrors.h"
 
 #include <QButtonGroup>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QSettings>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QFontMetrics>
@@ -47,7 +53,12 @@ constexpr int ServerAddressTop = DesignClientHeight - 4;
 constexpr int GamesLabelTop = ServerAddressTop + 18;
 constexpr int GamesListTop = GamesLabelTop + 16;
 constexpr int GamesListHeight = 97;
-constexpr int ClientHeight = GamesListTop + GamesListHeight + 8;
+// Below the games, the outcome of offering the game on the internet, up to three lines.
+constexpr int InternetTop = GamesListTop + GamesListHeight + 4;
+constexpr int InternetHeight = 42;
+constexpr int ClientHeight = InternetTop + InternetHeight + 6;
+// Where "Im Internet anbieten" is remembered.
+constexpr const char* InternetSetting = "lobby/internet";
 constexpr int ListLineHeight = 13;
 // Room beside an entry's text in the list, so that its last letter is not at the edge.
 constexpr int ListTextMargin = 6;
@@ -206,6 +217,18 @@ void TFormServer::createControls()
     B_Aufnahmen = named(new QPushButton(QStringLiteral("Aufnahmen"), this), "B_Aufnahmen");
     B_Aufnahmen->setGeometry(200, 184, 97, 25);
     B_Aufnahmen->setEnabled(!m_options.recordingsDir.isEmpty());
+
+    CB_Internet = named(new QCheckBox(QStringLiteral("Im Internet anbieten"), this), "CB_Internet");
+    CB_Internet->setGeometry(48, 127, 145, 19);
+    CB_Internet->setChecked(QSettings().value(QLatin1String(InternetSetting), false).toBool());
+    B_Einladung = named(new QPushButton(QStringLiteral("Einladung kopieren"), this), "B_Einladung");
+    B_Einladung->setGeometry(176, 211, 121, 25);
+    B_Einladung->setEnabled(false);
+    L_Internet = named(new QLabel(this), "L_Internet");
+    L_Internet->setGeometry(8, InternetTop, 289, InternetHeight);
+    L_Internet->setWordWrap(true);
+    L_Internet->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    L_Internet->setTextInteractionFlags(Qt::TextSelectableByMouse);
 }
 
 void TFormServer::connectHandlers()
@@ -221,6 +244,9 @@ void TFormServer::connectHandlers()
     connect(LB_Spiele, &QListWidget::itemActivated, this, &TFormServer::LB_SpieleActivate);
     connect(&m_searchRefresh, &QTimer::timeout, this, &TFormServer::searchNow);
     connect(B_Aufnahmen, &QPushButton::clicked, this, &TFormServer::B_AufnahmenClick);
+    connect(CB_Internet, &QCheckBox::toggled, this,
+            [](bool on) { QSettings().setValue(QLatin1String(InternetSetting), on); });
+    connect(B_Einladung, &QPushButton::clicked, this, &TFormServer::B_EinladungClick);
 }
 
 TGameMode TFormServer::gameMode() const
@@ -260,6 +286,11 @@ void TFormServer::FormCreate()
     if (m_search->open(from)) {
         m_searchRefresh.start(SearchRefreshMs);
         QMetaObject::invokeMethod(this, &TFormServer::searchNow, Qt::QueuedConnection);
+    }
+    // Opened with an invitation: a player window joins that game once the lobby is shown.
+    if (!m_options.joinAddress.isEmpty()) {
+        E_Address->setText(m_options.joinAddress);
+        QMetaObject::invokeMethod(this, &TFormServer::B_ClientClick, Qt::QueuedConnection);
     }
 }
 
@@ -322,13 +353,45 @@ void TFormServer::startAnswering()
     const std::optional<THostAndPort> typed = parseHostAndPort(E_Address->text(), m_host->port());
     const bool typedIsOwn = typed && own.contains(QHostAddress(typed->host));
     const QString address = typedIsOwn ? typed->host : firstInterfaceIP(own);
-    const QString shown = joinHostAndPort(address.isEmpty() ? QStringLiteral("127.0.0.1") : address, m_host->port());
+    const QString host = address.isEmpty() ? QStringLiteral("127.0.0.1") : address;
+    const QString shown = joinHostAndPort(host, m_host->port());
+    m_lanInvitation = invitationLink(host, m_host->port());
+    m_invitation = m_lanInvitation;
+    B_Einladung->setEnabled(true);
     QString why;
     if (!m_responder->start(m_options.listenAddress, m_options.discoveryPort, &why)) {
         L_ServerAddress->setText(QStringLiteral("Server läuft unter %1 (nicht im Netz zu finden: %2)").arg(shown, why));
         return;
     }
     L_ServerAddress->setText(QStringLiteral("Server läuft unter %1").arg(shown));
+}
+
+// The router is asked for the game's port on a worker; until it answers, the line says so.
+void TFormServer::startInternetOffer()
+{
+    m_internet = std::make_unique<TInternetOffer>(std::make_unique<TRouterPortMapper>());
+    connect(m_internet.get(), &TInternetOffer::reported, this, &TFormServer::showInternetReport);
+    connect(m_internet.get(), &TInternetOffer::lost, this, [this](const QString& line, const QString&) {
+        L_Internet->setText(line);
+        m_invitation = m_lanInvitation;
+    });
+    L_Internet->setText(QStringLiteral("Der Router wird um eine Portfreigabe gebeten …"));
+    m_internet->start(m_host->port());
+}
+
+void TFormServer::showInternetReport(const TInternetReport& report)
+{
+    L_Internet->setText(report.line);
+    L_Internet->setToolTip(report.line);
+    if (!report.invitation.isEmpty())
+        m_invitation = report.invitation;
+}
+
+void TFormServer::B_EinladungClick()
+{
+    if (m_invitation.isEmpty())
+        return;
+    QGuiApplication::clipboard()->setText(m_invitation);
 }
 
 // The player windows close with the lobby: each says goodbye to its host and closes its
@@ -339,6 +402,9 @@ void TFormServer::FormClose()
         form->close();
     m_searchRefresh.stop();
     m_responder.reset();
+    // The mapping is deleted on the worker; the lobby's destructor waits for it.
+    if (m_internet)
+        m_internet->stop();
     if (m_recordings != nullptr)
         m_recordings->close();
     m_host.reset();
@@ -369,12 +435,22 @@ void TFormServer::B_ServerClick()
     B_Server->setEnabled(false);
     // The host keeps the mode it started with.
     RG_Spielart->setEnabled(false);
+    CB_Internet->setEnabled(false);
     startAnswering();
+    if (CB_Internet->isChecked())
+        startInternetOffer();
     OpenClientWindow();
 }
 
 void TFormServer::B_ClientClick()
 {
+    // A faulty link changes nothing: the lobby may still host or join elsewhere.
+    const QString typed = E_Address->text().trimmed();
+    QString error;
+    if (isInvitationLink(typed) && !parseInvitation(typed, &error)) {
+        reportError(error);
+        return;
+    }
     B_Server->setEnabled(false);
     B_NeueLandschaft->setEnabled(false);
     OpenClientWindow();
@@ -401,6 +477,17 @@ void TFormServer::OpenClientWindow()
 {
     if (m_host && !m_host->mayOpenPlayerWindow())
         return;
+    QString address = E_Address->text();
+    // An invitation link pasted into "Server:" joins where it says, or is refused in one line.
+    if (isInvitationLink(address.trimmed())) {
+        QString error;
+        const std::optional<TInvitation> invitation = parseInvitation(address.trimmed(), &error);
+        if (!invitation) {
+            reportError(error);
+            return;
+        }
+        address = joinHostAndPort(invitation->host, invitation->port);
+    }
     // One loudspeaker for all windows; a window plays nothing once it is closed.
     if (m_sounds == nullptr)
         m_sounds = new TEffectSounds(this);
@@ -410,7 +497,6 @@ void TFormServer::OpenClientWindow()
     ClientForm = form;
     form->setSoundSink(m_sounds);
     form->show();
-    const QString address = E_Address->text();
     form->cs->setAddress(address);
     form->cs->setPort(joinPort());
     form->cs->open();

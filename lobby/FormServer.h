@@ -18,6 +18,7 @@
 #include <optional>
 
 class QButtonGroup;
+class QCheckBox;
 class QCloseEvent;
 class QGroupBox;
 class QLabel;
@@ -33,7 +34,9 @@ class TFileRecorder;
 class TFormClient;
 class TFormRecordings;
 class TGameSearch;
+class TInternetOffer;
 class TPaintBox;
+struct TInternetReport;
 
 struct TLobbyOptions {
     // The port for hosting and for joining. With 0 the system picks the port to listen on, and
@@ -67,6 +70,9 @@ struct TLobbyOptions {
     // Where the host keeps its last LobbyKeptGames games and "Aufnahmen" finds them; empty:
     // the host records nothing.
     QString recordingsDir;
+    // An invitation from the command line ("ADDRESS:PORT"): the lobby opens a player window
+    // that joins there at once; empty: none.
+    QString joinAddress;
 };
 
 // The lobby, the program's main window "Krachberg": host a game ("Server starten") or join one
@@ -106,6 +112,16 @@ public:
     // Opens the list of the games this lobby's host recorded.
     QPushButton* B_Aufnahmen;
     TFormRecordings* recordingsForm() const { return m_recordings; }
+
+    // Offering the game on the internet: the router is asked to open the game's port when
+    // hosting starts (remembered between runs, off at first); the outcome is the line below
+    // the games found; "Einladung kopieren" puts the link to give out on the clipboard.
+    QCheckBox* CB_Internet;
+    QLabel* L_Internet;
+    QPushButton* B_Einladung;
+    // The link "Einladung kopieren" copies: the outside address once the router has opened
+    // the port, this machine's address before and without that; empty while not hosting.
+    QString invitation() const { return m_invitation; }
 
     // The host of this run, whether it hosts or not; null once the lobby has closed.
     THost* host() const { return m_host.get(); }
@@ -147,6 +163,9 @@ private:
     void LB_SpieleActivate(QListWidgetItem* item);
     void showFoundGames();
     void startAnswering();
+    void startInternetOffer();
+    void showInternetReport(const TInternetReport& report);
+    void B_EinladungClick();
 
     void showClients(const QStringList& lines) override;
     void setNeueLandschaftEnabled(bool enabled) override;
@@ -166,6 +185,12 @@ private:
     TEffectSounds* m_sounds = nullptr;
     // Computer players added so far; each gets a name of its own, so their wins count apart.
     int m_computers = 0;
+    // The port mapping while hosting with "Im Internet anbieten"; it goes last, after the
+    // host, deleting its mapping on the router.
+    std::unique_ptr<TInternetOffer> m_internet;
+    QString m_invitation;
+    // The link to this machine's address, for players on the LAN.
+    QString m_lanInvitation;
 };
 
 } // namespace krachberg

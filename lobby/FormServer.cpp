@@ -290,7 +290,13 @@ void TFormServer::FormCreate()
     // Opened with an invitation: a player window joins that game once the lobby is shown.
     if (!m_options.joinAddress.isEmpty()) {
         E_Address->setText(m_options.joinAddress);
-        QMetaObject::invokeMethod(this, &TFormServer::B_ClientClick, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                E_Address->setText(m_options.joinAddress);
+                B_ClientClick();
+            },
+            Qt::QueuedConnection);
     }
 }
 

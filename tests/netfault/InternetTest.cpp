@@ -10,7 +10,9 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QProcessEnvironment>
 #include <QPushButton>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -252,6 +254,28 @@ TEST_F(Internet, TheLobbyBehindASecondRouterShowsTheDoubleNatLine)
     lobby.B_Einladung->click();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("krachberg://%1:5000").arg(QString::fromLatin1(HomeAddress)));
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
+class InvitationLink : public NetFaultTest {};
+
+// `krachberg krachberg://ADDRESS:PORT`, as the desktop starts it for a link: the lobby opens
+// with a player window that joins that game. The lobby searches every network it is on, so it
+// runs only in the test's own namespace.
+TEST_F(InvitationLink, TheProgramOpensTheLobbyJoiningTheGame)
+{
+    TProgram host({"--server", "--port", "0"});
+    const std::uint16_t port = host.listeningPort();
+    ASSERT_NE(port, 0) << lastLines(host);
+    const QTemporaryDir home;
+    QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
+    variables.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    variables.insert(QStringLiteral("HOME"), home.path());
+    variables.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    variables.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    TProgram lobby({QStringLiteral("krachberg://127.0.0.1:%1").arg(port)}, test::environment(variables));
+    EXPECT_FALSE(host.waitForLine(QStringLiteral("^nick name 1: ")).isEmpty())
+        << lastLines(host) << "\nthe lobby:\n" << lobby.errorOutput().toStdString();
+    EXPECT_EQ(lobby.process().state(), QProcess::Running);
 }
 
 } // namespace

@@ -111,6 +111,7 @@ struct TRouterPortMapper::TRouterState {
     UPNPUrls urls{};
     IGDdatas data{};
     std::string lanAddress;
+    std::int32_t leaseAsked = MappingLeaseS;
 
     ~TRouterState()
     {
@@ -166,7 +167,7 @@ TPortMapping TRouterPortMapper::TRouterState::map(std::uint16_t internalPort)
                 return out;
             }
             sendnewportmappingrequest(&natpmp, NATPMP_PROTOCOL_TCP, internalPort, externalCandidate(internalPort, 0),
-                                      MappingLeaseS);
+                                      static_cast<std::uint32_t>(leaseAsked));
             const int mappedRc = natPmpAnswer(natpmp, response,
                                               std::min(deadline, Clock::now() + std::chrono::milliseconds(NatPmpWaitMs)));
             if (mappedRc == 0) {
@@ -235,7 +236,7 @@ TPortMapping TRouterPortMapper::TRouterState::map(std::uint16_t internalPort)
                     for (int attempt = 0; attempt < ExternalPortTries; ++attempt) {
                         const std::uint16_t port = externalCandidate(internalPort, attempt);
                         const std::string ext = std::to_string(port);
-                        std::int32_t lease = MappingLeaseS;
+                        std::int32_t lease = leaseAsked;
                         int added = UPNP_AddPortMapping(urls.controlURL, data.first.servicetype, ext.c_str(), in.c_str(),
                                                         lanAddress.c_str(), MappingDescription, "TCP", nullptr,
                                                         std::to_string(lease).c_str());
@@ -285,7 +286,7 @@ bool TRouterPortMapper::TRouterState::refresh(QString* detail)
     if (natPmpOpen) {
         natpmpresp_t response{};
         sendnewportmappingrequest(&natpmp, NATPMP_PROTOCOL_TCP, mapping.internalPort, mapping.externalPort,
-                                  MappingLeaseS);
+                                  static_cast<std::uint32_t>(leaseAsked));
         const int rc = natPmpAnswer(natpmp, response, Clock::now() + std::chrono::milliseconds(NatPmpWaitMs));
         if (rc == 0 && response.pnu.newportmapping.mappedpublicport == mapping.externalPort) {
             mapping.leaseS = static_cast<std::int32_t>(response.pnu.newportmapping.lifetime);
@@ -332,9 +333,10 @@ QString TRouterPortMapper::TRouterState::remove()
     return detail;
 }
 
-TRouterPortMapper::TRouterPortMapper(QObject* parent)
+TRouterPortMapper::TRouterPortMapper(QObject* parent, std::int32_t leaseS)
     : TPortMapper(parent), m_state(std::make_unique<TRouterState>())
 {
+    m_state->leaseAsked = leaseS;
     m_renewal.setSingleShot(true);
     connect(&m_renewal, &QTimer::timeout, this, &TRouterPortMapper::renew);
     m_worker = std::thread([this] { workerLoop(); });

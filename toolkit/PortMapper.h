@@ -93,7 +93,8 @@ class TRouterPortMapper : public TPortMapper {
     Q_OBJECT
 
 public:
-    explicit TRouterPortMapper(QObject* parent = nullptr);
+    // leaseS is the lease asked for (MappingLeaseS but in tests).
+    explicit TRouterPortMapper(QObject* parent = nullptr, std::int32_t leaseS = MappingLeaseS);
     ~TRouterPortMapper() override;
 
     void map(std::uint16_t internalPort) override;

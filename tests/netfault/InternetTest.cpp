@@ -5,6 +5,7 @@
 #include "lobby/FormServer.h"
 #include "tests/support/Program.h"
 #include "tests/support/ReportedErrors.h"
+#include "toolkit/PortMapper.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -12,6 +13,7 @@
 #include <QLabel>
 #include <QProcessEnvironment>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -119,6 +121,53 @@ TEST_F(Internet, TheDedicatedHostMapsItsPortAndDeletesTheMappingOnSigterm)
         ASSERT_TRUE(host.sendSignal(SIGTERM));
         ASSERT_TRUE(host.waitFinished());
         EXPECT_EQ(host.linesMatching(QStringLiteral("^internet: port mapping deleted$")).size(), 1) << lastLines(host);
+        EXPECT_FALSE(m_net->forwards().contains(QStringLiteral("dnat"))) << m_net->forwards().toStdString();
+    }
+}
+
+// A mapping is renewed at half its lease for as long as the mapper lives, and the router keeps
+// it past its first lease; a lease of a few seconds shows it in a few seconds.
+TEST_F(Internet, ALeaseIsRenewedAtHalfTimeAndTheMappingOutlivesIt)
+{
+    constexpr std::int32_t ShortLeaseS = 4;
+    for (const bool natPmp : {true, false}) {
+        SCOPED_TRACE(natPmp ? "NAT-PMP" : "UPnP-IGD");
+        m_net.reset();
+        m_ns.reset();
+        QString why;
+        m_ns = enterFilteredNamespace(&why);
+        if (!m_ns)
+            GTEST_SKIP() << why.toStdString();
+        makeHome(THomeNetwork::TFront::None);
+        if (IsSkipped())
+            return;
+        startService(natPmp);
+        if (IsSkipped())
+            return;
+        TRouterPortMapper mapper(nullptr, ShortLeaseS);
+        QSignalSpy finished(&mapper, &TPortMapper::finished);
+        QSignalSpy lost(&mapper, &TPortMapper::lost);
+        mapper.map(5000);
+        ASSERT_TRUE(waitUntil([&] { return finished.count() == 1; }, InternetLineMs));
+        const auto mapping = finished.at(0).at(0).value<TPortMapping>();
+        ASSERT_EQ(mapping.outcome, TMappingOutcome::Mapped) << mapping.detail.toStdString();
+        EXPECT_EQ(mapping.leaseS, ShortLeaseS);
+        // What miniupnpd logs for each request for the mapping, the first and each renewal.
+        const QString request = natPmp ? QStringLiteral("NAT-PMP port mapping request : 5000->")
+                                       : QStringLiteral("AddPortMapping: ext port 5000 ");
+        const qsizetype asked = m_net->serviceOutput().count(request);
+        // Two leases and more: four renewals, and the forward there all along.
+        bool stayed = true;
+        const bool renewed = waitUntil(
+            [&] {
+                stayed = stayed && m_net->forwards().contains(QStringLiteral("dport 5000"));
+                return m_net->serviceOutput().count(request) >= asked + 4;
+            },
+            3 * ShortLeaseS * 1000 + DefaultWaitMs);
+        EXPECT_TRUE(renewed) << m_net->serviceOutput().toStdString();
+        EXPECT_TRUE(stayed) << m_net->forwards().toStdString();
+        EXPECT_EQ(lost.count(), 0);
+        EXPECT_EQ(mapper.unmapNow(), QStringLiteral("deleted"));
         EXPECT_FALSE(m_net->forwards().contains(QStringLiteral("dnat"))) << m_net->forwards().toStdString();
     }
 }

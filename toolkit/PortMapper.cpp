@@ -195,8 +195,9 @@ TPortMapping TRouterPortMapper::TRouterState::map(std::uint16_t internalPort)
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left > 0) {
         int error = 0;
-        UPNPDev* devices = upnpDiscover(static_cast<int>(std::min<long long>(left, UpnpSearchMs)), nullptr, nullptr,
-                                        UPNP_LOCAL_PORT_ANY, 0, UpnpSearchTtl, &error);
+        const auto searchMs = std::max<long long>(1, std::min<long long>(left / UpnpSearchTypes, UpnpSearchMs));
+        UPNPDev* devices = upnpDiscover(static_cast<int>(searchMs), nullptr, nullptr, UPNP_LOCAL_PORT_ANY, 0,
+                                        UpnpSearchTtl, &error);
         if (devices == nullptr) {
             details << QStringLiteral("UPnP-IGD: no answer to the search");
         } else {

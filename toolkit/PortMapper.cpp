@@ -390,13 +390,15 @@ void TRouterPortMapper::map(std::uint16_t internalPort)
 
 void TRouterPortMapper::onMapped(const TPortMapping& mapping)
 {
-    if (mapping.outcome == TMappingOutcome::Mapped && mapping.leaseS > 0)
+    if (mapping.outcome == TMappingOutcome::Mapped && mapping.leaseS > 0 && !m_stopped)
         m_renewal.start(std::chrono::seconds(mapping.leaseS / 2));
     emit finished(mapping);
 }
 
 void TRouterPortMapper::renew()
 {
+    if (m_stopped)
+        return;
     post([this] {
         QString detail;
         if (m_state->refresh(&detail)) {
@@ -404,7 +406,7 @@ void TRouterPortMapper::renew()
             QMetaObject::invokeMethod(
                 this,
                 [this, leaseS] {
-                    if (leaseS > 0)
+                    if (leaseS > 0 && !m_stopped)
                         m_renewal.start(std::chrono::seconds(leaseS / 2));
                 },
                 Qt::QueuedConnection);
@@ -416,6 +418,7 @@ void TRouterPortMapper::renew()
 
 void TRouterPortMapper::unmap()
 {
+    m_stopped = true;
     m_renewal.stop();
     post([this] {
         const QString detail = m_state->remove();
@@ -430,6 +433,7 @@ namespace krachberg {
 
 QString TRouterPortMapper::unmapNow()
 {
+    m_stopped = true;
     m_renewal.stop();
     auto done = std::make_shared<std::promise<QString>>();
     std::future<QString> detail = done->get_future();

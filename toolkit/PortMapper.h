@@ -119,6 +119,8 @@ private:
     bool m_quit = false;
     std::thread m_worker;
     QTimer m_renewal;
+    // unmap() has been called: a mapping that is still being made is not renewed.
+    bool m_stopped = false;
 };
 
 } // namespace krachberg

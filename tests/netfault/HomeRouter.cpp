@@ -91,9 +91,39 @@ QString routerRules(const QString& inside, const QString& outside)
         .arg(inside, outside);
 }
 
+// The router's side of the home network: a bridge with its address, and each machine of the
+// home joined to it by a veth pair, with its address and the router as its way out.
+bool homeNetwork(const TNetNamespace& router, const QList<std::pair<const TNetNamespace*, QString>>& machines,
+                 QString* why)
+{
+    const QString ip = toolPath(QStringLiteral("ip"));
+    const auto step = [&](const TNetNamespace& ns, const QStringList& args) {
+        QString said;
+        if (ns.run(ip, args, &said))
+            return true;
+        *why = QStringLiteral("ip %1: %2").arg(args.join(QLatin1Char(' ')), said);
+        return false;
+    };
+    if (!step(router, {"link", "add", "br0", "type", "bridge"}) ||
+        !step(router, {"addr", "add", QString::fromLatin1(RouterLanAddress) + "/24", "dev", "br0"}) ||
+        !step(router, {"link", "set", "br0", "up"}))
+        return false;
+    int k = 0;
+    for (const auto& [machine, address] : machines) {
+        const QString port = QStringLiteral("lan%1").arg(k++);
+        if (!step(router, {"link", "add", port, "type", "veth", "peer", "name", "eth0", "netns", pathOf(*machine)}) ||
+            !step(router, {"link", "set", port, "master", "br0"}) || !step(router, {"link", "set", port, "up"}) ||
+            !step(*machine, {"addr", "add", address + "/24", "dev", "eth0"}) ||
+            !step(*machine, {"link", "set", "eth0", "up"}) || !route(*machine, RouterLanAddress, why))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
-std::unique_ptr<THomeNetwork> THomeNetwork::make(const TNetNamespace& home, TFront front, QString* why)
+std::unique_ptr<THomeNetwork> THomeNetwork::make(const TNetNamespace& home, TFront front, QString* why,
+                                                 const TNetNamespace* neighbour)
 {
     std::unique_ptr<THomeNetwork> net(new THomeNetwork);
     net->m_router = TNetNamespace::make(why);
@@ -103,8 +133,14 @@ std::unique_ptr<THomeNetwork> THomeNetwork::make(const TNetNamespace& home, TFro
     if (!net->m_internet)
         return nullptr;
     const TNetNamespace& router = *net->m_router;
-    if (!link(router, "lan0", RouterLanAddress, home, "eth0", HomeAddress, why) ||
-        !route(home, RouterLanAddress, why) || !forward(router, why))
+    if (toolPath(QStringLiteral("ip")).isEmpty()) {
+        *why = QStringLiteral("ip is not installed");
+        return nullptr;
+    }
+    QList<std::pair<const TNetNamespace*, QString>> machines{{&home, QString::fromLatin1(HomeAddress)}};
+    if (neighbour != nullptr)
+        machines.append({neighbour, QString::fromLatin1(NeighbourAddress)});
+    if (!homeNetwork(router, machines, why) || !forward(router, why))
         return nullptr;
     QString said;
     if (front == TFront::None) {
@@ -125,7 +161,7 @@ std::unique_ptr<THomeNetwork> THomeNetwork::make(const TNetNamespace& home, TFro
             return nullptr;
         }
     }
-    if (!router.nft(routerRules("lan0", "wan0"), &said)) {
+    if (!router.nft(routerRules("br0", "wan0"), &said)) {
         *why = QStringLiteral("nft in the router: ") + said;
         return nullptr;
     }
@@ -161,7 +197,7 @@ bool THomeNetwork::startMappingService(QString* why, bool natPmp)
     // Forwards to any port of the home network but from outside ports below 1024.
     file.write(natPmp ? "enable_natpmp=yes\n" : "enable_natpmp=no\n");
     file.write("ext_ifname=wan0\n"
-               "listening_ip=lan0\n"
+               "listening_ip=br0\n"
                "http_port=0\n"
                "enable_upnp=yes\n"
                "secure_mode=yes\n"

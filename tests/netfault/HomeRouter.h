@@ -24,6 +24,8 @@ namespace krachberg::netfault {
 // so the internet here has addresses that look public. They exist only inside these
 // namespaces, which have no link to anything else: nothing sent to them leaves.
 inline constexpr const char* HomeAddress = "192.168.77.2";
+// A second machine of the home network, where a test asks for one.
+inline constexpr const char* NeighbourAddress = "192.168.77.3";
 inline constexpr const char* RouterLanAddress = "192.168.77.1";
 inline constexpr const char* RouterOutsideAddress = "11.1.1.1";
 inline constexpr const char* FriendAddress = "11.1.1.2";
@@ -36,8 +38,10 @@ public:
     enum class TFront { None, SecondRouter };
 
     // Links home (the namespace the test lives in, or one beside it) to a new router and a new
-    // internet; null with *why where that cannot be done.
-    static std::unique_ptr<THomeNetwork> make(const TNetNamespace& home, TFront front, QString* why);
+    // internet, and neighbour, where given, to the same home network (the router's bridge);
+    // null with *why where that cannot be done.
+    static std::unique_ptr<THomeNetwork> make(const TNetNamespace& home, TFront front, QString* why,
+                                              const TNetNamespace* neighbour = nullptr);
     ~THomeNetwork();
 
     // Starts miniupnpd in the router with a configuration of the test's own, UPnP-IGD and

@@ -125,6 +125,49 @@ TEST_F(Internet, TheDedicatedHostMapsItsPortAndDeletesTheMappingOnSigterm)
     }
 }
 
+// Two machines of one home host on the same port: the second one's outside port is taken, and it
+// is given another, by the router (NAT-PMP) or by trying the next ones (UPnP-IGD).
+TEST_F(Internet, ASecondHostAtHomeOnTheSamePortGetsAnotherOutsidePort)
+{
+    for (const bool natPmp : {true, false}) {
+        SCOPED_TRACE(natPmp ? "NAT-PMP" : "UPnP-IGD");
+        m_net.reset();
+        m_ns.reset();
+        QString why;
+        m_ns = enterFilteredNamespace(&why);
+        if (!m_ns)
+            GTEST_SKIP() << why.toStdString();
+        std::unique_ptr<TNetNamespace> neighbour = TNetNamespace::make(&why);
+        if (!neighbour)
+            GTEST_SKIP() << why.toStdString();
+        m_net = THomeNetwork::make(*m_ns, THomeNetwork::TFront::None, &why, neighbour.get());
+        if (!m_net)
+            GTEST_SKIP() << "cannot make a home network: " << why.toStdString();
+        startService(natPmp);
+        if (IsSkipped())
+            return;
+        const QRegularExpression reachable(QStringLiteral("^internet: reachable at 11\\.1\\.1\\.1:(\\d+) "));
+        TProgram first({"--server", "--internet", "--port", "5000"});
+        const QString firstLine = first.waitForLine(reachable, InternetLineMs);
+        ASSERT_EQ(reachable.match(firstLine).captured(1), QStringLiteral("5000")) << lastLines(first);
+        TProgram second({"--server", "--internet", "--port", "5000"},
+                        [&neighbour](QProcess& p) { neighbour->placeIn(p); });
+        const QString secondLine = second.waitForLine(reachable, InternetLineMs);
+        const QString port = reachable.match(secondLine).captured(1);
+        ASSERT_FALSE(port.isEmpty()) << lastLines(second) << "\n" << m_net->serviceOutput().toStdString();
+        EXPECT_NE(port, QStringLiteral("5000"));
+        if (!natPmp) {
+            EXPECT_EQ(port, QStringLiteral("5001")) << "the next port";
+        }
+        const QString forwards = m_net->forwards();
+        EXPECT_TRUE(forwards.contains(QStringLiteral("dport 5000 dnat ip to %1:5000").arg(HomeAddress)))
+            << forwards.toStdString();
+        EXPECT_TRUE(forwards.contains(QStringLiteral("dport %1 dnat ip to %2:5000").arg(port, NeighbourAddress)))
+            << forwards.toStdString();
+        EXPECT_TRUE(friendConnects(static_cast<std::uint16_t>(port.toUInt())));
+    }
+}
+
 // A mapping is renewed at half its lease for as long as the mapper lives, and the router keeps
 // it past its first lease; a lease of a few seconds shows it in a few seconds.
 TEST_F(Internet, ALeaseIsRenewedAtHalfTimeAndTheMappingOutlivesIt)

@@ -6,6 +6,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <csignal>
+#include <sched.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
 namespace krachberg::netfault {
 
 namespace {
@@ -207,7 +212,12 @@ bool THomeNetwork::startMappingService(QString* why, bool natPmp)
                "deny 0-65535 0.0.0.0/0 0-65535\n");
     file.close();
     m_service = std::make_unique<QProcess>();
-    m_router->placeIn(*m_service);
+    // In the router, and ended with the test even where the test dies before its destructor.
+    const int router = m_router->descriptor();
+    m_service->setChildProcessModifier([router] {
+        if (::setns(router, CLONE_NEWNET) != 0 || ::prctl(PR_SET_PDEATHSIG, SIGTERM) != 0)
+            ::_exit(127);
+    });
     m_service->setProcessChannelMode(QProcess::MergedChannels);
     QObject::connect(m_service.get(), &QProcess::readyRead, m_service.get(),
                      [this] { m_serviceOutput += m_service->readAll(); });

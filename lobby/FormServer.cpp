@@ -20,12 +20,11 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QClipboard>
-#include <QGuiApplication>
-#include <QSettings>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHostInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -33,6 +32,7 @@
 #include <QNetworkInterface>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSettings>
 #include <QSignalBlocker>
 
 #include <random>

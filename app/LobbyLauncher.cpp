@@ -50,4 +50,9 @@ int runExport(int argc, char** argv, const TOptions& options)
     return runLobby(argc, argv, options);
 }
 
+int runWatch(int argc, char** argv, const TOptions& options)
+{
+    return runLobby(argc, argv, options);
+}
+
 } // namespace krachberg

@@ -15,5 +15,7 @@ int runList(int argc, char** argv, const TOptions& options);
 // lobby, which draws with Qt's widgets.
 int runReplay(int argc, char** argv, const TOptions& options);
 int runExport(int argc, char** argv, const TOptions& options);
+// `krachberg --watch ADDRESS`: the replay window, live; handed over like the replay.
+int runWatch(int argc, char** argv, const TOptions& options);
 
 } // namespace krachberg

@@ -22,9 +22,11 @@ enum TModeMask : unsigned {
     ForBot = 1u << 2,
     ForList = 1u << 3,
     ForExport = 1u << 4,
+    ForWatch = 1u << 5,
     ForHosting = ForLobby | ForServer,
+    ForSpectators = ForHosting | ForWatch,
     // Every mode; --replay and --export still take no other option (parseOptions).
-    ForAll = ForLobby | ForServer | ForBot | ForList | ForExport,
+    ForAll = ForLobby | ForServer | ForBot | ForList | ForExport | ForWatch,
 };
 
 // What the command line has said so far.
@@ -35,6 +37,7 @@ struct TParsing {
     bool list = false;
     bool replay = false;
     bool exporting = false;
+    bool watching = false;
     // --reconnect was given; without it a computer player with --games comes back after a
     // break.
     bool reconnectGiven = false;
@@ -83,6 +86,7 @@ bool takeNumber(const std::string& text, std::int32_t& field, std::int32_t low, 
 
 constexpr std::int32_t Unbounded = std::numeric_limits<std::int32_t>::max();
 static_assert(MaxListTimeoutS == 60, "--timeout's help names the longest wait");
+static_assert(MaxSpectatorsLimit == 1000, "--max-spectators' help names the most");
 
 // "458x272".
 bool parseSize(const std::string& text, std::int32_t& width, std::int32_t& height)
@@ -415,6 +419,49 @@ const std::vector<TOptionRow>& optionTable()
          .help = "export up to the state after shot SHOT (default: to the end)",
          .needs = "a shot's number from 1, or last",
          .take = [](TParsing& p, const std::string& v) { return parseShotNumber(v, p.options.toShot); }},
+        {.name = "--watch",
+         .alias = "",
+         .argument = "ADDRESS",
+         .modes = ForAll,
+         .shownDefault = nullptr,
+         .help = "open a window that shows the game of the host at ADDRESS live,\n"
+                 "as a spectator (ADDRESS as for --bot, its port the game's)",
+         .needs = "a host's address",
+         .take =
+             [](TParsing& p, const std::string& v) {
+                 p.watching = true;
+                 return takeText(v, p.options.watchAddress);
+             }},
+        {.name = "--watch-port",
+         .alias = "",
+         .argument = "N",
+         .modes = ForSpectators,
+         .shownDefault = nullptr,
+         .help = "the TCP port the host streams its games to spectators on, and\n"
+                 "the one --watch connects to (default: the game's port + 1;\n"
+                 "0: the host streams to none); for the lobby's host too",
+         .needs = "a port number 0..65535",
+         .take =
+             [](TParsing& p, const std::string& v) {
+                 std::uint16_t port = 0;
+                 if (!parseNumber(v, port))
+                     return false;
+                 p.options.watchPort = port;
+                 return true;
+             }},
+        {.name = "--max-spectators",
+         .alias = "",
+         .argument = "N",
+         .modes = ForHosting,
+         .shownDefault = [](const TOptions& o) { return std::to_string(o.maxSpectators); },
+         .help = "the host lets at most N spectators watch at once (default\n"
+                 "{default}, at most 1000); for the lobby's host and the\n"
+                 "dedicated host",
+         .needs = "a number 0.." + std::to_string(MaxSpectatorsLimit),
+         .take =
+             [](TParsing& p, const std::string& v) {
+                 return takeNumber(v, p.options.maxSpectators, 0, MaxSpectatorsLimit);
+             }},
         {.name = "--version",
          .alias = "",
          .argument = "",
@@ -464,6 +511,8 @@ unsigned maskOf(TRunMode mode)
         return ForList;
     case TRunMode::Export:
         return ForExport;
+    case TRunMode::Watch:
+        return ForWatch;
     case TRunMode::Replay:
     case TRunMode::Lobby:
     case TRunMode::Help:
@@ -486,6 +535,8 @@ std::string misplacedText(std::string_view option, unsigned modes)
     if (modes == ForExport)
         return name + " works only with --export";
     if (modes == ForHosting)
+        return name + " does not work with --bot";
+    if (modes == ForSpectators)
         return name + " does not work with --bot";
     if (modes == ForLobby)
         return name + " works only for the lobby, not with --server or --bot";
@@ -550,6 +601,7 @@ std::string modeNote()
         {ForList, "needs --list", "need --list"},
         {ForExport, "needs --export", "need --export"},
         {ForHosting, "cannot go with --bot", "cannot go with --bot"},
+        {ForSpectators, "cannot go with --bot", "cannot go with --bot"},
         {ForLobby, "works only for the lobby", "work only for the lobby"},
     };
     std::string note;
@@ -566,7 +618,7 @@ std::string modeNote()
     }
     if (note.empty())
         return note;
-    note += ". --replay and --export go with no other option.";
+    note += ". --replay and --export go with no other option, --watch with --port and --watch-port only.";
     std::string wrapped;
     std::size_t lineStart = 0;
     std::size_t word = 0;
@@ -662,6 +714,13 @@ TParseResult parseOptions(const std::vector<std::string>& args)
         return fail(std::string("--list and ") + (parsing.server ? "--server" : "--bot") + " cannot be combined");
     if (parsing.replay && parsing.exporting)
         return fail("--replay and --export cannot be combined");
+    if (parsing.watching && (parsing.replay || parsing.exporting || parsing.server || parsing.bot || parsing.list))
+        return fail("--watch cannot be combined with --server, --bot, --list, --replay or --export");
+    // A spectator's window takes where to watch and nothing else.
+    if (parsing.watching)
+        for (const TOptionRow* row : given)
+            if (row->name != "--watch" && row->name != "--port" && row->name != "--watch-port")
+                return fail(std::string(row->name) + " does not work with --watch");
     // A recorded game is replayed or exported as it is: no other option changes it, but the
     // export's own for the export.
     if (parsing.replay || parsing.exporting) {
@@ -675,7 +734,9 @@ TParseResult parseOptions(const std::vector<std::string>& args)
     const TOptions& o = parsing.options;
     if (o.fromShot > 0 && o.toShot > 0 && o.fromShot > o.toShot)
         return fail("--from names a shot after the one --to names");
-    if (parsing.replay)
+    if (parsing.watching)
+        parsing.options.mode = TRunMode::Watch;
+    else if (parsing.replay)
         parsing.options.mode = TRunMode::Replay;
     else if (parsing.exporting)
         parsing.options.mode = TRunMode::Export;

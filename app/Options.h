@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bot/BotDefaults.h"
+#include "host/Limits.h"
 #include "host/TurnTime.h"
 #include "model/Spiel.h"
 #include "protocol/Rejoin.h"
@@ -18,7 +19,7 @@ namespace krachberg {
 inline constexpr std::int32_t DefaultListTimeoutS = 2;
 inline constexpr std::int32_t MaxListTimeoutS = 60;
 
-enum class TRunMode { Lobby, Server, Bot, List, Help, Version, Replay, Export };
+enum class TRunMode { Lobby, Server, Bot, List, Help, Version, Replay, Export, Watch };
 
 // The command line of build/krachberg. The defaults here are those that --help shows.
 struct TOptions {
@@ -52,6 +53,10 @@ struct TOptions {
     std::int32_t exportHeight = 272;
     std::int32_t fromShot = 0;                 // --from SHOT (export): 0 from the start
     std::int32_t toShot = 0;                   // --to SHOT (export): 0 to the end
+    // Spectators.
+    std::string watchAddress;                  // --watch ADDRESS
+    std::optional<std::uint16_t> watchPort;    // --watch-port N; unset: the game port + 1, 0: none
+    std::int32_t maxSpectators = DefaultMaxSpectators; // --max-spectators N (dedicated host)
 };
 
 // --from and --to take a shot's number from 1, or "last": the recording's last shot.

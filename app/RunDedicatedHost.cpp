@@ -5,6 +5,8 @@
 #include "host/DiscoveryResponder.h"
 #include "host/FileRecorder.h"
 #include "host/Host.h"
+#include "host/RecorderFanOut.h"
+#include "host/Spectators.h"
 #include "model/Random.h"
 #include "toolkit/InternetOffer.h"
 
@@ -109,7 +111,15 @@ int runDedicatedHost(int argc, char** argv, const TOptions& options)
     TConsoleView view;
     THost host(nullptr, &view);
     host.setTurnTime(options.turnTimeS);
-    host.setRecorder(recorder.get());
+    TSpectatorLimits spectatorLimits;
+    spectatorLimits.maxSpectators = options.maxSpectators;
+    TSpectatorServer spectators(spectatorLimits);
+    spectators.setCurrentState([&host] { return currentStateMessage(host.session()); });
+    spectators.setCountChanged([&host](std::int32_t count) { host.setSpectatorCount(count); });
+    spectators.setLog([&view](const QString& line) { view.logEvent(line); });
+    // The spectators come after the file: what a player was sent is kept before it is shown.
+    TRecorderFanOut recorders({recorder.get(), &spectators});
+    host.setRecorder(&recorders);
     host.setRejoinTime(options.rejoinTimeS);
     if (!host.startHosting(options.port, QHostAddress(QHostAddress::Any), options.gameMode).isEmpty()) {
         std::fprintf(stderr, "krachberg: cannot listen on port %u: %s\n",
@@ -117,9 +127,23 @@ int runDedicatedHost(int argc, char** argv, const TOptions& options)
         return 1;
     }
 
+    // The spectators' port: beside the game's, or where --watch-port says; the host plays on
+    // without it.
+    const std::optional<quint16> watchPort = spectatorPort(options.watchPort, options.port);
+    if (watchPort && spectators.listen(QHostAddress(QHostAddress::Any), *watchPort))
+        printLine(stdout, QStringLiteral("spectators watch on TCP port %1 (at most %2)")
+                              .arg(spectators.port())
+                              .arg(options.maxSpectators));
+    else if (watchPort)
+        printLine(stdout, QStringLiteral("cannot stream to spectators on TCP port %1: %2")
+                              .arg(*watchPort)
+                              .arg(spectators.errorString()));
+    const quint16 announcedWatchPort = spectators.isListening() ? spectators.port() : 0;
+
     // The host answers the searches of the LAN; without that it still plays, found by address.
     const QString name = options.name.empty() ? QHostInfo::localHostName() : QString::fromLocal8Bit(options.name);
-    TDiscoveryResponder responder([&host, &name] { return announcementOf(host, name); });
+    TDiscoveryResponder responder(
+        [&host, &name, announcedWatchPort] { return announcementOf(host, name, announcedWatchPort); });
     QString why;
     if (responder.start(QHostAddress(QHostAddress::Any), DiscoveryPort, &why))
         printLine(stdout, QStringLiteral("answering searches on UDP port %1 as \"%2\"").arg(responder.port()).arg(oneLine(name)));
@@ -139,6 +163,7 @@ int runDedicatedHost(int argc, char** argv, const TOptions& options)
     }
 
     const int status = QCoreApplication::exec();
+    spectators.stop();
     host.stopHosting();
     // The port is closed on the router before the program ends, SIGTERM too.
     if (internet) {

@@ -98,6 +98,8 @@ int runLobby(int argc, char** argv, const TOptions& options)
     lobby.rejoinTimeS = options.rejoinTimeS;
     lobby.gameMode = options.gameMode;
     lobby.name = QString::fromLocal8Bit(options.name);
+    lobby.watchPort = options.watchPort;
+    lobby.maxSpectators = options.maxSpectators;
     lobby.searchLan = true;
     lobby.joinAddress = QString::fromStdString(options.joinAddress);
     // The lobby's host keeps its last games in the user's data folder.

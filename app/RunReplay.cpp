@@ -3,7 +3,9 @@
 
 #include "client/FormReplay.h"
 #include "client/ReplayExport.h"
+#include "host/Spectators.h"
 #include "protocol/Recording.h"
+#include "toolkit/HostAndPort.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -52,6 +54,30 @@ int runReplay(int argc, char** argv, const TOptions& options)
         return 1;
     TFormReplay replay(std::move(recording), QFileInfo(QString::fromStdString(options.replayFile)).fileName());
     replay.show();
+    return QApplication::exec();
+}
+
+// The host's address with the spectators' port: the game's port (from the address, or
+// --port) + 1, or --watch-port.
+int runWatch(int argc, char** argv, const TOptions& options)
+{
+    const QString address = QString::fromLocal8Bit(options.watchAddress);
+    const std::optional<THostAndPort> host = parseHostAndPort(address, options.port);
+    const std::optional<quint16> port = host ? spectatorPort(options.watchPort, host->port) : std::nullopt;
+    if (!host || !port || *port == 0) {
+        std::fprintf(stderr, "krachberg: --watch: %s is no address to watch\n", options.watchAddress.c_str());
+        return 2;
+    }
+    const std::unique_ptr<QApplication> app = openWindowApplication(argc, argv, "spectator's window");
+    if (!app)
+        return 1;
+    TFormReplay watch(TLiveMode{}, joinHostAndPort(host->host, *port));
+    // A host that cannot be reached is said in one line, and the window goes.
+    QObject::connect(&watch, &TFormReplay::liveFailed, app.get(), [](const QString& text) {
+        std::fprintf(stderr, "krachberg: %s\n", text.toUtf8().constData());
+        QCoreApplication::exit(1);
+    });
+    watch.show();
     return QApplication::exec();
 }
 

@@ -1,10 +1,14 @@
 #include "client/FormReplay.h"
 
+#include "client/WatchConnection.h"
 #include "toolkit/ErrorReport.h"
 #include "toolkit/Fonts.h"
 #include "toolkit/PaintBox.h"
 
+#include <QFile>
+#include <QFileDialog>
 #include <QFrame>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -44,8 +48,47 @@ QString speedCaption(std::int32_t speed)
 TFormReplay::TFormReplay(TRecording recording, const QString& name, QWidget* parent)
     : QWidget(parent, Qt::Window), m_timeline(std::move(recording))
 {
-    setAttribute(Qt::WA_DeleteOnClose, parent != nullptr);
     setWindowTitle(QStringLiteral("Aufnahme: %1").arg(name));
+    buildWindow();
+    m_steps = m_timeline.steps(0, m_timeline.messageCount() - 1, false);
+    // The first message shows as soon as the event loop runs.
+    m_timer.start(0);
+    showControls();
+}
+
+TFormReplay::TFormReplay(TLiveMode, const QString& target, QWidget* parent)
+    : QWidget(parent, Qt::Window), m_timeline(TRecording{}), m_live(std::make_unique<TLiveTimeline>()),
+      m_watch(std::make_unique<TWatchConnection>(target))
+{
+    setWindowTitle(QStringLiteral("Live: %1").arg(target));
+    buildWindow();
+    B_Pause->hide();
+    B_Tempo->hide();
+    B_NaechsterSchuss->hide();
+    L_Live = named(new QLabel(QStringLiteral("Live"), Panel1), "L_Live");
+    L_Live->setGeometry(8, 8, 81, 33);
+    QFont bold = L_Live->font();
+    bold.setBold(true);
+    L_Live->setFont(bold);
+    L_Live->setStyleSheet(QStringLiteral("color: #c00000"));
+    B_Speichern = named(new QPushButton(QStringLiteral("Speichern"), Panel1), "B_Speichern");
+    B_Speichern->setGeometry(96, 8, 97, 33);
+    B_Speichern->setToolTip(QStringLiteral("Das Gesehene als Aufnahme speichern"));
+    connect(B_Speichern, &QPushButton::clicked, this, &TFormReplay::B_SpeichernClick);
+
+    m_watch->onMessages = [this](std::vector<TRecordedMessage> messages) { liveMessages(std::move(messages)); };
+    m_watch->onEnded = [this](const QString&) { endLive(QStringLiteral("Das Spiel ist beendet.")); };
+    m_watch->onFailed = [this](const QString& text) {
+        endLive(text);
+        emit liveFailed(text);
+    };
+    sb->showMessage(QStringLiteral("Verbinde mit %1...").arg(target));
+    m_watch->open();
+}
+
+void TFormReplay::buildWindow()
+{
+    setAttribute(Qt::WA_DeleteOnClose, parentWidget() != nullptr);
     setFont(msSansSerifFont());
     QPalette sky = palette();
     sky.setColor(QPalette::Window, QColor(clSkyBlue.R, clSkyBlue.G, clSkyBlue.B));
@@ -81,7 +124,6 @@ TFormReplay::TFormReplay(TRecording recording, const QString& name, QWidget* par
 
     placeControls();
     m_handler = std::make_unique<TClientHandler>(static_cast<TClientView&>(*this), Anzeige);
-    m_steps = m_timeline.steps(0, m_timeline.messageCount() - 1, false);
 
     connect(B_Pause, &QPushButton::clicked, this, &TFormReplay::B_PauseClick);
     connect(B_Tempo, &QPushButton::clicked, this, &TFormReplay::B_TempoClick);
@@ -89,9 +131,6 @@ TFormReplay::TFormReplay(TRecording recording, const QString& name, QWidget* par
     m_timer.setSingleShot(true);
     m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &TFormReplay::tick);
-    // The first message shows as soon as the event loop runs.
-    m_timer.start(0);
-    showControls();
 }
 
 TFormReplay::~TFormReplay() = default;
@@ -152,6 +191,15 @@ void TFormReplay::B_NaechsterSchussClick()
 
 void TFormReplay::tick()
 {
+    if (m_live) {
+        if (!m_live->hasNext())
+            return;
+        const TReplayStep step = m_live->next();
+        perform(step);
+        if (m_live->hasNext())
+            m_timer.start(TLiveTimeline::waitAfter(step));
+        return;
+    }
     if (m_next >= m_steps.size())
         return;
     perform(m_steps[m_next++]);
@@ -162,11 +210,12 @@ void TFormReplay::tick()
 
 void TFormReplay::perform(const TReplayStep& step)
 {
+    const TReplayTimeline& timeline = m_live ? m_live->timeline() : m_timeline;
     if (step.flightFrame > 0) {
-        m_timeline.drawFlight(*m_timeline.shotAt(step.message), step.flightFrame, *Anzeige);
+        timeline.drawFlight(*timeline.shotAt(step.message), step.flightFrame, *Anzeige);
         return;
     }
-    const QByteArray& message = m_timeline.recording().messages[step.message].message;
+    const QByteArray& message = timeline.recording().messages[step.message].message;
     runHandler([&] { m_handler->handleMessage(message); });
 }
 
@@ -201,6 +250,8 @@ std::int32_t TFormReplay::waitAfter(std::size_t shown) const
 
 void TFormReplay::showControls()
 {
+    if (m_live)
+        return;
     B_Pause->setText(m_paused ? QStringLiteral("Weiter") : QStringLiteral("Pause"));
     B_Tempo->setText(speedCaption(m_speed));
     B_Pause->setEnabled(!isFinished());
@@ -209,7 +260,57 @@ void TFormReplay::showControls()
 
 void TFormReplay::setStatusText(const QString& text)
 {
+    // Once the stream has ended, that is what the status line says.
+    if (m_liveEnded)
+        return;
     sb->showMessage(text);
+}
+
+void TFormReplay::liveMessages(std::vector<TRecordedMessage> messages)
+{
+    m_live->append(std::move(messages));
+    if (!m_timer.isActive() && m_live->hasNext())
+        m_timer.start(0);
+}
+
+void TFormReplay::endLive(const QString& text)
+{
+    m_liveEnded = true;
+    sb->showMessage(text);
+    L_Live->hide();
+}
+
+void TFormReplay::B_SpeichernClick()
+{
+    // Not modal: the game goes on behind the dialog, and no event loop runs inside a click.
+    auto* dialog = new QFileDialog(this, QStringLiteral("Aufnahme speichern"), QString(),
+                                   QStringLiteral("Krachberg-Aufnahmen (*.krb)"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setDefaultSuffix(QStringLiteral("krb"));
+    connect(dialog, &QFileDialog::fileSelected, this, [this](const QString& path) {
+        QString why;
+        if (!saveRecording(path, &why))
+            reportError(QStringLiteral("Die Aufnahme lässt sich nicht speichern: %1").arg(why));
+    });
+    dialog->open();
+}
+
+bool TFormReplay::saveRecording(const QString& path, QString* why) const
+{
+    if (!m_live) {
+        if (why != nullptr)
+            *why = QStringLiteral("no live game");
+        return false;
+    }
+    QFile file(path);
+    const QByteArray& bytes = m_live->recordingBytes();
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush()) {
+        if (why != nullptr)
+            *why = file.errorString();
+        return false;
+    }
+    return true;
 }
 
 void TFormReplay::appendChatLine(const QString& line)

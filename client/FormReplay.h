@@ -1,6 +1,7 @@
 #pragma once
 
 #include "client/ClientHandler.h"
+#include "client/LiveTimeline.h"
 #include "client/ReplayTimeline.h"
 
 #include <QTimer>
@@ -11,6 +12,7 @@
 #include <vector>
 
 class QFrame;
+class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class QStatusBar;
@@ -18,6 +20,10 @@ class QStatusBar;
 namespace krachberg {
 
 class TPaintBox;
+class TWatchConnection;
+
+// The window's live mode: a host's game watched as it goes.
+struct TLiveMode {};
 
 // A state stays at least so long in the replay window (at normal speed) before the next flight
 // starts, also where the players fired faster than that.
@@ -35,7 +41,19 @@ class TFormReplay : public QWidget, private TClientView {
 
 public:
     TFormReplay(TRecording recording, const QString& name, QWidget* parent = nullptr);
+    // Live: the game of the host whose spectators' port is at target ("host:port"), as it
+    // goes, from game to game ("Live" beside the chat; client/LiveTimeline.h). The window
+    // connects at once. When the host ends the stream the status line says "Das Spiel ist
+    // beendet."; "Speichern" keeps what came as a recording.
+    TFormReplay(TLiveMode, const QString& target, QWidget* parent = nullptr);
     ~TFormReplay() override;
+
+    bool isLive() const { return m_live != nullptr; }
+    const TLiveTimeline* liveTimeline() const { return m_live.get(); }
+    // Live: the stream has ended, or never began.
+    bool liveEnded() const { return m_liveEnded; }
+    // Live: writes what came so far into a recording file; false with the reason.
+    bool saveRecording(const QString& path, QString* why = nullptr) const;
 
     const TClientHandler& handler() const { return *m_handler; }
     const TReplayTimeline& timeline() const { return m_timeline; }
@@ -53,12 +71,23 @@ public:
     QPushButton* B_Tempo;
     QPushButton* B_NaechsterSchuss;
     QPlainTextEdit* M_Chat;
+    // Live only.
+    QLabel* L_Live = nullptr;
+    QPushButton* B_Speichern = nullptr;
+
+signals:
+    // Live: the connection could not be made; text is the status line's.
+    void liveFailed(const QString& text);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void buildWindow();
     void placeControls();
+    void liveMessages(std::vector<TRecordedMessage> messages);
+    void endLive(const QString& text);
+    void B_SpeichernClick();
     void B_PauseClick();
     void B_TempoClick();
     void B_NaechsterSchussClick();
@@ -85,6 +114,9 @@ private:
     bool m_paused = false;
     std::int32_t m_speed = 1;
     int m_chatLines = 0;
+    std::unique_ptr<TLiveTimeline> m_live;
+    std::unique_ptr<TWatchConnection> m_watch;
+    bool m_liveEnded = false;
 };
 
 } // namespace krachberg

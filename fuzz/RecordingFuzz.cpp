@@ -1,16 +1,21 @@
 // The recording reader: any bytes give a recording or one line of error, never a fault; what
 // it lets through is what a host sends to all, reads back the same when written again, and
-// replays: every state, shot and flight picture is drawn.
+// replays: every state, shot and flight picture is drawn. The same bytes as a spectator's
+// stream, cut into pieces, give the same messages, and a live window goes through them.
 #include "fuzz/FuzzCheck.h"
 
+#include "client/LiveTimeline.h"
 #include "client/ReplayTimeline.h"
 #include "model/Surface.h"
 #include "protocol/Recording.h"
+#include "protocol/RecordingStream.h"
 
 #include <QByteArray>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 using namespace krachberg;
 
@@ -39,6 +44,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     const QByteArrayView bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     const TRecordingRead read = readRecording(bytes);
+
+    // The stream in pieces of a size the input's length picks.
+    const qsizetype piece = static_cast<qsizetype>(size % 61) + 1;
+    TRecordingStream stream;
+    std::vector<TRecordedMessage> streamed;
+    for (qsizetype at = 0; at < bytes.size(); at += piece) {
+        for (TRecordedMessage& m : stream.feed(bytes.sliced(at, std::min(piece, bytes.size() - at))))
+            streamed.push_back(std::move(m));
+        FUZZ_CHECK(stream.pending() <= 8 + static_cast<qsizetype>(MaxRecordedMessageBytes));
+    }
+    FUZZ_CHECK(!stream.error().contains(QLatin1Char('\n')));
+    if (read.error.isEmpty()) {
+        FUZZ_CHECK(stream.error().isEmpty());
+        FUZZ_CHECK(streamed == read.recording.messages);
+    }
+    TLiveTimeline live;
+    for (const TRecordedMessage& m : streamed) {
+        live.append({m});
+        for (int k = 0; k < 10000 && live.hasNext(); ++k)
+            (void)live.next();
+    }
+    FUZZ_CHECK(readRecording(live.recordingBytes()).error.isEmpty());
+
     if (!read.error.isEmpty()) {
         FUZZ_CHECK(!read.error.contains(QLatin1Char('\n')));
         FUZZ_CHECK(read.recording.messages.empty());

@@ -17,4 +17,9 @@ QString knockOutNotice(const QString& nick)
     return QStringLiteral("%1 ist ausgeschieden.").arg(nick);
 }
 
+QString spectatorCountNotice(std::int32_t count)
+{
+    return QStringLiteral("%1 Zuschauer.").arg(count);
+}
+
 } // namespace krachberg

@@ -26,7 +26,7 @@ std::uint32_t randomHostId()
 
 } // namespace
 
-TGameAnnouncement announcementOf(const THost& host, const QString& name)
+TGameAnnouncement announcementOf(const THost& host, const QString& name, std::uint16_t watchPort)
 {
     TGameAnnouncement game;
     game.port = host.port();
@@ -35,6 +35,7 @@ TGameAnnouncement announcementOf(const THost& host, const QString& name)
     game.players = host.clients().Count;
     game.free = ClientCapacity - host.clients().Count;
     game.running = host.gameRunning();
+    game.watchPort = watchPort;
     return game;
 }
 

@@ -20,7 +20,8 @@ class THost;
 
 // What a host tells of its game in a discovery answer, read through its const accessors;
 // the responder adds its id.
-TGameAnnouncement announcementOf(const THost& host, const QString& name);
+// watchPort: the spectators' port, 0 where the host streams to none.
+TGameAnnouncement announcementOf(const THost& host, const QString& name, std::uint16_t watchPort = 0);
 
 // A host's answers to the discovery queries of the LAN (protocol/Discovery.h). It stands
 // beside the host and reads its state through a status function at each query; the lobby

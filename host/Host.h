@@ -79,6 +79,8 @@ public:
     // Keeps the games: told of every start, message to all and end that the session returns;
     // may be null. It must outlive the host.
     void setRecorder(TGameRecorder* recorder) { m_recorder = recorder; }
+    // How many watch (host/Spectators.h); the players hear it at each start.
+    void setSpectatorCount(std::int32_t count) { m_session.setSpectatorCount(count); }
 
     const TSession& session() const { return m_session; }
     const TCLients& clients() const { return m_session.clients(); }

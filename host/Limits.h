@@ -65,4 +65,28 @@ inline constexpr std::int32_t MaxScoreLineBytes = 400;
 // says how many lines it left out, so that a flood cannot fill the disk.
 inline constexpr TRate ChatLogRate{20, 50};
 
+// Spectators (host/Spectators.h). A host streams its games to so many at most by default
+// (--max-spectators): each costs one copy of every message, and fifty fit a home line's
+// upload at the game's few hundred bytes a shot.
+inline constexpr std::int32_t DefaultMaxSpectators = 50;
+// --max-spectators takes up to this many: past it the copies cost more than the players'
+// own sends, whose path they must stay off.
+inline constexpr std::int32_t MaxSpectatorsLimit = 1000;
+// Spectators from one address beyond loopback and the host's own: a household watching on a
+// few machines, not one stranger taking every place.
+inline constexpr std::int32_t MaxSpectatorsPerAddress = 4;
+// What a spectator may have queued and not yet taken, like a player's send queue: one that
+// reads slower than the game goes is closed, never waited for.
+inline constexpr std::int64_t SpectatorSendCapBytes = 256 * 1024;
+// A spectator sends nothing the host acts on; the host reads and drops at most this many
+// bytes from it (room for a greeting line of a later version) and closes it past that.
+inline constexpr std::int64_t SpectatorHandshakeBytes = 256;
+// A newcomer gets the running game's messages so far up to this many bytes (a game of some
+// four hundred shots with its chat), beyond it only the last state; half the send cap, so
+// that the catch-up never trips it on its own.
+inline constexpr std::int64_t SpectatorCatchUpBytes = SpectatorSendCapBytes / 2;
+// The dedicated host logs spectators coming and going at this rate and says how many lines
+// it left out: a stranger who connects in a loop cannot fill the disk.
+inline constexpr TRate SpectatorLogRate{5, 20};
+
 } // namespace krachberg

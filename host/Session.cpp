@@ -424,6 +424,8 @@ void TSession::start(std::int32_t id, const QByteArray& payload)
     // read still sees the start.
     if (turnClockRules())
         sendHostChat(turnTimeAnnouncement(m_turnClock.limit()));
+    if (m_spectatorCount > 0)
+        sendHostChat(spectatorCountNotice(m_spectatorCount));
     planTurnClock(true);
 }
 

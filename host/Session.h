@@ -109,6 +109,9 @@ public:
     // at once, and a connection that names itself with its nick name takes the gun back.
     TSessionOutput setRejoinTime(std::int32_t seconds, TSessionTime now);
     std::int32_t rejoinTime() const { return m_rejoinTimeS; }
+    // How many watch the games (host/Spectators.h): told to the players in the chat at each
+    // start while any watch.
+    void setSpectatorCount(std::int32_t count) { m_spectatorCount = count; }
 
     // "Server starten", up to listening: a new landscape, the game mode (GameModes; a later
     // choice changes nothing for this session), the game drawn.
@@ -262,6 +265,7 @@ private:
     // leave takes the entry out.
     std::map<std::int32_t, TUnanswered> m_unanswered;
     std::int32_t m_rejoinTimeS = 0;
+    std::int32_t m_spectatorCount = 0;
     // The players gone for now, by id, each with the end of its grace period. Each keeps its
     // registry entry, with no connection, and its slot.
     std::map<std::int32_t, TSessionTime> m_absent;

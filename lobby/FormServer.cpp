@@ -2,6 +2,7 @@
 
 #include "bot/Bot.h"
 #include "client/FormClient.h"
+#include "client/FormReplay.h"
 #include "client/sounds/EffectSounds.h"
 #include "host/FileRecorder.h"
 #include "lobby/FormRecordings.h"
@@ -53,10 +54,12 @@ constexpr int ServerAddressTop = DesignClientHeight - 4;
 constexpr int GamesLabelTop = ServerAddressTop + 18;
 constexpr int GamesListTop = GamesLabelTop + 16;
 constexpr int GamesListHeight = 97;
-// Below the games, the outcome of offering the game on the internet, up to three lines.
+// Below the games, offering the game on the internet: the checkbox and "Einladung kopieren" in
+// a row, and under them the outcome, up to three lines.
 constexpr int InternetTop = GamesListTop + GamesListHeight + 4;
+constexpr int InternetLineTop = InternetTop + 29;
 constexpr int InternetHeight = 42;
-constexpr int ClientHeight = InternetTop + InternetHeight + 6;
+constexpr int ClientHeight = InternetLineTop + InternetHeight + 6;
 // Where "Im Internet anbieten" is remembered.
 constexpr const char* InternetSetting = "lobby/internet";
 constexpr int ListLineHeight = 13;
@@ -219,16 +222,19 @@ void TFormServer::createControls()
     B_Aufnahmen->setEnabled(!m_options.recordingsDir.isEmpty());
 
     CB_Internet = named(new QCheckBox(QStringLiteral("Im Internet anbieten"), this), "CB_Internet");
-    CB_Internet->setGeometry(48, 127, 145, 19);
+    CB_Internet->setGeometry(8, InternetTop + 3, 160, 19);
     CB_Internet->setChecked(QSettings().value(QLatin1String(InternetSetting), false).toBool());
     B_Einladung = named(new QPushButton(QStringLiteral("Einladung kopieren"), this), "B_Einladung");
-    B_Einladung->setGeometry(176, 211, 121, 25);
+    B_Einladung->setGeometry(176, InternetTop, 121, 25);
     B_Einladung->setEnabled(false);
     L_Internet = named(new QLabel(this), "L_Internet");
-    L_Internet->setGeometry(8, InternetTop, 289, InternetHeight);
+    L_Internet->setGeometry(8, InternetLineTop, 289, InternetHeight);
     L_Internet->setWordWrap(true);
     L_Internet->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     L_Internet->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    B_Zuschauen = named(new QPushButton(QStringLiteral("Zuschauen"), this), "B_Zuschauen");
+    B_Zuschauen->setGeometry(200, 210, 97, 25);
+    B_Zuschauen->setToolTip(QStringLiteral("Dem gewählten Spiel oder dem unter „Server:“ zusehen, ohne mitzuspielen"));
 }
 
 void TFormServer::connectHandlers()
@@ -247,6 +253,7 @@ void TFormServer::connectHandlers()
     connect(CB_Internet, &QCheckBox::toggled, this,
             [](bool on) { QSettings().setValue(QLatin1String(InternetSetting), on); });
     connect(B_Einladung, &QPushButton::clicked, this, &TFormServer::B_EinladungClick);
+    connect(B_Zuschauen, &QPushButton::clicked, this, &TFormServer::B_ZuschauenClick);
 }
 
 TGameMode TFormServer::gameMode() const
@@ -271,9 +278,18 @@ void TFormServer::FormCreate()
     seedRandom(m_options.seed ? *m_options.seed : millisecondsSinceMidnightUtc());
     if (!m_options.recordingsDir.isEmpty())
         m_recorder = std::make_unique<TFileRecorder>(m_options.recordingsDir, LobbyKeptGames);
+    TSpectatorLimits spectatorLimits;
+    spectatorLimits.maxSpectators = m_options.maxSpectators;
+    m_spectators = std::make_unique<TSpectatorServer>(spectatorLimits);
+    m_recorders = std::make_unique<TRecorderFanOut>(std::vector<TGameRecorder*>{m_recorder.get(), m_spectators.get()});
     m_host = std::make_unique<THost>(Anzeige, static_cast<THostView*>(this));
+    m_spectators->setCurrentState([this] { return currentStateMessage(m_host->session()); });
+    m_spectators->setCountChanged([this](std::int32_t count) {
+        if (m_host)
+            m_host->setSpectatorCount(count);
+    });
     m_host->setTurnTime(m_options.turnTimeS);
-    m_host->setRecorder(m_recorder.get());
+    m_host->setRecorder(m_recorders.get());
     m_host->setRejoinTime(m_options.rejoinTimeS);
     // An interface address taken in place of a loopback one often has no name of its own;
     // the player's nick name then is this machine's name rather than nothing.
@@ -326,6 +342,7 @@ void TFormServer::showFoundGames()
         const QString text = foundGameText(found, where);
         auto* item = new QListWidgetItem(text, LB_Spiele);
         item->setData(Qt::UserRole, where);
+        item->setData(Qt::UserRole + 1, found.game.watchPort);
         item->setToolTip(text);
         item->setSizeHint(QSize(metrics.horizontalAdvance(text) + ListTextMargin, ListLineHeight));
         if (where == chosen)
@@ -353,7 +370,12 @@ void TFormServer::LB_SpieleActivate(QListWidgetItem* item)
 void TFormServer::startAnswering()
 {
     const QString name = m_options.name.isEmpty() ? QHostInfo::localHostName() : m_options.name;
-    m_responder = std::make_unique<TDiscoveryResponder>([this, name] { return announcementOf(*m_host, name); });
+    // Spectators watch on a port beside the game's; the host plays on without it.
+    if (const std::optional<quint16> watch = spectatorPort(m_options.watchPort, m_host->port()))
+        m_spectators->listen(m_options.listenAddress, *watch);
+    const quint16 watchPort = m_spectators->isListening() ? m_spectators->port() : 0;
+    m_responder = std::make_unique<TDiscoveryResponder>(
+        [this, name, watchPort] { return announcementOf(*m_host, name, watchPort); });
     // "Server:" holds this machine's address unless a player typed or chose another one.
     const QList<QHostAddress> own = QNetworkInterface::allAddresses();
     const std::optional<THostAndPort> typed = parseHostAndPort(E_Address->text(), m_host->port());
@@ -414,6 +436,7 @@ void TFormServer::FormClose()
     if (m_recordings != nullptr)
         m_recordings->close();
     m_host.reset();
+    m_spectators.reset();
 }
 
 void TFormServer::B_AufnahmenClick()
@@ -423,6 +446,41 @@ void TFormServer::B_AufnahmenClick()
     m_recordings->refresh();
     m_recordings->show();
     m_recordings->raise();
+}
+
+QString TFormServer::watchTarget() const
+{
+    const std::optional<THostAndPort> typed = parseHostAndPort(E_Address->text(), joinPort());
+    if (!typed)
+        return {};
+    // The game chosen in the list names its spectators' port.
+    const QListWidgetItem* chosen = LB_Spiele->currentItem();
+    if (chosen != nullptr && chosen->data(Qt::UserRole).toString() == joinHostAndPort(typed->host, typed->port)) {
+        const quint16 named = static_cast<quint16>(chosen->data(Qt::UserRole + 1).toUInt());
+        if (named != 0)
+            return joinHostAndPort(typed->host, named);
+    }
+    // The lobby's own host, on a port the system picked.
+    if (m_spectators && m_spectators->isListening() && m_host && typed->port == m_host->port())
+        return joinHostAndPort(typed->host, m_spectators->port());
+    const std::optional<quint16> next = spectatorPort(std::nullopt, typed->port);
+    return next ? joinHostAndPort(typed->host, *next) : QString();
+}
+
+QList<TFormReplay*> TFormServer::watchForms() const
+{
+    return findChildren<TFormReplay*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+void TFormServer::B_ZuschauenClick()
+{
+    const QString target = watchTarget();
+    if (target.isEmpty()) {
+        reportError(QStringLiteral("Unter „Server:“ steht keine Adresse, der man zusehen kann."));
+        return;
+    }
+    auto* watch = new TFormReplay(TLiveMode{}, target, this);
+    watch->show();
 }
 
 void TFormServer::B_ServerClick()

@@ -2,6 +2,8 @@
 
 #include "host/DiscoveryResponder.h"
 #include "host/Host.h"
+#include "host/RecorderFanOut.h"
+#include "host/Spectators.h"
 #include "protocol/Discovery.h"
 #include "model/Spiel.h"
 #include "protocol/Rejoin.h"
@@ -33,6 +35,7 @@ class TEffectSounds;
 class TFileRecorder;
 class TFormClient;
 class TFormRecordings;
+class TFormReplay;
 class TGameSearch;
 class TInternetOffer;
 class TPaintBox;
@@ -73,6 +76,10 @@ struct TLobbyOptions {
     // An invitation from the command line ("ADDRESS:PORT"): the lobby opens a player window
     // that joins there at once; empty: none.
     QString joinAddress;
+    // The spectators' port of this lobby's host (host/Spectators.h): unset, the game's port
+    // + 1 (with port 0, one the system picks); 0: none.
+    std::optional<std::uint16_t> watchPort;
+    std::int32_t maxSpectators = DefaultMaxSpectators;
 };
 
 // The lobby, the program's main window "Krachberg": host a game ("Server starten") or join one
@@ -112,6 +119,17 @@ public:
     // Opens the list of the games this lobby's host recorded.
     QPushButton* B_Aufnahmen;
     TFormRecordings* recordingsForm() const { return m_recordings; }
+    // "Zuschauen": watches the game chosen in "Spiele im Netz", or the one at "Server:", live
+    // in a window of its own (client/FormReplay.h).
+    QPushButton* B_Zuschauen;
+    // The windows "Zuschauen" opened and that are still open.
+    QList<TFormReplay*> watchForms() const;
+    // Where "Zuschauen" connects: the chosen game's spectators' port, or the port of
+    // "Server:" (or joinPort()) + 1; empty when "Server:" holds no address.
+    QString watchTarget() const;
+    // The spectators of this lobby's host; null before it hosts or where the port could not
+    // be opened.
+    const TSpectatorServer* spectators() const { return m_spectators && m_spectators->isListening() ? m_spectators.get() : nullptr; }
 
     // Offering the game on the internet: the router is asked to open the game's port when
     // hosting starts (remembered between runs, off at first); the outcome is the line below
@@ -158,6 +176,7 @@ private:
     void B_ComputerClick();
     void B_NeueLandschaftClick();
     void B_AufnahmenClick();
+    void B_ZuschauenClick();
     void OpenClientWindow();
     void LB_SpieleChoose(QListWidgetItem* item);
     void LB_SpieleActivate(QListWidgetItem* item);
@@ -175,6 +194,8 @@ private:
     QButtonGroup* m_spielart = nullptr;
     // Made before the host and gone after it: the host tells it of every game.
     std::unique_ptr<TFileRecorder> m_recorder;
+    std::unique_ptr<TSpectatorServer> m_spectators;
+    std::unique_ptr<TRecorderFanOut> m_recorders;
     std::unique_ptr<THost> m_host;
     std::unique_ptr<TDiscoveryResponder> m_responder;
     TGameSearch* m_search = nullptr;

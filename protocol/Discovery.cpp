@@ -60,7 +60,7 @@ QByteArrayView modeWord(TGameMode gameMode)
 
 QByteArray discoveryQuery()
 {
-    QByteArray query = QByteArray(QueryWord) + ' ' + QByteArray::number(DiscoveryVersion) + '\n';
+    QByteArray query = QByteArray(QueryWord) + ' ' + QByteArray::number(DiscoveryQueryVersion) + '\n';
     // The padding is the room the answer may take.
     query.append(DiscoveryQuerySize - query.size(), '.');
     return query;
@@ -86,6 +86,8 @@ QByteArray discoveryAnswer(const TGameAnnouncement& game)
     answer += "free=" + QByteArray::number(game.free) + '\n';
     answer += QByteArray("running=") + (game.running ? '1' : '0') + '\n';
     answer += "id=" + QByteArray::number(game.hostId, 16) + '\n';
+    if (game.watchPort != 0)
+        answer += "watch=" + QByteArray::number(game.watchPort) + '\n';
     return answer;
 }
 
@@ -129,6 +131,9 @@ std::optional<TGameAnnouncement> parseDiscoveryAnswer(QByteArrayView datagram)
                 return std::nullopt;
             game.running = value == "1";
             seen |= Running;
+        } else if (key == "watch") {
+            if (!readNumber(value, game.watchPort))
+                return std::nullopt;
         } else if (key == "id") {
             if (!readNumber(value, game.hostId, 16))
                 return std::nullopt;

@@ -26,6 +26,8 @@ namespace krachberg {
 //           "free=7\n"              slots free
 //           "running=1\n"           1 while a game runs, else 0
 //           "id=5f3a9c01\n"         the host's own random number, the same in every answer
+//           "watch=5001\n"          from version 2, where the host streams to spectators:
+//                                   their TCP port; missing (or 0) where it does not
 //
 // The number after the first word is the version of the format. A reader takes any version
 // of 1 or more and the keys it knows, in any order, and skips lines it does not know, so a
@@ -39,8 +41,10 @@ inline constexpr std::uint16_t DiscoveryPort = 28780;
 inline constexpr qsizetype DiscoveryQuerySize = 256;
 // A name is cut to this many bytes, so that every answer fits a padded query.
 inline constexpr qsizetype MaxAnnouncedNameBytes = 64;
-// The format's version that this program writes.
-inline constexpr int DiscoveryVersion = 1;
+// The format's version of the answers this program writes; version 2 added the spectators'
+// port. Queries stay at version 1: they ask nothing new.
+inline constexpr int DiscoveryVersion = 2;
+inline constexpr int DiscoveryQueryVersion = 1;
 
 // What a host tells of its game.
 struct TGameAnnouncement {
@@ -53,6 +57,8 @@ struct TGameAnnouncement {
     // Tells the answers of one host apart from another's when both reach the asker twice (by
     // IPv4 broadcast and by IPv6 multicast).
     std::uint32_t hostId = 0;
+    // The spectators' TCP port (host/Spectators.h), 0 where the host streams to none.
+    std::uint16_t watchPort = 0;
 
     friend bool operator==(const TGameAnnouncement&, const TGameAnnouncement&) = default;
 };

@@ -19,6 +19,15 @@ TGameAnnouncement game(std::uint16_t port, const QString& name, TGameMode mode, 
     return TGameAnnouncement{port, name, mode, players, 10 - players, running, id};
 }
 
+// The longest name and a spectators' port: the largest answer still fits a query.
+TGameAnnouncement withWatchPort(std::uint16_t watchPort)
+{
+    TGameAnnouncement g = game(65535, QString(MaxAnnouncedNameBytes, QLatin1Char('w')), TGameMode::TakeTurns, 10, true,
+                               0xffffffffu);
+    g.watchPort = watchPort;
+    return g;
+}
+
 QByteArray bytes(const char* text)
 {
     return QByteArray(text);
@@ -54,10 +63,11 @@ TEST(DiscoveryFormat, AnAnswerReadsBackAsTheGameItTold)
          {game(80, QStringLiteral("vm"), TGameMode::TakeTurns, 0, false),
           game(5000, QStringLiteral("Jörgs Rechner"), TGameMode::FireTogether, 3, true),
           game(65535, QString(), TGameMode::TakeTurns, 10, true, 0xffffffffu),
-          game(1, QStringLiteral("a=b, c"), TGameMode::FireTogether, 1, false, 1)}) {
+          game(1, QStringLiteral("a=b, c"), TGameMode::FireTogether, 1, false, 1), withWatchPort(5001),
+          withWatchPort(65535)}) {
         SCOPED_TRACE(g.name.toStdString());
         const QByteArray answer = discoveryAnswer(g);
-        EXPECT_TRUE(answer.startsWith("KRACHBERG! 1\n"));
+        EXPECT_TRUE(answer.startsWith("KRACHBERG! 2\n"));
         EXPECT_LE(answer.size(), DiscoveryQuerySize);
         const std::optional<TGameAnnouncement> read = parseDiscoveryAnswer(answer);
         ASSERT_TRUE(read.has_value());
@@ -94,6 +104,7 @@ TEST(DiscoveryFormat, ReadsLaterVersionsAndRefusesBrokenAnswers)
                            TCase{"negative players", head + "port=80\nmode=turns\nplayers=-1\nfree=9\nrunning=0\n"},
                            TCase{"running as a word", head + "port=80\nmode=turns\nplayers=1\nfree=9\nrunning=yes\n"},
                            TCase{"id not hexadecimal", head + "port=80\nmode=turns\nplayers=1\nfree=9\nrunning=0\nid=xyz\n"},
+                           TCase{"watch port too large", "KRACHBERG! 2\n" + std::string(complete) + "watch=65536\n"},
                            TCase{"empty", ""}}) {
         SCOPED_TRACE(c.name);
         EXPECT_FALSE(parseDiscoveryAnswer(QByteArray::fromStdString(c.datagram)).has_value());

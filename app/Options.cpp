@@ -86,6 +86,7 @@ bool takeNumber(const std::string& text, std::int32_t& field, std::int32_t low, 
 
 constexpr std::int32_t Unbounded = std::numeric_limits<std::int32_t>::max();
 static_assert(MaxListTimeoutS == 60, "--timeout's help names the longest wait");
+static_assert(MinRecordMegabytes == 8, "--record-megabytes's help names one game's largest file");
 static_assert(MaxSpectatorsLimit == 1000, "--max-spectators' help names the most");
 
 // "458x272".
@@ -366,6 +367,36 @@ const std::vector<TOptionRow>& optionTable()
                  "own in DIR (made where missing); off by default",
          .needs = "a folder",
          .take = [](TParsing& p, const std::string& v) { return takeText(v, p.options.recordDir); }},
+        {.name = "--log-rate",
+         .alias = "",
+         .argument = "N",
+         .modes = ForServer,
+         .shownDefault = [](const TOptions& o) { return std::to_string(o.logRate); },
+         .help = "the dedicated host logs at most N lines a second of each kind\n"
+                 "and counts the rest (default {default}; 0: every line)",
+         .needs = "a number 0.." + std::to_string(MaxLogKindRate),
+         .take = [](TParsing& p, const std::string& v) { return takeNumber(v, p.options.logRate, 0, MaxLogKindRate); }},
+        {.name = "--record-keep",
+         .alias = "",
+         .argument = "N",
+         .modes = ForServer,
+         .shownDefault = [](const TOptions& o) { return std::to_string(o.recordKeep); },
+         .help = "--record keeps the newest N games in DIR and deletes older\n"
+                 "ones (default {default})",
+         .needs = "a number 1.." + std::to_string(MaxRecordKeep),
+         .take = [](TParsing& p, const std::string& v) { return takeNumber(v, p.options.recordKeep, 1, MaxRecordKeep); }},
+        {.name = "--record-megabytes",
+         .alias = "",
+         .argument = "MB",
+         .modes = ForServer,
+         .shownDefault = [](const TOptions& o) { return std::to_string(o.recordMegabytes); },
+         .help = "--record keeps at most MB megabytes of games in DIR and\n"
+                 "deletes the oldest (default {default}); a game's file ends at 8 MB",
+         .needs = "a number of megabytes " + std::to_string(MinRecordMegabytes) + ".." + std::to_string(MaxRecordMegabytes),
+         .take =
+             [](TParsing& p, const std::string& v) {
+                 return takeNumber(v, p.options.recordMegabytes, MinRecordMegabytes, MaxRecordMegabytes);
+             }},
         {.name = "--replay",
          .alias = "",
          .argument = "FILE",
@@ -419,6 +450,18 @@ const std::vector<TOptionRow>& optionTable()
          .help = "export up to the state after shot SHOT (default: to the end)",
          .needs = "a shot's number from 1, or last",
          .take = [](TParsing& p, const std::string& v) { return parseShotNumber(v, p.options.toShot); }},
+        {.name = "--max-frames",
+         .alias = "",
+         .argument = "N",
+         .modes = ForExport,
+         .shownDefault = [](const TOptions& o) { return std::to_string(o.exportMaxFrames); },
+         .help = "draw at most N pictures; a longer export is refused before it\n"
+                 "starts (default {default})",
+         .needs = "a number 1.." + std::to_string(MaxExportFramesAllowed),
+         .take =
+             [](TParsing& p, const std::string& v) {
+                 return takeNumber(v, p.options.exportMaxFrames, 1, MaxExportFramesAllowed);
+             }},
         {.name = "--watch",
          .alias = "",
          .argument = "ADDRESS",

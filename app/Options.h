@@ -1,7 +1,9 @@
 #pragma once
 
 #include "bot/BotDefaults.h"
+#include "client/ExportLimits.h"
 #include "host/Limits.h"
+#include "host/RecordLimits.h"
 #include "host/TurnTime.h"
 #include "model/Spiel.h"
 #include "protocol/Rejoin.h"
@@ -36,6 +38,7 @@ struct TOptions {
     std::int32_t games = 0;                            // --games N (bot leaves after N games; 0 plays on)
     std::int32_t rejoinTimeS = DefaultRejoinTimeS;     // --rejoin-time SECONDS (host), 0: a break is a leave
     std::int32_t reconnectS = 0;                       // --reconnect SECONDS (bot); DefaultRejoinTimeS with --games
+    std::int32_t logRate = LogKindRate.perSecond;      // --log-rate N (dedicated host): lines a second of each kind
 
     // Finding games on the LAN.
     std::string name;                          // --name NAME (hosting); empty: the host name
@@ -46,6 +49,8 @@ struct TOptions {
     std::int32_t listTimeoutS = DefaultListTimeoutS; // --timeout SECONDS (--list)
     // Recorded games.
     std::string recordDir;                     // --record DIR (dedicated host); empty: off
+    std::int32_t recordKeep = DefaultRecordKeep;           // --record-keep N: the newest N games stay
+    std::int32_t recordMegabytes = DefaultRecordMegabytes; // --record-megabytes MB: and no more than this
     std::string replayFile;                    // --replay FILE
     std::string exportFile;                    // --export FILE OUT.gif: the recording
     std::string exportOut;                     //   and the picture
@@ -53,6 +58,7 @@ struct TOptions {
     std::int32_t exportHeight = 272;
     std::int32_t fromShot = 0;                 // --from SHOT (export): 0 from the start
     std::int32_t toShot = 0;                   // --to SHOT (export): 0 to the end
+    std::int32_t exportMaxFrames = DefaultMaxExportFrames; // --max-frames N (export)
     // Spectators.
     std::string watchAddress;                  // --watch ADDRESS
     std::optional<std::uint16_t> watchPort;    // --watch-port N; unset: the game port + 1, 0: none
@@ -64,6 +70,12 @@ inline constexpr std::int32_t LastShotNumber = -1;
 // An exported picture is at most this many pixels wide and high: a GIF's sides are 16-bit, and
 // beyond it every frame costs more than a viewer will show.
 inline constexpr std::int32_t MaxExportSide = 4096;
+
+// The bounds of the options that bound the --record folder and the export.
+inline constexpr std::int32_t MaxRecordKeep = 1000000;
+inline constexpr std::int32_t MinRecordMegabytes = static_cast<std::int32_t>(MaxRecordedGameBytes / (1024 * 1024));
+inline constexpr std::int32_t MaxRecordMegabytes = 1024 * 1024;
+inline constexpr std::int32_t MaxExportFramesAllowed = 1000000;
 
 struct TParseResult {
     TOptions options;

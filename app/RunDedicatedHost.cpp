@@ -1,6 +1,6 @@
 #include "app/Modes.h"
 
-#include "app/ChatLog.h"
+#include "app/LogLimiter.h"
 #include "app/LogLine.h"
 #include "host/DiscoveryResponder.h"
 #include "host/FileRecorder.h"
@@ -57,22 +57,33 @@ QString oneLine(QString line)
     return line;
 }
 
-// Without a window there is nothing to show a list or a button in; every event becomes a
-// line on stdout instead, chat at a bounded rate.
-class TConsoleView : public THostView {
+// The log on stdout, each kind of line at a bounded rate: the host's events and the
+// recorder's files.
+class TConsoleLog {
 public:
-    TConsoleView() { m_clock.start(); }
-    void showClients(const QStringList&) override {}
-    void setNeueLandschaftEnabled(bool) override {}
-    void logEvent(const QString& line) override
+    explicit TConsoleLog(std::int32_t perSecond) : m_limiter(perSecond) { m_clock.start(); }
+    void print(const QString& line)
     {
-        for (const QString& out : m_log.take(line, m_clock.elapsed()))
+        for (const QString& out : m_limiter.take(line, m_clock.elapsed()))
             printLine(stdout, oneLine(out));
     }
 
 private:
     QElapsedTimer m_clock;
-    TChatLog m_log;
+    TLogLimiter m_limiter;
+};
+
+// Without a window there is nothing to show a list or a button in; every event becomes a
+// line of the log instead.
+class TConsoleView : public THostView {
+public:
+    explicit TConsoleView(TConsoleLog& log) : m_log(log) {}
+    void showClients(const QStringList&) override {}
+    void setNeueLandschaftEnabled(bool) override {}
+    void logEvent(const QString& line) override { m_log.print(line); }
+
+private:
+    TConsoleLog& m_log;
 };
 
 } // namespace
@@ -97,18 +108,21 @@ int runDedicatedHost(int argc, char** argv, const TOptions& options)
     if (options.seed)
         seedRandom(*options.seed);
 
-    // With --record every game goes into a file of its own; the recorder outlives the host.
+    TConsoleLog log(options.logRate);
+    // With --record every game goes into a file of its own, the folder bounded in files and
+    // bytes; the recorder outlives the host.
     std::unique_ptr<TFileRecorder> recorder;
     if (!options.recordDir.empty()) {
-        recorder = std::make_unique<TFileRecorder>(QString::fromStdString(options.recordDir), 0,
-                                                   [](const QString& line) { printLine(stdout, oneLine(line)); });
+        recorder = std::make_unique<TFileRecorder>(QString::fromStdString(options.recordDir), options.recordKeep,
+                                                   [&log](const QString& line) { log.print(line); });
+        recorder->setByteBudget(static_cast<qint64>(options.recordMegabytes) * 1024 * 1024);
         if (const QString error = recorder->prepare(); !error.isEmpty()) {
             std::fprintf(stderr, "krachberg: %s\n", error.toUtf8().constData());
             return 1;
         }
     }
 
-    TConsoleView view;
+    TConsoleView view(log);
     THost host(nullptr, &view);
     host.setTurnTime(options.turnTimeS);
     TSpectatorLimits spectatorLimits;

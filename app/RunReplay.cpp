@@ -99,6 +99,7 @@ int runExport(int argc, char** argv, const TOptions& options)
     exportOptions.height = options.exportHeight;
     exportOptions.fromShot = options.fromShot;
     exportOptions.toShot = options.toShot;
+    exportOptions.maxFrames = options.exportMaxFrames;
     QElapsedTimer clock;
     clock.start();
     const TExportResult result = exportGif(timeline, exportOptions);

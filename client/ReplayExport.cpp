@@ -4,6 +4,8 @@
 #include "toolkit/GifWriter.h"
 #include "toolkit/PaintBox.h"
 
+#include <utility>
+
 namespace krachberg {
 
 namespace {
@@ -45,7 +47,7 @@ TExportRange exportRange(const TReplayTimeline& timeline, std::int32_t fromShot,
             return range;
         range.last = timeline.shots()[to - 1].message;
     }
-    if (from > to) {
+    if (count > 0 && from > to) {
         range.error = QStringLiteral("shot %1 comes after shot %2").arg(from).arg(to);
         return range;
     }
@@ -62,6 +64,13 @@ TExportResult exportGif(const TReplayTimeline& timeline, const TExportOptions& o
         return result;
     }
     result.shots = range.shots;
+    const std::vector<TReplayStep> steps = timeline.steps(range.first, range.last, true);
+    if (std::cmp_greater(steps.size(), options.maxFrames)) {
+        result.error = QStringLiteral("the export would draw %1 pictures, more than the %2 allowed (--max-frames)")
+                           .arg(steps.size())
+                           .arg(options.maxFrames);
+        return result;
+    }
 
     // The player window's battlefield, off the screen.
     TPaintBox box;
@@ -70,7 +79,6 @@ TExportResult exportGif(const TReplayTimeline& timeline, const TExportOptions& o
     box.resize(options.width, options.height);
 
     TGifWriter gif(options.out, options.width, options.height);
-    const std::vector<TReplayStep> steps = timeline.steps(range.first, range.last, true);
     for (std::size_t k = 0; k < steps.size() && gif.isOk(); ++k) {
         timeline.draw(steps[k], box);
         const QImage& image = box.image();

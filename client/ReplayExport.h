@@ -1,5 +1,6 @@
 #pragma once
 
+#include "client/ExportLimits.h"
 #include "client/ReplayTimeline.h"
 
 #include <QString>
@@ -20,6 +21,8 @@ struct TExportOptions {
     // Shot numbers from 1, LastShotOfRecording for the last; 0: from the start, to the end.
     std::int32_t fromShot = 0;
     std::int32_t toShot = 0;
+    // The most pictures the export may draw; over it the export is an error and writes nothing.
+    std::int32_t maxFrames = DefaultMaxExportFrames;
 };
 
 inline constexpr std::int32_t LastShotOfRecording = -1;
@@ -33,6 +36,7 @@ struct TExportResult {
 
 // The first and last message of the pictures for a shot range: from the state before shot
 // fromShot to the state after shot toShot; error is set where the recording has no such shot.
+// A recording without a shot is its states, from the first to the end.
 struct TExportRange {
     std::int32_t first = 0;
     std::int32_t last = 0;

@@ -21,6 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     told.name = QStringLiteral("Annas Rechner");
     if (game) {
         FUZZ_CHECK(game->players >= 0 && game->free >= 0);
+        FUZZ_CHECK(game->players <= MaxAnnouncedPlayers && game->free <= MaxAnnouncedPlayers);
+        FUZZ_CHECK(game->port != 0);
+        FUZZ_CHECK(toWire(game->name).size() <= MaxAnnouncedNameBytes);
         FUZZ_CHECK(!game->name.contains(QLatin1Char('\n')));
         told = *game;
         const std::optional<TGameAnnouncement> again = parseDiscoveryAnswer(discoveryAnswer(*game));

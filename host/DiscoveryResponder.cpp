@@ -8,11 +8,14 @@ namespace krachberg {
 
 namespace {
 
-// The sender as the limiter counts it: an IPv4 sender the same whichever socket it came to.
-QByteArray senderKey(const QHostAddress& address)
+// The sender as the limiter counts it, its address and port: an IPv4 sender the same
+// whichever socket it came to.
+QByteArray senderKey(const QHostAddress& address, quint16 port)
 {
     const Q_IPV6ADDR bytes = address.toIPv6Address();
-    return QByteArray(reinterpret_cast<const char*>(bytes.c), sizeof bytes.c);
+    QByteArray key(reinterpret_cast<const char*>(bytes.c), sizeof bytes.c);
+    key.append(static_cast<char>(port >> 8)).append(static_cast<char>(port & 0xff));
+    return key;
 }
 
 std::uint32_t randomHostId()
@@ -44,7 +47,7 @@ TDiscoveryResponder::TDiscoveryResponder(TStatus status) : m_status(std::move(st
     m_clock.start();
     QObject::connect(&m_socket, &TDiscoverySocket::received, &m_socket,
                      [this](const QByteArray& datagram, const QHostAddress& sender, quint16 senderPort) {
-                         const std::optional<QByteArray> reply = answer(datagram, senderKey(sender), m_clock.elapsed());
+                         const std::optional<QByteArray> reply = answer(datagram, senderKey(sender, senderPort), m_clock.elapsed());
                          if (reply)
                              m_socket.send(*reply, sender, senderPort);
                      });

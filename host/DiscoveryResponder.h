@@ -25,8 +25,10 @@ TGameAnnouncement announcementOf(const THost& host, const QString& name, std::ui
 
 // A host's answers to the discovery queries of the LAN (protocol/Discovery.h). It stands
 // beside the host and reads its state through a status function at each query; the lobby
-// and the dedicated host own one each while they host. It answers each sender a few times a
-// second at most (TAnswerLimiter) and never with more bytes than the query had.
+// and the dedicated host own one each while they host. It answers each sender (address and
+// port) a few times a second at most and all of them together a bounded number of times
+// (TAnswerLimiter), always to the port that asked, and never with more bytes than the query
+// had.
 class TDiscoveryResponder {
 public:
     using TStatus = std::function<TGameAnnouncement()>;
@@ -40,7 +42,7 @@ public:
     bool isListening() const { return m_socket.isBound(); }
     quint16 port() const { return m_socket.port(); }
 
-    // The answer to a datagram from sender (its address's bytes) at nowMs, if any; counts
+    // The answer to a datagram from sender (its address's and port's bytes) at nowMs, if any; counts
     // towards the sender's limit only a query that would be answered.
     std::optional<QByteArray> answer(QByteArrayView datagram, const QByteArray& sender, std::int64_t nowMs);
 

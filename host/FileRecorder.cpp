@@ -70,7 +70,9 @@ void TFileRecorder::gameStarted(std::int64_t nowMs)
         return;
     }
     m_startMs = nowMs;
+    m_full = false;
     const QByteArray header = recordingHeader();
+    m_written = header.size();
     if (m_file->write(header) != header.size() || !m_file->flush()) {
         fail(m_file->errorString());
         return;
@@ -82,12 +84,24 @@ void TFileRecorder::gameStarted(std::int64_t nowMs)
 
 void TFileRecorder::sentToAll(std::int64_t nowMs, QByteArrayView message)
 {
-    if (!m_file || !isRecordableMessage(message))
+    if (!m_file || m_full || !isRecordableMessage(message))
         return;
     const std::int64_t since = std::clamp<std::int64_t>(nowMs - m_startMs, 0, MaxRecordedTimeMs);
     const QByteArray entry = recordEntry(static_cast<std::uint32_t>(since), message);
-    if (m_file->write(entry) != entry.size() || !m_file->flush())
+    if (m_written + entry.size() > MaxRecordedGameBytes) {
+        // The file stays a whole recording of the game up to here.
+        m_full = true;
+        if (m_log)
+            m_log(QStringLiteral("recording full at %1 bytes, the rest of this game is not kept (%2)")
+                      .arg(m_written)
+                      .arg(m_file->fileName()));
+        return;
+    }
+    if (m_file->write(entry) != entry.size() || !m_file->flush()) {
         fail(m_file->errorString());
+        return;
+    }
+    m_written += entry.size();
 }
 
 void TFileRecorder::gameEnded(std::int64_t)
@@ -109,10 +123,11 @@ void TFileRecorder::fail(const QString& what)
         m_log(QStringLiteral("recording failed%1: %2").arg(file.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(file), what));
 }
 
-// Names sort by time; the newest m_keep stay, the file being written among them.
+// Names sort by time; the newest m_keep stay, the file being written among them, as far as
+// they fit the byte budget beside it.
 void TFileRecorder::dropOldFiles()
 {
-    if (m_keep <= 0)
+    if (m_keep <= 0 && m_byteBudget <= 0)
         return;
     QStringList names;
     for (const QString& name : QDir(m_folder).entryList(QDir::Files))
@@ -129,8 +144,26 @@ void TFileRecorder::dropOldFiles()
         return key(a) < key(b);
     });
     QDir folder(m_folder);
-    for (qsizetype k = 0; k + m_keep < names.size(); ++k)
+    const QString current = QFileInfo(currentFile()).fileName();
+    qsizetype kept = current.isEmpty() ? 0 : 1;
+    qint64 bytes = current.isEmpty() ? 0 : MaxRecordedGameBytes;
+    for (qsizetype k = names.size() - 1; k >= 0; --k) {
+        if (names[k] == current)
+            continue;
+        const qint64 size = QFileInfo(folder.filePath(names[k])).size();
+        const bool fits = (m_keep <= 0 || kept < m_keep) && (m_byteBudget <= 0 || bytes + size <= m_byteBudget);
+        if (fits) {
+            ++kept;
+            bytes += size;
+            continue;
+        }
         folder.remove(names[k]);
+        // Once one does not fit, no older one is kept either: the folder holds the newest.
+        for (qsizetype older = k - 1; older >= 0; --older)
+            if (names[older] != current)
+                folder.remove(names[older]);
+        return;
+    }
 }
 
 } // namespace krachberg

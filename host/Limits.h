@@ -61,9 +61,14 @@ inline constexpr std::int32_t MaxScoreNames = 20;
 // a chat line; ten names of a usual length all fit.
 inline constexpr std::int32_t MaxScoreLineBytes = 400;
 
-// The dedicated host logs chat at this rate (a whole table of people typing fits it) and
-// says how many lines it left out, so that a flood cannot fill the disk.
-inline constexpr TRate ChatLogRate{20, 50};
+// The dedicated host logs each kind of line (chat, shots, connections, ...) at this rate (a
+// whole table of people typing fits it, and so do the shots of ten players firing together)
+// and says how many lines it left out, so that a flood cannot fill the disk.
+// `--log-rate` sets another rate, 0 for every line.
+inline constexpr TRate LogKindRate{20, 50};
+inline constexpr std::int32_t MaxLogKindRate = 100000;
+// Kinds of log lines told apart: the host has a few dozen at most.
+inline constexpr std::int32_t MaxLogKinds = 64;
 
 // Spectators (host/Spectators.h). A host streams its games to so many at most by default
 // (--max-spectators): each costs one copy of every message, and fifty fit a home line's

@@ -5,6 +5,7 @@
 
 #include <QList>
 
+#include <algorithm>
 #include <charconv>
 
 namespace krachberg {
@@ -41,6 +42,31 @@ bool readNumber(QByteArrayView text, T& value, int base = 10)
         return false;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
     return error == std::errc() && end == text.data() + text.size();
+}
+
+// A count as a stranger may write it: optional sign and digits, clamped to 0..high however
+// long; false for anything else.
+bool readClampedCount(QByteArrayView text, std::int32_t& value, std::int32_t high)
+{
+    const bool negative = text.startsWith('-');
+    const QByteArrayView digits = negative || text.startsWith('+') ? text.sliced(1) : text;
+    if (digits.isEmpty())
+        return false;
+    for (const char c : digits)
+        if (c < '0' || c > '9')
+            return false;
+    if (negative) {
+        value = 0;
+        return true;
+    }
+    std::int64_t number = 0;
+    for (const char c : digits) {
+        number = number * 10 + (c - '0');
+        if (number > high)
+            break;
+    }
+    value = static_cast<std::int32_t>(std::min<std::int64_t>(number, high));
+    return true;
 }
 
 QString withoutControls(QString text)
@@ -93,7 +119,7 @@ QByteArray discoveryAnswer(const TGameAnnouncement& game)
 
 std::optional<TGameAnnouncement> parseDiscoveryAnswer(QByteArrayView datagram)
 {
-    if (versionOf(firstLine(datagram), AnswerWord) < 1)
+    if (datagram.size() > MaxDiscoveryAnswerBytes || versionOf(firstLine(datagram), AnswerWord) < 1)
         return std::nullopt;
     TGameAnnouncement game;
     // The keys that every answer must have, one bit each.
@@ -108,22 +134,22 @@ std::optional<TGameAnnouncement> parseDiscoveryAnswer(QByteArrayView datagram)
         const QByteArrayView key = line.first(equals);
         const QByteArrayView value = line.sliced(equals + 1);
         if (key == "port") {
-            if (!readNumber(value, game.port))
+            if (!readNumber(value, game.port) || game.port == 0)
                 return std::nullopt;
             seen |= Port;
         } else if (key == "name") {
-            game.name = withoutControls(fromWire(value));
+            game.name = withoutControls(fromWire(value.first(std::min(value.size(), MaxAnnouncedNameBytes))));
         } else if (key == "mode") {
             if (value != "turns" && value != "together")
                 return std::nullopt;
             game.gameMode = value == "together" ? TGameMode::FireTogether : TGameMode::TakeTurns;
             seen |= Mode;
         } else if (key == "players") {
-            if (!readNumber(value, game.players) || game.players < 0)
+            if (!readClampedCount(value, game.players, MaxAnnouncedPlayers))
                 return std::nullopt;
             seen |= Players;
         } else if (key == "free") {
-            if (!readNumber(value, game.free) || game.free < 0)
+            if (!readClampedCount(value, game.free, MaxAnnouncedPlayers))
                 return std::nullopt;
             seen |= Free;
         } else if (key == "running") {

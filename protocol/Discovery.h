@@ -45,6 +45,12 @@ inline constexpr qsizetype MaxAnnouncedNameBytes = 64;
 // port. Queries stay at version 1: they ask nothing new.
 inline constexpr int DiscoveryVersion = 2;
 inline constexpr int DiscoveryQueryVersion = 1;
+// A reader takes no answer larger than this: every answer fits the query it answers, and
+// this program's queries are this size. A longer datagram is no answer to it.
+inline constexpr qsizetype MaxDiscoveryAnswerBytes = DiscoveryQuerySize;
+// A game has at most this many players and free slots; an answer that says more is read
+// as saying this many.
+inline constexpr std::int32_t MaxAnnouncedPlayers = SlotCount;
 
 // What a host tells of its game.
 struct TGameAnnouncement {
@@ -69,8 +75,11 @@ QByteArray discoveryQuery();
 bool isDiscoveryQuery(QByteArrayView datagram);
 
 QByteArray discoveryAnswer(const TGameAnnouncement& game);
-// The game of an answer; nothing when the datagram is no answer or lacks a key or a value
-// that cannot be read. Control characters in the name become blanks.
+// The game of an answer; nothing when the datagram is no answer, is larger than
+// MaxDiscoveryAnswerBytes, or lacks a key or a value that cannot be read. What a stranger
+// may have written is made harmless rather than refused: control characters in the name
+// become blanks and the name is cut to MaxAnnouncedNameBytes; players and free are clamped
+// to 0..MaxAnnouncedPlayers, however many digits or whichever sign they came with.
 std::optional<TGameAnnouncement> parseDiscoveryAnswer(QByteArrayView datagram);
 
 // The answer to a datagram that arrived: nothing for anything but a query, and nothing when

@@ -4,6 +4,7 @@
 #include <QNetworkInterface>
 #include <QUdpSocket>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <netinet/in.h>
@@ -67,7 +68,15 @@ int boundSocket(const QHostAddress& address, quint16 port, QString* why)
 
 } // namespace
 
-TDiscoverySocket::TDiscoverySocket(QObject* parent) : QObject(parent) {}
+TDiscoverySocket::TDiscoverySocket(QObject* parent) : QObject(parent)
+{
+    m_clock.start();
+    m_resume.setSingleShot(true);
+    connect(&m_resume, &QTimer::timeout, this, [this] {
+        for (const auto& socket : m_sockets)
+            readSome(socket.get());
+    });
+}
 
 TDiscoverySocket::~TDiscoverySocket() = default;
 
@@ -109,13 +118,14 @@ bool TDiscoverySocket::bindOne(const QHostAddress& address, quint16 port, QStrin
                 socket->joinMulticastGroup(AllNodes, interface);
     }
     QUdpSocket* raw = socket.get();
-    connect(raw, &QUdpSocket::readyRead, this, [this, raw] { readAll(raw); });
+    connect(raw, &QUdpSocket::readyRead, this, [this, raw] { readSome(raw); });
     m_sockets.push_back(std::move(socket));
     return true;
 }
 
 void TDiscoverySocket::close()
 {
+    m_resume.stop();
     m_sockets.clear();
 }
 
@@ -137,11 +147,30 @@ void TDiscoverySocket::send(const QByteArray& datagram, const QHostAddress& addr
     }
 }
 
-void TDiscoverySocket::readAll(QUdpSocket* socket)
+bool TDiscoverySocket::takeFromBudget()
 {
-    // Each datagram is one event of its own; a burst is taken to its end here.
-    while (socket->hasPendingDatagrams()) {
-        const QNetworkDatagram datagram = socket->receiveDatagram();
+    const qint64 nowMs = m_clock.elapsed();
+    if (nowMs - m_sliceStartMs >= SliceMs) {
+        m_sliceStartMs = nowMs;
+        m_sliceCount = 0;
+    }
+    if (m_sliceCount >= MaxDatagramsPerSlice) {
+        if (!m_resume.isActive())
+            m_resume.start(static_cast<int>(std::max<qint64>(1, m_sliceStartMs + SliceMs - nowMs)));
+        return false;
+    }
+    ++m_sliceCount;
+    return true;
+}
+
+void TDiscoverySocket::readSome(QUdpSocket* socket)
+{
+    // Reading one datagram asks the system to wake this socket again while more wait, so the
+    // rest of a burst comes on the next turn of the event loop.
+    for (int k = 0; k < MaxDatagramsPerWakeUp && socket->hasPendingDatagrams(); ++k) {
+        if (!takeFromBudget())
+            return;
+        const QNetworkDatagram datagram = socket->receiveDatagram(MaxDatagramBytes);
         if (!datagram.isValid())
             return;
         emit received(datagram.data(), datagram.senderAddress(), static_cast<quint16>(datagram.senderPort()));

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <memory>
 #include <vector>
@@ -19,10 +21,29 @@ namespace krachberg {
 // one address, one socket. Every socket allows others on the same port (SO_REUSEADDR and
 // SO_REUSEPORT), so that every host on one machine hears the queries sent by broadcast or
 // multicast.
+//
+// Anybody on the LAN can send to these sockets as fast as the wire goes, so reading is
+// bounded: at most MaxDatagramsPerWakeUp datagrams each time the event loop wakes it (the
+// rest waits for the next turn of the loop, after the game's own sockets and timers), at most
+// MaxDatagramsPerSlice in each slice of SliceMs (the rest waits in the system's buffer, which
+// drops what does not fit, until the next slice), and at most MaxDatagramBytes of each.
 class TDiscoverySocket : public QObject {
     Q_OBJECT
 
 public:
+    // A wake-up reads a few dozen datagrams: a burst of answers from a LAN party's hosts, and
+    // little enough time that the game's own events come next within a fraction of a
+    // millisecond.
+    static constexpr int MaxDatagramsPerWakeUp = 32;
+    // 2,000 datagrams a second: a lister hears a hundred hosts twice (IPv4 and IPv6) on each of
+    // its queries, a host a hundred askers; a flood beyond it costs the game's thread nothing
+    // more.
+    static constexpr int MaxDatagramsPerSlice = 200;
+    static constexpr int SliceMs = 100;
+    // Queries and answers are DiscoveryQuerySize bytes; a query's padding may be longer, and
+    // its first kilobyte is all that is read of it.
+    static constexpr qint64 MaxDatagramBytes = 1024;
+
     explicit TDiscoverySocket(QObject* parent = nullptr);
     ~TDiscoverySocket() override;
 
@@ -42,9 +63,17 @@ signals:
 
 private:
     bool bindOne(const QHostAddress& address, quint16 port, QString* why);
-    void readAll(QUdpSocket* socket);
+    void readSome(QUdpSocket* socket);
+    // Takes one datagram from the slice's budget; false when it is spent.
+    bool takeFromBudget();
 
     std::vector<std::unique_ptr<QUdpSocket>> m_sockets;
+    QElapsedTimer m_clock;
+    qint64 m_sliceStartMs = 0;
+    int m_sliceCount = 0;
+    // Reads on when the slice whose budget was spent is over. A socket whose datagrams wait
+    // unread is not woken by the system again, so this is what starts it.
+    QTimer m_resume;
 };
 
 // Where a query goes to reach every host of the LAN: the broadcast address of every IPv4

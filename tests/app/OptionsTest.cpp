@@ -152,7 +152,8 @@ TEST(Options, UsageNamesEveryOptionThatIsUnderstood)
         {"--turn-time", "30"}, {"--games", "3", "--bot", "1.2.3.4"},
         {"--record", "games", "--server"}, {"--replay", "a.krb"}, {"--export", "a.krb", "a.gif"},
         {"--size", "10x10", "--export", "a.krb", "a.gif"}, {"--from", "1", "--export", "a.krb", "a.gif"},
-        {"--to", "last", "--export", "a.krb", "a.gif"},
+        {"--to", "last", "--export", "a.krb", "a.gif"}, {"--max-frames", "5", "--export", "a.krb", "a.gif"},
+        {"--record-keep", "5", "--server"}, {"--record-megabytes", "8", "--server"}, {"--log-rate", "0", "--server"},
     };
     const std::string usage = usageText();
     for (const auto& args : everyOption) {
@@ -258,6 +259,15 @@ TEST(Options, RecordedGamesAreRecordedReplayedAndExportedAsTold)
     EXPECT_EQ(server.error, "");
     EXPECT_EQ(server.options.recordDir, "/var/games");
     EXPECT_EQ(parse({"--server"}).options.recordDir, "") << "off by default";
+    EXPECT_EQ(server.options.recordKeep, DefaultRecordKeep);
+    EXPECT_EQ(server.options.recordMegabytes, DefaultRecordMegabytes);
+    EXPECT_EQ(server.options.logRate, LogKindRate.perSecond);
+    const TParseResult bounded =
+        parse({"--server", "--record", "g", "--record-keep", "7", "--record-megabytes", "9", "--log-rate", "0"});
+    EXPECT_EQ(bounded.error, "");
+    EXPECT_EQ(bounded.options.recordKeep, 7);
+    EXPECT_EQ(bounded.options.recordMegabytes, 9);
+    EXPECT_EQ(bounded.options.logRate, 0);
 
     const TParseResult replay = parse({"--replay", "game.krb"});
     EXPECT_EQ(replay.error, "");
@@ -272,6 +282,8 @@ TEST(Options, RecordedGamesAreRecordedReplayedAndExportedAsTold)
     EXPECT_EQ(plain.options.exportHeight, 272);
     EXPECT_EQ(plain.options.fromShot, 0);
     EXPECT_EQ(plain.options.toShot, 0);
+    EXPECT_EQ(plain.options.exportMaxFrames, DefaultMaxExportFrames);
+    EXPECT_EQ(parse({"--export", "g.krb", "g.gif", "--max-frames", "1000000"}).options.exportMaxFrames, 1000000);
 
     const TParseResult part = parse({"--to", "last", "--export", "g.krb", "g.gif", "--size", "4096x1", "--from", "3"});
     EXPECT_EQ(part.error, "");
@@ -301,6 +313,14 @@ TEST(Options, RecordedGameOptionsOutOfPlaceOrOutOfRangeAreRefused)
         {{"--export", "a.krb", "a.gif", "--from", "0"}, "--from needs a shot's number from 1, or last"},
         {{"--export", "a.krb", "a.gif", "--to", "first"}, "--to needs a shot's number from 1, or last"},
         {{"--export", "a.krb", "a.gif", "--from", "3", "--to", "2"}, "--from names a shot after the one --to names"},
+        {{"--export", "a.krb", "a.gif", "--max-frames", "0"}, "--max-frames needs a number 1..1000000"},
+        {{"--export", "a.krb", "a.gif", "--max-frames", "1000001"}, "--max-frames needs a number 1..1000000"},
+        {{"--server", "--max-frames", "5"}, "--max-frames works only with --export"},
+        {{"--record-keep", "5"}, "--record-keep works only with --server"},
+        {{"--server", "--record-keep", "0"}, "--record-keep needs a number 1..1000000"},
+        {{"--server", "--record-megabytes", "7"}, "--record-megabytes needs a number of megabytes 8..1048576"},
+        {{"--bot", "1.2.3.4", "--log-rate", "5"}, "--log-rate works only with --server"},
+        {{"--server", "--log-rate", "-1"}, "--log-rate needs a number 0..100000"},
     };
     for (const auto& [args, error] : cases) {
         SCOPED_TRACE(error);

@@ -4,7 +4,9 @@
 #include "tests/support/Program.h"
 #include "tests/support/Wait.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QHostAddress>
 #include <QRegularExpression>
 #include <QTcpServer>
@@ -181,6 +183,30 @@ TEST_F(RecordGameTest, AFolderThatCannotBeMadeStopsTheHostWithOneLine)
     EXPECT_EQ(host.exitCode(), 1);
     EXPECT_EQ(host.errorOutput(),
               QStringLiteral("krachberg: cannot write into the folder %1\n").arg(folder));
+}
+
+// --record-keep reaches the recorder: at the start of a game the folder keeps the new file
+// and the newest of the old ones, as many as told.
+TEST_F(RecordGameTest, TheFolderKeepsAsManyGamesAsTold)
+{
+    QTemporaryDir dir;
+    for (int k = 1; k <= 5; ++k) {
+        QFile old(dir.filePath(QStringLiteral("game-2019010%1-120000.krb").arg(k)));
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    }
+    TProgram host({QStringLiteral("--server"), QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--record"),
+                   dir.path(), QStringLiteral("--record-keep"), QStringLiteral("2")});
+    const std::uint16_t port = host.listeningPort();
+    ASSERT_NE(port, 0);
+    const auto anna = startBot(port, {QStringLiteral("--nick"), QStringLiteral("Anna"), QStringLiteral("--start")});
+    ASSERT_FALSE(host.waitForLine(QRegularExpression(QStringLiteral("^nick name 1: Anna$"))).isEmpty());
+    const auto ben = startBot(port, {QStringLiteral("--nick"), QStringLiteral("Ben")});
+    const QString begun = host.waitForLine(QRegularExpression(QStringLiteral("^recording to ")));
+    ASSERT_FALSE(begun.isEmpty()) << host.lines().join('\n').toStdString();
+    QStringList kept = QDir(dir.path()).entryList(QDir::Files, QDir::Name);
+    EXPECT_EQ(kept.size(), 2) << kept.join(' ').toStdString();
+    EXPECT_TRUE(kept.contains(QStringLiteral("game-20190105-120000.krb"))) << kept.join(' ').toStdString();
+    EXPECT_TRUE(begun.endsWith(kept.last()) || begun.endsWith(kept.first())) << begun.toStdString();
 }
 
 } // namespace

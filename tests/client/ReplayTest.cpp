@@ -6,6 +6,7 @@
 #include "toolkit/Fonts.h"
 #include "toolkit/PaintBox.h"
 
+#include <QFile>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusBar>
@@ -238,6 +239,65 @@ TEST_F(ReplayExportTest, AFileCutInTheMiddleExportsUpToTheCut)
     const TReplayTimeline timeline(cut.recording);
     const QString path = exported(timeline, {});
     expectFramesAreTheModelsDrawings(timeline, 0, timeline.messageCount() - 1, path, 458, 272);
+}
+
+// A game that ends before anybody fires (all left, the host stopped) holds states and no
+// shot: it exports its states, one picture each.
+TEST_F(ReplayExportTest, ARecordingWithoutAShotExportsItsStates)
+{
+    const TRecording game = shortGame();
+    const TReplayTimeline played(game);
+    ASSERT_FALSE(played.shots().empty());
+    TRecording noShot;
+    for (std::int32_t k = 0; k < played.shots().front().message; ++k)
+        noShot.messages.push_back(game.messages[k]);
+    // A second state without a shot: a turn passed on.
+    noShot.messages.push_back(game.messages[played.firstState()]);
+    const TReplayTimeline timeline(noShot);
+    ASSERT_TRUE(timeline.shots().empty());
+
+    TExportResult result;
+    const QString path = exported(timeline, {}, &result);
+    EXPECT_EQ(result.shots, 0);
+    expectFramesAreTheModelsDrawings(timeline, 0, timeline.messageCount() - 1, path, 458, 272);
+    // Asking for a shot of it is still an error of one line.
+    TExportOptions options;
+    options.out = m_dir.filePath(QStringLiteral("none.gif"));
+    options.toShot = 1;
+    EXPECT_EQ(exportGif(timeline, options).error, QStringLiteral("the recording holds no shot"));
+}
+
+// The pictures are counted before the first is drawn: an export over the bound draws nothing
+// and writes no file; at the bound it is whole.
+TEST_F(ReplayExportTest, AnExportOverItsFrameBoundIsRefusedBeforeItDraws)
+{
+    const TReplayTimeline timeline(shortGame());
+    TExportResult whole;
+    exported(timeline, {}, &whole);
+    ASSERT_GT(whole.frames, 10);
+    struct TCase {
+        const char* name;
+        std::int32_t maxFrames;
+        bool refused;
+    };
+    for (const TCase& c : {TCase{"at the bound", whole.frames, false}, TCase{"one below", whole.frames - 1, true},
+                           TCase{"one", 1, true}}) {
+        SCOPED_TRACE(c.name);
+        TExportOptions options;
+        options.out = m_dir.filePath(QStringLiteral("bounded.gif"));
+        QFile::remove(options.out);
+        options.maxFrames = c.maxFrames;
+        const TExportResult result = exportGif(timeline, options);
+        EXPECT_EQ(!result.error.isEmpty(), c.refused) << result.error.toStdString();
+        EXPECT_EQ(QFile::exists(options.out), !c.refused);
+        if (c.refused) {
+            EXPECT_EQ(result.frames, 0);
+            EXPECT_TRUE(result.error.contains(QString::number(whole.frames))) << result.error.toStdString();
+            EXPECT_TRUE(result.error.contains(QStringLiteral("--max-frames"))) << result.error.toStdString();
+        } else {
+            EXPECT_EQ(result.frames, whole.frames);
+        }
+    }
 }
 
 class ReplayWindowTest : public ::testing::Test {

@@ -28,8 +28,8 @@ protected:
     }
 
     // Sends the datagrams from asker and takes what came back by a positive sign: the answer
-    // to a padded query sent after them from another sender (another loopback address: the
-    // limit counts senders by address) has arrived.
+    // to a padded query sent after them from another sender (another loopback address) has
+    // arrived.
     QList<QByteArray> answersTo(QUdpSocket& asker, const QList<QByteArray>& datagrams)
     {
         for (const QByteArray& datagram : datagrams)
@@ -118,6 +118,56 @@ TEST_F(DiscoveryResponderTest, AForgedFloodGetsNoAmplificationAndLeavesTheGamesA
     EXPECT_EQ(state(), stateBefore);
     EXPECT_TRUE(NothingBeforeChat(*a, {a.get(), b.get()}));
     EXPECT_EQ(m_errors, QStringList());
+}
+
+// 20 queries a second forged in a lister's address once hid the game from it: the limit
+// counted the forged ones too. A sender is an address and a port, and the lister's port is
+// its own.
+TEST_F(DiscoveryResponderTest, AFloodInTheListersAddressFromAnotherPortLeavesItsAnswers)
+{
+    QUdpSocket forger;
+    ASSERT_TRUE(forger.bind(QHostAddress::LocalHost, 0));
+    QList<QByteArray> queries;
+    for (int k = 0; k < 100; ++k)
+        queries.append(discoveryQuery());
+    ASSERT_GE(answersTo(forger, queries).size(), 1);
+
+    TGameSearch lister;
+    ASSERT_TRUE(lister.open(QHostAddress(QHostAddress::LocalHost)));
+    lister.query({QHostAddress(QHostAddress::LocalHost)}, m_responder.port());
+    EXPECT_TRUE(waitUntil([&] { return lister.found().games().size() == 1; }, 2000))
+        << "the same address's flood from another port used up the lister's answers";
+}
+
+// A burst larger than one wake-up's reading all arrives, over the following turns of the
+// event loop.
+TEST(DiscoverySocket, ABurstLargerThanOneReadingArrivesWhole)
+{
+    TDiscoverySocket socket;
+    ASSERT_TRUE(socket.bind(QHostAddress::LocalHost, 0));
+    int received = 0;
+    QObject::connect(&socket, &TDiscoverySocket::received, [&](const QByteArray& datagram, const QHostAddress&, quint16) {
+        if (datagram == "burst")
+            ++received;
+    });
+    QUdpSocket sender;
+    ASSERT_TRUE(sender.bind(QHostAddress::LocalHost, 0));
+    const int burst = 3 * TDiscoverySocket::MaxDatagramsPerWakeUp;
+    static_assert(3 * TDiscoverySocket::MaxDatagramsPerWakeUp < TDiscoverySocket::MaxDatagramsPerSlice);
+    for (int k = 0; k < burst; ++k)
+        sender.writeDatagram(QByteArray("burst"), QHostAddress::LocalHost, socket.port());
+    EXPECT_TRUE(waitUntil([&] { return received == burst; }, 5000)) << received;
+
+    // A slice's whole budget, and more right after it: what is over the budget waits for the
+    // next slice (the system does not wake a socket whose datagrams wait unread), then comes.
+    // Sent in two parts, so that the system's buffer holds each.
+    received = 0;
+    for (int k = 0; k < TDiscoverySocket::MaxDatagramsPerSlice - burst; ++k)
+        sender.writeDatagram(QByteArray("burst"), QHostAddress::LocalHost, socket.port());
+    ASSERT_TRUE(waitUntil([&] { return received == TDiscoverySocket::MaxDatagramsPerSlice - burst; }, 5000)) << received;
+    for (int k = 0; k < burst; ++k)
+        sender.writeDatagram(QByteArray("burst"), QHostAddress::LocalHost, socket.port());
+    EXPECT_TRUE(waitUntil([&] { return received == TDiscoverySocket::MaxDatagramsPerSlice; }, 5000)) << received;
 }
 
 } // namespace

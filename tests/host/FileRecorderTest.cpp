@@ -104,5 +104,84 @@ TEST(FileRecorder, KeepsOnlyTheNewestGamesAndLeavesOtherFilesAlone)
         EXPECT_TRUE(QFile::exists(QDir(folder).filePath(name))) << name.toStdString();
 }
 
+// Old games in the folder, oldest first, each of the given size.
+void makeOldGames(const QString& folder, int count, qint64 size)
+{
+    for (int k = 0; k < count; ++k) {
+        QFile f(QDir(folder).filePath(QStringLiteral("game-2019%1-120000.krb").arg(k + 1, 4, 10, QLatin1Char('0'))));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(size));
+    }
+}
+
+// The --record folder keeps the newest games within both bounds, the one being written
+// counted at its largest; the oldest go first.
+TEST(FileRecorder, TheFolderKeepsTheNewestGamesWithinItsCountAndByteBudget)
+{
+    constexpr qint64 MiB = 1024 * 1024;
+    struct TCase {
+        const char* name;
+        int keep;
+        qint64 budget;
+        int oldGames;
+        qint64 oldSize;
+        int oldKept;
+    };
+    for (const TCase& c : {
+             TCase{"count alone", 5, 0, 12, 1000, 4},
+             TCase{"budget alone", 0, MaxRecordedGameBytes + 3 * MiB, 12, MiB, 3},
+             TCase{"budget tighter than the count", 10, MaxRecordedGameBytes + 2 * MiB + 100, 12, MiB, 2},
+             TCase{"count tighter than the budget", 3, 1024 * MiB, 12, MiB, 2},
+             TCase{"everything fits", 100, 1024 * MiB, 12, MiB, 12},
+             TCase{"a budget only for the new game", 100, MaxRecordedGameBytes, 3, 1, 0},
+         }) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        makeOldGames(dir.path(), c.oldGames, c.oldSize);
+        TFileRecorder recorder(dir.path(), c.keep);
+        recorder.setByteBudget(c.budget);
+        recorder.gameStarted(0);
+        const QString current = QFileInfo(recorder.currentFile()).fileName();
+        const QStringList kept = recordingsIn(dir.path());
+        ASSERT_TRUE(kept.contains(current));
+        EXPECT_EQ(kept.size(), c.oldKept + 1);
+        // The newest old ones are the ones that stay.
+        for (int k = 0; k < c.oldGames; ++k) {
+            const QString name = QStringLiteral("game-2019%1-120000.krb").arg(k + 1, 4, 10, QLatin1Char('0'));
+            EXPECT_EQ(kept.contains(name), k >= c.oldGames - c.oldKept) << name.toStdString();
+        }
+    }
+}
+
+// A game that sends to all without end (join-and-leave churn) stops growing its file at the
+// cap: the file is a whole recording up to there, that --replay reads, and the recorder says
+// so once; the next game has a file of its own again.
+TEST(FileRecorder, AGamesFileEndsWholeAtItsSizeCap)
+{
+    QTemporaryDir dir;
+    QStringList log;
+    TFileRecorder recorder(dir.path(), 0, [&](const QString& line) { log << line; });
+    recorder.gameStarted(0);
+    const QString first = recorder.currentFile();
+    const QByteArray message = state('x');
+    const qint64 entry = recordEntry(0, message).size();
+    const qint64 fit = (MaxRecordedGameBytes - recordingHeader().size()) / entry;
+    for (qint64 k = 0; k < fit + 100; ++k)
+        recorder.sentToAll(k, message);
+    EXPECT_LE(QFileInfo(first).size(), MaxRecordedGameBytes);
+    const TRecordingRead read = readRecordingFile(first);
+    ASSERT_EQ(read.error, QString());
+    EXPECT_FALSE(read.recording.cut);
+    EXPECT_EQ(static_cast<qint64>(read.recording.messages.size()), fit);
+    EXPECT_EQ(log.filter(QStringLiteral("recording full")).size(), 1) << log.join('\n').toStdString();
+
+    recorder.gameStarted(100000);
+    const QString second = recorder.currentFile();
+    EXPECT_NE(second, first);
+    recorder.sentToAll(100001, message);
+    recorder.gameEnded(100002);
+    EXPECT_EQ(readRecordingFile(second).recording.messages.size(), 1u);
+}
+
 } // namespace
 } // namespace krachberg

@@ -101,7 +101,7 @@ TEST(DiscoveryFormat, ReadsLaterVersionsAndRefusesBrokenAnswers)
                            TCase{"port too large", head + "port=65536\nmode=turns\nplayers=1\nfree=9\nrunning=0\n"},
                            TCase{"port not a number", head + "port=80x\nmode=turns\nplayers=1\nfree=9\nrunning=0\n"},
                            TCase{"unknown mode", head + "port=80\nmode=chess\nplayers=1\nfree=9\nrunning=0\n"},
-                           TCase{"negative players", head + "port=80\nmode=turns\nplayers=-1\nfree=9\nrunning=0\n"},
+                           TCase{"players not a number", head + "port=80\nmode=turns\nplayers=one\nfree=9\nrunning=0\n"},
                            TCase{"running as a word", head + "port=80\nmode=turns\nplayers=1\nfree=9\nrunning=yes\n"},
                            TCase{"id not hexadecimal", head + "port=80\nmode=turns\nplayers=1\nfree=9\nrunning=0\nid=xyz\n"},
                            TCase{"watch port too large", "KRACHBERG! 2\n" + std::string(complete) + "watch=65536\n"},
@@ -109,6 +109,49 @@ TEST(DiscoveryFormat, ReadsLaterVersionsAndRefusesBrokenAnswers)
         SCOPED_TRACE(c.name);
         EXPECT_FALSE(parseDiscoveryAnswer(QByteArray::fromStdString(c.datagram)).has_value());
     }
+}
+
+// What a stranger's answer says is made harmless as it is read: counts clamped to a game's
+// slots, the name cut, and a datagram larger than any answer to our query not read at all.
+TEST(DiscoveryFormat, ReadingClampsCountsAndCutsNames)
+{
+    const std::string head = "KRACHBERG! 1\nport=5000\nmode=turns\nrunning=0\nid=7\n";
+    struct TCase {
+        const char* name;
+        std::string players;
+        std::string free;
+        std::int32_t readPlayers;
+        std::int32_t readFree;
+    };
+    for (const TCase& c : {TCase{"as told", "3", "7", 3, 7},
+                           TCase{"the largest 32-bit number", "2147483647", "2147483647", SlotCount, SlotCount},
+                           TCase{"more digits than any integer", std::string(60, '9'), "11", SlotCount, SlotCount},
+                           TCase{"negative", "-1", "-2147483648", 0, 0},
+                           TCase{"negative and long", "-" + std::string(40, '9'), "+4", 0, 4},
+                           TCase{"leading zeros", "0000000000000000000003", "00", 3, 0}}) {
+        SCOPED_TRACE(c.name);
+        const std::optional<TGameAnnouncement> read = parseDiscoveryAnswer(
+            QByteArray::fromStdString(head + "players=" + c.players + "\nfree=" + c.free + "\nname=x\n"));
+        ASSERT_TRUE(read.has_value());
+        EXPECT_EQ(read->players, c.readPlayers);
+        EXPECT_EQ(read->free, c.readFree);
+    }
+    for (const char* faulty : {"", "-", "+", "1x", "0x10", " 1", "--1"}) {
+        SCOPED_TRACE(faulty);
+        EXPECT_FALSE(parseDiscoveryAnswer(QByteArray::fromStdString(head + "players=" + faulty + "\nfree=1\n")).has_value());
+    }
+    EXPECT_FALSE(parseDiscoveryAnswer(QByteArray::fromStdString(
+                                          "KRACHBERG! 1\nport=0\nmode=turns\nplayers=1\nfree=9\nrunning=0\n"))
+                     .has_value())
+        << "port 0 cannot be joined";
+
+    const std::string body = head + "players=1\nfree=9\nname=";
+    const std::string longName(MaxDiscoveryAnswerBytes - static_cast<qsizetype>(body.size()) - 1, 'N');
+    const std::optional<TGameAnnouncement> cut = parseDiscoveryAnswer(QByteArray::fromStdString(body + longName + "\n"));
+    ASSERT_TRUE(cut.has_value()) << "an answer of the largest size is read";
+    EXPECT_EQ(cut->name, QString(MaxAnnouncedNameBytes, QLatin1Char('N')));
+    EXPECT_FALSE(parseDiscoveryAnswer(QByteArray::fromStdString(body + std::string(60000, 'N') + "\n")).has_value())
+        << "larger than any answer to our query";
 }
 
 TEST(DiscoveryFormat, NamesAreOneLineAndCutToFitEveryQuery)
@@ -154,29 +197,41 @@ TEST(DiscoveryFormat, NoAnswerIsLargerThanTheQueryItAnswers)
 TEST(AnswerLimiter, AFloodFromOneSenderGetsAFewAnswersASecond)
 {
     TAnswerLimiter limiter;
-    const QByteArray sender("192.0.2.7");
+    const QByteArray sender("192.0.2.7:40000");
     int allowed = 0;
     // 1,000 queries within one second.
     for (int k = 0; k < 1000; ++k)
         allowed += limiter.allow(sender, 5000 + k) ? 1 : 0;
     EXPECT_EQ(allowed, TAnswerLimiter::MaxAnswersPerWindow);
     // Another sender is counted on its own, and the next window answers again.
-    EXPECT_TRUE(limiter.allow(QByteArray("192.0.2.8"), 5999));
+    EXPECT_TRUE(limiter.allow(QByteArray("192.0.2.7:40001"), 5999));
     EXPECT_FALSE(limiter.allow(sender, 5999));
     EXPECT_TRUE(limiter.allow(sender, 6000));
     // A clock that went back does not silence a sender for good.
     EXPECT_TRUE(limiter.allow(sender, 100));
 }
 
-TEST(AnswerLimiter, ForgedSendersCannotGrowItsTableWithoutEnd)
+// Forged senders in any number: the host sends at most its global budget a second, its
+// table of senders stays bounded (30 seconds of flood insert more than it holds), and a new
+// sender is answered again once the second is over.
+TEST(AnswerLimiter, AllSendersTogetherStayWithinTheGlobalBudget)
 {
     TAnswerLimiter limiter;
-    for (qsizetype k = 0; k < TAnswerLimiter::MaxSenders; ++k)
-        ASSERT_TRUE(limiter.allow(QByteArray::number(k), 0));
-    EXPECT_FALSE(limiter.allow(QByteArray("one more"), 500)) << "full of senders still in their window";
-    EXPECT_EQ(limiter.senderCount(), TAnswerLimiter::MaxSenders);
-    EXPECT_TRUE(limiter.allow(QByteArray("one more"), TAnswerLimiter::AnswerWindowMs));
-    EXPECT_EQ(limiter.senderCount(), 1) << "the expired ones were forgotten";
+    std::int64_t nowMs = 0;
+    int sender = 0;
+    const auto floodOneSecond = [&] {
+        int allowed = 0;
+        for (int k = 0; k < 5000; ++k)
+            allowed += limiter.allow(QByteArray::number(sender++), nowMs + k / 5) ? 1 : 0;
+        nowMs += TAnswerLimiter::GlobalWindowMs;
+        return allowed;
+    };
+    for (int second = 0; second < 30; ++second) {
+        SCOPED_TRACE(second);
+        EXPECT_EQ(floodOneSecond(), TAnswerLimiter::MaxAnswersPerSecond);
+        EXPECT_LE(limiter.senderCount(), TAnswerLimiter::MaxSenders);
+    }
+    EXPECT_TRUE(limiter.allow(QByteArray("the honest lister"), nowMs));
 }
 
 TEST(FoundGames, OneEntryPerGameWithItsIPv4AddressAndTheLatestState)
@@ -209,6 +264,65 @@ TEST(FoundGames, ForgedAnswersCannotGrowTheListWithoutEnd)
 {
     TFoundGames found;
     for (int k = 0; k < TFoundGames::MaxGames + 50; ++k)
-        found.take(QStringLiteral("192.0.2.1"), true, game(static_cast<std::uint16_t>(1000 + k), {}, TGameMode::TakeTurns, 0, false, 9), 0);
+        found.take(QStringLiteral("192.0.2.%1").arg(k % 250), true,
+                   game(static_cast<std::uint16_t>(1000 + k), {}, TGameMode::TakeTurns, 0, false, 9), 0);
     EXPECT_EQ(found.games().size(), TFoundGames::MaxGames);
+
+    // One address flooding ever new games fills only its own share, and a real game that
+    // answers after it still shows.
+    TFoundGames flooded;
+    for (int k = 0; k < 1000; ++k)
+        flooded.take(QStringLiteral("192.0.2.66"), true,
+                     game(static_cast<std::uint16_t>(1000 + k), {}, TGameMode::TakeTurns, 0, false, 100 + k), 0);
+    flooded.take(QStringLiteral("192.0.2.11"), true, game(5000, QStringLiteral("Eins"), TGameMode::TakeTurns, 1, false, 7), 10);
+    const QList<TFoundGame> games = flooded.games();
+    EXPECT_EQ(games.size(), TFoundGames::MaxGamesPerAddress + 1);
+    EXPECT_EQ(games.front().address, QStringLiteral("192.0.2.11"));
+}
+
+// Anybody can send an answer with a real host's id: it shows as a game of its own at its own
+// address, and never moves the real one there, whichever comes first.
+TEST(FoundGames, AnIdThatAnswersFromTwoAddressesShowsBoth)
+{
+    const TGameAnnouncement real = game(5000, QStringLiteral("Eins"), TGameMode::TakeTurns, 2, false, 7);
+    const QString realV4 = QStringLiteral("192.0.2.11");
+    const QString realV6 = QStringLiteral("fe80::11%kblan");
+    const QString forger = QStringLiteral("192.0.2.66");
+    struct TCase {
+        const char* name;
+        bool forgedFirst;
+    };
+    for (const TCase& c : {TCase{"forged answer first", true}, TCase{"real answer first", false}}) {
+        SCOPED_TRACE(c.name);
+        TFoundGames found;
+        if (c.forgedFirst)
+            found.take(forger, true, real, 0);
+        found.take(realV6, false, real, 1);
+        found.take(realV4, true, real, 2);
+        if (!c.forgedFirst)
+            found.take(forger, true, real, 3);
+        // Every query brings both again, and the real host answers from each of its interfaces.
+        found.take(realV4, true, real, 10);
+        found.take(forger, true, real, 11);
+        found.take(realV6, false, real, 12);
+        found.take(QStringLiteral("fe80::12%kbwlan"), false, real, 13);
+
+        const QList<TFoundGame> games = found.games();
+        ASSERT_EQ(games.size(), 2);
+        QStringList addresses;
+        for (const TFoundGame& g : games) {
+            addresses.append(g.address);
+            EXPECT_TRUE(g.ipv4);
+            EXPECT_EQ(g.game, real);
+        }
+        EXPECT_TRUE(addresses.contains(realV4)) << addresses.join(' ').toStdString();
+        EXPECT_TRUE(addresses.contains(forger)) << addresses.join(' ').toStdString();
+    }
+
+    // Heard over IPv6 alone, two addresses with one id are two games too.
+    TFoundGames v6;
+    v6.take(realV6, false, real, 0);
+    v6.take(QStringLiteral("fe80::66%kblan"), false, real, 1);
+    v6.take(realV6, false, real, 2);
+    EXPECT_EQ(v6.games().size(), 2);
 }

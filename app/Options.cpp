@@ -38,9 +38,6 @@ struct TParsing {
     bool replay = false;
     bool exporting = false;
     bool watching = false;
-    // --reconnect was given; without it a computer player with --games comes back after a
-    // break.
-    bool reconnectGiven = false;
     // --help and --version end the parsing where they stand.
     bool finished = false;
 };
@@ -304,14 +301,11 @@ const std::vector<TOptionRow>& optionTable()
          .modes = ForBot,
          .shownDefault = [](const TOptions&) { return std::to_string(DefaultRejoinTimeS); },
          .help = "the computer player tries to join again for SECONDS when its\n"
-                 "connection to the host is lost (default {default} with --games,\n"
-                 "otherwise 0: it ends with the connection)",
+                 "connection to the host is lost, as a player window does\n"
+                 "(default {default}; 0: it ends with the connection)",
          .needs = "a number of seconds 0.." + std::to_string(MaxRejoinTimeS),
          .take =
-             [](TParsing& p, const std::string& v) {
-                 p.reconnectGiven = true;
-                 return takeNumber(v, p.options.reconnectS, 0, MaxRejoinTimeS);
-             }},
+             [](TParsing& p, const std::string& v) { return takeNumber(v, p.options.reconnectS, 0, MaxRejoinTimeS); }},
         {.name = "--name",
          .alias = "",
          .argument = "NAME",
@@ -798,9 +792,6 @@ TParseResult parseOptions(const std::vector<std::string>& args)
             return fail(std::string(row->name) + " does not work with --list");
         return fail(misplacedText(row->name, row->modes));
     }
-    // A computer player that is to play its games to the end comes back after a break.
-    if (!parsing.reconnectGiven && parsing.options.games > 0)
-        parsing.options.reconnectS = DefaultRejoinTimeS;
     return TParseResult{parsing.options, {}};
 }
 

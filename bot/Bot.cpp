@@ -218,6 +218,27 @@ void TBot::startNow()
 
 // The farewell, then the connection closes; its end ends the computer player as a host that
 // closed would.
+void TBot::leave()
+{
+    if (m_leaving)
+        return;
+    if (!cs->isConnected()) {
+        stopTimers();
+        m_leaving = true;
+        m_reconnect.stop();
+        cs->close();
+        emit finished();
+        return;
+    }
+    stopTimers();
+    emit logLine(QStringLiteral("leave"));
+    m_leaving = true;
+    m_reconnect.stop();
+    m_handler.leave();
+    // The end of the connection that follows ends the computer player.
+    cs->close();
+}
+
 void TBot::leaveGame()
 {
     stopTimers();

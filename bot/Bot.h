@@ -57,12 +57,15 @@ public:
 
     // Starts connecting to the host and returns at once.
     void open();
+    // Says goodbye to the host and ends (finished), also while it tries to come back.
+    void leave();
     bool isConnected() const;
     // A connection to the host was made at some time: failures since are no failure to join.
     bool hasBeenConnected() const { return m_hasBeenConnected; }
     // Trying to come back after the connection was lost.
     bool isReconnecting() const { return m_reconnect.isActive(); }
     const TClientHandler& handler() const { return m_handler; }
+    const QString& nick() const { return m_options.nick; }
 
     TClientSocket* cs;
 

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
+#include <string>
 
 namespace krachberg {
 
@@ -40,6 +42,31 @@ TFlightAnimation::TFlightAnimation(TPaintBox& box, const TSpiel& before, const T
     m_flightMs = flightMsFor(m_path.size());
     m_shellRadius = std::max(1, m_box.Width() / ViewPixelsPerShellPixel);
     m_before.Draw(ownSlot);
+    findHitNumbers();
+}
+
+// Where the battlefield wrote each hit gun's damage number: centred on the gun's square.
+void TFlightAnimation::findHitNumbers()
+{
+    TSpiel after = m_before;
+    after.PaintBox = nullptr;
+    after.Fire(m_shot);
+    const TViewAxis xAxis(m_box.Width());
+    const TViewAxis yAxis(m_box.Height());
+    for (std::int32_t slot = 1; slot <= SlotCount; ++slot) {
+        const TPlayerSlot& gun = m_before.Players[slot];
+        if (!gun.Active || after.Players[slot].Damage <= gun.Damage)
+            continue;
+        const int left = xAxis.edge(gun.X - 5);
+        const int right = xAxis.edge(gun.X + 5);
+        const int top = yAxis.edge(gun.Y - 5);
+        const int bottom = yAxis.edge(gun.Y + 5);
+        const std::string number = std::to_string(gun.Damage);
+        const int width = m_box.textWidth(number);
+        const int height = m_box.textHeight(number);
+        m_hitNumbers.push_back(
+            {left + (right - left) / 2 - width / 2, top + (bottom - top) / 2 - height / 2, width, height});
+    }
 }
 
 TFlightAnimation::TPhase TFlightAnimation::frameAt(std::int64_t elapsedMs)
@@ -131,13 +158,23 @@ void TFlightAnimation::showExplosion(std::int64_t sinceImpactMs)
     const double rx = radius * perX;
     const double ry = radius * perY;
     std::vector<TPixelPos> pixels;
-    for (int y = static_cast<int>(std::floor(cy - ry)); y <= static_cast<int>(std::ceil(cy + ry)); ++y)
-        for (int x = static_cast<int>(std::floor(cx - rx)); x <= static_cast<int>(std::ceil(cx + rx)); ++x) {
-            const double dx = (x + 0.5 - cx) / rx;
-            const double dy = (y + 0.5 - cy) / ry;
-            if (dx * dx + dy * dy <= 1)
-                pixels.push_back({x, y});
-        }
+    const auto ellipse = [&pixels](double cx, double cy, double rx, double ry) {
+        for (int y = static_cast<int>(std::floor(cy - ry)); y <= static_cast<int>(std::ceil(cy + ry)); ++y)
+            for (int x = static_cast<int>(std::floor(cx - rx)); x <= static_cast<int>(std::ceil(cx + rx)); ++x) {
+                const double dx = (x + 0.5 - cx) / rx;
+                const double dy = (y + 0.5 - cy) / ry;
+                if (dx * dx + dy * dy <= 1)
+                    pixels.push_back({x, y});
+            }
+    };
+    ellipse(cx, cy, rx, ry);
+    // Over the damage number of a gun it hits, which would otherwise stand in the middle of
+    // the flash: grown to its full size, the flash covers the number's whole cell (an
+    // ellipse through the corners of a rectangle has semi-axes sqrt(2) times the halves).
+    const double cover = std::max(0.5, part * std::numbers::sqrt2);
+    for (const TCell& cell : m_hitNumbers)
+        ellipse(cell.left + cell.width / 2.0, cell.top + cell.height / 2.0, cover * (cell.width / 2.0 + 1),
+                cover * (cell.height / 2.0 + 1));
     m_box.setPixels(pixels, colour);
 }
 

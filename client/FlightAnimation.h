@@ -57,6 +57,8 @@ private:
     void hideShell();
     void showShell(std::size_t point);
     void showExplosion(std::int64_t sinceImpactMs);
+    // The damage numbers of the guns the shot hits, whose cells the flash covers too.
+    void findHitNumbers();
 
     TPaintBox& m_box;
     TSpiel m_before;
@@ -75,6 +77,14 @@ private:
         QRgb rgb;
     };
     std::vector<TCovered> m_covered;
+    // The cells of the damage numbers of the guns the shot hits, in pixels.
+    struct TCell {
+        int left;
+        int top;
+        int width;
+        int height;
+    };
+    std::vector<TCell> m_hitNumbers;
 };
 
 } // namespace krachberg

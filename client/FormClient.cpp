@@ -2,12 +2,16 @@
 
 #include "client/ButtonPictures.h"
 #include "client/FlightAnimation.h"
+#include "client/Help.h"
+#include "client/PlayerRecorder.h"
 #include "client/LabeledEdit.h"
 #include "client/Reconnect.h"
 #include "model/Spiel.h"
 #include "toolkit/ClientSocket.h"
+#include "toolkit/DesignLayout.h"
 #include "toolkit/ErrorReport.h"
 #include "toolkit/Fonts.h"
+#include "toolkit/MessageBoxReport.h"
 #include "toolkit/PaintBox.h"
 
 #include <QApplication>
@@ -168,13 +172,20 @@ TFormClient::TFormClient(QWidget* parent) : QWidget(parent, Qt::Window)
     m_steadyClock.start();
     m_nowMs = [this] { return m_steadyClock.elapsed(); };
     createControls();
+    anchorControls();
+    describePlayerWindow(*this);
+    installHelp(this);
     placeControls();
     FormCreate();
     loadSettings();
     connectHandlers();
 }
 
-TFormClient::~TFormClient() = default;
+TFormClient::~TFormClient()
+{
+    // The recorder tells its sink nothing more once the window goes.
+    m_recorder.reset();
+}
 
 void TFormClient::createControls()
 {
@@ -193,6 +204,8 @@ void TFormClient::createControls()
     face.setColor(QPalette::Window, style()->standardPalette().color(QPalette::Button));
     Panel1->setPalette(face);
     Panel1->setAutoFillBackground(true);
+    // The aiming controls stay in view while a box tells of a broken connection.
+    keepClearOfErrorBoxes(Panel1);
 
     E_Winkel = named(new TLabeledEdit(QStringLiteral("Winkel:"), Panel1), "E_Winkel");
     E_Winkel->editLabel()->setObjectName(QStringLiteral("E_WinkelLabel"));
@@ -229,6 +242,9 @@ void TFormClient::createControls()
 
     BitBtn1 = named(pictureButton(QStringLiteral("Send"), sendPicture(), Panel1), "BitBtn1");
     BitBtn1->setGeometry(0, 49, 73, 32);
+
+    // Chat goes to the host: not before the connection is made, nor while it is lost.
+    showChatUsable(false);
 
     B_NeuVerbinden = named(new QPushButton(QStringLiteral("Neu verbinden"), Panel1), "B_NeuVerbinden");
     B_NeuVerbinden->setGeometry(114, 0, 81, 33);
@@ -276,6 +292,23 @@ void TFormClient::createControls()
     // The window sees every key before the control that has the focus.
     for (QWidget* child : findChildren<QWidget*>())
         child->installEventFilter(this);
+}
+
+// A window wider than the design gives the chat, the aiming edits and the track bars the
+// room; the sound controls keep to the right edge.
+void TFormClient::anchorControls()
+{
+    setAnchors(E_Chat, {.growX = 1});
+    setAnchors(M_Chat, {.growX = 1});
+    setAnchors(tb_winkel, {.growX = 0.5});
+    setAnchors(tb_speed, {.shiftX = 0.5, .growX = 0.5});
+    // Each edit stays over the middle of its bar.
+    setAnchors(E_Winkel, {.shiftX = 0.125, .growX = 0.25});
+    setAnchors(E_Speed, {.shiftX = 0.625, .growX = 0.25});
+    for (QWidget* right : {static_cast<QWidget*>(CB_Flug), static_cast<QWidget*>(CB_Ton),
+                           static_cast<QWidget*>(tb_lautstaerke)})
+        setAnchors(right, {.shiftX = 1});
+    followDesignLayout(Panel1, QSize(ClientWidth, PanelHeight));
 }
 
 void TFormClient::connectHandlers()
@@ -328,6 +361,18 @@ void TFormClient::FormCreate()
         *cs, [this](const QString& text) { setStatusText(text); }, [] {});
 }
 
+void TFormClient::join()
+{
+    cs->open();
+    if (cs->isConnecting())
+        setStatusText(joiningNotice(cs->target()));
+}
+
+QString TFormClient::joiningNotice(const QString& target)
+{
+    return QStringLiteral("Verbinde mit %1 ...").arg(target);
+}
+
 void TFormClient::setReconnectTiming(std::int32_t intervalMs, std::int32_t windowMs)
 {
     m_reconnect->setTiming(intervalMs, windowMs);
@@ -339,6 +384,8 @@ void TFormClient::FormClose()
     stopAnimation();
     stopCountdown();
     m_handler->leave();
+    if (m_recorder)
+        m_recorder->connectionEnded(m_steadyClock.elapsed());
     // The connection that ends now is the player's own doing, not a lost host.
     m_closed = true;
     cs->close();
@@ -376,13 +423,31 @@ void TFormClient::csRead(const QByteArray& bytes)
     if (m_closed)
         return;
     m_handler->read(bytes);
+    if (m_recorder)
+        m_recorder->read(bytes, m_steadyClock.elapsed());
+}
+
+void TFormClient::setRecorder(std::unique_ptr<TPlayedGameSink> sink)
+{
+    m_recorder.reset();
+    m_recordSink = std::move(sink);
+    if (m_recordSink)
+        m_recorder = std::make_unique<TPlayerRecorder>(*m_recordSink);
+}
+
+bool TFormClient::isRecording() const
+{
+    return m_recorder && m_recorder->isRecording();
 }
 
 void TFormClient::csDisconnect()
 {
     if (m_closed)
         return;
+    if (m_recorder)
+        m_recorder->connectionEnded(m_steadyClock.elapsed());
     m_handler->hostLost();
+    showChatUsable(false);
     // A full host would only be full again.
     if (m_handler->isGameFull())
         return;
@@ -393,7 +458,10 @@ void TFormClient::csDisconnect()
 // The first connection, or one that comes back: the host's welcome follows on it.
 void TFormClient::csConnect()
 {
-    if (m_closed || !m_handler->isHostLost())
+    if (m_closed)
+        return;
+    showChatUsable(true);
+    if (!m_handler->isHostLost())
         return;
     m_reconnect->stop();
     B_NeuVerbinden->hide();
@@ -413,6 +481,12 @@ void TFormClient::csConnectFailed(TConnectFailure failure)
     if (m_closed || !B_NeuVerbinden->isHidden())
         return;
     m_handler->connectFailed(connectFailedNotice(cs->target(), failure));
+}
+
+void TFormClient::showChatUsable(bool usable)
+{
+    E_Chat->setEnabled(usable);
+    BitBtn1->setEnabled(usable);
 }
 
 void TFormClient::B_StartenClick()

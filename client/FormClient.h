@@ -26,6 +26,8 @@ namespace krachberg {
 class TClientSocket;
 class TFlightAnimation;
 class TLabeledEdit;
+class TPlayedGameSink;
+class TPlayerRecorder;
 class TPaintBox;
 class TReconnect;
 
@@ -44,8 +46,21 @@ public:
 
     const TClientHandler& handler() const { return *m_handler; }
     const TReconnect& reconnect() const { return *m_reconnect; }
+    // Opens the connection to cs's address and port; while it is being made the status line
+    // says so ("Verbinde mit 192.168.1.20:5000 ...").
+    void join();
+    // The status text of a join under way to target ("host:port").
+    static QString joiningNotice(const QString& target);
     // How often and for how long it tries to come back; tests try faster.
     void setReconnectTiming(std::int32_t intervalMs, std::int32_t windowMs);
+
+    // Where the games this window plays are recorded (client/PlayerRecorder.h); none by
+    // default. The window owns it from then on.
+    void setRecorder(std::unique_ptr<TPlayedGameSink> sink);
+    bool isRecording() const;
+    // The setting's key: whether a lobby's player windows record their games (on unless
+    // turned off).
+    static constexpr const char* RecordSetting = "player/record";
 
     // Where the sounds go; none by default, and then the window is silent. The sink must
     // outlive the window or be taken away first.
@@ -108,6 +123,7 @@ protected:
 
 private:
     void createControls();
+    void anchorControls();
     void connectHandlers();
     void placeControls();
 
@@ -121,6 +137,7 @@ private:
     void csDisconnect();
     void csConnect();
     void B_NeuVerbindenClick();
+    void showChatUsable(bool usable);
     // The connection could not be made.
     void csConnectFailed(TConnectFailure failure);
     void B_StartenClick();
@@ -158,6 +175,8 @@ private:
 
     std::unique_ptr<TClientHandler> m_handler;
     std::unique_ptr<TReconnect> m_reconnect;
+    std::unique_ptr<TPlayedGameSink> m_recordSink;
+    std::unique_ptr<TPlayerRecorder> m_recorder;
     TSoundSink* m_sound = nullptr;
     std::unique_ptr<TFlightAnimation> m_animation;
     QTimer m_frameTimer;

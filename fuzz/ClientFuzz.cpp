@@ -1,7 +1,8 @@
 // The player side's handling of what a host sends: welcomes, states, chat, unknown codes,
 // cut into reads anywhere and glued together. Whatever comes, a player must never fire or
 // start for a slot the host's welcome did not give it, and may only be offered to fire with a
-// gun of its own.
+// gun of its own. The window's recorder, fed the same reads, keeps its games one at a time:
+// every message it keeps lies between a start and its end, and each is a recordable one.
 //
 // Script, byte by byte, each step one byte s and what it needs:
 //   s < 0xF0   a read of s bytes (fewer at the end of the input)
@@ -12,6 +13,8 @@
 #include "fuzz/FuzzCheck.h"
 
 #include "client/ClientHandler.h"
+#include "client/PlayerRecorder.h"
+#include "protocol/Recording.h"
 #include "protocol/Convert.h"
 #include "protocol/Messages.h"
 #include "toolkit/ErrorReport.h"
@@ -78,6 +81,26 @@ void TFuzzView::send(const QByteArray& message)
     checkSent(message, *handler);
 }
 
+class TFuzzSink : public TPlayedGameSink {
+public:
+    void gameStarted(std::int64_t) override
+    {
+        FUZZ_CHECK(!open);
+        open = true;
+    }
+    void sentToAll(std::int64_t, QByteArrayView message) override
+    {
+        FUZZ_CHECK(open);
+        FUZZ_CHECK(isRecordableMessage(message));
+    }
+    void gameEnded(std::int64_t) override
+    {
+        FUZZ_CHECK(open);
+        open = false;
+    }
+    bool open = false;
+};
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -91,12 +114,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TFuzzView view;
     TClientHandler handler(view, nullptr);
     view.handler = &handler;
+    TFuzzSink sink;
+    TPlayerRecorder recorder(sink);
+    std::int64_t now = 0;
     std::size_t at = 0;
     while (at < size) {
         const std::uint8_t step = data[at++];
         if (step < LongestRead) {
             const std::size_t length = std::min<std::size_t>(step, size - at);
-            handler.read(QByteArrayView(reinterpret_cast<const char*>(data + at), static_cast<qsizetype>(length)));
+            const QByteArrayView bytes(reinterpret_cast<const char*>(data + at), static_cast<qsizetype>(length));
+            handler.read(bytes);
+            recorder.read(bytes, ++now);
+            FUZZ_CHECK(recorder.isRecording() == sink.open);
             at += length;
         } else if (step == PressStart) {
             if (view.startShown)
@@ -106,6 +135,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 runHandler([&] { handler.fire(QStringLiteral("45"), QStringLiteral("50")); });
         } else {
             runHandler([&] { handler.drawPreview(QStringLiteral("45"), QStringLiteral("50")); });
+        }
+        if (at == size) {
+            recorder.connectionEnded(++now);
+            FUZZ_CHECK(!sink.open);
         }
         // The aiming controls show exactly while this player may fire with its own gun.
         if (view.aimingShown) {

@@ -364,7 +364,7 @@ void TSession::chat(std::int32_t id, const QByteArray& payload)
 
 void TSession::nickName(std::int32_t id, const QByteArray& payload, bool running)
 {
-    m_unanswered.erase(id);
+    const bool answersWelcome = m_unanswered.erase(id) > 0;
     const bool takingBack = m_rejoining.erase(id) > 0;
     const QByteArray cut = cutNickName(payload);
     if (cut.size() < payload.size())
@@ -384,6 +384,10 @@ void TSession::nickName(std::int32_t id, const QByteArray& payload, bool running
     }
     if (!takingBack && takeGunBack(id))
         return;
+    // A newcomer to a running game sees it at once rather than flat bands until the next
+    // move: one next move to it alone, which a player side takes at any time.
+    if (answersWelcome && m_gameRunning)
+        send(m_clients.SocketOf(id), stateMessage(HostCode::NextMove, m_spiel));
     // During a game a nick name only renames: an invitation would stop the game for all.
     if (!running && !m_gameRunning) {
         if (m_clients.Count >= 2)

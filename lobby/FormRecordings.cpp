@@ -1,8 +1,10 @@
 #include "lobby/FormRecordings.h"
 
 #include "client/FormReplay.h"
+#include "client/RecordingSummary.h"
 #include "host/FileRecorder.h"
 #include "protocol/Recording.h"
+#include "toolkit/DesignLayout.h"
 #include "toolkit/ErrorReport.h"
 #include "toolkit/Fonts.h"
 
@@ -17,7 +19,7 @@ namespace krachberg {
 
 namespace {
 
-constexpr int FormWidth = 240;
+constexpr int FormWidth = 420;
 constexpr int FormHeight = 300;
 
 // "game-20261224-163729-2.krb" as "24.12.2026 16:37:29 (2)".
@@ -43,6 +45,9 @@ TFormRecordings::TFormRecordings(QString folder, QWidget* parent) : QWidget(pare
     B_Abspielen = new QPushButton(QStringLiteral("Abspielen"), this);
     B_Abspielen->setObjectName(QStringLiteral("B_Abspielen"));
     B_Abspielen->setGeometry(8, FormHeight - 33, 97, 25);
+    setAnchors(LB_Aufnahmen, {.growX = 1, .growY = 1});
+    setAnchors(B_Abspielen, {.shiftY = 1});
+    followDesignLayout(this, QSize(FormWidth, FormHeight));
     connect(B_Abspielen, &QPushButton::clicked, this, &TFormRecordings::B_AbspielenClick);
     connect(LB_Aufnahmen, &QListWidget::itemDoubleClicked, this, &TFormRecordings::B_AbspielenClick);
 }
@@ -56,12 +61,24 @@ void TFormRecordings::refresh()
     std::sort(names.begin(), names.end(), std::greater<>());
     LB_Aufnahmen->clear();
     for (const QString& name : names) {
-        auto* item = new QListWidgetItem(caption(name), LB_Aufnahmen);
-        item->setData(Qt::UserRole, QDir(m_folder).filePath(name));
+        const QString path = QDir(m_folder).filePath(name);
+        // Each file is read whole once per refresh; the folder keeps only the last games,
+        // and a file is read only up to MaxRecordingBytes.
+        const TRecordingRead read = readRecordingFile(path);
+        const QString details = read.error.isEmpty() ? summaryText(summarize(read.recording)) : read.error;
+        const QString text = caption(name) + QStringLiteral(" – ") + details;
+        auto* item = new QListWidgetItem(text, LB_Aufnahmen);
+        item->setToolTip(text);
+        item->setData(Qt::UserRole, path);
     }
-    if (LB_Aufnahmen->count() > 0)
+    if (LB_Aufnahmen->count() > 0) {
         LB_Aufnahmen->setCurrentRow(0);
-    B_Abspielen->setEnabled(LB_Aufnahmen->count() > 0);
+    } else {
+        // An empty list says why.
+        auto* none = new QListWidgetItem(QString::fromUtf8(NoRecordingsNotice), LB_Aufnahmen);
+        none->setFlags(Qt::NoItemFlags);
+    }
+    B_Abspielen->setEnabled(LB_Aufnahmen->currentItem() != nullptr);
 }
 
 void TFormRecordings::B_AbspielenClick()

@@ -13,8 +13,13 @@ namespace krachberg {
 
 
 
-// "Aufnahmen": the games that the lobby's host recorded, the newest first, each shown by the
-// time it started; "Abspielen" (or a double click) opens a replay window for it.
+// The list's only line while it has no recording.
+inline constexpr const char* NoRecordingsNotice =
+    "Noch keine Aufnahmen. Jedes Spiel, das Sie spielen oder anbieten, wird hier aufgenommen.";
+
+// "Aufnahmen": the games that the lobby's host and its player windows recorded, the newest
+// first, each shown by the time it started, its players, winner and shots; "Abspielen" (or a
+// double click) opens a replay window for it.
 class TFormRecordings : public QWidget {
     Q_OBJECT
 

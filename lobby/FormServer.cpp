@@ -2,14 +2,19 @@
 
 #include "bot/Bot.h"
 #include "client/FormClient.h"
+#include "client/PlayerRecorder.h"
 #include "client/FormReplay.h"
 #include "client/sounds/EffectSounds.h"
 #include "host/FileRecorder.h"
 #include "lobby/FormRecordings.h"
+#include "lobby/LastGame.h"
+#include "lobby/LobbyHelp.h"
+#include "client/Help.h"
 #include "lobby/LocalAddress.h"
 #include "model/Random.h"
 #include "protocol/Invitation.h"
 #include "toolkit/ClientSocket.h"
+#include "toolkit/DesignLayout.h"
 #include "toolkit/ErrorReport.h"
 #include "toolkit/Fonts.h"
 #include "toolkit/GameSearch.h"
@@ -18,6 +23,7 @@
 #include "toolkit/PaintBox.h"
 #include "toolkit/SocketErrors.h"
 
+#include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QClipboard>
@@ -30,12 +36,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QNetworkInterface>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSettings>
 #include <QSignalBlocker>
 
+#include <algorithm>
 #include <random>
 #include <utility>
 
@@ -109,6 +118,35 @@ QString portNotPermittedText(std::uint16_t port)
         .arg(port);
 }
 
+// A player window's games go into the lobby's folder of recordings, as the host's do.
+class TPlayedGameFile : public TPlayedGameSink {
+public:
+    explicit TPlayedGameFile(const QString& folder) : m_file(folder, LobbyKeptGames) { m_file.prepare(); }
+    void gameStarted(std::int64_t nowMs) override { m_file.gameStarted(nowMs); }
+    void sentToAll(std::int64_t nowMs, QByteArrayView message) override { m_file.sentToAll(nowMs, message); }
+    void gameEnded(std::int64_t nowMs) override { m_file.gameEnded(nowMs); }
+
+private:
+    TFileRecorder m_file;
+};
+
+// The place of the n-th player window (from 0): one step right and down from the one before,
+// all of them on the screen; where the design's first place leaves too little room for the
+// steps, the cascade begins further up and left.
+QPoint cascadePlace(QSize frame, int n)
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect free = screen != nullptr ? screen->availableGeometry() : QRect(QPoint(0, 0), QSize(1920, 1080));
+    const int stepsX = std::max(0, (free.width() - frame.width()) / NextClientOffset.x());
+    const int stepsY = std::max(0, (free.height() - frame.height()) / NextClientOffset.y());
+    const int places = std::clamp(std::min(stepsX, stepsY) + 1, 1, ClientPlaces);
+    const QPoint last = NextClientOffset * (places - 1);
+    const QPoint first(
+        std::clamp(FirstClientPlace.x(), free.left(), std::max(free.left(), free.right() + 1 - frame.width() - last.x())),
+        std::clamp(FirstClientPlace.y(), free.top(), std::max(free.top(), free.bottom() + 1 - frame.height() - last.y())));
+    return first + NextClientOffset * (n % places);
+}
+
 std::uint32_t millisecondsSinceMidnightUtc()
 {
     return static_cast<std::uint32_t>(QDateTime::currentDateTimeUtc().time().msecsSinceStartOfDay());
@@ -130,7 +168,22 @@ TFormServer::TFormServer(const TLobbyOptions& options, QWidget* parent)
     resize(ClientWidth, ClientHeight);
 
     createControls();
+    // A wider lobby widens its lists and the right column's buttons; a taller one gives the
+    // games found the room.
+    setAnchors(LB_Spiele, {.growX = 1, .growY = 1});
+    setAnchors(L_ServerAddress, {.growX = 1});
+    for (QWidget* column : {static_cast<QWidget*>(LB_Connected), static_cast<QWidget*>(B_Computer),
+                            static_cast<QWidget*>(B_Aufnahmen), static_cast<QWidget*>(B_Zuschauen)})
+        setAnchors(column, {.growX = 1});
+    setAnchors(B_ZurueckInsSpiel, {.growX = 1});
+    // The internet's row stays under the games, its button at the right, its line as wide.
+    setAnchors(CB_Internet, {.shiftY = 1});
+    setAnchors(B_Einladung, {.shiftX = 1, .shiftY = 1});
+    setAnchors(L_Internet, {.growX = 1, .shiftY = 1});
+    followDesignLayout(this, QSize(ClientWidth, ClientHeight));
     FormCreate();
+    describeLobby(*this);
+    installHelp(this);
     connectHandlers();
 }
 
@@ -232,6 +285,13 @@ void TFormServer::createControls()
     L_Internet->setWordWrap(true);
     L_Internet->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     L_Internet->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    B_ZurueckInsSpiel = named(new QPushButton(QStringLiteral("Zurück ins Spiel"), this), "B_ZurueckInsSpiel");
+    // Under the landscape, where the host's address shows once it hosts.
+    B_ZurueckInsSpiel->setGeometry(8, ServerAddressTop - 2, 289, 20);
+    B_ZurueckInsSpiel->hide();
+
+    A_ComputerEntfernen = new QAction(QStringLiteral("Computer entfernen"), this);
+    A_ComputerEntfernen->setObjectName(QStringLiteral("A_ComputerEntfernen"));
     B_Zuschauen = named(new QPushButton(QStringLiteral("Zuschauen"), this), "B_Zuschauen");
     B_Zuschauen->setGeometry(200, 210, 97, 25);
     B_Zuschauen->setToolTip(QStringLiteral("Dem gewählten Spiel oder dem unter „Server:“ zusehen, ohne mitzuspielen"));
@@ -253,6 +313,11 @@ void TFormServer::connectHandlers()
     connect(CB_Internet, &QCheckBox::toggled, this,
             [](bool on) { QSettings().setValue(QLatin1String(InternetSetting), on); });
     connect(B_Einladung, &QPushButton::clicked, this, &TFormServer::B_EinladungClick);
+    connect(B_ZurueckInsSpiel, &QPushButton::clicked, this, &TFormServer::B_ZurueckInsSpielClick);
+    connect(&m_lastGameTimer, &QTimer::timeout, this, &TFormServer::rememberGame);
+    connect(A_ComputerEntfernen, &QAction::triggered, this, &TFormServer::A_ComputerEntfernenClick);
+    LB_Connected->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(LB_Connected, &QWidget::customContextMenuRequested, this, &TFormServer::LB_ConnectedContextMenu);
     connect(B_Zuschauen, &QPushButton::clicked, this, &TFormServer::B_ZuschauenClick);
 }
 
@@ -294,6 +359,15 @@ void TFormServer::FormCreate()
     // An interface address taken in place of a loopback one often has no name of its own;
     // the player's nick name then is this machine's name rather than nothing.
     fillLocalAddress(E_Address, E_NickName);
+    if (const std::optional<TLastGame> last = loadLastGame(); last && last->mayHoldGun(QDateTime::currentDateTimeUtc())) {
+        m_backAddress = last->server;
+        m_backPort = last->port;
+        m_backNick = last->nick;
+        B_ZurueckInsSpiel->setToolTip(QStringLiteral("Als %1 zurück ins Spiel auf %2")
+                                          .arg(last->nick, joinHostAndPort(last->server, last->port)));
+        B_ZurueckInsSpiel->show();
+    }
+    m_lastGameTimer.setInterval(LastGameSeenMs);
 
     m_search = new TGameSearch(this);
     connect(m_search, &TGameSearch::answered, this, &TFormServer::showFoundGames);
@@ -328,26 +402,46 @@ void TFormServer::searchNow()
     showFoundGames();
 }
 
-// Refills the list; the entry chosen stays chosen while its game is there, and refilling
-// chooses nothing.
+// Brings the list up to date in place: an entry whose game is still there stays the same
+// entry (its text changed where the game did), so the one chosen stays chosen and a double
+// click that a refresh falls between still finds the entry it began on. Refreshing chooses
+// nothing.
 void TFormServer::showFoundGames()
 {
-    const QListWidgetItem* current = LB_Spiele->currentItem();
-    const QString chosen = current != nullptr ? current->data(Qt::UserRole).toString() : QString();
     const QSignalBlocker quiet(LB_Spiele);
-    LB_Spiele->clear();
     const QFontMetrics metrics(LB_Spiele->font());
+    int row = 0;
     for (const TFoundGame& found : m_search->found().games()) {
         const QString where = joinHostAndPort(found.address, found.game.port);
         const QString text = foundGameText(found, where);
-        auto* item = new QListWidgetItem(text, LB_Spiele);
-        item->setData(Qt::UserRole, where);
+        // The entry of this game, wherever it stood, comes to this row.
+        QListWidgetItem* item = nullptr;
+        for (int k = row; k < LB_Spiele->count() && item == nullptr; ++k) {
+            if (LB_Spiele->item(k)->data(Qt::UserRole).toString() != where)
+                continue;
+            item = LB_Spiele->item(k);
+            if (k != row) {
+                const bool chosen = LB_Spiele->currentItem() == item;
+                LB_Spiele->insertItem(row, LB_Spiele->takeItem(k));
+                if (chosen)
+                    LB_Spiele->setCurrentItem(item);
+            }
+        }
+        if (item == nullptr) {
+            item = new QListWidgetItem();
+            item->setData(Qt::UserRole, where);
+            LB_Spiele->insertItem(row, item);
+        }
         item->setData(Qt::UserRole + 1, found.game.watchPort);
-        item->setToolTip(text);
-        item->setSizeHint(QSize(metrics.horizontalAdvance(text) + ListTextMargin, ListLineHeight));
-        if (where == chosen)
-            LB_Spiele->setCurrentItem(item);
+        if (item->text() != text) {
+            item->setText(text);
+            item->setToolTip(text);
+            item->setSizeHint(QSize(metrics.horizontalAdvance(text) + ListTextMargin, ListLineHeight));
+        }
+        ++row;
     }
+    while (LB_Spiele->count() > row)
+        delete LB_Spiele->takeItem(row);
 }
 
 void TFormServer::LB_SpieleChoose(QListWidgetItem* item)
@@ -444,6 +538,14 @@ void TFormServer::B_AufnahmenClick()
     if (m_recordings == nullptr)
         m_recordings = new TFormRecordings(m_options.recordingsDir, this);
     m_recordings->refresh();
+    // Centred over the lobby, not at the screen's corner.
+    QPoint at = frameGeometry().center() - m_recordings->rect().center();
+    if (const QScreen* screen = this->screen(); screen != nullptr) {
+        const QRect free = screen->availableGeometry();
+        at = QPoint(std::clamp(at.x(), free.left(), std::max(free.left(), free.right() + 1 - m_recordings->width())),
+                    std::clamp(at.y(), free.top(), std::max(free.top(), free.bottom() + 1 - m_recordings->height())));
+    }
+    m_recordings->move(at);
     m_recordings->show();
     m_recordings->raise();
 }
@@ -497,6 +599,8 @@ void TFormServer::B_ServerClick()
         return;
     }
     B_Server->setEnabled(false);
+    // The host's address takes the place of "Zurück ins Spiel".
+    B_ZurueckInsSpiel->hide();
     // The host keeps the mode it started with.
     RG_Spielart->setEnabled(false);
     CB_Internet->setEnabled(false);
@@ -534,43 +638,134 @@ void TFormServer::B_ComputerClick()
     ++m_computers;
     auto* bot = new TBot(options, this);
     connect(bot, &TBot::finished, bot, &QObject::deleteLater);
+    m_bots.append(bot);
     bot->open();
+}
+
+QStringList TFormServer::computerNames() const
+{
+    QStringList names;
+    for (const QPointer<TBot>& bot : m_bots)
+        if (!bot.isNull())
+            names.append(bot->nick());
+    return names;
+}
+
+TBot* TFormServer::computerOf(const QListWidgetItem* entry) const
+{
+    if (entry == nullptr)
+        return nullptr;
+    // An entry is "address: nick name".
+    for (const QPointer<TBot>& bot : m_bots)
+        if (!bot.isNull() && entry->text().endsWith(QStringLiteral(": ") + bot->nick()))
+            return bot.data();
+    return nullptr;
+}
+
+void TFormServer::A_ComputerEntfernenClick()
+{
+    TBot* bot = computerOf(LB_Connected->currentItem());
+    if (bot == nullptr)
+        return;
+    m_bots.removeAll(bot);
+    bot->leave();
+}
+
+// Without a nested event loop: the menu opens and the handler returns.
+void TFormServer::LB_ConnectedContextMenu(const QPoint& at)
+{
+    QListWidgetItem* entry = LB_Connected->itemAt(at);
+    if (entry != nullptr)
+        LB_Connected->setCurrentItem(entry);
+    A_ComputerEntfernen->setEnabled(computerOf(entry) != nullptr);
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addAction(A_ComputerEntfernen);
+    menu->popup(LB_Connected->viewport()->mapToGlobal(at));
+}
+
+void TFormServer::B_ZurueckInsSpielClick()
+{
+    B_ZurueckInsSpiel->hide();
+    B_Server->setEnabled(false);
+    B_NeueLandschaft->setEnabled(false);
+    openClientWindow(m_backAddress, m_backPort, m_backNick);
+}
+
+// The game of the window remembered is seen while that window is connected to it.
+void TFormServer::rememberGame()
+{
+    if (m_remembered.isNull() || !m_remembered->cs->isConnected())
+        return;
+    saveLastGame(TLastGame{m_remembered->cs->address(), m_remembered->cs->port(), m_remembered->windowTitle(),
+                           QDateTime::currentDateTimeUtc()});
+}
+
+// A player window that closes says goodbye: no gun waits for it any more.
+bool TFormServer::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Close && !m_remembered.isNull() && watched == m_remembered.data()) {
+        m_remembered.clear();
+        m_lastGameTimer.stop();
+        forgetLastGame();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TFormServer::OpenClientWindow()
 {
+    openClientWindow(E_Address->text(), joinPort(), E_NickName->text());
+}
+
+void TFormServer::openClientWindow(const QString& address, std::uint16_t port, const QString& nick)
+{
     if (m_host && !m_host->mayOpenPlayerWindow())
         return;
-    QString address = E_Address->text();
+    QString target = address;
     // An invitation link pasted into "Server:" joins where it says, or is refused in one line.
-    if (isInvitationLink(address.trimmed())) {
+    if (isInvitationLink(target.trimmed())) {
         QString error;
-        const std::optional<TInvitation> invitation = parseInvitation(address.trimmed(), &error);
+        const std::optional<TInvitation> invitation = parseInvitation(target.trimmed(), &error);
         if (!invitation) {
             reportError(error);
             return;
         }
-        address = joinHostAndPort(invitation->host, invitation->port);
+        target = joinHostAndPort(invitation->host, invitation->port);
     }
     // One loudspeaker for all windows; a window plays nothing once it is closed.
     if (m_sounds == nullptr)
         m_sounds = new TEffectSounds(this);
     auto* form = new TFormClient(this);
-    form->move(FirstClientPlace + NextClientOffset * static_cast<int>(m_clientForms.size() % ClientPlaces));
+    form->move(cascadePlace(form->frameGeometry().size(), static_cast<int>(m_clientForms.size())));
     m_clientForms.append(form);
     ClientForm = form;
     form->setSoundSink(m_sounds);
+    // A window that joins another host keeps its games; this lobby's host records its own.
+    const bool hosting = m_host && m_host->isListening();
+    if (!hosting && !m_options.recordingsDir.isEmpty() &&
+        QSettings().value(QLatin1String(TFormClient::RecordSetting), true).toBool())
+        form->setRecorder(std::make_unique<TPlayedGameFile>(m_options.recordingsDir));
     form->show();
-    form->cs->setAddress(address);
-    form->cs->setPort(joinPort());
-    form->cs->open();
+    form->cs->setAddress(target);
+    form->cs->setPort(port);
+    form->join();
+    // A game of another host is remembered for "Zurück ins Spiel" once the window is in it;
+    // this lobby's own host ends with the lobby and keeps no gun.
+    if (!target.isEmpty() && !(m_host && m_host->isListening())) {
+        form->installEventFilter(this);
+        connect(form->cs, &TClientSocket::connected, this, [this, form] {
+            m_remembered = form;
+            rememberGame();
+            m_lastGameTimer.start();
+        });
+    }
     // Without an address the socket has reported "No address specified"; the window keeps
     // its design caption.
-    if (address.isEmpty())
+    if (target.isEmpty())
         return;
     // The welcome that the nick name answers is handled only after this handler returns, so
     // it always finds this caption.
-    form->setWindowTitle(E_NickName->text());
+    form->setWindowTitle(nick);
 }
 
 void TFormServer::B_NeueLandschaftClick()

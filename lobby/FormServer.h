@@ -11,6 +11,7 @@
 
 #include <QHostAddress>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
@@ -19,6 +20,7 @@
 #include <memory>
 #include <optional>
 
+class QAction;
 class QButtonGroup;
 class QCheckBox;
 class QCloseEvent;
@@ -31,6 +33,7 @@ class QPushButton;
 
 namespace krachberg {
 
+class TBot;
 class TEffectSounds;
 class TFileRecorder;
 class TFormClient;
@@ -116,6 +119,19 @@ public:
     // How often "Spiele im Netz" asks again, and how long a game that stopped answering stays.
     static constexpr int SearchRefreshMs = 2000;
     static constexpr int FoundGameLifetimeMs = 5000;
+    // "Computer entfernen", in the context menu of the connected list: ends the computer
+    // player of the chosen entry, if this lobby started it.
+    QAction* A_ComputerEntfernen;
+    // The computer players this lobby started that still play, by nick name.
+    QStringList computerNames() const;
+    // The computer player that the list's entry shows, if this lobby started it.
+    TBot* computerOf(const QListWidgetItem* entry) const;
+    // "Zurück ins Spiel": shown when the lobby opens while the game that its player window
+    // last joined may still hold that player's gun (lobby/LastGame.h); joins it again with
+    // the same nick name.
+    QPushButton* B_ZurueckInsSpiel;
+    // How often the game joined is noted as still seen while its window is connected.
+    static constexpr int LastGameSeenMs = 5000;
     // Opens the list of the games this lobby's host recorded.
     QPushButton* B_Aufnahmen;
     TFormRecordings* recordingsForm() const { return m_recordings; }
@@ -174,10 +190,16 @@ private:
     void B_ServerClick();
     void B_ClientClick();
     void B_ComputerClick();
+    void A_ComputerEntfernenClick();
+    void LB_ConnectedContextMenu(const QPoint& at);
     void B_NeueLandschaftClick();
     void B_AufnahmenClick();
     void B_ZuschauenClick();
     void OpenClientWindow();
+    void openClientWindow(const QString& address, std::uint16_t port, const QString& nick);
+    void B_ZurueckInsSpielClick();
+    void rememberGame();
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void LB_SpieleChoose(QListWidgetItem* item);
     void LB_SpieleActivate(QListWidgetItem* item);
     void showFoundGames();
@@ -206,6 +228,14 @@ private:
     TEffectSounds* m_sounds = nullptr;
     // Computer players added so far; each gets a name of its own, so their wins count apart.
     int m_computers = 0;
+    // The computer players started here; each one goes once it has ended.
+    QList<QPointer<TBot>> m_bots;
+    // The player window whose game is remembered for "Zurück ins Spiel", and the game offered.
+    QPointer<TFormClient> m_remembered;
+    QTimer m_lastGameTimer;
+    QString m_backAddress;
+    std::uint16_t m_backPort = 0;
+    QString m_backNick;
     // The port mapping while hosting with "Im Internet anbieten"; it goes last, after the
     // host, deleting its mapping on the router.
     std::unique_ptr<TInternetOffer> m_internet;

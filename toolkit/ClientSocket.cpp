@@ -42,6 +42,8 @@ TClientSocket::TClientSocket(QObject* parent) : QObject(parent), m_socket(new QT
         enableKeepAlive(m_socket->socketDescriptor());
         m_connected = true;
         m_connectTimer.stop();
+        // What a failed or broken connection of this socket reported is over now.
+        withdrawConnectionErrors(this);
         emit connected();
     });
     m_connectTimer.setSingleShot(true);
@@ -97,7 +99,7 @@ void TClientSocket::failConnecting(TConnectFailure failure, const QString& repor
 {
     m_connectTimer.stop();
     if (m_connectErrors == TConnectErrors::Report)
-        reportError(report);
+        reportConnectionError(report, this);
     // Told after the running handler, like the report: the one that opened finishes first.
     QMetaObject::invokeMethod(this, [this, failure] { emit connectFailed(failure); }, Qt::QueuedConnection);
 }
@@ -134,8 +136,9 @@ void TClientSocket::send(const QByteArray& message)
         return;
     if (m_socket->write(message) < 0) {
         const QAbstractSocket::SocketError error = m_socket->error();
-        reportError(windowsSocketErrorText(m_socket->errorString(), socketErrorNumber(error),
-                                           QLatin1StringView("send")));
+        reportConnectionError(windowsSocketErrorText(m_socket->errorString(), socketErrorNumber(error),
+                                                     QLatin1StringView("send")),
+                              this);
         m_socket->abort();
         return;
     }
@@ -149,7 +152,7 @@ void TClientSocket::onError(QAbstractSocket::SocketError error)
         return;
     }
     if (error != QAbstractSocket::RemoteHostClosedError)
-        reportError(asynchronousSocketErrorText(socketErrorNumber(error)));
+        reportConnectionError(asynchronousSocketErrorText(socketErrorNumber(error)), this);
     if (!m_connected)
         return;
     // A connection that broke (reset, keepalive or send time-out) ends like one the host

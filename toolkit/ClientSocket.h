@@ -26,12 +26,13 @@ enum class TConnectFailure {
 };
 
 // A player's connection to the host: non-blocking, every notification an event of the event
-// loop. Its failures are reported (reportError), never thrown: "No address specified" when it
-// is opened without an address, "Asynchronous socket error %d" when the connection cannot be
-// made (unless it was opened quietly) or breaks; a connection that cannot be made is also told
-// by connectFailed. The host closing the connection is no error and shows nothing. Once
-// connected, the connection is watched with TCP keepalive (toolkit/KeepAlive.h): a host that
-// vanished breaks it within 30 seconds.
+// loop. Its failures are reported as errors of this connection (reportConnectionError; a
+// message box of them goes once the connection is made again), never thrown: "No address
+// specified" when it is opened without an address, "Asynchronous socket error %d" when the
+// connection cannot be made (unless it was opened quietly) or breaks; a connection that cannot
+// be made is also told by connectFailed. The host closing the connection is no error and shows
+// nothing. Once connected, the connection is watched with TCP keepalive (toolkit/KeepAlive.h):
+// a host that vanished breaks it within 30 seconds.
 class TClientSocket : public QObject {
     Q_OBJECT
 

@@ -11,14 +11,18 @@ namespace krachberg {
 // acknowledged for UserTimeoutMs ends the connection too. Either way the connection breaks
 // with a time-out error within DeadPeerLimitMs.
 //
-// With a user time-out set, Linux ends an idle connection at the first probe that finds the
-// last word from the peer at least UserTimeoutMs old: the probes at 9, 14, ... 29 seconds end
-// it at 29. The limit is as long as it may be, since a lossy link that is still alive needs
-// it: TCP doubles its wait at each lost retransmission (0.2, 0.6, 1.4, ... 25.4 seconds after
-// the first send), and a limit of 25 seconds cut such links just before their next try.
-inline constexpr int KeepAliveIdleS = 9;
-inline constexpr int KeepAliveIntervalS = 5;
-inline constexpr int KeepAliveProbes = 4;
+// A bad link is no dead one. With a user time-out set, Linux ends an idle connection at the
+// first probe that finds the last word from the peer at least UserTimeoutMs old; at 30 %
+// loss a probe and its answer both get through only about every other time, so the probes
+// come often (5, 7, ... 27 seconds: twelve chances, where four would fail together one time
+// in fifteen). The game's connections are thin streams (a message or two in flight), for
+// which Linux can keep its first retransmissions at a steady pace instead of doubling the
+// wait each time (TCP_THIN_LINEAR_TIMEOUTS): a lost message is sent again about a dozen
+// times within the user time-out rather than seven. The limit is as long as it may be, since
+// the doubling still comes after those first tries.
+inline constexpr int KeepAliveIdleS = 5;
+inline constexpr int KeepAliveIntervalS = 2;
+inline constexpr int KeepAliveProbes = 12;
 inline constexpr int UserTimeoutMs = 29000;
 inline constexpr int DeadPeerLimitMs = 30000;
 
@@ -27,8 +31,9 @@ static_assert((KeepAliveIdleS + KeepAliveIntervalS * KeepAliveProbes) * 1000 <= 
 static_assert(UserTimeoutMs < DeadPeerLimitMs, "a vanished peer is found within DeadPeerLimitMs");
 
 // Turns keep-alive on for the connected TCP socket with that descriptor and sets the
-// time-outs above. False when the system refused one of them (the socket is then left with
-// what it took).
+// time-outs above, and marks it a thin stream where the system knows that. False when the
+// system refused one of the keep-alive settings (the socket is then left with what it took);
+// a system without thin streams is no failure.
 bool enableKeepAlive(qintptr descriptor);
 
 } // namespace krachberg

@@ -181,7 +181,7 @@ TEST(Options, RejoinTimeAndReconnect)
         std::vector<std::string> args;
         std::int32_t seconds;
     };
-    for (const TReconnectCase& c : {TReconnectCase{{"--bot", "1.2.3.4"}, 0},
+    for (const TReconnectCase& c : {TReconnectCase{{"--bot", "1.2.3.4"}, 90},
                                     TReconnectCase{{"--bot", "1.2.3.4", "--games", "1"}, 90},
                                     TReconnectCase{{"--bot", "1.2.3.4", "--games", "1", "--reconnect", "0"}, 0},
                                     TReconnectCase{{"--reconnect", "0", "--bot", "1.2.3.4", "--games", "3"}, 0},

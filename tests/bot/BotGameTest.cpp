@@ -158,9 +158,12 @@ TEST_P(BotGameTest, TwoComputerPlayersPlayAGameToItsEnd)
     TRelay relay(hostPort);
     // One after the other, as players come: the second's welcome must not share a read with
     // the invitation that the first one's answer brings.
-    m_botA = startBot(relay.port(), "Anna", "1");
+    // The relay listens on when the host has gone, so a computer player that comes back
+    // would try for its whole time: these end with the connection.
+    const QStringList endWithConnection{QStringLiteral("--reconnect"), QStringLiteral("0")};
+    m_botA = startBot(relay.port(), "Anna", "1", endWithConnection);
     ASSERT_TRUE(hostSaid(QStringLiteral("nick name 1: Anna")));
-    m_botB = startBot(relay.port(), "Ben", "2");
+    m_botB = startBot(relay.port(), "Ben", "2", endWithConnection);
     ASSERT_TRUE(hostSaid(QStringLiteral("game over")));
 
     // The relay must go on passing the host's leaving to the computer players meanwhile: the

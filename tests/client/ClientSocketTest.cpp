@@ -115,6 +115,8 @@ TEST_F(ClientSocketTest, WatchesTheConnectionWithKeepAlive)
     EXPECT_EQ(socketOption(own, IPPROTO_TCP, TCP_KEEPINTVL), KeepAliveIntervalS);
     EXPECT_EQ(socketOption(own, IPPROTO_TCP, TCP_KEEPCNT), KeepAliveProbes);
     EXPECT_EQ(socketOption(own, IPPROTO_TCP, TCP_USER_TIMEOUT), UserTimeoutMs);
+    // A lossy link keeps its first retransmissions at a steady pace.
+    EXPECT_EQ(socketOption(own, IPPROTO_TCP, TCP_THIN_LINEAR_TIMEOUTS), 1);
 }
 
 // Whether the host closes its end or the connection is torn down with a reset, the player

@@ -119,6 +119,34 @@ TEST_F(FlightTest, TheWholePathIsTheOneTheBattlefieldReplotsAndTheExplosionFollo
     EXPECT_EQ(shownBy(*m_form), drawingOf(*m_form, m_after, 1));
 }
 
+// The flash of a shot that hits a gun covers that gun's damage number: the number would
+// otherwise stand out in the middle of it, and the flash would hardly show.
+TEST_F(FlightTest, TheExplosionIsDrawnOverTheDamageNumberOfTheGunItHits)
+{
+    ASSERT_GT(m_after.Players[3].Damage, m_before.Players[3].Damage);
+    deliver(stateMessage(HostCode::NextMove, m_after));
+    TFlightAnimation* flight = m_form->flightAnimation();
+    ASSERT_NE(flight, nullptr);
+    // The number's glyphs: white on the gun's square, as the battlefield shows it before.
+    const QImage before = drawingOf(*m_form, m_before, 1);
+    const TPlayerSlot& gun = m_before.Players[3];
+    const TViewAxis xAxis(before.width());
+    const TViewAxis yAxis(before.height());
+    std::vector<QPoint> glyphs;
+    for (int y = yAxis.edge(gun.Y - 5); y < yAxis.edge(gun.Y + 5); ++y)
+        for (int x = xAxis.edge(gun.X - 5); x < xAxis.edge(gun.X + 5); ++x)
+            if (before.valid(x, y) && before.pixel(x, y) == qRgb(255, 255, 255))
+                glyphs.emplace_back(x, y);
+    ASSERT_GT(glyphs.size(), 5U) << "the gun shows its damage number";
+
+    ASSERT_EQ(flight->frameAt(flight->flightMs() + TFlightAnimation::ExplosionMs - 1), TFlightAnimation::TPhase::Explosion);
+    const QImage exploding = shownBy(*m_form);
+    int stillWhite = 0;
+    for (const QPoint& p : glyphs)
+        stillWhite += exploding.pixel(p) == qRgb(255, 255, 255) ? 1 : 0;
+    EXPECT_EQ(stillWhite, 0) << "of " << glyphs.size() << " pixels of the number";
+}
+
 TEST_F(FlightTest, ANewStateEndsTheFlightAtOnceAndTheTurnShowsWithoutDelay)
 {
     deliver(stateMessage(HostCode::NextMove, m_after));

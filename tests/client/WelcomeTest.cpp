@@ -54,6 +54,24 @@ INSTANTIATE_TEST_SUITE_P(
                                    "Das Spiel ist voll. Kein Platz mehr frei.", false}),
     [](const ::testing::TestParamInfo<TWelcomeCase>& info) { return std::string(info.param.name); });
 
+// A newcomer to a running game sits out with its gun out; the state the host sends it at once
+// shows the game's guns and ground rather than the empty sky, and offers no aiming.
+TEST_F(PlayerWindowTest, ANewcomerToARunningGameSeesItAtOnce)
+{
+    deliver(hostMessage(HostCode::WelcomeRunning, welcomePayload(3, 3)));
+    expectFromWindow("003-002:Anna");
+    const QImage sky = shownBy(*m_form);
+    TSpiel running = hostGame(3, 1);
+    running.Players[3].Damage = OutDamage;
+    deliver(stateMessage(HostCode::NextMove, running));
+    const QImage shown = shownBy(*m_form);
+    EXPECT_NE(shown, sky);
+    EXPECT_EQ(shown, drawingOf(*m_form, running, 3));
+    EXPECT_TRUE(aimingHidden());
+    EXPECT_FALSE(m_form->B_Starten->isVisible());
+    expectQuiet();
+}
+
 TEST_F(PlayerWindowTest, AFullGameKeepsTheWindowQuiet)
 {
     deliver("001:-1,-1");

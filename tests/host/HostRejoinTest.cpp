@@ -173,6 +173,7 @@ TEST_F(HostRejoinTest, TheEndOfTheGameMakesTheDropALeave)
 {
     startGame(TGameMode::TakeTurns);
     auto cleo = join("Cleo");
+    ASSERT_TRUE(nextIsState(*cleo, HostCode::NextMove));
     m_b->close();
     for (TSessionClient* client : {m_a.get(), cleo.get()})
         ASSERT_EQ(client->next(), hostChat(QStringLiteral("Ben ist vorerst weg und kann innerhalb von 90 Sekunden zurückkommen.")));
@@ -201,6 +202,7 @@ TEST_F(HostRejoinTest, ANickNameOfAConnectedPlayerGetsNoGun)
 {
     startGame(TGameMode::TakeTurns);
     auto second = join("Ben");
+    ASSERT_TRUE(nextIsState(*second, HostCode::NextMove));
     EXPECT_TRUE(NothingBeforeChat(*m_a, {m_a.get(), m_b.get(), second.get()}));
     EXPECT_EQ(m_session.spiel().Players[3].Damage, OutDamage);
 
@@ -208,6 +210,7 @@ TEST_F(HostRejoinTest, ANickNameOfAConnectedPlayerGetsNoGun)
     for (TSessionClient* client : {m_a.get(), second.get()})
         ASSERT_EQ(client->next(), hostChat(QStringLiteral("Ben ist vorerst weg und kann innerhalb von 90 Sekunden zurückkommen.")));
     auto other = join("Otto");
+    ASSERT_TRUE(nextIsState(*other, HostCode::NextMove));
     EXPECT_TRUE(NothingBeforeChat(*m_a, {m_a.get(), second.get(), other.get()}));
     EXPECT_TRUE(m_session.isAbsent(2));
     EXPECT_EQ(m_session.spiel().Players[4].Damage, OutDamage);

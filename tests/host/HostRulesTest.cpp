@@ -53,6 +53,11 @@ TEST_F(HostTest, JoiningARunningGameSitsOutUntilTheNextStart)
     EXPECT_EQ(m_session.spiel().Players[3].Damage, OutDamage);
     c->send("003-002:Cleo");
     c->Prefix = "003-";
+    // The newcomer sees the game at once: the running game's state to it alone, before the
+    // line that tells everybody it is there.
+    const QByteArray seen = c->next();
+    EXPECT_EQ(seen, stateMessage(HostCode::NextMove));
+    EXPECT_EQ(m_session.spiel().Turn, 1);
     EXPECT_TRUE(NothingBeforeChat(*c, {a.get(), b.get(), c.get()}));
     EXPECT_EQ(m_session.clients().Items[3].NickName, QString("Cleo"));
     EXPECT_EQ(m_view.Clients.last(), QString("127.0.0.1: Cleo"));

@@ -37,12 +37,15 @@ TEST_F(HostTest, MessagesToAllAreListedOnceBesideTheirSends)
     EXPECT_EQ(started.nextWakeMs, m_session.nextWake());
     apply(started);
 
-    // Cleo's late answer changes nothing of the game; everybody is told that she is there.
+    // Cleo's late answer changes nothing of the game: she alone gets its state, and
+    // everybody is told that she is there.
     const TSessionOutput answered = m_session.bytesRead(cleo, "003-002:Cleo", m_now);
     const QByteArray joined = hostLine("Cleo ist dabei.");
     EXPECT_EQ(answered.toAll, std::vector<QByteArray>{joined});
     EXPECT_EQ(sendsOf(answered, joined), 3);
-    EXPECT_EQ(answered.sends.size(), 3u);
+    ASSERT_EQ(answered.sends.size(), 4u);
+    EXPECT_EQ(answered.sends[0].connection, cleo);
+    EXPECT_EQ(answered.sends[0].bytes, next) << "not listed as one to all";
     ASSERT_TRUE(answered.clients);
     EXPECT_EQ(answered.clients->last(), QStringLiteral("127.0.0.1: Cleo"));
     EXPECT_EQ(answered.slotFree, true);

@@ -295,6 +295,16 @@ const std::vector<TOptionRow>& optionTable()
          .needs = "a number of seconds 0.." + std::to_string(MaxRejoinTimeS),
          .take =
              [](TParsing& p, const std::string& v) { return takeNumber(v, p.options.rejoinTimeS, 0, MaxRejoinTimeS); }},
+        {.name = "--max-per-address",
+         .alias = "",
+         .argument = "N",
+         .modes = ForHosting,
+         .shownDefault = [](const TOptions& o) { return std::to_string(o.maxPerAddress); },
+         .help = "at most N connections at once from one address other than\n"
+                 "this machine's own (default {default}); for the lobby's host and\n"
+                 "the dedicated host",
+         .needs = "a number of connections, 1 or more",
+         .take = [](TParsing& p, const std::string& v) { return takeNumber(v, p.options.maxPerAddress, 1, Unbounded); }},
         {.name = "--reconnect",
          .alias = "",
          .argument = "SECONDS",

@@ -6,6 +6,7 @@
 #include "host/RecordLimits.h"
 #include "host/TurnTime.h"
 #include "model/Spiel.h"
+#include "host/Limits.h"
 #include "protocol/Rejoin.h"
 #include "toolkit/DefaultPort.h"
 
@@ -37,6 +38,7 @@ struct TOptions {
     std::int32_t turnTimeS = DefaultTurnTimeS;         // --turn-time SECONDS (host), 0 for no limit
     std::int32_t games = 0;                            // --games N (bot leaves after N games; 0 plays on)
     std::int32_t rejoinTimeS = DefaultRejoinTimeS;     // --rejoin-time SECONDS (host), 0: a break is a leave
+    std::int32_t maxPerAddress = DefaultMaxPerAddress; // --max-per-address N (host)
     std::int32_t reconnectS = DefaultRejoinTimeS;      // --reconnect SECONDS (bot), 0: it ends with the connection
     std::int32_t logRate = LogKindRate.perSecond;      // --log-rate N (dedicated host): lines a second of each kind
 

@@ -135,6 +135,7 @@ int runDedicatedHost(int argc, char** argv, const TOptions& options)
     TRecorderFanOut recorders({recorder.get(), &spectators});
     host.setRecorder(&recorders);
     host.setRejoinTime(options.rejoinTimeS);
+    host.setMaxPerAddress(options.maxPerAddress);
     if (!host.startHosting(options.port, QHostAddress(QHostAddress::Any), options.gameMode).isEmpty()) {
         std::fprintf(stderr, "krachberg: cannot listen on port %u: %s\n",
                      static_cast<unsigned>(options.port), host.listenErrorReason().toUtf8().constData());

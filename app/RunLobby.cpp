@@ -96,6 +96,7 @@ int runLobby(int argc, char** argv, const TOptions& options)
     lobby.seed = options.seed;
     lobby.turnTimeS = options.turnTimeS;
     lobby.rejoinTimeS = options.rejoinTimeS;
+    lobby.maxPerAddress = options.maxPerAddress;
     lobby.gameMode = options.gameMode;
     lobby.name = QString::fromLocal8Bit(options.name);
     lobby.watchPort = options.watchPort;

@@ -1,6 +1,7 @@
 #include "client/ClientHandler.h"
 
 #include "protocol/Convert.h"
+#include "protocol/RejoinToken.h"
 #include "protocol/Wire.h"
 #include "toolkit/ErrorReport.h"
 
@@ -61,6 +62,11 @@ void TClientHandler::handleMessage(QByteArrayView message)
         m_view.gameOver();
         return;
     case HostCode::Chat:
+        // The host's line with our rejoin token is kept, not shown.
+        if (const std::optional<std::uint64_t> token = rejoinTokenOf(m.payload)) {
+            m_rejoinToken = token;
+            return;
+        }
         m_view.appendChatLine(fromWire(m.payload));
         return;
     case HostCode::NewLandscape:
@@ -87,6 +93,9 @@ void TClientHandler::welcome(std::int32_t code, QByteArrayView payload)
         return;
     }
     const std::int32_t answer = code == HostCode::Welcome ? PlayerCode::NickName : PlayerCode::NickNameRunning;
+    // Coming back, the proof that the gun waiting under our name is ours goes first.
+    if (m_rejoinToken)
+        send(PlayerCode::Chat, rejoinTokenLine(*m_rejoinToken));
     send(answer, toWire(m_view.nickName()));
     if (code != HostCode::WelcomeRunning)
         return;

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 namespace krachberg {
 
@@ -145,6 +146,11 @@ public:
     // we are.
     bool isGameFull() const { return m_gameFull; }
     bool isHostLost() const { return m_hostLost; }
+    // The rejoin token the host gave this player (protocol/Rejoin.h), none before it did. It
+    // is presented at each welcome after that, before the nick name; setRejoinToken sets the
+    // one to present to a host that gave it before (kept from an earlier run).
+    std::optional<std::uint64_t> rejoinToken() const { return m_rejoinToken; }
+    void setRejoinToken(std::optional<std::uint64_t> token) { m_rejoinToken = token; }
 
 private:
     void welcome(std::int32_t code, QByteArrayView payload);
@@ -168,6 +174,7 @@ private:
     bool m_hostLost = false;
     // The farewell was sent.
     bool m_left = false;
+    std::optional<std::uint64_t> m_rejoinToken;
 };
 
 } // namespace krachberg

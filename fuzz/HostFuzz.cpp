@@ -22,6 +22,7 @@
 #include "host/Session.h"
 #include "model/Random.h"
 #include "protocol/Convert.h"
+#include "protocol/HostMessageFramer.h"
 #include "protocol/Messages.h"
 #include "tests/host/SessionTestAccess.h"
 
@@ -111,8 +112,12 @@ void checkSent(const TSession& session, const TWire& wire, TConnectionId opened,
         FUZZ_CHECK(read.StateToString() == state);
         return;
     }
-    case HostCode::Chat:
+    case HostCode::Chat: {
+        // No chat line comes apart on the player's side, whatever the players wrote in it.
+        THostMessageFramer framer;
+        FUZZ_CHECK(framer.take(message) == QList<QByteArray>{message.toByteArray()});
         return;
+    }
     }
     std::fprintf(stderr, "host sent code %d\n", code);
     FUZZ_CHECK(false);
@@ -201,7 +206,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (kind == 0) {
             if (wire.lastId < MaxConnections) {
                 const TConnectionId connection = ++wire.lastId;
-                const TSessionOutput output = session.connectionOpened(connection, QStringLiteral("127.0.0.1"), wire.now);
+                // From this machine, or from one of two strangers' addresses.
+                static const QString peers[] = {QString(), QStringLiteral("127.0.0.1"), QStringLiteral("203.0.113.1"),
+                                                QStringLiteral("203.0.113.2")};
+                const TSessionOutput output = session.connectionOpened(connection, QStringLiteral("10.0.0.1"),
+                                                                       peers[(event / 16) % 4], wire.now);
                 carryOut(session, wire, connection, output);
                 if ((event / 8) % 2 == 1 && wire.open.contains(connection)) {
                     FUZZ_CHECK(output.watchAcknowledged == std::vector<TConnectionId>{connection});
@@ -231,7 +240,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 read = codeText(id) + '-';
             read.append(reinterpret_cast<const char*>(data + at), static_cast<qsizetype>(length));
             at += length;
-            carryOut(session, wire, 0, session.bytesRead(connection, read, wire.now));
+            // Now and then the read stopped at the adapter's read size.
+            carryOut(session, wire, 0, session.bytesRead(connection, read, wire.now, kind == 7));
         }
         checkInvariants(session, wire);
     }

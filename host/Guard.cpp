@@ -27,8 +27,23 @@ QString refusalText(TRefusal refusal)
         return QStringLiteral("chat line cut to %1 bytes").arg(MaxChatLineBytes);
     case TRefusal::ErrorsOverRate:
         return QStringLiteral("errors over %1 a second, not reported").arg(ErrorReportRate.perSecond);
+    case TRefusal::ShotForAnotherSlot:
+        return QStringLiteral("shot for a slot not its own");
+    case TRefusal::BadNumber:
+        return QStringLiteral("a number that is no integer");
+    case TRefusal::StartForAnotherSlot:
+        return QStringLiteral("start for a slot not its own");
+    case TRefusal::NickTaken:
+        return QStringLiteral("nick name held by another player or the host");
+    case TRefusal::RefusedOverRate:
+        return QStringLiteral("refused messages over %1 a second").arg(RefusedRate.perSecond);
     }
     return {};
+}
+
+QString sitOutNotice(const QString& nick)
+{
+    return QStringLiteral("%1 war zuletzt nicht da und setzt aus, bis %1 selbst ein Spiel startet.").arg(nick);
 }
 
 QString idleNotice(const QString& nick)
@@ -38,7 +53,11 @@ QString idleNotice(const QString& nick)
         .arg(nick);
 }
 
-TConnectionGuard::TConnectionGuard() : m_chat(ChatRate), m_nick(NickRate), m_start(StartRate), m_errors(ErrorReportRate) {}
+TConnectionGuard::TConnectionGuard(std::int64_t nowMs)
+    : m_chat(ChatRate), m_nick(NickRate), m_start(StartRate), m_errors(ErrorReportRate), m_refused(RefusedRate),
+      m_lastActionMs(nowMs)
+{
+}
 
 bool TConnectionGuard::notAMessage(std::int64_t bytes)
 {

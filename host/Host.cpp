@@ -3,6 +3,8 @@
 #include "toolkit/ErrorReport.h"
 #include "toolkit/KeepAlive.h"
 
+#include <QNetworkInterface>
+
 #include <algorithm>
 #include <limits>
 
@@ -17,10 +19,11 @@ THost::THost(TSurface* paintBox, THostView* view) : m_session(paintBox), m_view(
     m_wake.setTimerType(Qt::PreciseTimer);
     QObject::connect(&m_wake, &QTimer::timeout, &m_wake, [this] { carryOut(m_session.timePassed(now())); });
     QObject::connect(&m_ss, &TServerSocket::clientConnect, &m_ss, [this](TConnectionId id) {
-        carryOut(m_session.connectionOpened(id, m_ss.localAddress(id), now()));
+        carryOut(m_session.connectionOpened(id, m_ss.localAddress(id), m_ss.peerAddress(id), now()));
     });
     QObject::connect(&m_ss, &TServerSocket::clientRead, &m_ss, [this](TConnectionId id, const QByteArray& bytes) {
-        carryOut(m_session.bytesRead(id, bytes, now()));
+        // A read as long as the socket reads at most stopped there: the rest is waiting.
+        carryOut(m_session.bytesRead(id, bytes, now(), bytes.size() >= TServerSocket::ReadBufferCap));
     });
     QObject::connect(&m_ss, &TServerSocket::clientDisconnect, &m_ss,
                      [this](TConnectionId id) { carryOut(m_session.connectionClosed(id, now())); });
@@ -47,11 +50,21 @@ void THost::setRejoinTime(std::int32_t seconds)
     carryOut(m_session.setRejoinTime(seconds, now()));
 }
 
+void THost::setMaxPerAddress(std::int32_t connections)
+{
+    m_session.setMaxPerAddress(connections);
+}
+
 QString THost::startHosting(quint16 port, const QHostAddress& address, TGameMode gameMode)
 {
     m_session.startHosting(gameMode);
     if (!m_ss.listen(address, port))
         return m_ss.listenErrorText();
+    // Connections from these come from this machine: its own windows and computer players.
+    QStringList own;
+    for (const QHostAddress& a : QNetworkInterface::allAddresses())
+        own.append(peerAddressText(a));
+    m_session.setOwnAddresses(own);
     carryOut(m_session.hostingStarted(m_ss.port(), now()));
     return {};
 }

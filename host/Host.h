@@ -52,6 +52,8 @@ public:
     // a break is a leave); see TSession::setRejoinTime.
     void setRejoinTime(std::int32_t seconds);
     std::int32_t rejoinTime() const { return m_session.rejoinTime(); }
+    // Connections at once from one address beyond this machine (DefaultMaxPerAddress).
+    void setMaxPerAddress(std::int32_t connections);
 
     // "Server starten": a new landscape, the game mode (a later choice changes
     // nothing for this host), the host's view drawn, then listening on port (0: the system

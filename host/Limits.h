@@ -39,6 +39,11 @@ inline constexpr TRate NickRate{5, 10};
 // start of another one sends one, a computer player one after each game over. A start that
 // is taken is never held back: the games pace it, and one lost would leave all waiting.
 inline constexpr TRate StartRate{20, 20};
+// What the host refuses of the rest (a shot out of turn, a second shot before the next state,
+// a shot for another slot, a number that is no integer): an honest window sends one when its
+// shot crosses the next state, a few in a row at most. A shot that is taken is never held
+// back: one a state, the states pace it.
+inline constexpr TRate RefusedRate{20, 20};
 // The errors of a connection's messages (a number field that is no integer) that the host
 // reports: one a typing slip, a few in a row; a stream of them would flood the message boxes
 // of the lobby and the dedicated host's error output.
@@ -53,6 +58,41 @@ inline constexpr std::int32_t FarOverSecondsToClose = 5;
 // A player whose turn the turn clock has passed this many times in a row, with nothing sent
 // in between, is not at the screen: its gun is out for the running game.
 inline constexpr std::int32_t IdleSkipsInARow = 3;
+
+// A piece of a message cut at the end of a read waits for the next read up to this size: far
+// longer than any message a player sends (a chat line and its header), so that a stream
+// without headers is not kept.
+inline constexpr std::int64_t MaxHeldMessageBytes = 4 * 1024;
+
+// Connections at once from one address, by default (--max-per-address): a family behind one
+// router, each at a window of their own. Connections from the host's own machine (loopback,
+// its own addresses) are exempt: one lobby's windows and computer players fill all ten places.
+inline constexpr std::int32_t DefaultMaxPerAddress = 4;
+// New connections from one address: a family joining, a window or two coming back after a
+// break. Faster is a program that joins and leaves to flood the others with news.
+inline constexpr TRate ConnectionRate{2, 10};
+// The host's own machine gets more: one lobby's ten windows and computer players, all coming
+// back at once after a break, fit its burst; a program that joins and leaves in a loop does not.
+inline constexpr TRate OwnMachineConnectionRate{20, 40};
+// An address whose connection the host closed for a limit (far over a rate, bytes that are no
+// messages, a place held idle) is turned away for this long, twice as long after each further
+// such close, up to the longest back-off; it is forgotten once it has been quiet that long.
+inline constexpr std::int64_t FirstBackOffMs = 10 * 1000;
+inline constexpr std::int64_t LongestBackOffMs = 10 * 60 * 1000;
+// The addresses the host remembers for the rates and back-offs above: more than ten players
+// ever bring; the oldest quiet one goes first past it.
+inline constexpr std::int32_t MaxAddressRecords = 1024;
+
+// A place is for playing: while all ten places are taken, a connection from another machine
+// that has taken no game action (a start or a shot that the host took) for this long, and had
+// no gun in a running game meanwhile, is closed with a line that says why. A few minutes: a person at the screen
+// starts or fires well within it, and an honest player waits no longer for a place.
+inline constexpr std::int64_t IdleHolderMs = 3 * 60 * 1000;
+// A player that the turn clock skipped gets less time at its next turns, halved for each skip
+// in a row, but never less than this: the others need not wait out the whole clock again and
+// again for somebody who is not there. Once idle, it sits out the next games until it starts
+// one itself.
+inline constexpr std::int32_t ShortestSkipperTurnS = 1;
 
 // The score table keeps the nick names of the connected players and the most recent others
 // up to this many: a host that runs for months meets any number of names.

@@ -3,10 +3,14 @@
 #include "host/Announcements.h"
 #include "host/Bounds.h"
 #include "protocol/Convert.h"
+#include "protocol/HostMessageFramer.h"
 #include "protocol/Messages.h"
 #include "protocol/PlayerFraming.h"
 #include "protocol/Rejoin.h"
+#include "protocol/RejoinToken.h"
 #include "protocol/Wire.h"
+
+#include <QRandomGenerator>
 
 #include <algorithm>
 #include <exception>
@@ -68,6 +72,8 @@ std::optional<TSessionTime> TSession::nextWake() const
     for (const auto& [id, deadline] : m_absent)
         if (!wake || deadline < *wake)
             wake = deadline;
+    if (const std::optional<TSessionTime> idle = nextIdleHolderDeadline(); idle && (!wake || *idle < *wake))
+        wake = idle;
     return wake;
 }
 
@@ -154,7 +160,15 @@ void TSession::sendStateToAll(std::int32_t code)
 
 TSessionOutput TSession::connectionOpened(TConnectionId connection, const QString& localAddress, TSessionTime now)
 {
+    return connectionOpened(connection, localAddress, QString(), now);
+}
+
+TSessionOutput TSession::connectionOpened(TConnectionId connection, const QString& localAddress,
+                                          const QString& peerAddress, TSessionTime now)
+{
     begin(now);
+    if (!admitted(connection, localAddress, peerAddress))
+        return finish();
     const std::int32_t slot = m_spiel.AddPlayer();
     if (m_gameRunning && slot != -1)
         m_spiel.Players[slot].Damage = OutDamage;
@@ -174,23 +188,29 @@ TSessionOutput TSession::connectionOpened(TConnectionId connection, const QStrin
     }
     log(QStringLiteral("connection %1: slot %2, address %3").arg(id).arg(slot).arg(localAddress));
     awaitAnswer(id, connection);
-    m_guards[id] = TConnectionGuard();
+    m_guards[id] = TConnectionGuard(now);
+    TPeer& peer = m_peers[id];
+    peer.address = peerAddress.isEmpty() ? localAddress : peerAddress;
+    peer.ownMachine = isOwnMachine(localAddress, peerAddress);
+    // Unguessable, whatever seed the game's own chance has.
+    peer.token = QRandomGenerator::system()->generate64();
+    peer.framer = TPlayerFramer(id, MaxHeldMessageBytes);
     return finish();
 }
 
-TSessionOutput TSession::bytesRead(TConnectionId connection, QByteArrayView bytes, TSessionTime now)
+TSessionOutput TSession::bytesRead(TConnectionId connection, QByteArrayView bytes, TSessionTime now, bool moreWaiting)
 {
     begin(now);
     const std::int32_t id = m_clients.idOf(connection);
     const auto guard = m_guards.find(id);
+    const auto peer = m_peers.find(id);
     // A connection that is not registered is closed already.
-    if (guard == m_guards.end())
+    if (guard == m_guards.end() || peer == m_peers.end())
         return finish();
-    guard->second.heard();
     guard->second.readBegins();
     // Each message is a handling of its own: one that fails leaves the next one be. A
     // message that ends the client's registration (a leave, a limit) ends the read.
-    const QList<QByteArray> messages = splitPlayerMessages(bytes, id);
+    const QList<QByteArray> messages = peer->second.framer.take(bytes, moreWaiting);
     for (const QByteArray& m : messages) {
         if (m_clients.SocketOf(id) != connection)
             break;
@@ -260,8 +280,10 @@ TSessionOutput TSession::timePassed(TSessionTime now)
             handle([&] { silentConnection(id); });
             continue;
         }
-        if (!turnClockDue)
+        if (!turnClockDue) {
+            handle([&] { closeIdleHolders(); });
             break;
+        }
         const std::int32_t slot = m_turnClock.slot();
         switch (m_turnClock.takeDue(now)) {
         case TTurnClock::TEvent::None:
@@ -293,9 +315,15 @@ bool TSession::dueWelcome(std::int32_t& id) const
 
 void TSession::handleMessage(TConnectionId connection, const QByteArray& message)
 {
-    const TPlayerMessage m = parsePlayerMessage(message);
-    if (m_clients.SocketOf(m.id) != connection)
+    // The header's numbers were read as a message of this client (isMessageOf).
+    const std::optional<TPlayerHeader> header = readPlayerHeader(message);
+    if (!header || m_clients.SocketOf(header->id) != connection)
         return;
+    struct {
+        std::int32_t id;
+        std::int32_t code;
+        QByteArray payload;
+    } const m{header->id, header->code, message.size() > 8 ? message.sliced(8) : QByteArray()};
     TConnectionGuard& guard = m_guards.at(m.id);
     switch (m.code) {
     case PlayerCode::NickName:
@@ -337,6 +365,7 @@ bool TSession::withinRate(std::int32_t id, TRateVerdict verdict, TRefusal refusa
         return false;
     case TRateVerdict::Close:
         log(QStringLiteral("connection %1: far over the rate of %2, closed").arg(id).arg(what));
+        limitClose(id);
         leave(id);
         return false;
     }
@@ -350,16 +379,25 @@ void TSession::notAMessage(std::int32_t id, qsizetype bytes)
         return;
     }
     log(QStringLiteral("connection %1: more than %2 bytes that are no messages, closed").arg(id).arg(MaxNonMessageBytes));
+    limitClose(id);
     leave(id);
 }
 
 void TSession::chat(std::int32_t id, const QByteArray& payload)
 {
-    const QByteArray line = cutChatLine(payload);
+    // A returning player's proof: kept for its nick name, told to nobody.
+    if (const std::optional<std::uint64_t> token = rejoinTokenOf(payload)) {
+        m_peers.at(id).presented = token;
+        log(QStringLiteral("rejoin token %1: presented").arg(id));
+        return;
+    }
+    // The host puts the sender's name in front, whatever it wrote there itself: nobody
+    // writes as somebody else, nor as the host.
+    const QByteArray line = cutChatLine(toWire(nickOfClient(id)) + ": " + chatText(id, payload));
     if (line.size() < payload.size())
         refuse(id, TRefusal::ChatCut);
     log(QStringLiteral("chat %1: %2").arg(id).arg(fromWire(line)));
-    sendToAll(hostMessage(HostCode::Chat, line));
+    sendToAll(hostMessage(HostCode::Chat, neutralChatLine(line)));
 }
 
 void TSession::nickName(std::int32_t id, const QByteArray& payload, bool running)
@@ -369,21 +407,34 @@ void TSession::nickName(std::int32_t id, const QByteArray& payload, bool running
     const QByteArray cut = cutNickName(payload);
     if (cut.size() < payload.size())
         refuse(id, TRefusal::NickCut);
-    const QString nick = fromWire(cut);
-    // A player joins with its first name; a new name later is no new player.
-    const bool joins = m_clients.nickNameOf(id).isEmpty() && !nick.isEmpty();
-    m_clients.SetNickName(id, nick);
-    log(QStringLiteral("nick name %1: %2").arg(id).arg(nick));
-    showClients();
+    QString nick = fromWire(cut);
     // The answer to the welcome that gave a gun back; once the game has ended meanwhile, it
     // is the answer of a player waiting for the next game. Either way the player is no
     // newcomer: "back" is told, not a join.
-    if (takingBack && m_gameRunning) {
-        cameBack(id);
+    if (takingBack) {
+        m_clients.SetNickName(id, nick);
+        log(QStringLiteral("nick name %1: %2").arg(id).arg(nick));
+        showClients();
+        if (m_gameRunning) {
+            cameBack(id);
+            return;
+        }
+    } else if (takeGunBack(id, nick)) {
         return;
     }
-    if (!takingBack && takeGunBack(id))
-        return;
+    // A name that another player holds, or the host's, stays the other's: the client keeps
+    // the one it had.
+    if (!takingBack && nickTaken(id, nick)) {
+        refuse(id, TRefusal::NickTaken);
+        nick = m_clients.nickNameOf(id);
+    }
+    // A player joins with its first name; a new name later is no new player.
+    const bool joins = !takingBack && m_clients.nickNameOf(id).isEmpty() && !nick.isEmpty();
+    if (!takingBack) {
+        m_clients.SetNickName(id, nick);
+        log(QStringLiteral("nick name %1: %2").arg(id).arg(nick));
+        showClients();
+    }
     // A newcomer to a running game sees it at once rather than flat bands until the next
     // move: one next move to it alone, which a player side takes at any time.
     if (answersWelcome && m_gameRunning)
@@ -396,6 +447,7 @@ void TSession::nickName(std::int32_t id, const QByteArray& payload, bool running
             send(m_clients.SocketOf(id), stateMessage(HostCode::WaitForPlayers, m_spiel));
     }
     // After the state: a player side that takes one read as one message still sees it.
+    sendRejoinToken(id);
     if (joins)
         sendHostChat(joinNotice(nick));
 }
@@ -406,21 +458,39 @@ void TSession::start(std::int32_t id, const QByteArray& payload)
     // refused ones are held to a rate; one that is taken is paced by the games.
     const std::int32_t own = m_clients.PlayerOf(id);
     const bool hasGun = isSlotNumber(own) && m_spiel.Players[own].Active;
-    if (m_gameRunning || !hasGun) {
+    const auto refused = [&](TRefusal refusal) {
         if (withinRate(id, m_guards.at(id).start(m_now), TRefusal::StartOverRate, QStringLiteral("starts")))
-            refuse(id, m_gameRunning ? TRefusal::StartDuringGame : TRefusal::StartWithoutGun);
+            refuse(id, refusal);
+    };
+    if (m_gameRunning || !hasGun) {
+        refused(m_gameRunning ? TRefusal::StartDuringGame : TRefusal::StartWithoutGun);
         return;
     }
     std::int32_t slot = 0;
     if (m_spiel.GameMode == TGameMode::TakeTurns) {
-        slot = StrToInt(payload);
-        if (slot != m_clients.PlayerOf(id))
+        const std::optional<std::int32_t> named = tryStrToInt(payload);
+        if (!named)
+            m_out.errors.append(notAnIntegerText(payload));
+        if (!named || *named != own) {
+            refused(named ? TRefusal::StartForAnotherSlot : TRefusal::BadNumber);
             return;
+        }
+        slot = *named;
     }
     m_gameRunning = true;
     setNeueLandschaftEnabled(false);
     m_spiel.Turn = slot;
     m_spiel.ResetRound();
+    // A start is a game action of its own: whoever starts is at the screen.
+    m_guards.at(id).startTaken();
+    const QStringList sittingOut = sitOutIdlers();
+    m_heldGun.clear();
+    for (std::int32_t k = 1; k <= m_clients.Count; ++k) {
+        const std::int32_t held = m_clients.Items[k].PlayerNo;
+        if (isSlotNumber(held) && isInPlay(m_spiel.Players[held]))
+            m_heldGun.insert(m_clients.Items[k].Id);
+    }
+    gunsActNow();
     log(QStringLiteral("start %1: turn %2").arg(id).arg(m_spiel.Turn));
     m_out.gameMarks.push_back({m_out.toAll.size(), true});
     sendStateToAll(HostCode::NextMove);
@@ -428,30 +498,76 @@ void TSession::start(std::int32_t id, const QByteArray& payload)
     // read still sees the start.
     if (turnClockRules())
         sendHostChat(turnTimeAnnouncement(m_turnClock.limit()));
+    for (const QString& nick : sittingOut)
+        sendHostChat(sitOutNotice(nick));
     if (m_spectatorCount > 0)
         sendHostChat(spectatorCountNotice(m_spectatorCount));
     planTurnClock(true);
 }
 
+QStringList TSession::sitOutIdlers()
+{
+    QStringList nicks;
+    if (!turnClockRules())
+        return nicks;
+    std::vector<std::int32_t> idle;
+    std::int32_t inPlay = 0;
+    for (std::int32_t k = 1; k <= m_clients.Count; ++k) {
+        const TClient& client = m_clients.Items[k];
+        if (!isSlotNumber(client.PlayerNo) || !isInPlay(m_spiel.Players[client.PlayerNo]))
+            continue;
+        ++inPlay;
+        if (const auto guard = m_guards.find(client.Id);
+            guard != m_guards.end() && guard->second.skipsInARow() >= IdleSkipsInARow)
+            idle.push_back(client.PlayerNo);
+    }
+    // With fewer than two others the idle one plays, and its first skip takes it out again.
+    if (idle.empty() || inPlay - std::ssize(idle) < 2)
+        return nicks;
+    for (const std::int32_t slot : idle) {
+        m_spiel.Players[slot].Damage = OutDamage;
+        log(QStringLiteral("idle: slot %1 (%2) sits out until it starts a game").arg(slot).arg(nickOfSlot(slot)));
+        nicks.append(nickOfSlot(slot));
+    }
+    return nicks;
+}
+
 void TSession::shot(std::int32_t id, const QByteArray& payload)
 {
     TConnectionGuard& guard = m_guards.at(id);
+    // What is refused counts against the rate of refusals; a shot that is taken is paced by
+    // the states alone and never held back.
+    const auto refused = [&](TRefusal refusal) {
+        if (withinRate(id, guard.refused(m_now), TRefusal::RefusedOverRate, QStringLiteral("refused messages")))
+            refuse(id, refusal);
+    };
     // Firing together or while no game runs, nothing but the states paces the shots; a window
     // fires once a state.
     if (!guard.mayFire()) {
-        refuse(id, TRefusal::ShotBeforeState);
+        refused(TRefusal::ShotBeforeState);
         return;
     }
-    const TShotRequest request = parseShotPayload(payload);
-    if (request.slot != m_clients.PlayerOf(id))
+    const TShotReading reading = readShotPayload(payload);
+    if (!reading.shot) {
+        m_out.errors.append(notAnIntegerText(reading.badField));
+        refused(TRefusal::BadNumber);
         return;
+    }
+    const TShotRequest request = *reading.shot;
+    if (request.slot != m_clients.PlayerOf(id)) {
+        refused(TRefusal::ShotForAnotherSlot);
+        return;
+    }
     // A shot that comes after its player was skipped would take the next player's turn.
     if (turnClockRules() && request.slot != m_spiel.Turn) {
         if (guard.firstOf(TRefusal::ShotOutOfTurn))
             log(QStringLiteral("shot %1: slot %2 out of turn, not fired").arg(id).arg(request.slot));
+        static_cast<void>(withinRate(id, guard.refused(m_now), TRefusal::RefusedOverRate,
+                                     QStringLiteral("refused messages")));
         return;
     }
     guard.fired();
+    guard.acted(m_now);
     if (m_turnClock.slot() == request.slot)
         m_turnClock.stop();
     const TShot shot = MakeShot(request.slot, request.angle, request.speed, m_spiel.Wind);
@@ -489,8 +605,12 @@ void TSession::announceKnockOuts(const std::array<TPlayerSlot, SlotCount + 1>& b
     if (!m_gameRunning)
         return;
     for (std::int32_t slot = 1; slot <= SlotCount; ++slot)
-        if (isInPlay(before[slot]) && !isInPlay(m_spiel.Players[slot]))
+        if (isInPlay(before[slot]) && !isInPlay(m_spiel.Players[slot])) {
+            // Its place is held without a gun from now on.
+            if (const auto guard = m_guards.find(idOfSlot(slot)); guard != m_guards.end())
+                guard->second.acted(m_now);
             sendHostChat(knockOutNotice(nickOfSlot(slot)));
+        }
 }
 
 void TSession::leave(std::int32_t id, bool connectionEnded)
@@ -498,7 +618,10 @@ void TSession::leave(std::int32_t id, bool connectionEnded)
     const std::int32_t slot = m_clients.PlayerOf(id);
     // Only a player who joined under a name is told to have left.
     const QString nick = m_clients.nickNameOf(id);
+    // During a game a leaver without a gun changes nothing that anybody plays with.
+    const bool hadGun = isSlotNumber(slot) && isInPlay(m_spiel.Players[slot]);
     log(QStringLiteral("leave %1: slot %2").arg(id).arg(slot));
+    m_peers.erase(id);
     m_unanswered.erase(id);
     m_absent.erase(id);
     m_rejoining.erase(id);
@@ -534,7 +657,8 @@ void TSession::leave(std::int32_t id, bool connectionEnded)
         return;
     }
     const QStringList skipped = passAbsentTurns();
-    sendStateToAll(m_gameRunning ? HostCode::NextMove : HostCode::InviteToStart);
+    if (!m_gameRunning || hadGun || !skipped.isEmpty())
+        sendStateToAll(m_gameRunning ? HostCode::NextMove : HostCode::InviteToStart);
     announceLeave(nick);
     for (const QString& line : skipped)
         sendHostChat(line);
@@ -555,6 +679,11 @@ void TSession::endGame(TGameEnd end)
         sendHostChat(m_score.gameOver(m_spiel, m_clients));
     if (m_gameRunning)
         m_out.gameMarks.push_back({m_out.toAll.size(), false});
+    // Who played this game held a gun until now: its idle time counts from here.
+    for (const std::int32_t held : m_heldGun)
+        if (const auto guard = m_guards.find(held); guard != m_guards.end())
+            guard->second.acted(m_now);
+    m_heldGun.clear();
     m_gameRunning = false;
     if (end != TGameEnd::TooFewGuns)
         setNeueLandschaftEnabled(true);
@@ -586,8 +715,14 @@ void TSession::planTurnClock(bool turnPassed)
         m_turnClock.stop();
         return;
     }
-    if (turnPassed || m_turnClock.slot() != m_spiel.Turn)
-        m_turnClock.start(m_spiel.Turn, m_now);
+    if (!turnPassed && m_turnClock.slot() == m_spiel.Turn)
+        return;
+    // A player skipped in a row gets half the time for each skip, down to the shortest.
+    const auto guard = m_guards.find(idOfSlot(m_spiel.Turn));
+    std::int32_t seconds = m_turnClock.limit();
+    for (std::int32_t k = guard == m_guards.end() ? 0 : guard->second.skipsInARow(); k > 0 && seconds > ShortestSkipperTurnS; --k)
+        seconds = std::max(ShortestSkipperTurnS, seconds / 2);
+    m_turnClock.start(m_spiel.Turn, m_now, seconds);
 }
 
 void TSession::turnWarning(std::int32_t slot)
@@ -658,7 +793,14 @@ void TSession::sendHostChat(const QString& text)
 {
     const QString line = QLatin1String(HostNick) + QStringLiteral(": ") + text;
     log(QStringLiteral("chat host: %1").arg(line));
-    sendToAll(hostMessage(HostCode::Chat, toWire(line)));
+    // The names in it are the players' own.
+    sendToAll(hostMessage(HostCode::Chat, neutralChatLine(toWire(line))));
+}
+
+QString TSession::nickOfClient(std::int32_t id) const
+{
+    const QString nick = m_clients.nickNameOf(id);
+    return nick.isEmpty() ? QStringLiteral("Spieler %1").arg(m_clients.PlayerOf(id)) : nick;
 }
 
 void TSession::showClients()

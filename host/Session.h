@@ -6,6 +6,7 @@
 #include "host/TurnClock.h"
 #include "model/Spiel.h"
 #include "protocol/Messages.h"
+#include "protocol/PlayerFraming.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -109,6 +110,12 @@ public:
     // at once, and a connection that names itself with its nick name takes the gun back.
     TSessionOutput setRejoinTime(std::int32_t seconds, TSessionTime now);
     std::int32_t rejoinTime() const { return m_rejoinTimeS; }
+    // Connections at once from one address other than the host's own machine (at least 1).
+    void setMaxPerAddress(std::int32_t connections);
+    std::int32_t maxPerAddress() const { return m_maxPerAddress; }
+    // The host's own addresses beside loopback, as the adapter writes peer addresses: a
+    // connection from one of them comes from the host's own machine.
+    void setOwnAddresses(const QStringList& addresses) { m_ownAddresses = addresses; }
     // How many watch the games (host/Spectators.h): told to the players in the chat at each
     // start while any watch.
     void setSpectatorCount(std::int32_t count) { m_spectatorCount = count; }
@@ -124,10 +131,18 @@ public:
     // registered client (to nobody before hosting).
     TSessionOutput newLandscape(TSessionTime now);
 
-    // A connection was accepted; localAddress is the host's own end of it in dotted form.
+    // A connection was accepted; localAddress is the host's own end of it in dotted form,
+    // peerAddress the player's (as the adapter knows it: the socket's peer, or the address a
+    // relay vouches for). Without a peer address the connection comes from the host's own
+    // machine.
     TSessionOutput connectionOpened(TConnectionId connection, const QString& localAddress, TSessionTime now);
-    // What one read brought on a connection, every message in it.
-    TSessionOutput bytesRead(TConnectionId connection, QByteArrayView bytes, TSessionTime now);
+    TSessionOutput connectionOpened(TConnectionId connection, const QString& localAddress, const QString& peerAddress,
+                                    TSessionTime now);
+    // What one read brought on a connection, every message in it. moreWaiting: the read
+    // stopped at the adapter's read size with more bytes waiting, so its last message goes on
+    // in the next read.
+    TSessionOutput bytesRead(TConnectionId connection, QByteArrayView bytes, TSessionTime now,
+                             bool moreWaiting = false);
     // The connection ended without the host closing it.
     TSessionOutput connectionClosed(TConnectionId connection, TSessionTime now);
     // The peer's TCP has acknowledged everything sent on the connection so far (asked for
@@ -203,6 +218,10 @@ private:
     void nickName(std::int32_t id, const QByteArray& payload, bool running);
     void start(std::int32_t id, const QByteArray& payload);
     void shot(std::int32_t id, const QByteArray& payload);
+    // At a start, taking turns with the clock on: every player that the clock took out for
+    // idling and that has not fired or started since sits this game out, while two others
+    // play; their nick names, for the host's lines.
+    QStringList sitOutIdlers();
     // The client goes; its connection is closed unless it has ended already.
     void leave(std::int32_t id, bool connectionEnded = false);
     // Once the state of the shot has gone out: a line for every gun it put out of a running
@@ -217,6 +236,27 @@ private:
     bool dueWelcome(std::int32_t& id) const;
     void silentConnection(std::int32_t id);
 
+    // Per-address limits and idle places (host/SessionStrangers.cpp).
+    // True when the connection may stay: within its address's limits. Otherwise it has been
+    // told why and closed.
+    bool admitted(TConnectionId connection, const QString& localAddress, const QString& peerAddress);
+    bool isOwnMachine(const QString& localAddress, const QString& peerAddress) const;
+    // The client's connection was closed for a limit: its address backs off.
+    void limitClose(std::int32_t id);
+    // Closes, as a leave with a line to it, every place held idle by now; the earliest
+    // deadline of one that may be.
+    void closeIdleHolders();
+    std::optional<TSessionTime> nextIdleHolderDeadline() const;
+    // Every client with a gun in play in a running game counts as acting now.
+    void gunsActNow();
+    // The text of a chat line as its sender wrote it, without whatever it put in front.
+    QByteArray chatText(std::int32_t id, const QByteArray& payload) const;
+    // A nick name that the client may not take: the host's, a waiting player's, or one that
+    // a connection from another address holds (one lobby's windows share its name).
+    bool nickTaken(std::int32_t id, const QString& nick) const;
+    // The rejoin token goes to the client, once it has answered its welcome.
+    void sendRejoinToken(std::int32_t id);
+
     // The grace period of a dropped player (host/SessionRejoin.cpp).
     // A connection that ended now keeps its gun: a grace period is set, a game runs, and the
     // client named itself and has a gun in play.
@@ -229,9 +269,11 @@ private:
     // Taking turns, the turn passes on from every slot whose player is gone for now, while
     // someone who is there still has a gun; the chat lines to send after the next state.
     QStringList passAbsentTurns();
-    // The client named itself with the nick name of a player gone for now, as a newcomer
-    // without a gun: it gets that player's slot and a welcome for it. False when not.
-    bool takeGunBack(std::int32_t id);
+    // The client names itself with the nick name of a player gone for now, as a newcomer
+    // without a gun that had none in this game, and proves it is that player (its rejoin
+    // token, or without one the same address): it gets that player's slot, name and token and
+    // a welcome for it. False when not.
+    bool takeGunBack(std::int32_t id, const QString& nick);
     // The answer to that welcome: the state of the running game, and "back" to everyone.
     void cameBack(std::int32_t id);
     // A game ended: who was gone for now leaves as at the moment it went.
@@ -244,6 +286,8 @@ private:
     void turnWarning(std::int32_t slot);
     void turnTimeOut(std::int32_t slot);
     QString nickOfSlot(std::int32_t slot) const;
+    // The client's registered name, "Spieler N" (its slot) before it named itself.
+    QString nickOfClient(std::int32_t id) const;
     // The id of the client that holds the slot, -1 when none does.
     std::int32_t idOfSlot(std::int32_t slot) const;
     void sendHostChat(const QString& text);
@@ -273,6 +317,32 @@ private:
     std::set<std::int32_t> m_rejoining;
     // What each registered client may still send, by id: from its welcome to its leave.
     std::map<std::int32_t, TConnectionGuard> m_guards;
+    // What the host knows of each registered client beyond the registry, by id, from its
+    // welcome to its leave: where it came from, its rejoin token and the one it presented,
+    // and what of a message it cut at a read's end.
+    struct TPeer {
+        QString address;
+        bool ownMachine = true;
+        std::uint64_t token = 0;
+        bool tokenSent = false;
+        std::optional<std::uint64_t> presented;
+        TPlayerFramer framer{0, 0};
+    };
+    std::map<std::int32_t, TPeer> m_peers;
+    // The clients that had a gun in the running game: none of them takes another's.
+    std::set<std::int32_t> m_heldGun;
+    // Each address other than the host's own: its connection rate and its back-off.
+    struct TAddressRecord {
+        TTokenBucket connections{ConnectionRate};
+        TSessionTime barredUntil = 0;
+        std::int64_t backOffMs = 0;
+        TSessionTime lastSeen = 0;
+    };
+    std::map<QString, TAddressRecord> m_addresses;
+    // The connections from the host's own machine, all of its addresses together.
+    TTokenBucket m_ownMachineConnections{OwnMachineConnectionRate};
+    std::int32_t m_maxPerAddress = DefaultMaxPerAddress;
+    QStringList m_ownAddresses;
     // The running operation's time and what it has to do so far.
     TSessionTime m_now = 0;
     TSessionOutput m_out;

@@ -129,36 +129,49 @@ QStringList TSession::passAbsentTurns()
     return lines;
 }
 
-bool TSession::takeGunBack(std::int32_t id)
+bool TSession::takeGunBack(std::int32_t id, const QString& nick)
 {
-    if (!m_gameRunning || m_absent.empty())
+    if (!m_gameRunning || m_absent.empty() || nick.isEmpty())
         return false;
     TClient& newcomer = entryOf(m_clients, id);
-    // A player in the game keeps its own gun.
-    if (hasGunInPlay(m_spiel, newcomer.PlayerNo) || !isSlotNumber(newcomer.PlayerNo))
+    // A player in the game keeps its own gun, and one that had a gun in this game (knocked
+    // out, say) takes nobody else's.
+    if (hasGunInPlay(m_spiel, newcomer.PlayerNo) || !isSlotNumber(newcomer.PlayerNo) || m_heldGun.contains(id))
         return false;
     std::int32_t absentId = 0;
-    for (std::int32_t k = 1; k <= m_clients.Count; ++k) {
+    for (std::int32_t k = 1; k <= m_clients.Count && absentId == 0; ++k) {
         const TClient& other = m_clients.Items[k];
-        if (other.Id == id || other.NickName != newcomer.NickName)
-            continue;
-        // Two windows may carry the same name: the newer one plays without a gun, as a late
-        // joiner does, while the one of that name is still connected.
-        if (!m_absent.contains(other.Id))
-            return false;
-        if (absentId == 0)
+        if (other.Id != id && other.NickName == nick && m_absent.contains(other.Id))
             absentId = other.Id;
     }
     if (absentId == 0)
         return false;
+    // Only the owner: with the token it was given, or without any from where it was.
+    TPeer& comer = m_peers.at(id);
+    const TPeer& owner = m_peers.at(absentId);
+    const bool proven = comer.presented ? *comer.presented == owner.token : comer.address == owner.address;
+    if (!proven) {
+        log(QStringLiteral("rejoin %1: refused the gun of %2, %3")
+                .arg(id)
+                .arg(absentId)
+                .arg(comer.presented ? QStringLiteral("wrong token") : QStringLiteral("no token, another address")));
+        return false;
+    }
     const std::int32_t slot = m_clients.PlayerOf(absentId);
     const TConnectionId connection = newcomer.Socket;
-    // The newcomer's own slot goes free as a leaver's does; it takes the one that waited.
+    // The newcomer's own slot goes free as a leaver's does; it takes the one that waited,
+    // and the token with it.
     m_spiel.Players[newcomer.PlayerNo].Active = false;
     newcomer.PlayerNo = slot;
+    comer.token = owner.token;
+    comer.tokenSent = false;
+    comer.presented.reset();
     m_absent.erase(absentId);
     m_clients.Remove(absentId);
     m_guards.erase(absentId);
+    m_peers.erase(absentId);
+    m_heldGun.insert(id);
+    m_clients.SetNickName(id, nick);
     log(QStringLiteral("rejoin %1: slot %2 of %3").arg(id).arg(slot).arg(absentId));
     showClients();
     send(connection, hostMessage(HostCode::Welcome, welcomePayload(id, slot)));
@@ -173,6 +186,7 @@ void TSession::cameBack(std::int32_t id)
     const QString nick = nickOfSlot(slot);
     log(QStringLiteral("back %1: slot %2 (%3)").arg(id).arg(slot).arg(nick));
     send(m_clients.SocketOf(id), nextMoveMessage(m_spiel));
+    sendRejoinToken(id);
     sendHostChat(backNotice(nick));
     // The turn may wait at its slot when nobody else had a gun to pass it to.
     planTurnClock(false);

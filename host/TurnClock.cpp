@@ -29,19 +29,20 @@ void TTurnClock::setLimit(std::int32_t seconds)
 
 std::int32_t TTurnClock::warningLeftMs() const
 {
-    const std::int32_t limitMs = m_limitS * MsPerSecond;
+    const std::int32_t limitMs = m_slot != 0 ? m_runMs : m_limitS * MsPerSecond;
     if (limitMs > TurnWarningMs)
         return TurnWarningMs;
     return limitMs / ShortTurnWarningDivisor;
 }
 
-void TTurnClock::start(std::int32_t slot, TSessionTime now)
+void TTurnClock::start(std::int32_t slot, TSessionTime now, std::int32_t seconds)
 {
     stop();
     if (!isOn() || slot == 0)
         return;
     m_slot = slot;
-    const std::int32_t limitMs = m_limitS * MsPerSecond;
+    m_runMs = std::clamp(seconds < 0 ? m_limitS : seconds, 1, m_limitS) * MsPerSecond;
+    const std::int32_t limitMs = m_runMs;
     m_warningAt = now + (limitMs - warningLeftMs());
     m_timeOutAt = now + limitMs;
 }

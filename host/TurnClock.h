@@ -36,12 +36,13 @@ public:
     std::int32_t limit() const { return m_limitS; }
     bool isOn() const { return m_limitS > 0; }
 
-    void start(std::int32_t slot, TSessionTime now);
+    // Starts the slot's time: the limit, or seconds (1 up to the limit) when given.
+    void start(std::int32_t slot, TSessionTime now, std::int32_t seconds = -1);
     void stop();
     bool isRunning() const { return m_slot != 0; }
     // The slot whose time runs, 0 when stopped.
     std::int32_t slot() const { return m_slot; }
-    // How much time is left when the warning comes.
+    // How much time is left when the warning comes, for the running slot's time.
     std::int32_t warningLeftMs() const;
 
     // When the next event is due: the warning until it was taken, then the time-out; none
@@ -54,6 +55,8 @@ private:
     std::int32_t m_limitS = 0;
     std::int32_t m_slot = 0;
     bool m_warned = false;
+    // The running slot's whole time.
+    std::int32_t m_runMs = 0;
     TSessionTime m_warningAt = 0;
     TSessionTime m_timeOutAt = 0;
 };

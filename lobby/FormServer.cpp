@@ -356,6 +356,7 @@ void TFormServer::FormCreate()
     m_host->setTurnTime(m_options.turnTimeS);
     m_host->setRecorder(m_recorders.get());
     m_host->setRejoinTime(m_options.rejoinTimeS);
+    m_host->setMaxPerAddress(m_options.maxPerAddress);
     // An interface address taken in place of a loopback one often has no name of its own;
     // the player's nick name then is this machine's name rather than nothing.
     fillLocalAddress(E_Address, E_NickName);

@@ -6,6 +6,7 @@
 #include "host/Spectators.h"
 #include "protocol/Discovery.h"
 #include "model/Spiel.h"
+#include "host/Limits.h"
 #include "protocol/Rejoin.h"
 #include "toolkit/DefaultPort.h"
 
@@ -60,6 +61,7 @@ struct TLobbyOptions {
     // Seconds a player whose connection breaks during a game keeps its gun, 0: a break is a
     // leave.
     std::int32_t rejoinTimeS = DefaultRejoinTimeS;
+    std::int32_t maxPerAddress = DefaultMaxPerAddress;
 
     // Finding games on the LAN. The name this lobby's host answers with; empty: this
     // machine's host name.

@@ -8,11 +8,6 @@ namespace krachberg {
 
 namespace {
 
-[[noreturn]] void fail(QByteArrayView text)
-{
-    const QString message = QStringLiteral("'%1' is not a valid integer value").arg(fromWire(text));
-    throw EConvertError(message.toStdString());
-}
 
 int hexDigit(char c)
 {
@@ -27,7 +22,20 @@ int hexDigit(char c)
 
 } // namespace
 
+QString notAnIntegerText(QByteArrayView text)
+{
+    return QStringLiteral("'%1' is not a valid integer value").arg(fromWire(text));
+}
+
 std::int32_t StrToInt(QByteArrayView text)
+{
+    const std::optional<std::int32_t> value = tryStrToInt(text);
+    if (!value)
+        throw EConvertError(notAnIntegerText(text).toStdString());
+    return *value;
+}
+
+std::optional<std::int32_t> tryStrToInt(QByteArrayView text)
 {
     qsizetype i = 0;
     const qsizetype n = text.size();
@@ -48,17 +56,17 @@ std::int32_t StrToInt(QByteArrayView text)
         i += 2;
     }
     if (i >= n)
-        fail(text);
+        return std::nullopt;
 
     std::uint64_t value = 0;
     if (hex) {
         for (; i < n; ++i) {
             const int digit = hexDigit(text[i]);
             if (digit < 0)
-                fail(text);
+                return std::nullopt;
             value = value * 16 + static_cast<std::uint64_t>(digit);
             if (value > 0xFFFFFFFFu)
-                fail(text);
+                return std::nullopt;
         }
         const auto bits = static_cast<std::uint32_t>(negative ? 0u - value : value);
         return static_cast<std::int32_t>(bits);
@@ -66,13 +74,13 @@ std::int32_t StrToInt(QByteArrayView text)
 
     for (; i < n; ++i) {
         if (text[i] < '0' || text[i] > '9')
-            fail(text);
+            return std::nullopt;
         value = value * 10 + static_cast<std::uint64_t>(text[i] - '0');
         if (value > 2147483648u)
-            fail(text);
+            return std::nullopt;
     }
     if (!negative && value > 2147483647u)
-        fail(text);
+        return std::nullopt;
     return negative ? static_cast<std::int32_t>(0 - value) : static_cast<std::int32_t>(value);
 }
 

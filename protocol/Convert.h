@@ -2,7 +2,10 @@
 
 #include <QByteArrayView>
 
+#include <QString>
+
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -19,5 +22,10 @@ public:
 // "x" or "0x" (up to 32 bits, which may wrap to a negative value). Anything else throws
 // EConvertError with "'%s' is not a valid integer value". The text is Windows-1252.
 std::int32_t StrToInt(QByteArrayView text);
+// The same reading without an exception: none when the text is no integer. What a stranger
+// sends is read with this, so that a stream of bad numbers costs no more than good ones.
+std::optional<std::int32_t> tryStrToInt(QByteArrayView text);
+// The error text StrToInt throws for that text.
+QString notAnIntegerText(QByteArrayView text);
 
 } // namespace krachberg

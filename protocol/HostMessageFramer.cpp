@@ -47,13 +47,27 @@ qsizetype wholeStateInside(QByteArrayView bytes)
     return -1;
 }
 
-// Where a chat line of the host's own ("050:Krachberg: ") begins inside the message that
-// starts at `bytes`, or -1: the host sends several of them in a row (a gun knocked out, then
-// the winner), and they may arrive in one read.
+// True for the codes whose header ends a message inside a read wherever it stands: the host
+// sends several chat lines in a row (a gun knocked out, then the winner), and a welcome
+// that gives a gun back may follow a chat line in one read.
+bool endsAnyMessage(std::int32_t code)
+{
+    return code == HostCode::Chat || code == HostCode::Welcome || code == HostCode::WelcomeRunning ||
+           code == HostCode::StartedBy;
+}
+
+bool isHostCode(std::int32_t code)
+{
+    return isStateCode(code) || endsAnyMessage(code);
+}
+
+// Where the header of such a message begins inside the message that starts at `bytes`, or -1.
 qsizetype hostChatInside(QByteArrayView bytes)
 {
-    static const QByteArray line = hostMessage(HostCode::Chat, QByteArray(HostNick) + ": ");
-    return bytes.size() > 4 ? QByteArray::fromRawData(bytes.data(), bytes.size()).indexOf(line, 4) : -1;
+    for (qsizetype at = 4; at + 4 <= bytes.size(); ++at)
+        if (endsAnyMessage(headerCodeAt(bytes, at)))
+            return at;
+    return -1;
 }
 
 // Where the message at the start of `bytes` ends, or -1 while a state message still waits for
@@ -64,13 +78,8 @@ qsizetype hostChatInside(QByteArrayView bytes)
 qsizetype messageEnd(QByteArrayView bytes)
 {
     std::int32_t code = -1;
-    if (bytes.size() >= 3) {
-        try {
-            code = StrToInt(bytes.first(3));
-        } catch (const EConvertError&) {
-            code = -1;
-        }
-    }
+    if (bytes.size() >= 3)
+        code = tryStrToInt(bytes.first(3)).value_or(-1);
     if (isStateCode(code))
         return bytes.size() < StateMessageLength ? -1 : StateMessageLength;
     if (code == HostCode::Welcome || code == HostCode::WelcomeRunning) {
@@ -89,6 +98,19 @@ qsizetype messageEnd(QByteArrayView bytes)
 }
 
 } // namespace
+
+QByteArray neutralChatLine(QByteArrayView line)
+{
+    QByteArray neutral;
+    neutral.reserve(line.size() + 8);
+    for (qsizetype at = 0; at < line.size(); ++at) {
+        // Three digits and the colon: the blank goes before the colon.
+        if (at >= 3 && line[at] == ':' && isHostCode(headerCodeAt(line, at - 3)))
+            neutral += ' ';
+        neutral += line[at];
+    }
+    return neutral;
+}
 
 QList<QByteArray> THostMessageFramer::take(QByteArrayView read)
 {

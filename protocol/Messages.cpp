@@ -90,6 +90,42 @@ std::int32_t welcomeSlot(QByteArrayView payload)
     return StrToInt(comma < 0 ? payload : payload.sliced(comma + 1));
 }
 
+TShotReading readShotPayload(QByteArrayView payload)
+{
+    TShotReading reading;
+    TShotRequest shot;
+    std::int32_t* const fields[] = {&shot.slot, &shot.angle, &shot.speed};
+    for (std::int32_t* field : fields) {
+        const qsizetype comma = field == &shot.speed ? -1 : payload.indexOf(',');
+        // A missing comma leaves an empty field, which fails, as parseShotPayload does.
+        const QByteArrayView text = field == &shot.speed ? payload : comma < 0 ? QByteArrayView() : payload.first(comma);
+        const std::optional<std::int32_t> value = tryStrToInt(text);
+        if (!value) {
+            reading.badField = text.toByteArray();
+            return reading;
+        }
+        *field = *value;
+        if (comma >= 0)
+            payload = payload.sliced(comma + 1);
+    }
+    reading.shot = shot;
+    return reading;
+}
+
+std::optional<TPlayerHeader> readPlayerHeader(QByteArrayView message)
+{
+    auto field = [&](qsizetype from, qsizetype length) {
+        if (from >= message.size())
+            return QByteArrayView();
+        return message.sliced(from, qMin(length, message.size() - from));
+    };
+    const std::optional<std::int32_t> id = tryStrToInt(field(0, 3));
+    const std::optional<std::int32_t> code = tryStrToInt(field(4, 3));
+    if (!id || !code)
+        return std::nullopt;
+    return TPlayerHeader{*id, *code};
+}
+
 TShotRequest parseShotPayload(QByteArrayView payload)
 {
     // Each field runs to the next comma; a missing comma leaves an empty field, which fails.

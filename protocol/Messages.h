@@ -7,6 +7,7 @@
 #include <QList>
 
 #include <cstdint>
+#include <optional>
 
 namespace krachberg {
 
@@ -76,5 +77,19 @@ struct TShotRequest {
 
 // "slot,angle,speed"; throws EConvertError on the first field that is no integer.
 TShotRequest parseShotPayload(QByteArrayView payload);
+
+// The same readings without an exception, for what the host reads of a stranger: a read
+// that fails names the first field that is no integer in badField.
+struct TShotReading {
+    std::optional<TShotRequest> shot;
+    QByteArray badField;
+};
+TShotReading readShotPayload(QByteArrayView payload);
+// The header fields "III-CCC:" of a player message; none when either is no integer.
+struct TPlayerHeader {
+    std::int32_t id = 0;
+    std::int32_t code = 0;
+};
+std::optional<TPlayerHeader> readPlayerHeader(QByteArrayView message);
 
 } // namespace krachberg

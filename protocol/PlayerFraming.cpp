@@ -39,6 +39,42 @@ bool headerAt(QByteArrayView bytes, qsizetype at, QByteArrayView prefix)
 
 } // namespace
 
+TPlayerFramer::TPlayerFramer(std::int32_t id, qsizetype maxHeldBytes) : m_id(id), m_maxHeldBytes(maxHeldBytes) {}
+
+bool TPlayerFramer::mayGoOn(QByteArrayView piece) const
+{
+    if (m_id < 0 || m_id > 999)
+        return false;
+    const QByteArray prefix = codeText(m_id) + '-';
+    // A header that has not come whole yet: what came of it fits.
+    if (piece.size() < HeaderLength) {
+        for (qsizetype i = 0; i < piece.size(); ++i) {
+            const bool fits = i < prefix.size() ? piece[i] == prefix[i] : i == HeaderLength - 1 ? piece[i] == ':' : isDigit(piece[i]);
+            if (!fits)
+                return false;
+        }
+        return true;
+    }
+    // A shot before its third field: a cut there would be fired short, or fail.
+    if (!headerAt(piece, 0, prefix) || piece.sliced(prefix.size(), 3) != codeText(PlayerCode::Shot))
+        return false;
+    const QByteArrayView payload = piece.sliced(HeaderLength);
+    return payload.count(',') < 2 || payload.endsWith(',') || payload.endsWith('-') || payload.endsWith('+');
+}
+
+QList<QByteArray> TPlayerFramer::take(QByteArrayView read, bool moreWaiting)
+{
+    m_held.append(read);
+    QList<QByteArray> messages = splitPlayerMessages(m_held, m_id);
+    m_held.clear();
+    QByteArray& last = messages.last();
+    if ((moreWaiting || mayGoOn(last)) && last.size() <= m_maxHeldBytes) {
+        m_held = std::move(last);
+        messages.removeLast();
+    }
+    return messages;
+}
+
 QList<QByteArray> splitPlayerMessages(QByteArrayView read, std::int32_t id)
 {
     if (id < 0 || id > 999)

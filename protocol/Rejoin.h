@@ -12,4 +12,6 @@ inline constexpr std::int32_t DefaultRejoinTimeS = 90;
 // A day is more than any break needs, and keeps the milliseconds far inside 32 bits.
 inline constexpr std::int32_t MaxRejoinTimeS = 86400;
 
+// Who may take a waiting gun back, and how it proves it: protocol/RejoinToken.h.
+
 } // namespace krachberg

@@ -302,4 +302,12 @@ QString TServerSocket::localAddress(TConnectionId id) const
     return peerAddressText(socket->localAddress());
 }
 
+QString TServerSocket::peerAddress(TConnectionId id) const
+{
+    const QTcpSocket* socket = m_connections.value(id);
+    if (socket == nullptr)
+        return {};
+    return peerAddressText(socket->peerAddress());
+}
+
 } // namespace krachberg

@@ -107,6 +107,8 @@ public:
     void send(TConnectionId id, QByteArrayView message);
     void close(TConnectionId id);
     QString localAddress(TConnectionId id) const;
+    // The player's end of the connection, as peerAddressText writes it; empty once it has gone.
+    QString peerAddress(TConnectionId id) const;
     // The system's descriptor of the connection, -1 when it has gone.
     qintptr descriptor(TConnectionId id) const;
     qsizetype connectionCount() const { return m_connections.size(); }

@@ -102,11 +102,13 @@ TEST_F(ChatTest, RelayedLinesAreAppendedToTheMemo)
     EXPECT_EQ(m_form->M_Chat->toPlainText(), QStringLiteral("Ben: hallo\n\n\nJürgen: schön"));
 }
 
-// Without a frame around chat lines, one read is one line, whatever it holds.
-TEST_F(ChatTest, TwoChatsInOneReadMakeOneLine)
+// The host keeps every header out of a chat line's text, so a header in a read begins the
+// next message: two chat lines in one read are two lines, and a neutralised one stays whole.
+TEST_F(ChatTest, TwoChatsInOneReadAreTwoLinesAndNeitherIsCut)
 {
     deliver("050:Ben: hallo050:Cem: hi");
-    EXPECT_EQ(m_form->M_Chat->toPlainText(), QStringLiteral("Ben: hallo050:Cem: hi"));
+    deliver("050:Ben: um 10:050 :30 Uhr, 005 :x");
+    EXPECT_EQ(m_form->M_Chat->toPlainText(), QStringLiteral("Ben: hallo\nCem: hi\nBen: um 10:050 :30 Uhr, 005 :x"));
 }
 
 // A chat and the next move in one read, maybe with more behind: the line is shown, and then

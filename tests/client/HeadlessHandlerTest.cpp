@@ -1,5 +1,7 @@
 #include "client/ClientHandler.h"
 
+#include "protocol/RejoinToken.h"
+
 #include "tests/support/PlayerWindowFixture.h"
 #include "tests/support/RecordingView.h"
 #include "toolkit/ErrorReport.h"
@@ -207,6 +209,30 @@ TEST(HeadlessHandler, TakesAndSendsNothingAfterTheFarewell)
     EXPECT_EQ(view.chat, QStringList());
     EXPECT_EQ(view.status, status);
     EXPECT_FALSE(handler.isHostLost());
+}
+
+// The host's line with the rejoin token is kept and not shown; on the next connection the
+// token goes back first, then the nick name; a host that never gave one gets only the name.
+TEST(HeadlessHandler, KeepsTheRejoinTokenUnshownAndPresentsItWhenComingBack)
+{
+    TReportedErrors errors;
+    TRecordingView view;
+    TClientHandler handler(view, nullptr);
+    handler.read("001:4,2");
+    EXPECT_EQ(view.sent, QList<QByteArray>{"004-001:Robo"});
+    EXPECT_EQ(handler.rejoinToken(), std::nullopt);
+    handler.read("050:" + rejoinTokenLine(0xfeedface12345678));
+    handler.read("050:Ben: hallo");
+    EXPECT_EQ(view.chat, QStringList{QStringLiteral("Ben: hallo")});
+    EXPECT_EQ(handler.rejoinToken(), std::uint64_t{0xfeedface12345678});
+
+    handler.hostLost();
+    handler.connectionOpened();
+    view.sent.clear();
+    handler.read("999:9,5");
+    EXPECT_EQ(view.sent, (QList<QByteArray>{"009-050:" + rejoinTokenLine(0xfeedface12345678), "009-002:Robo"}));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(errors.isEmpty());
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "host/Announcements.h"
 #include "protocol/Messages.h"
+#include "protocol/RejoinToken.h"
 #include "protocol/Wire.h"
 
 #include <QByteArray>
@@ -25,4 +26,14 @@ inline bool isComingAndGoing(QByteArrayView message)
         if (message.endsWith(krachberg::toWire(end)))
             return true;
     return false;
+}
+
+// The token of the host's line that gives a player its rejoin token; none for any other
+// message. The tests set it aside like the lines above.
+inline std::optional<std::uint64_t> rejoinTokenLineOf(QByteArrayView message)
+{
+    const QByteArray start = krachberg::hostMessage(krachberg::HostCode::Chat);
+    if (!message.startsWith(start))
+        return std::nullopt;
+    return krachberg::rejoinTokenOf(message.sliced(start.size()));
 }

@@ -110,9 +110,10 @@ TEST(DedicatedHost, APlayersTextCannotBreakALogLine)
     a.send("001-001:Anna\nstart 9: turn 9");
     ASSERT_TRUE(a.next().startsWith("002:"));
     a.send("001-050:Anna: hi\r\ngame over");
-    ASSERT_EQ(a.next(), QByteArray("050:Anna: hi\r\ngame over"));
+    // The host puts the name it keeps in front.
+    ASSERT_EQ(a.next(), QByteArray("050:Anna\nstart 9: turn 9: hi\r\ngame over"));
     EXPECT_FALSE(host.waitForLine("^nick name 1: Anna start 9: turn 9$").isEmpty());
-    EXPECT_FALSE(host.waitForLine("^chat 1: Anna: hi  game over$").isEmpty());
+    EXPECT_FALSE(host.waitForLine("^chat 1: Anna start 9: turn 9: hi  game over$").isEmpty());
     EXPECT_FALSE(host.lines().contains("start 9: turn 9"));
     EXPECT_FALSE(host.lines().contains("game over"));
 }

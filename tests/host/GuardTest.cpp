@@ -14,18 +14,18 @@ TEST(ConnectionGuard, BytesThatAreNoMessagesAddUpToTheAllowance)
     EXPECT_TRUE(guard.notAMessage(1));
 }
 
-TEST(ConnectionGuard, OnlySkipsInARowWithNothingHeardMakeAPlayerIdle)
+TEST(ConnectionGuard, OnlySkipsInARowWithoutAShotMakeAPlayerIdle)
 {
     TConnectionGuard guard;
     for (int k = 1; k < IdleSkipsInARow; ++k)
         EXPECT_FALSE(guard.skipped());
-    guard.heard();
+    guard.fired();
     for (int k = 1; k < IdleSkipsInARow; ++k)
         EXPECT_FALSE(guard.skipped());
     EXPECT_TRUE(guard.skipped());
-    // Still nothing heard at the next game: the first skip takes it out again.
+    // Still no shot at the next game: the first skip takes it out again.
     EXPECT_TRUE(guard.skipped());
-    guard.heard();
+    guard.fired();
     EXPECT_FALSE(guard.skipped());
 }
 

@@ -82,10 +82,10 @@ QByteArray HostAdapterTest::stateMessage(int code) const
         return ::testing::AssertionFailure() << "the host did not read everything the clients sent";
     const QByteArray line("probe");
     from.send(playerMessage(from.Prefix, PlayerCode::Chat, line));
-    const QByteArray echo = hostMessage(HostCode::Chat, line);
+    // The host puts the sender's name in front.
     for (TTestClient* client : clients) {
         const QByteArray next = client->next();
-        if (next != echo) {
+        if (!next.startsWith(hostMessage(HostCode::Chat)) || !next.endsWith(": " + line)) {
             std::ostringstream got;
             PrintTo(next, &got);
             return ::testing::AssertionFailure() << "a client got " << got.str() << " before the chat line";

@@ -199,8 +199,8 @@ TEST_F(HostTest, AChatFloodIsDroppedAboveTheRateAndAFlooderThatKeepsOnIsClosed)
 }
 
 // Ben never fires. Skipped three times in a row, his gun is out: with Anna alone left in
-// play, that ends the game. He stays and plays in the next game, where a chat line between
-// the skips keeps him in.
+// play, that ends the game. He stays and plays in the next game, where only a shot would have
+// ended his row of skips.
 TEST_F(HostTest, APlayerSkippedThreeTimesInARowIsOutOfTheGameAndPlaysTheNext)
 {
     setTurnTime(1);
@@ -241,18 +241,18 @@ TEST_F(HostTest, APlayerSkippedThreeTimesInARowIsOutOfTheGameAndPlaysTheNext)
     EXPECT_TRUE(b->isConnected());
     EXPECT_EQ(m_session.clients().Count, 2);
 
-    // The next game: Ben is in, and what he sends between the skips keeps him in.
+    // The next game: Ben is in, but a chat line is no shot: still without one, his first
+    // skip takes him out again.
     start();
     EXPECT_EQ(m_session.spiel().Players[2].Damage, 0);
     b->send("002-050:Ben: bin wieder da");
     seen.clear();
-    for (int k = 0; k < IdleSkipsInARow + 1; ++k) {
-        annaFiresAndBenIsSkipped();
-        b->send("002-050:Ben: bin da");
-    }
-    EXPECT_TRUE(m_session.gameRunning());
-    EXPECT_FALSE(seen.contains(out));
-    EXPECT_EQ(m_view.log.filter(QStringLiteral("idle: slot 2")).size(), 1);
+    annaFiresAndBenIsSkipped();
+    ASSERT_TRUE(isState(seen.last(), HostCode::GameOver));
+    EXPECT_EQ(a->next(), hostChat(QStringLiteral("Ben hat zu lange gebraucht und wird übersprungen.")));
+    EXPECT_EQ(a->next(), out);
+    EXPECT_FALSE(m_session.gameRunning());
+    EXPECT_EQ(m_view.log.filter(QStringLiteral("idle: slot 2")).size(), 2);
     EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(QStringLiteral("; ")).toStdString();
 }
 

@@ -138,13 +138,15 @@ TEST_F(HostTest, FieldsThatAreNoIntegerStopTheMessageAndNothingElse)
         SCOPED_TRACE(c.message);
         m_errors.clear();
         a->send(c.message);
-        EXPECT_EQ(m_errors, c.error != nullptr ? QStringList{c.error} : QStringList());
+        // A shot that stops at a comma may go on in the next read: it is handled once that
+        // has come.
         EXPECT_TRUE(NothingBeforeChat(*a, {a.get(), b.get()}));
+        EXPECT_EQ(m_errors, c.error != nullptr ? QStringList{c.error} : QStringList());
         EXPECT_EQ(state(), before);
         EXPECT_FALSE(m_session.gameRunning());
     }
     a->send("001-050:still here");
-    EXPECT_EQ(b->next(), QByteArray("050:still here"));
+    EXPECT_EQ(b->next(), QByteArray("050:Anna: still here"));
 }
 
 // Angle and speed come as typed; the flight is bounded however absurd they are.

@@ -4,6 +4,7 @@
 
 #include "model/Random.h"
 #include "protocol/Messages.h"
+#include "protocol/RejoinToken.h"
 
 #include <sstream>
 
@@ -73,6 +74,11 @@ void HostTest::apply(TSessionOutput output)
         // A connection its player closed takes nothing any more, as on the network.
         if (client == m_clients.end() || client->second->m_closed)
             continue;
+        // The rejoin token is the player's own business; next() passes it by.
+        if (const auto token = rejoinTokenLineOf(send.bytes)) {
+            client->second->rejoinToken = token;
+            continue;
+        }
         if (isComingAndGoing(send.bytes))
             client->second->m_comingAndGoing.append(send.bytes);
         else
@@ -135,14 +141,24 @@ std::unique_ptr<TSessionClient> HostTest::connect()
     return client;
 }
 
-std::unique_ptr<TSessionClient> HostTest::join(const QByteArray& nick)
+std::unique_ptr<TSessionClient> HostTest::connect(const QString& peerAddress)
 {
-    auto client = connect();
+    auto client = std::make_unique<TSessionClient>(*this, ++m_lastConnection);
+    apply(m_session.connectionOpened(client->connection(), QStringLiteral("10.0.0.1"), peerAddress, m_now));
+    return client;
+}
+
+std::unique_ptr<TSessionClient> HostTest::join(const QByteArray& nick, const QString& peerAddress,
+                                               std::optional<std::uint64_t> token)
+{
+    auto client = peerAddress.isEmpty() ? connect() : connect(peerAddress);
     const QByteArray welcome = client->next();
     EXPECT_TRUE(welcome.startsWith("001:") || welcome.startsWith("999:")) << welcome.constData();
     const QByteArray payload = welcome.sliced(qMin<qsizetype>(4, welcome.size()));
     client->Prefix = welcomePrefix(payload);
     const int answer = welcome.startsWith("999:") ? PlayerCode::NickNameRunning : PlayerCode::NickName;
+    if (token)
+        client->send(playerMessage(client->Prefix, PlayerCode::Chat, rejoinTokenLine(*token)));
     client->send(playerMessage(client->Prefix, answer, nick));
     return client;
 }
@@ -183,10 +199,10 @@ QByteArray HostTest::stateMessage(int code) const
 {
     const QByteArray line("probe");
     from.send(playerMessage(from.Prefix, PlayerCode::Chat, line));
-    const QByteArray echo = hostMessage(HostCode::Chat, line);
+    // The host puts the sender's name in front.
     for (TSessionClient* client : clients) {
         const QByteArray next = client->next();
-        if (next != echo) {
+        if (!next.startsWith(hostMessage(HostCode::Chat)) || !next.endsWith(": " + line)) {
             std::ostringstream got;
             PrintTo(next, &got);
             return ::testing::AssertionFailure() << "a client got " << got.str() << " before the chat line";

@@ -54,6 +54,8 @@ public:
 
     // What the host's welcome told this client to put in front of its messages.
     QByteArray Prefix;
+    // The rejoin token the host last gave this client; next() passes its line by.
+    std::optional<std::uint64_t> rejoinToken;
     // The host's lines on players who joined, left or were knocked out, in order; next()
     // passes them by.
     const QList<QByteArray>& comingAndGoing() const { return m_comingAndGoing; }
@@ -97,10 +99,15 @@ public:
 protected:
     void SetUp() override;
 
+    // A connection from the host's own machine, or from peerAddress (the host's end is
+    // always 10.0.0.1 then).
     std::unique_ptr<TSessionClient> connect();
+    std::unique_ptr<TSessionClient> connect(const QString& peerAddress);
     // Connects, takes the welcome and answers it with the nick name (code 1 after "001:",
-    // code 2 after "999:"). What the host sends in answer is left for the test.
-    std::unique_ptr<TSessionClient> join(const QByteArray& nick);
+    // code 2 after "999:"). What the host sends in answer is left for the test. From
+    // peerAddress when one is given; with a token, that is presented first.
+    std::unique_ptr<TSessionClient> join(const QByteArray& nick, const QString& peerAddress = {},
+                                         std::optional<std::uint64_t> token = std::nullopt);
     // Joins A and B and takes their "002:" and "003:"s, so the next messages are the test's.
     void joinTwo(std::unique_ptr<TSessionClient>& a, std::unique_ptr<TSessionClient>& b);
 

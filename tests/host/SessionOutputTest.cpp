@@ -43,7 +43,8 @@ TEST_F(HostTest, MessagesToAllAreListedOnceBesideTheirSends)
     const QByteArray joined = hostLine("Cleo ist dabei.");
     EXPECT_EQ(answered.toAll, std::vector<QByteArray>{joined});
     EXPECT_EQ(sendsOf(answered, joined), 3);
-    ASSERT_EQ(answered.sends.size(), 4u);
+    // The next move to her alone, the line to all, and her rejoin token to her alone.
+    ASSERT_EQ(answered.sends.size(), 5u);
     EXPECT_EQ(answered.sends[0].connection, cleo);
     EXPECT_EQ(answered.sends[0].bytes, next) << "not listed as one to all";
     ASSERT_TRUE(answered.clients);

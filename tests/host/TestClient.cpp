@@ -13,8 +13,13 @@ TTestClient::TTestClient(quint16 port)
             return;
         const QByteArray bytes = m_socket.readAll();
         m_receivedBytes += bytes.size();
-        for (const QByteArray& message : m_framer.take(bytes))
+        for (const QByteArray& message : m_framer.take(bytes)) {
+            if (const auto token = rejoinTokenLineOf(message)) {
+                rejoinToken = token;
+                continue;
+            }
             (isComingAndGoing(message) ? m_comingAndGoing : m_received).append(message);
+        }
     });
     QObject::connect(&m_socket, &QTcpSocket::disconnected, &m_socket, [this] { m_closed = true; });
     m_socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);

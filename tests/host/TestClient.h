@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include "protocol/HostMessageFramer.h"
 #include "protocol/Messages.h"
 
@@ -44,6 +46,8 @@ public:
     QByteArray Prefix;
     // The host's lines on players who joined, left or were knocked out; next() passes them by.
     const QList<QByteArray>& comingAndGoing() const { return m_comingAndGoing; }
+    // The rejoin token the host last gave; next() passes its line by.
+    std::optional<std::uint64_t> rejoinToken;
 
 private:
     QList<QByteArray> m_comingAndGoing;

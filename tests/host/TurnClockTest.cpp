@@ -114,10 +114,11 @@ TEST_F(TurnClockTest, APlayerWhoDoesNotFireIsWarnedSkippedAndHerLateShotIsNotFir
     clock = m_now;
     EXPECT_TRUE(isTurnOf(shot, 1));
     EXPECT_EQ(byte(shot, LastShotPlayerByte), 2);
-    // Anna's clock starts afresh; Ben's, stopped by his shot, skips nobody.
-    EXPECT_EQ(nextOfBoth(*a, *b), hostChat(QStringLiteral("Anna, noch 1 Sekunde für Ihren Schuss!")));
+    // Anna's clock starts afresh, with half the time: she was skipped and has not fired since.
+    // Ben's, stopped by his shot, skips nobody.
+    EXPECT_EQ(nextOfBoth(*a, *b), hostChat(QStringLiteral("Anna, noch 0,5 Sekunden für Ihren Schuss!")));
     EXPECT_TRUE(isTurnOf(nextOfBoth(*a, *b), 2));
-    EXPECT_EQ(m_now - clock, LimitMs);
+    EXPECT_EQ(m_now - clock, LimitMs / 2);
     EXPECT_EQ(m_view.log.filter(QStringLiteral("skip: slot 2")).size(), 0);
     EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(QStringLiteral("; ")).toStdString();
 }

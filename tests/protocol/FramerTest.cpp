@@ -67,11 +67,11 @@ TEST(HostMessageFramer, MessagesMergedInOneReadComeApart)
     }
 }
 
-TEST(HostMessageFramer, AnyOtherMessageRunsToTheEndOfItsRead)
+TEST(HostMessageFramer, AnyOtherMessageRunsToTheEndOfItsReadOrTheNextChatLine)
 {
     THostMessageFramer framer;
     EXPECT_EQ(framer.take("050:"), TMessages{"050:"});
-    EXPECT_EQ(framer.take("050:Ben: hallo050:Cem: na"), TMessages{"050:Ben: hallo050:Cem: na"});
+    EXPECT_EQ(framer.take("050:Ben: hallo050:Cem: na"), (TMessages{"050:Ben: hallo", "050:Cem: na"}));
     EXPECT_EQ(framer.take("004:Anna"), TMessages{"004:Anna"});
     EXPECT_EQ(framer.take("xyz"), TMessages{"xyz"});
     EXPECT_EQ(framer.take("05"), TMessages{"05"});
@@ -153,4 +153,34 @@ TEST(HostMessageFramer, ChatEndsWhereAWholeStateBegins)
     EXPECT_TRUE(framer.hasPartial());
     EXPECT_EQ(framer.take(over.sliced(30)), TMessages{over});
     EXPECT_FALSE(framer.hasPartial());
+}
+
+// The host's side of the rule above: every host code before a colon in a chat line gets a
+// blank before the colon, and nothing else changes, so no header stands in the line.
+TEST(HostMessageFramer, NeutralChatLineLeavesNoHeaderInTheLine)
+{
+    const struct {
+        QByteArray line;
+        QByteArray neutral;
+    } cases[] = {
+        {"Ben: hallo", "Ben: hallo"},
+        {"Ben: um 10:30 Uhr", "Ben: um 10:30 Uhr"},
+        {"Ben: um 10:005:30", "Ben: um 10:005 :30"},
+        {"Ben: 050:Krachberg: x", "Ben: 050 :Krachberg: x"},
+        {"001:1,1999:2,2004:x100:y", "001 :1,1999 :2,2004 :x100 :y"},
+        {"007:kein Code, 1000:auch 000 :", "007:kein Code, 1000:auch 000 :"},
+        {"006:006:", "006 :006 :"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line.toStdString());
+        EXPECT_EQ(neutralChatLine(c.line), c.neutral);
+        THostMessageFramer framer;
+        const QByteArray message = "050:" + neutralChatLine(c.line);
+        EXPECT_EQ(framer.take(message + "050:x"), (TMessages{message, "050:x"}));
+    }
+    // A whole state in a chat line stays in the line.
+    const QByteArray over = stateMessage(HostCode::GameOver, 3);
+    THostMessageFramer framer;
+    const QByteArray message = "050:" + neutralChatLine("Ben: " + over + over);
+    EXPECT_EQ(framer.take(message), TMessages{message});
 }

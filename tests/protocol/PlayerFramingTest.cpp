@@ -60,3 +60,50 @@ TEST(PlayerFraming, JoinedPartsGiveTheReadBack)
     ASSERT_EQ(parts.size(), 5);
     EXPECT_EQ(parts.join(), read);
 }
+
+// Every message of a player, cut at every byte into two reads: when the reader says more was
+// waiting after the first, each is taken once and whole, and so is the message after it.
+TEST(PlayerFramer, AMessageCutAtEveryByteOfAFullReadComesOnceAndWhole)
+{
+    const QByteArray messages[] = {"007-001:Anna", "007-010:3", "007-020:3,45,80", "007-050:Anna: hallo Welt",
+                                   "007-999:Bye"};
+    for (const QByteArray& message : messages) {
+        for (qsizetype cut = 1; cut < message.size(); ++cut) {
+            SCOPED_TRACE(message.toStdString() + " cut at " + std::to_string(cut));
+            TPlayerFramer framer(7, 4096);
+            EXPECT_EQ(framer.take(message.first(cut), true), TMessages{});
+            EXPECT_EQ(framer.take(message.sliced(cut) + "007-010:3"), (TMessages{message, "007-010:3"}));
+            EXPECT_EQ(framer.heldBytes(), 0);
+        }
+    }
+}
+
+// Without that word from the reader a message that cannot be whole yet still waits: a header
+// not complete, a shot before its last field. What can be whole is taken at once, since a
+// player sends one message a send.
+TEST(PlayerFramer, WhatCannotBeWholeWaitsAndTheRestIsTakenAtOnce)
+{
+    const QByteArray shot = "007-020:3,45,80";
+    for (qsizetype cut = 1; cut <= qsizetype(shot.indexOf(',', 10) + 1); ++cut) {
+        SCOPED_TRACE(cut);
+        TPlayerFramer framer(7, 4096);
+        EXPECT_EQ(framer.take(shot.first(cut)), TMessages{});
+        EXPECT_EQ(framer.take(shot.sliced(cut)), TMessages{shot});
+    }
+    TPlayerFramer framer(7, 4096);
+    EXPECT_EQ(framer.take("007-050:Anna: hi"), TMessages{"007-050:Anna: hi"});
+    EXPECT_EQ(framer.take("007-020:3,45,8"), TMessages{"007-020:3,45,8"});
+    // Not a header of this player: bytes as they came, not kept.
+    EXPECT_EQ(framer.take("008-02"), TMessages{"008-02"});
+    EXPECT_EQ(framer.heldBytes(), 0);
+}
+
+// What waits is bounded: a stream without headers that the reader says goes on is let go as
+// it stands once it is longer than the bound.
+TEST(PlayerFramer, AWaitingPieceIsBounded)
+{
+    TPlayerFramer framer(7, 100);
+    EXPECT_EQ(framer.take(QByteArray(60, 'x'), true), TMessages{});
+    EXPECT_EQ(framer.take(QByteArray(60, 'x'), true), TMessages{QByteArray(120, 'x')});
+    EXPECT_EQ(framer.heldBytes(), 0);
+}

@@ -15,6 +15,8 @@ int runList(int argc, char** argv, const TOptions& options);
 // lobby, which draws with Qt's widgets.
 int runReplay(int argc, char** argv, const TOptions& options);
 int runExport(int argc, char** argv, const TOptions& options);
+// `krachberg --coordinator`: the coordinator and relay for games on the internet.
+int runCoordinator(int argc, char** argv, const TOptions& options);
 // `krachberg --watch ADDRESS`: the replay window, live; handed over like the replay.
 int runWatch(int argc, char** argv, const TOptions& options);
 

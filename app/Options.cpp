@@ -1,6 +1,7 @@
 #include "app/Options.h"
 
 #include "protocol/Invitation.h"
+#include "protocol/InvitationCode.h"
 
 #include <QString>
 
@@ -37,6 +38,9 @@ struct TParsing {
     bool list = false;
     bool replay = false;
     bool exporting = false;
+    // --coordinator without an address: run the coordinator.
+    bool coordinatorService = false;
+    bool portGiven = false;
     bool watching = false;
     // --help and --version end the parsing where they stand.
     bool finished = false;
@@ -59,6 +63,9 @@ struct TOptionRow {
     std::string needs;
     // Takes the value (empty for an option without one); false when the value is faulty.
     bool (*take)(TParsing&, const std::string& value);
+    // The value may be left out (--coordinator alone): the next argument is taken only when
+    // there is one that is no option.
+    bool optionalArgument = false;
     // For the one option with two values (--export): takes the second; null for the others.
     bool (*takeSecond)(TParsing&, const std::string& value) = nullptr;
 };
@@ -154,7 +161,11 @@ const std::vector<TOptionRow>& optionTable()
          .help = "TCP port for hosting and joining (default {default}, the game's port;\n"
                  "ports below 1024 need root on Linux)",
          .needs = "a port number 0..65535",
-         .take = [](TParsing& p, const std::string& v) { return parseNumber(v, p.options.port); }},
+         .take =
+             [](TParsing& p, const std::string& v) {
+                 p.portGiven = true;
+                 return parseNumber(v, p.options.port);
+             }},
         {.name = "--seed",
          .alias = "",
          .argument = "N",
@@ -362,6 +373,39 @@ const std::vector<TOptionRow>& optionTable()
          .needs = "a number of seconds 1.." + std::to_string(MaxListTimeoutS),
          .take =
              [](TParsing& p, const std::string& v) { return takeNumber(v, p.options.listTimeoutS, 1, MaxListTimeoutS); }},
+        {.name = "--coordinator",
+         .alias = "",
+         .argument = "[HOST[:PORT]]",
+         .modes = ForAll,
+         .shownDefault = nullptr,
+         .help = "alone: run the coordinator that hands out invitation codes and\n"
+                 "relays games, on TCP port 28781 or --port; with an address: the\n"
+                 "coordinator a host registers with (the dedicated host and the\n"
+                 "lobby), where --bot looks up a bare code, or that --list asks\n"
+                 "for its public games (printed with the code and direct or relay\n"
+                 "in place of address and port)",
+         .needs = "the coordinator's address",
+         .take =
+             [](TParsing& p, const std::string& v) {
+                 if (v.empty())
+                     p.coordinatorService = true;
+                 p.options.coordinator = v;
+                 return true;
+             },
+         .optionalArgument = true},
+        {.name = "--public",
+         .alias = "",
+         .argument = "",
+         .modes = ForHosting,
+         .shownDefault = nullptr,
+         .help = "list the game on the coordinator for everybody to see (default:\n"
+                 "only who has the code can join)",
+         .needs = "",
+         .take =
+             [](TParsing& p, const std::string&) {
+                 p.options.isPublic = true;
+                 return true;
+             }},
         {.name = "--record",
          .alias = "",
          .argument = "DIR",
@@ -562,6 +606,7 @@ unsigned maskOf(TRunMode mode)
         return ForWatch;
     case TRunMode::Replay:
     case TRunMode::Lobby:
+    case TRunMode::Coordinator:
     case TRunMode::Help:
     case TRunMode::Version:
         return ForLobby;
@@ -730,6 +775,13 @@ TParseResult parseOptions(const std::vector<std::string>& args)
                 return fail("unknown option: " + arg);
             // An invitation link, as the desktop hands it over: the lobby joins that game.
             if (isInvitationLink(QString::fromLocal8Bit(arg))) {
+                // A code's link goes to the coordinator as it is.
+                if (parseCodeInvitation(QString::fromLocal8Bit(arg))) {
+                    if (!parsing.options.joinAddress.empty())
+                        return fail("only one invitation at a time");
+                    parsing.options.joinAddress = arg;
+                    continue;
+                }
                 QString error;
                 const std::optional<TInvitation> invitation = parseInvitation(QString::fromLocal8Bit(arg), &error);
                 if (!invitation)
@@ -742,7 +794,10 @@ TParseResult parseOptions(const std::vector<std::string>& args)
             return fail("unexpected argument: " + arg + " (options start with --)");
         }
         std::string value;
-        if (!row->argument.empty()) {
+        if (row->optionalArgument) {
+            if (i + 1 < args.size() && !args[i + 1].starts_with("-"))
+                value = args[++i];
+        } else if (!row->argument.empty()) {
             if (i + 1 >= args.size())
                 return fail(std::string(row->name) + " needs " + row->needs);
             value = args[++i];
@@ -778,6 +833,18 @@ TParseResult parseOptions(const std::vector<std::string>& args)
             return fail(std::string(row->name) + " does not work with " + std::string(own));
         }
     }
+    // The coordinator is a service of its own: its port, nothing else.
+    if (parsing.coordinatorService) {
+        for (const TOptionRow* row : given)
+            if (row->name != "--coordinator" && row->name != "--port")
+                return fail(std::string(row->name) + " does not work with --coordinator alone");
+        parsing.options.mode = TRunMode::Coordinator;
+        if (!parsing.portGiven)
+            parsing.options.port = DefaultCoordinatorPort;
+        return TParseResult{parsing.options, {}};
+    }
+    if (parsing.options.isPublic && parsing.options.coordinator.empty())
+        return fail("--public needs --coordinator HOST");
     const TOptions& o = parsing.options;
     if (o.fromShot > 0 && o.toShot > 0 && o.fromShot > o.toShot)
         return fail("--from names a shot after the one --to names");

@@ -7,6 +7,7 @@
 #include "host/TurnTime.h"
 #include "model/Spiel.h"
 #include "host/Limits.h"
+#include "protocol/CoordinatorPort.h"
 #include "protocol/Rejoin.h"
 #include "toolkit/DefaultPort.h"
 
@@ -22,7 +23,7 @@ namespace krachberg {
 inline constexpr std::int32_t DefaultListTimeoutS = 2;
 inline constexpr std::int32_t MaxListTimeoutS = 60;
 
-enum class TRunMode { Lobby, Server, Bot, List, Help, Version, Replay, Export, Watch };
+enum class TRunMode { Lobby, Server, Bot, List, Help, Version, Replay, Export, Watch, Coordinator };
 
 // The command line of build/krachberg. The defaults here are those that --help shows.
 struct TOptions {
@@ -49,6 +50,9 @@ struct TOptions {
     // window that joins there ("ADDRESS:PORT"); empty: none.
     std::string joinAddress;
     std::int32_t listTimeoutS = DefaultListTimeoutS; // --timeout SECONDS (--list)
+    // Games on the internet.
+    std::string coordinator;                   // --coordinator HOST[:PORT] (hosting, bot, --list)
+    bool isPublic = false;                     // --public (hosting): listed on the coordinator
     // Recorded games.
     std::string recordDir;                     // --record DIR (dedicated host); empty: off
     std::int32_t recordKeep = DefaultRecordKeep;           // --record-keep N: the newest N games stay

@@ -18,6 +18,7 @@ int runBot(int argc, char** argv, const TOptions& options)
 
     TBotOptions botOptions;
     botOptions.address = QString::fromStdString(options.botAddress);
+    botOptions.coordinator = QString::fromStdString(options.coordinator);
     botOptions.port = options.port;
     botOptions.nick = QString::fromUtf8(options.nick);
     botOptions.level = options.level;

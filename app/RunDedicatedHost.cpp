@@ -2,6 +2,7 @@
 
 #include "app/LogLimiter.h"
 #include "app/LogLine.h"
+#include "host/CoordinatorLink.h"
 #include "host/DiscoveryResponder.h"
 #include "host/FileRecorder.h"
 #include "host/Host.h"
@@ -177,7 +178,19 @@ int runDedicatedHost(int argc, char** argv, const TOptions& options)
         internet->start(host.port());
     }
 
+    // With --coordinator the game also gets an invitation code for players on the internet;
+    // whatever the coordinator says, the host plays on in the LAN.
+    std::unique_ptr<TCoordinatorLink> link;
+    if (!options.coordinator.empty()) {
+        link = std::make_unique<TCoordinatorLink>(
+            host, [&host, &name] { return announcementOf(host, name); }, QString::fromStdString(options.coordinator),
+            options.isPublic);
+        link->setStatusSink([](const QString& line) { printLine(stdout, line); });
+        link->start();
+    }
+
     const int status = QCoreApplication::exec();
+    link.reset();
     spectators.stop();
     host.stopHosting();
     // The port is closed on the router before the program ends, SIGTERM too.

@@ -103,6 +103,8 @@ int runLobby(int argc, char** argv, const TOptions& options)
     lobby.maxSpectators = options.maxSpectators;
     lobby.searchLan = true;
     lobby.joinAddress = QString::fromStdString(options.joinAddress);
+    lobby.coordinator = QString::fromStdString(options.coordinator);
+    lobby.isPublic = options.isPublic;
     // The lobby's host keeps its last games in the user's data folder.
     lobby.recordingsDir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/games");
     TFormServer formServer(lobby);

@@ -35,6 +35,8 @@ int main(int argc, char** argv)
         return runReplay(argc, argv, options);
     case TRunMode::Export:
         return runExport(argc, argv, options);
+    case TRunMode::Coordinator:
+        return runCoordinator(argc, argv, options);
     case TRunMode::Watch:
         return runWatch(argc, argv, options);
     }

@@ -35,6 +35,7 @@ TBot::TBot(const TBotOptions& options, QObject* parent)
           *cs, [this](const QString& text) { emit logLine(text); }, [this] { emit finished(); })
 {
     cs->setAddress(options.address);
+    cs->setCoordinator(options.coordinator);
     cs->setPort(options.port);
     m_reconnect.setTiming(options.reconnectIntervalMs,
                           static_cast<std::int32_t>(std::clamp<std::int64_t>(std::int64_t{options.reconnectS} * 1000, 0,
@@ -47,9 +48,10 @@ TBot::TBot(const TBotOptions& options, QObject* parent)
     // attempt to come back reports nothing and tells its own failure.
     connect(cs, &TClientSocket::connectFailed, this, [this](TConnectFailure failure) {
         if (!m_reconnect.isActive())
-            m_handler.connectFailed(connectFailedNotice(cs->target(), failure));
+            m_handler.connectFailed(connectFailedNotice(cs->target(), failure, cs->failureReason()));
     });
     connect(cs, &TClientSocket::connected, this, &TBot::connected);
+    connect(cs, &TClientSocket::progress, this, [this](const QString& text) { emit logLine(text); });
     connect(cs, &TClientSocket::disconnected, this, &TBot::connectionLost);
     connect(&m_fireTimer, &QTimer::timeout, this, [this] { runHandler([this] { fireNow(); }); });
     connect(&m_startTimer, &QTimer::timeout, this, [this] { runHandler([this] { startNow(); }); });

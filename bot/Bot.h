@@ -17,7 +17,10 @@ namespace krachberg {
 class TClientSocket;
 
 struct TBotOptions {
+    // The host's address, or an invitation code or its link (toolkit/ClientSocket.h).
     QString address;
+    // Where a bare code is looked up: "HOST" or "HOST:PORT"; empty for none.
+    QString coordinator;
     std::uint16_t port = DefaultPort;
     QString nick = QString::fromUtf8(DefaultBotNick.data(), qsizetype(DefaultBotNick.size()));
     std::int32_t level = DefaultBotLevel;

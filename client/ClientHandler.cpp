@@ -233,6 +233,13 @@ void TClientHandler::connectFailed(const QString& notice)
     m_view.setStatusText(notice);
 }
 
+QString connectFailedNotice(const QString& target, TConnectFailure failure, const QString& reason)
+{
+    if (reason.isEmpty())
+        return connectFailedNotice(target, failure);
+    return QStringLiteral("Keine Verbindung zu %1: %2.").arg(target, reason);
+}
+
 QString connectFailedNotice(const QString& target, TConnectFailure failure)
 {
     const auto why = [failure] {

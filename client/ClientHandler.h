@@ -75,6 +75,9 @@ inline constexpr const char* HostLostNotice = "Verbindung zum Server beendet.";
 
 // The status line of a join that failed: "Keine Verbindung zu 192.168.1.20:5000: abgelehnt."
 QString connectFailedNotice(const QString& target, TConnectFailure failure);
+// The same with the reason a join by an invitation code failed, where there is one
+// (TClientSocket::failureReason): "Keine Verbindung zu K7M2-QX9P: Unbekannter Einladungscode."
+QString connectFailedNotice(const QString& target, TConnectFailure failure, const QString& reason);
 
 // The player's side of the connection: its own copy of the game, the welcome's id prefix and
 // slot, the reaction to every host message and the messages the player sends. The player

@@ -318,6 +318,8 @@ void TFormClient::connectHandlers()
     connect(cs, &TClientSocket::connected, this, &TFormClient::csConnect);
     connect(B_NeuVerbinden, &QPushButton::clicked, this, &TFormClient::B_NeuVerbindenClick);
     connect(cs, &TClientSocket::connectFailed, this, &TFormClient::csConnectFailed);
+    // Joining by an invitation code: what it does now.
+    connect(cs, &TClientSocket::progress, sb, [this](const QString& text) { sb->showMessage(text); });
     connect(B_Starten, &QPushButton::clicked, this, &TFormClient::B_StartenClick);
     connect(B_Feuern, &QPushButton::clicked, this, &TFormClient::B_FeuernClick);
     connect(B_Refresh, &QPushButton::clicked, this, &TFormClient::B_RefreshClick);
@@ -480,7 +482,7 @@ void TFormClient::csConnectFailed(TConnectFailure failure)
     // An attempt to come back tells its own failure (client/Reconnect.h).
     if (m_closed || !B_NeuVerbinden->isHidden())
         return;
-    m_handler->connectFailed(connectFailedNotice(cs->target(), failure));
+    m_handler->connectFailed(connectFailedNotice(cs->target(), failure, cs->failureReason()));
 }
 
 void TFormClient::showChatUsable(bool usable)

@@ -46,8 +46,10 @@ QString helpText()
         "einen Computerspieler dazu.</p>"
         "<p><b>Im Internet:</b> Mit \"Im Internet anbieten\" bittet die Lobby den Router, den Port "
         "des Spiels freizugeben, und zeigt, unter welcher Adresse Freunde es erreichen; \"Einladung "
-        "kopieren\" legt den Link dazu in die Zwischenablage. Ein Link krachberg://ADRESSE:PORT "
-        "tritt dem Spiel bei, auch unter \"Server:\".</p>"
+        "kopieren\" daneben legt den Link krachberg://ADRESSE:PORT in die Zwischenablage. Mit einer "
+        "\"Vermittlung:\" bekommt ein Server einen Einladungscode; \"Einladung kopieren\" dort legt "
+        "dessen Link in die Zwischenablage. Wer einen Link unter \"Server:\" einträgt, tritt bei, "
+        "direkt oder über die Weiterleitung. \"Spiele im Internet\" zeigt die öffentlichen Spiele.</p>"
         "<p><b>Aufnahmen:</b> Jedes gespielte Spiel wird aufgenommen; \"Aufnahmen\" in der Lobby "
         "spielt es noch einmal ab.</p>");
 }

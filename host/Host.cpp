@@ -80,6 +80,17 @@ void THost::stopHosting()
     m_session.hostingStopped();
 }
 
+void THost::adoptRelayed(QTcpSocket* socket, const QHostAddress& player)
+{
+    if (!m_ss.isListening()) {
+        socket->disconnect();
+        socket->abort();
+        socket->deleteLater();
+        return;
+    }
+    m_ss.adoptConnected(socket, player);
+}
+
 void THost::carryOut(TSessionOutput output)
 {
     for (const QString& line : output.logLines)

@@ -7,6 +7,7 @@
 #include <QHostAddress>
 #include <QString>
 #include <QStringList>
+#include <QTcpSocket>
 #include <QTimer>
 
 #include <chrono>
@@ -72,6 +73,10 @@ public:
     QString listenErrorReason() const { return m_ss.errorString(); }
     // Stops listening and closes every connection.
     void stopHosting();
+    // A player's connection that came by a relay (host/CoordinatorLink.h), connected: from
+    // now on one of the host's connections like an accepted one, with the player's address as
+    // the relay saw it. Closed at once when the host does not listen.
+    void adoptRelayed(QTcpSocket* socket, const QHostAddress& player);
 
     // True while one more client can register: the host listens and the registry has room.
     bool slotFree() const { return m_session.slotFree(); }

@@ -135,3 +135,18 @@ inline constexpr std::int64_t SpectatorCatchUpBytes = SpectatorSendCapBytes / 2;
 inline constexpr TRate SpectatorLogRate{5, 20};
 
 } // namespace krachberg
+
+namespace krachberg {
+
+// A host registered with a coordinator (host/CoordinatorLink.h) tries again this long after
+// its connection to the coordinator could not be made or broke: soon enough that its code
+// comes back within a minute, rarely enough that a coordinator that is down is not flooded.
+inline constexpr std::int64_t CoordinatorRetryMs = 15000;
+// Players that may wait at the relay for this host at once: every free slot and a few more
+// for players whose first try went wrong; the coordinator sends no more than it is asked.
+inline constexpr std::int32_t MaxRelayJoinsWaiting = 16;
+// A relay connection that the relay has not paired within this is given up: the ticket has
+// expired by then (the coordinator keeps a ticket 20 s).
+inline constexpr std::int64_t RelayPairWaitMs = 25000;
+
+} // namespace krachberg

@@ -7,12 +7,14 @@
 #include "client/sounds/EffectSounds.h"
 #include "host/FileRecorder.h"
 #include "lobby/FormRecordings.h"
+#include "lobby/InternetPanel.h"
 #include "lobby/LastGame.h"
 #include "lobby/LobbyHelp.h"
 #include "client/Help.h"
 #include "lobby/LocalAddress.h"
 #include "model/Random.h"
 #include "protocol/Invitation.h"
+#include "protocol/InvitationCode.h"
 #include "toolkit/ClientSocket.h"
 #include "toolkit/DesignLayout.h"
 #include "toolkit/ErrorReport.h"
@@ -63,12 +65,14 @@ constexpr int ServerAddressTop = DesignClientHeight - 4;
 constexpr int GamesLabelTop = ServerAddressTop + 18;
 constexpr int GamesListTop = GamesLabelTop + 16;
 constexpr int GamesListHeight = 97;
-// Below the games, offering the game on the internet: the checkbox and "Einladung kopieren" in
-// a row, and under them the outcome, up to three lines.
-constexpr int InternetTop = GamesListTop + GamesListHeight + 4;
-constexpr int InternetLineTop = InternetTop + 29;
-constexpr int InternetHeight = 42;
-constexpr int ClientHeight = InternetLineTop + InternetHeight + 6;
+// Below the games, offering this host directly on the internet: the checkbox and "Einladung
+// kopieren" in a row, and under them the outcome, up to three lines; then the coordinator's
+// panel.
+constexpr int OfferTop = GamesListTop + GamesListHeight + 4;
+constexpr int OfferLineTop = OfferTop + 29;
+constexpr int OfferHeight = 42;
+constexpr int InternetTop = OfferLineTop + OfferHeight + 4;
+constexpr int ClientHeight = InternetTop + TInternetPanel::PanelHeight;
 // Where "Im Internet anbieten" is remembered.
 constexpr const char* InternetSetting = "lobby/internet";
 constexpr int ListLineHeight = 13;
@@ -275,13 +279,13 @@ void TFormServer::createControls()
     B_Aufnahmen->setEnabled(!m_options.recordingsDir.isEmpty());
 
     CB_Internet = named(new QCheckBox(QStringLiteral("Im Internet anbieten"), this), "CB_Internet");
-    CB_Internet->setGeometry(8, InternetTop + 3, 160, 19);
+    CB_Internet->setGeometry(8, OfferTop + 3, 160, 19);
     CB_Internet->setChecked(QSettings().value(QLatin1String(InternetSetting), false).toBool());
     B_Einladung = named(new QPushButton(QStringLiteral("Einladung kopieren"), this), "B_Einladung");
-    B_Einladung->setGeometry(176, InternetTop, 121, 25);
+    B_Einladung->setGeometry(176, OfferTop, 121, 25);
     B_Einladung->setEnabled(false);
     L_Internet = named(new QLabel(this), "L_Internet");
-    L_Internet->setGeometry(8, InternetLineTop, 289, InternetHeight);
+    L_Internet->setGeometry(8, OfferLineTop, 289, OfferHeight);
     L_Internet->setWordWrap(true);
     L_Internet->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     L_Internet->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -295,6 +299,9 @@ void TFormServer::createControls()
     B_Zuschauen = named(new QPushButton(QStringLiteral("Zuschauen"), this), "B_Zuschauen");
     B_Zuschauen->setGeometry(200, 210, 97, 25);
     B_Zuschauen->setToolTip(QStringLiteral("Dem gewählten Spiel oder dem unter „Server:“ zusehen, ohne mitzuspielen"));
+
+    m_internet = new TInternetPanel(m_options.coordinator, m_options.isPublic, this);
+    m_internet->setGeometry(0, InternetTop, ClientWidth, TInternetPanel::PanelHeight);
 }
 
 void TFormServer::connectHandlers()
@@ -319,6 +326,10 @@ void TFormServer::connectHandlers()
     LB_Connected->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(LB_Connected, &QWidget::customContextMenuRequested, this, &TFormServer::LB_ConnectedContextMenu);
     connect(B_Zuschauen, &QPushButton::clicked, this, &TFormServer::B_ZuschauenClick);
+    connect(m_internet, &TInternetPanel::joinRequested, this, [this](const QString& link) {
+        E_Address->setText(link);
+        B_ClientClick();
+    });
 }
 
 TGameMode TFormServer::gameMode() const
@@ -492,14 +503,14 @@ void TFormServer::startAnswering()
 // The router is asked for the game's port on a worker; until it answers, the line says so.
 void TFormServer::startInternetOffer()
 {
-    m_internet = std::make_unique<TInternetOffer>(std::make_unique<TRouterPortMapper>());
-    connect(m_internet.get(), &TInternetOffer::reported, this, &TFormServer::showInternetReport);
-    connect(m_internet.get(), &TInternetOffer::lost, this, [this](const QString& line, const QString&) {
+    m_offer = std::make_unique<TInternetOffer>(std::make_unique<TRouterPortMapper>());
+    connect(m_offer.get(), &TInternetOffer::reported, this, &TFormServer::showInternetReport);
+    connect(m_offer.get(), &TInternetOffer::lost, this, [this](const QString& line, const QString&) {
         L_Internet->setText(line);
         m_invitation = m_lanInvitation;
     });
     L_Internet->setText(QStringLiteral("Der Router wird um eine Portfreigabe gebeten …"));
-    m_internet->start(m_host->port());
+    m_offer->start(m_host->port());
 }
 
 void TFormServer::showInternetReport(const TInternetReport& report)
@@ -526,10 +537,11 @@ void TFormServer::FormClose()
     m_searchRefresh.stop();
     m_responder.reset();
     // The mapping is deleted on the worker; the lobby's destructor waits for it.
-    if (m_internet)
-        m_internet->stop();
+    if (m_offer)
+        m_offer->stop();
     if (m_recordings != nullptr)
         m_recordings->close();
+    m_internet->hostStopping();
     m_host.reset();
     m_spectators.reset();
 }
@@ -608,6 +620,8 @@ void TFormServer::B_ServerClick()
     startAnswering();
     if (CB_Internet->isChecked())
         startInternetOffer();
+    const QString name = m_options.name.isEmpty() ? QHostInfo::localHostName() : m_options.name;
+    m_internet->hostStarted(*m_host, [this, name] { return announcementOf(*m_host, name); });
     OpenClientWindow();
 }
 
@@ -616,7 +630,8 @@ void TFormServer::B_ClientClick()
     // A faulty link changes nothing: the lobby may still host or join elsewhere.
     const QString typed = E_Address->text().trimmed();
     QString error;
-    if (isInvitationLink(typed) && !parseInvitation(typed, &error)) {
+    // A code's link goes to the coordinator as it is; an address's link is read here.
+    if (isInvitationLink(typed) && !parseCodeInvitation(typed) && !parseInvitation(typed, &error)) {
         reportError(error);
         return;
     }
@@ -724,7 +739,7 @@ void TFormServer::openClientWindow(const QString& address, std::uint16_t port, c
         return;
     QString target = address;
     // An invitation link pasted into "Server:" joins where it says, or is refused in one line.
-    if (isInvitationLink(target.trimmed())) {
+    if (isInvitationLink(target.trimmed()) && !parseCodeInvitation(target.trimmed())) {
         QString error;
         const std::optional<TInvitation> invitation = parseInvitation(target.trimmed(), &error);
         if (!invitation) {
@@ -748,6 +763,7 @@ void TFormServer::openClientWindow(const QString& address, std::uint16_t port, c
         form->setRecorder(std::make_unique<TPlayedGameFile>(m_options.recordingsDir));
     form->show();
     form->cs->setAddress(target);
+    form->cs->setCoordinator(m_internet->coordinator());
     form->cs->setPort(port);
     form->join();
     // A game of another host is remembered for "Zurück ins Spiel" once the window is in it;
@@ -786,6 +802,8 @@ void TFormServer::closeEvent(QCloseEvent* event)
 
 void TFormServer::showClients(const QStringList& lines)
 {
+    if (m_internet != nullptr)
+        m_internet->gameChanged();
     LB_Connected->clear();
     const QFontMetrics metrics(LB_Connected->font());
     for (const QString& line : lines) {

@@ -42,6 +42,7 @@ class TFormRecordings;
 class TFormReplay;
 class TGameSearch;
 class TInternetOffer;
+class TInternetPanel;
 class TPaintBox;
 struct TInternetReport;
 
@@ -75,6 +76,10 @@ struct TLobbyOptions {
     bool searchLan = false;
     // Further addresses asked at each refresh, on discoveryPort.
     QList<QHostAddress> searchTargets;
+    // Games on the internet: the coordinator that "Vermittlung:" starts with (empty: the one
+    // the settings remember) and whether this lobby's game is listed there.
+    QString coordinator;
+    bool isPublic = false;
     // Where the host keeps its last LobbyKeptGames games and "Aufnahmen" finds them; empty:
     // the host records nothing.
     QString recordingsDir;
@@ -121,6 +126,9 @@ public:
     // How often "Spiele im Netz" asks again, and how long a game that stopped answering stays.
     static constexpr int SearchRefreshMs = 2000;
     static constexpr int FoundGameLifetimeMs = 5000;
+    // Below the LAN's list: the coordinator, the invitation code and the games on the
+    // internet (lobby/InternetPanel.h).
+    TInternetPanel* internetPanel() const { return m_internet; }
     // "Computer entfernen", in the context menu of the connected list: ends the computer
     // player of the chosen entry, if this lobby started it.
     QAction* A_ComputerEntfernen;
@@ -223,6 +231,7 @@ private:
     std::unique_ptr<THost> m_host;
     std::unique_ptr<TDiscoveryResponder> m_responder;
     TGameSearch* m_search = nullptr;
+    TInternetPanel* m_internet = nullptr;
     QTimer m_searchRefresh;
     TFormRecordings* m_recordings = nullptr;
     QList<TFormClient*> m_clientForms;
@@ -240,7 +249,7 @@ private:
     QString m_backNick;
     // The port mapping while hosting with "Im Internet anbieten"; it goes last, after the
     // host, deleting its mapping on the router.
-    std::unique_ptr<TInternetOffer> m_internet;
+    std::unique_ptr<TInternetOffer> m_offer;
     QString m_invitation;
     // The link to this machine's address, for players on the LAN.
     QString m_lanInvitation;

@@ -123,7 +123,7 @@ std::optional<TInvitation> parseAddress(const QString& text)
 
 bool isInvitationLink(const QString& text)
 {
-    return text.startsWith(QLatin1String(InvitationScheme) + QLatin1Char(':'), Qt::CaseInsensitive);
+    return text.startsWith(QLatin1String(InvitationLinkScheme) + QLatin1Char(':'), Qt::CaseInsensitive);
 }
 
 std::optional<TInvitation> parseInvitation(const QString& text, QString* error)
@@ -137,7 +137,7 @@ std::optional<TInvitation> parseInvitation(const QString& text, QString* error)
         return refuse();
     QString rest = text;
     if (isInvitationLink(text)) {
-        const QString prefix = QLatin1String(InvitationScheme) + QLatin1String("://");
+        const QString prefix = QLatin1String(InvitationLinkScheme) + QLatin1String("://");
         if (!text.startsWith(prefix, Qt::CaseInsensitive))
             return refuse();
         rest = text.mid(prefix.size());
@@ -153,7 +153,7 @@ std::optional<TInvitation> parseInvitation(const QString& text, QString* error)
 QString invitationLink(const QString& host, std::uint16_t port)
 {
     const QString where = host.contains(QLatin1Char(':')) ? QStringLiteral("[%1]").arg(host) : host;
-    return QStringLiteral("%1://%2:%3").arg(QLatin1String(InvitationScheme), where).arg(port);
+    return QStringLiteral("%1://%2:%3").arg(QLatin1String(InvitationLinkScheme), where).arg(port);
 }
 
 } // namespace krachberg

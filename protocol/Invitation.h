@@ -24,7 +24,7 @@ struct TInvitation {
 };
 
 // The link's scheme, as the desktop hands it over.
-inline constexpr const char* InvitationScheme = "krachberg";
+inline constexpr const char* InvitationLinkScheme = "krachberg";
 // The longest link that is read at all: the longest host name (253) in a link with its
 // port, with room to spare; anything longer is refused before it is looked at.
 inline constexpr qsizetype MaxInvitationLength = 300;

@@ -1,5 +1,7 @@
 #include "toolkit/ClientSocket.h"
 
+#include "protocol/InvitationCode.h"
+#include "toolkit/CodeJoin.h"
 #include "toolkit/ErrorReport.h"
 #include "toolkit/HostAndPort.h"
 #include "toolkit/KeepAlive.h"
@@ -34,18 +36,7 @@ TClientSocket::TClientSocket(QObject* parent) : QObject(parent), m_socket(new QT
 {
     // The game talks to the address typed in, never through a proxy from the environment.
     m_socket->setProxy(QNetworkProxy::NoProxy);
-    connect(m_socket, &QTcpSocket::connected, this, [this] {
-        // Messages are small and each one is a move; none may wait for the next.
-        m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        // A host that vanishes without a word (power cut, sleep, cable gone) would otherwise
-        // leave the player waiting for ever.
-        enableKeepAlive(m_socket->socketDescriptor());
-        m_connected = true;
-        m_connectTimer.stop();
-        // What a failed or broken connection of this socket reported is over now.
-        withdrawConnectionErrors(this);
-        emit connected();
-    });
+    wire(m_socket);
     m_connectTimer.setSingleShot(true);
     connect(&m_connectTimer, &QTimer::timeout, this, [this] {
         if (m_socket->state() == QAbstractSocket::ConnectedState)
@@ -54,13 +45,80 @@ TClientSocket::TClientSocket(QObject* parent) : QObject(parent), m_socket(new QT
         failConnecting(TConnectFailure::NoAnswer,
                        asynchronousSocketErrorText(socketErrorNumber(QAbstractSocket::SocketTimeoutError)));
     });
-    connect(m_socket, &QTcpSocket::readyRead, this, [this] {
+}
+
+void TClientSocket::wire(QTcpSocket* socket)
+{
+    connect(socket, &QTcpSocket::connected, this, &TClientSocket::becameConnected);
+    connect(socket, &QTcpSocket::readyRead, this, [this] {
         const QByteArray bytes = m_socket->readAll();
         if (!bytes.isEmpty())
             emit read(bytes);
     });
-    connect(m_socket, &QTcpSocket::disconnected, this, &TClientSocket::connectionEnded);
-    connect(m_socket, &QTcpSocket::errorOccurred, this, &TClientSocket::onError);
+    connect(socket, &QTcpSocket::disconnected, this, &TClientSocket::connectionEnded);
+    connect(socket, &QTcpSocket::errorOccurred, this, &TClientSocket::onError);
+}
+
+void TClientSocket::becameConnected()
+{
+    // Messages are small and each one is a move; none may wait for the next.
+    m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    // A host that vanishes without a word (power cut, sleep, cable gone) would otherwise
+    // leave the player waiting for ever.
+    enableKeepAlive(m_socket->socketDescriptor());
+    m_connected = true;
+    m_connectTimer.stop();
+    // What a failed or broken connection of this socket reported is over now.
+    withdrawConnectionErrors(this);
+    emit connected();
+}
+
+void TClientSocket::openByCode()
+{
+    const std::optional<TCodeInvitation> invitation = parseCodeInvitation(m_address);
+    QString host = invitation->coordinatorHost;
+    std::uint16_t port = invitation->coordinatorPort;
+    if (host.isEmpty()) {
+        if (const std::optional<THostAndPort> where = parseHostAndPort(m_coordinator, DefaultCoordinatorPort)) {
+            host = where->host;
+            port = where->port;
+        }
+    }
+    m_target = formatInvitationCode(invitation->code);
+    TCodeJoin::TCallbacks callbacks;
+    callbacks.progress = [this](const QString& text) { emit progress(text); };
+    callbacks.joined = [this](QTcpSocket* socket, const QString& how) {
+        // Out of the join's own handler before it goes.
+        QMetaObject::invokeMethod(this, [this, socket, how] { adoptJoined(socket, how); }, Qt::QueuedConnection);
+    };
+    callbacks.failed = [this](const QString& why) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, why] {
+                m_codeJoin.reset();
+                m_failureReason = why;
+                failConnecting(TConnectFailure::Other, why);
+            },
+            Qt::QueuedConnection);
+    };
+    m_codeJoin = std::make_unique<TCodeJoin>(*invitation, host, port, std::move(callbacks));
+    m_codeJoin->start();
+}
+
+void TClientSocket::adoptJoined(QTcpSocket* socket, const QString& how)
+{
+    m_codeJoin.reset();
+    m_socket->disconnect(this);
+    m_socket->deleteLater();
+    m_socket = socket;
+    socket->setParent(this);
+    socket->setProxy(QNetworkProxy::NoProxy);
+    wire(socket);
+    emit progress(QStringLiteral("Verbunden ") + how);
+    becameConnected();
+    // What the host sent before the socket was handed over.
+    if (socket->bytesAvailable() > 0)
+        QMetaObject::invokeMethod(socket, [socket] { emit socket->readyRead(); }, Qt::QueuedConnection);
 }
 
 TClientSocket::~TClientSocket()
@@ -71,10 +129,15 @@ TClientSocket::~TClientSocket()
 
 void TClientSocket::open(TConnectErrors errors)
 {
-    if (m_socket->state() != QAbstractSocket::UnconnectedState)
+    if (m_socket->state() != QAbstractSocket::UnconnectedState || m_codeJoin)
         return;
     m_connectErrors = errors;
     m_target = m_address;
+    m_failureReason.clear();
+    if (parseCodeInvitation(m_address)) {
+        openByCode();
+        return;
+    }
     if (m_address.trimmed().isEmpty()) {
         failConnecting(TConnectFailure::NoAddress, QStringLiteral("No address specified"));
         return;
@@ -107,6 +170,7 @@ void TClientSocket::failConnecting(TConnectFailure failure, const QString& repor
 void TClientSocket::close()
 {
     m_connectTimer.stop();
+    m_codeJoin.reset();
     if (m_socket->state() == QAbstractSocket::ConnectedState) {
         m_socket->disconnectFromHost();
         return;
@@ -121,6 +185,8 @@ bool TClientSocket::isConnected() const
 
 bool TClientSocket::isConnecting() const
 {
+    if (m_codeJoin)
+        return true;
     const QAbstractSocket::SocketState state = m_socket->state();
     return state == QAbstractSocket::HostLookupState || state == QAbstractSocket::ConnectingState;
 }

@@ -9,10 +9,13 @@
 #include "toolkit/DefaultPort.h"
 
 #include <cstdint>
+#include <memory>
 
 class QTcpSocket;
 
 namespace krachberg {
+
+class TCodeJoin;
 
 // Why a connection could not be made.
 enum class TConnectFailure {
@@ -51,11 +54,19 @@ public:
     // looked up without blocking.
     QString address() const { return m_address; }
     void setAddress(const QString& address) { m_address = address; }
+    // The address may also be an invitation code, "K7M2-QX9P", or its link,
+    // "krachberg://K7M2-QX9P@HOST[:PORT]" (protocol/InvitationCode.h): then the code's
+    // coordinator finds the host (toolkit/CodeJoin.h), which a bare code finds at this one
+    // ("HOST" or "HOST:PORT"; empty: none set, and a bare code fails).
+    void setCoordinator(const QString& coordinator) { m_coordinator = coordinator; }
     std::uint16_t port() const { return m_port; }
     void setPort(std::uint16_t port) { m_port = port; }
     // Where the last open went, "host:port" ("[::1]:5000"), or the address as typed when it
     // could not be read.
     QString target() const { return m_target; }
+    // Why the last join by an invitation code failed, in German ("Unbekannter
+    // Einladungscode"); empty after any other open.
+    QString failureReason() const { return m_failureReason; }
 
     // How a failure to connect is told: reported, or only by connectFailed (an attempt to
     // come back, whose failures the status line tells).
@@ -77,6 +88,9 @@ public:
 signals:
     // The connection that open started is made.
     void connected();
+    // What joining by a code does now, in German ("Verbinde über die Vermittlung ...",
+    // "Verbunden über die Weiterleitung").
+    void progress(const QString& text);
     // Everything that was waiting at one read notification.
     void read(const QByteArray& bytes);
     // The connection that was made has ended: closed by either side, or broken. Emitted once
@@ -87,6 +101,10 @@ signals:
     void connectFailed(krachberg::TConnectFailure failure);
 
 private:
+    void wire(QTcpSocket* socket);
+    void becameConnected();
+    void openByCode();
+    void adoptJoined(QTcpSocket* socket, const QString& how);
     void onError(QAbstractSocket::SocketError error);
     void connectionEnded();
     void failConnecting(TConnectFailure failure, const QString& report);
@@ -95,7 +113,10 @@ private:
     QTimer m_connectTimer;
     int m_connectTimeoutMs = ConnectTimeoutMs;
     QString m_address;
+    QString m_coordinator;
     QString m_target;
+    QString m_failureReason;
+    std::unique_ptr<TCodeJoin> m_codeJoin;
     std::uint16_t m_port = DefaultPort;
     bool m_connected = false;
     TConnectErrors m_connectErrors = TConnectErrors::Report;

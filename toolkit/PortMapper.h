@@ -74,12 +74,12 @@ signals:
 };
 
 // The total time the asking may take before it counts as no router: NAT-PMP's answer is
-// waited for up to NatPmpWaitMs per request (the library sends it again after 250, 500 and
-// 1000 ms), UPnP-IGD's search up to UpnpSearchMs for each of the UpnpSearchTypes kinds of
+// waited for up to NatPmpWaitMs per request (the library sends it again after 250, 500, 1000
+// and 2000 ms, for a router on a busy machine), UPnP-IGD's search up to UpnpSearchMs for each of the UpnpSearchTypes kinds of
 // device that miniupnpc asks for in turn until one answers, and each of its HTTP calls is
 // bounded by the library's own time-out. A router on the LAN answers within milliseconds.
 inline constexpr int MappingBudgetMs = 10000;
-inline constexpr int NatPmpWaitMs = 2000;
+inline constexpr int NatPmpWaitMs = 3000;
 inline constexpr int UpnpSearchMs = 1500;
 inline constexpr int UpnpSearchTypes = 4;
 // The lease asked for: two hours, renewed at half time, so that a host that dies without

@@ -94,6 +94,7 @@ void TServerSocket::stop()
     const QList<TConnectionId> ids = m_connections.keys();
     for (const TConnectionId id : ids) {
         QTcpSocket* socket = m_connections.take(id);
+        m_relayedPeers.remove(id);
         socket->disconnect(this);
         socket->abort();
         socket->deleteLater();
@@ -160,7 +161,19 @@ void TServerSocket::pauseAccepting(int error)
     m_acceptRetry.start(AcceptRetryMs);
 }
 
-void TServerSocket::adopt(QTcpSocket* socket)
+TConnectionId TServerSocket::adoptConnected(QTcpSocket* socket, const QHostAddress& player)
+{
+    socket->disconnect();
+    socket->setParent(this);
+    const TConnectionId id = adopt(socket, true);
+    m_relayedPeers.insert(id, player);
+    // Bytes that came before the socket was handed over are read as soon as it is announced.
+    if (socket->bytesAvailable() > 0)
+        QMetaObject::invokeMethod(socket, [socket] { emit socket->readyRead(); }, Qt::QueuedConnection);
+    return id;
+}
+
+TConnectionId TServerSocket::adopt(QTcpSocket* socket, bool announceLater)
 {
     const TConnectionId id = ++m_lastId;
     // Each message goes out on its own; Nagle would merge a welcome with what follows.
@@ -179,12 +192,25 @@ void TServerSocket::adopt(QTcpSocket* socket)
     connect(socket, &QTcpSocket::disconnected, this, [this, id] { connectionEnded(id); });
     connect(socket, &QTcpSocket::errorOccurred, this,
             [this, id](QAbstractSocket::SocketError error) { connectionError(id, error); });
-    emit clientConnect(id);
+    if (!announceLater) {
+        emit clientConnect(id);
+        return id;
+    }
+    // No event from inside a call of this class.
+    QMetaObject::invokeMethod(
+        this,
+        [this, id] {
+            if (m_connections.contains(id))
+                emit clientConnect(id);
+        },
+        Qt::QueuedConnection);
+    return id;
 }
 
 void TServerSocket::connectionEnded(TConnectionId id)
 {
     QTcpSocket* socket = m_connections.take(id);
+    m_relayedPeers.remove(id);
     if (socket == nullptr)
         return;
     // Bytes that came with the end still count as the connection's last message.
@@ -231,6 +257,7 @@ void TServerSocket::send(TConnectionId id, QByteArrayView message)
 void TServerSocket::close(TConnectionId id)
 {
     QTcpSocket* socket = m_connections.take(id);
+    m_relayedPeers.remove(id);
     if (socket == nullptr)
         return;
     socket->disconnect(this);
@@ -294,20 +321,21 @@ qintptr TServerSocket::descriptor(TConnectionId id) const
     return socket == nullptr ? -1 : socket->socketDescriptor();
 }
 
+QString TServerSocket::peerAddress(TConnectionId id) const
+{
+    const QTcpSocket* socket = m_connections.value(id);
+    if (socket == nullptr)
+        return {};
+    const auto relayed = m_relayedPeers.constFind(id);
+    return peerAddressText(relayed != m_relayedPeers.cend() ? *relayed : socket->peerAddress());
+}
+
 QString TServerSocket::localAddress(TConnectionId id) const
 {
     const QTcpSocket* socket = m_connections.value(id);
     if (socket == nullptr)
         return {};
     return peerAddressText(socket->localAddress());
-}
-
-QString TServerSocket::peerAddress(TConnectionId id) const
-{
-    const QTcpSocket* socket = m_connections.value(id);
-    if (socket == nullptr)
-        return {};
-    return peerAddressText(socket->peerAddress());
 }
 
 } // namespace krachberg

@@ -107,8 +107,14 @@ public:
     void send(TConnectionId id, QByteArrayView message);
     void close(TConnectionId id);
     QString localAddress(TConnectionId id) const;
-    // The player's end of the connection, as peerAddressText writes it; empty once it has gone.
+    // The player's address: the peer's, or for a connection that came by a relay the address
+    // that the relay saw (adoptConnected). Empty when the connection has gone.
     QString peerAddress(TConnectionId id) const;
+    // Takes a connection that did not come from the listening socket (an outbound one to a
+    // relay, already connected) as one of its own, with the address of the player at its
+    // other end; clientConnect follows as for an accepted one, after the running handler.
+    // The socket becomes this object's.
+    TConnectionId adoptConnected(QTcpSocket* socket, const QHostAddress& player);
     // The system's descriptor of the connection, -1 when it has gone.
     qintptr descriptor(TConnectionId id) const;
     qsizetype connectionCount() const { return m_connections.size(); }
@@ -134,7 +140,7 @@ signals:
 private:
     void accept();
     void pauseAccepting(int error);
-    void adopt(QTcpSocket* socket);
+    TConnectionId adopt(QTcpSocket* socket, bool announceLater = false);
     void connectionEnded(TConnectionId id);
     void connectionError(TConnectionId id, QAbstractSocket::SocketError error);
     void pollAcknowledged();
@@ -145,6 +151,8 @@ private:
     std::unique_ptr<QSocketNotifier> m_acceptNotifier;
     QTimer m_acceptRetry;
     QHash<TConnectionId, QTcpSocket*> m_connections;
+    // The players' addresses of the connections that came by a relay.
+    QHash<TConnectionId, QHostAddress> m_relayedPeers;
     // The connections watchAcknowledged waits for, looked at by m_acknowledgedPoll.
     QList<TConnectionId> m_watched;
     QTimer m_acknowledgedPoll;

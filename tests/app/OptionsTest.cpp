@@ -405,3 +405,45 @@ TEST(Options, InternetBelongsToTheDedicatedHost)
     EXPECT_EQ(parse({"--internet"}).error, "--internet works only with --server");
     EXPECT_EQ(parse({"--bot", "127.0.0.1", "--internet"}).error, "--internet works only with --server");
 }
+
+namespace krachberg {
+namespace {
+
+// --coordinator alone is the service (on its own port unless told); with an address it is
+// where hosts register, bare codes are looked up and --list asks.
+TEST(Options, CoordinatorAloneRunsItWithAnAddressItIsUsed)
+{
+    const TParseResult service = parse({"--coordinator"});
+    EXPECT_EQ(service.error, "");
+    EXPECT_EQ(service.options.mode, TRunMode::Coordinator);
+    EXPECT_EQ(service.options.port, DefaultCoordinatorPort);
+    EXPECT_EQ(parse({"--coordinator", "--port", "4000"}).options.port, 4000);
+    EXPECT_EQ(parse({"--port", "4000", "--coordinator"}).options.mode, TRunMode::Coordinator);
+
+    const TParseResult host = parse({"--server", "--coordinator", "198.18.0.1:4000", "--public"});
+    EXPECT_EQ(host.error, "");
+    EXPECT_EQ(host.options.mode, TRunMode::Server);
+    EXPECT_EQ(host.options.coordinator, "198.18.0.1:4000");
+    EXPECT_TRUE(host.options.isPublic);
+    EXPECT_EQ(parse({"--bot", "K7M2-QX9P", "--coordinator", "coord.example"}).options.coordinator, "coord.example");
+    EXPECT_EQ(parse({"--list", "--coordinator", "coord.example"}).options.mode, TRunMode::List);
+
+    struct TCase {
+        std::vector<std::string> args;
+        std::string error;
+    };
+    const TCase refused[] = {
+        {{"--coordinator", "--server"}, "--server does not work with --coordinator alone"},
+        {{"--coordinator", "--public"}, "--public does not work with --coordinator alone"},
+        {{"--list", "--coordinator"}, "--list does not work with --coordinator alone"},
+        {{"--server", "--public"}, "--public needs --coordinator HOST"},
+        {{"--bot", "127.0.0.1", "--public", "--coordinator", "c"}, "--public does not work with --bot"},
+    };
+    for (const TCase& c : refused) {
+        SCOPED_TRACE(c.error);
+        EXPECT_EQ(parse(c.args).error, c.error);
+    }
+}
+
+} // namespace
+} // namespace krachberg

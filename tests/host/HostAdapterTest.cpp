@@ -8,6 +8,8 @@
 #include "tests/support/Wait.h"
 
 #include <QCoreApplication>
+#include <QTcpServer>
+#include <QTcpSocket>
 
 using namespace krachberg;
 
@@ -143,4 +145,32 @@ TEST_F(HostAdapterTest, ABrokenConnectionComesBackOverTcp)
     };
     EXPECT_TRUE(waitUntil(answerTimeRuns, TTestClient::WaitMs)) << "the welcome's acknowledgement did not reach the session";
     EXPECT_TRUE(m_errors.isEmpty()) << qPrintable(m_errors.join('\n'));
+}
+
+// A player who came by a relay: the host takes the connected socket as one of its own, the
+// game runs on it as on an accepted one, and its player's address is the one the relay saw.
+TEST_F(HostAdapterTest, ARelayedConnectionIsAPlayerWithTheAddressTheRelaySaw)
+{
+    QTcpServer relay;
+    ASSERT_TRUE(relay.listen(QHostAddress::LocalHost, 0));
+    TTestClient player(relay.serverPort());
+    ASSERT_TRUE(waitUntil([&] { return relay.hasPendingConnections(); }));
+    QTcpSocket* hostSide = relay.nextPendingConnection();
+    hostSide->setParent(nullptr);
+    m_host.adoptRelayed(hostSide, QHostAddress(QStringLiteral("198.51.100.7")));
+
+    EXPECT_EQ(player.next(), QByteArray("001:1,1"));
+    player.send("001-001:Fern");
+    EXPECT_TRUE(nextIsState(player, HostCode::WaitForPlayers));
+    TServerSocket& sockets = THostTestAccess::socket(m_host);
+    ASSERT_EQ(sockets.connectionCount(), 1);
+    EXPECT_EQ(sockets.peerAddress(1), QStringLiteral("198.51.100.7"));
+    EXPECT_EQ(sockets.localAddress(1), QStringLiteral("127.0.0.1")) << "the host's own end, as for any";
+    // An accepted one keeps its peer's own address.
+    std::unique_ptr<TTestClient> local = join("Nah");
+    EXPECT_EQ(sockets.peerAddress(2), QStringLiteral("127.0.0.1"));
+
+    player.abort();
+    EXPECT_TRUE(waitUntil([&] { return sockets.connectionCount() == 1; }));
+    EXPECT_TRUE(sockets.peerAddress(1).isEmpty());
 }

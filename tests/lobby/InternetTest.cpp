@@ -155,7 +155,7 @@ TEST(InternetOffer, PrivateAndSharedAddressesAreNoOutsideAddress)
     EXPECT_TRUE(isPrivateOrShared(QHostAddress())) << "no address at all";
 }
 
-TEST(LobbyInternet, TheCheckboxIsOffAtFirstAndRemembered)
+TEST(LobbyInternetOffer, TheCheckboxIsOffAtFirstAndRemembered)
 {
     TReportedErrors errors;
     {
@@ -177,7 +177,7 @@ TEST(LobbyInternet, TheCheckboxIsOffAtFirstAndRemembered)
 
 // Without "Im Internet anbieten" the router is not asked, and the invitation names this
 // machine's address for the LAN.
-TEST(LobbyInternet, WithoutTheCheckboxTheInvitationIsForTheLan)
+TEST(LobbyInternetOffer, WithoutTheCheckboxTheInvitationIsForTheLan)
 {
     TReportedErrors errors;
     auto lobby = newLobby(loopbackOptions(), QStringLiteral("Host"));
@@ -196,7 +196,7 @@ TEST(LobbyInternet, WithoutTheCheckboxTheInvitationIsForTheLan)
 
 // An invitation link in "Server:" joins where it says; a faulty one is one German line and
 // changes nothing; a lobby opened with an invitation joins at once.
-TEST(LobbyInternet, AnInvitationJoinsWhereItSays)
+TEST(LobbyInternetOffer, AnInvitationJoinsWhereItSays)
 {
     TReportedErrors errors;
     auto hosting = newLobby(loopbackOptions(), QStringLiteral("Host"));

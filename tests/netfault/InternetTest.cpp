@@ -1,373 +1,292 @@
-#include "tests/netfault/HomeRouter.h"
-#include "tests/netfault/NetFaultTest.h"
-#include "tests/netfault/RawPlayer.h"
+#include "tests/netfault/NetNamespace.h"
 
-#include "lobby/FormServer.h"
 #include "tests/support/Program.h"
-#include "tests/support/ReportedErrors.h"
-#include "toolkit/PortMapper.h"
 
-#include <QCheckBox>
-#include <QClipboard>
-#include <QGuiApplication>
-#include <QLabel>
-#include <QProcessEnvironment>
-#include <QPushButton>
-#include <QSignalSpy>
-#include <QTemporaryDir>
+#include <QCoreApplication>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <memory>
+#include <vector>
 
 namespace krachberg::netfault {
 namespace {
 
 using test::TProgram;
 
-// The host's line about the internet comes within the mapper's budget of about 10 s; a little
-// more for a busy machine.
-constexpr int InternetLineMs = 20000;
-// Two computer players that fire at once play a game to its end well within this.
-constexpr int GameMs = 90000;
+// The internet of these tests, made of namespaces: the coordinator's machine at a public
+// address, routers with a public address on one side and a home network behind masquerade on
+// the other, and machines in the homes. Every address is of the ranges kept for
+// documentation and tests; none of them exists outside these namespaces.
+constexpr const char* CoordinatorAddress = "198.18.0.1";
+constexpr const char* RouterAPublic = "203.0.113.10";
+constexpr const char* InternetToA = "203.0.113.254";
+constexpr const char* RouterBPublic = "198.51.100.10";
+constexpr const char* InternetToB = "198.51.100.254";
+constexpr int GamePort = 5000;
+// A game of two computer players that fire at once ends within this.
+constexpr int GameOverMs = 90000;
+// How long the coordinator's answers and the relay's pairing may take here: a round trip,
+// and the connect-back's time-out for a home behind NAT.
+constexpr int CoordinatorMs = 15000;
 
-std::string lastLines(const TProgram& program)
+std::function<void(QProcess&)> inside(const TNetNamespace& ns)
 {
-    return program.lines().mid(std::max<qsizetype>(0, program.lines().size() - 30)).join('\n').toStdString();
+    return [&ns](QProcess& process) { ns.placeIn(process); };
 }
 
-// The test lives in the home network (its own namespace), behind a router of its own, with the
-// internet beyond.
-class Internet : public NetFaultTest {
+class Internet : public testing::Test {
 protected:
-    void makeHome(THomeNetwork::TFront front)
+    void SetUp() override
     {
+        for (const char* tool : {"ip", "nft", "sysctl"})
+            if (toolPath(QString::fromLatin1(tool)).isEmpty())
+                GTEST_SKIP() << tool << " is not installed (tools/setup installs iproute2, nftables, procps)";
         QString why;
-        m_net = THomeNetwork::make(*m_ns, front, &why);
-        if (!m_net)
-            GTEST_SKIP() << "cannot make a home network: " << why.toStdString();
-    }
-    void startService(bool natPmp = true)
-    {
-        QString why;
-        if (!m_net->startMappingService(&why, natPmp))
+        m_internet = TNetNamespace::make(&why);
+        if (!m_internet)
             GTEST_SKIP() << why.toStdString();
+        m_routerA = TNetNamespace::make(&why);
+        m_homeA = TNetNamespace::make(&why);
+        m_routerB = TNetNamespace::make(&why);
+        m_homeB = TNetNamespace::make(&why);
+        if (!m_homeB)
+            GTEST_SKIP() << why.toStdString();
+        if (!m_internet->nft(QStringLiteral("add table ip probe\ndelete table ip probe\n"), &why))
+            GTEST_SKIP() << "nftables does not work in a network namespace here: " << why.toStdString();
+        ASSERT_TRUE(ipIn(*m_internet, {"addr", "add", QStringLiteral("%1/32").arg(CoordinatorAddress), "dev", "lo"}));
+        // The internet carries packets between the routers, as well as to the coordinator.
+        ASSERT_TRUE(m_internet->run(toolPath(QStringLiteral("sysctl")), {"-w", "net.ipv4.ip_forward=1"}, &why))
+            << why.toStdString();
+        // Home A: 10.1.0.2 behind router A, which is 203.0.113.10 on the internet.
+        ASSERT_TRUE(link(*m_internet, "toa", QStringLiteral("%1/24").arg(InternetToA), *m_routerA, "wan",
+                         QStringLiteral("%1/24").arg(RouterAPublic)));
+        ASSERT_TRUE(link(*m_routerA, "lan", "10.1.0.1/24", *m_homeA, "eth0", "10.1.0.2/24"));
+        ASSERT_TRUE(router(*m_routerA, InternetToA));
+        ASSERT_TRUE(ipIn(*m_homeA, {"route", "add", "default", "via", "10.1.0.1"}));
     }
-    void TearDown() override
+
+    void TearDown() override { m_programs.clear(); }
+
+    // Home B as one NAT behind the internet: 10.2.0.2 behind router B, 198.51.100.10.
+    void homeBBehindOneNat()
     {
-        m_net.reset();
-        NetFaultTest::TearDown();
+        ASSERT_TRUE(link(*m_internet, "tob", QStringLiteral("%1/24").arg(InternetToB), *m_routerB, "wan",
+                         QStringLiteral("%1/24").arg(RouterBPublic)));
+        ASSERT_TRUE(link(*m_routerB, "lan", "10.2.0.1/24", *m_homeB, "eth0", "10.2.0.2/24"));
+        ASSERT_TRUE(router(*m_routerB, InternetToB));
+        ASSERT_TRUE(ipIn(*m_homeB, {"route", "add", "default", "via", "10.2.0.1"}));
     }
-    // A connection from the internet to the router's outside address and port; true once it
-    // is made.
-    bool friendConnects(std::uint16_t port)
+
+    // Home B behind two NATs: the provider's (CGNAT, 100.64.0.0/24 inside, 198.51.100.10 on
+    // the internet) and the home's own router.
+    void homeBBehindCgnat()
     {
-        std::unique_ptr<TRawPlayer> player;
-        if (!m_net->internet().inside(
-                [&] { player = std::make_unique<TRawPlayer>(port, QHostAddress(QString::fromLatin1(RouterOutsideAddress)), 0); }))
+        QString why;
+        m_provider = TNetNamespace::make(&why);
+        ASSERT_TRUE(m_provider) << why.toStdString();
+        ASSERT_TRUE(link(*m_internet, "tob", QStringLiteral("%1/24").arg(InternetToB), *m_provider, "wan",
+                         QStringLiteral("%1/24").arg(RouterBPublic)));
+        ASSERT_TRUE(router(*m_provider, InternetToB));
+        ASSERT_TRUE(link(*m_provider, "lan", "100.64.0.1/24", *m_routerB, "wan", "100.64.0.2/24"));
+        ASSERT_TRUE(link(*m_routerB, "lan", "10.2.0.1/24", *m_homeB, "eth0", "10.2.0.2/24"));
+        ASSERT_TRUE(router(*m_routerB, "100.64.0.1"));
+        ASSERT_TRUE(ipIn(*m_homeB, {"route", "add", "default", "via", "10.2.0.1"}));
+    }
+
+    // Router A forwards its public game port to the host in home A.
+    void forwardGamePortOfA()
+    {
+        QString why;
+        ASSERT_TRUE(m_routerA->nft(QStringLiteral("table ip forward {\n"
+                                                  "  chain pre {\n"
+                                                  "    type nat hook prerouting priority -100; policy accept;\n"
+                                                  "    iifname \"wan\" tcp dport %1 dnat to 10.1.0.2:%1\n"
+                                                  "  }\n"
+                                                  "}\n")
+                                       .arg(GamePort),
+                                   &why))
+            << why.toStdString();
+    }
+
+    bool ipIn(const TNetNamespace& ns, const QStringList& args)
+    {
+        QString said;
+        if (ns.run(toolPath(QStringLiteral("ip")), args, &said))
+            return true;
+        ADD_FAILURE() << "ip " << args.join(' ').toStdString() << ": " << said.toStdString();
+        return false;
+    }
+
+    // A veth pair from a (device devA, address addrA) to b (devB, addrB), both ends up.
+    bool link(const TNetNamespace& a, const QString& devA, const QString& addrA, const TNetNamespace& b,
+              const QString& devB, const QString& addrB)
+    {
+        const QString bPath =
+            QStringLiteral("/proc/%1/fd/%2").arg(QCoreApplication::applicationPid()).arg(b.descriptor());
+        return ipIn(a, {"link", "add", devA, "type", "veth", "peer", "name", devB, "netns", bPath}) &&
+               ipIn(a, {"addr", "add", addrA, "dev", devA}) && ipIn(a, {"link", "set", devA, "up"}) &&
+               ipIn(b, {"addr", "add", addrB, "dev", devB}) && ipIn(b, {"link", "set", devB, "up"});
+    }
+
+    // A home router: forwards, its way out is the upstream address, and everything that leaves
+    // by "wan" leaves with its address (masquerade); nothing from outside comes in unasked.
+    bool router(const TNetNamespace& ns, const char* upstream)
+    {
+        QString said;
+        if (!ns.run(toolPath(QStringLiteral("sysctl")), {"-w", "net.ipv4.ip_forward=1"}, &said)) {
+            ADD_FAILURE() << "sysctl: " << said.toStdString();
             return false;
-        return waitUntil([&] { return player->isConnected(); });
-    }
-
-    std::unique_ptr<THomeNetwork> m_net;
-};
-
-struct TMappingCase {
-    const char* name;
-    bool natPmp;
-    std::uint16_t gamePort;
-    const char* method;
-    std::uint16_t externalPort;
-};
-
-// The dedicated host asks the router for its port, logs where it can be reached, can be reached
-// there from outside, and takes the port back when it is stopped with SIGTERM: over NAT-PMP,
-// over UPnP-IGD where the router speaks only that, and with an outside port of its own for a
-// game port below 1024.
-TEST_F(Internet, TheDedicatedHostMapsItsPortAndDeletesTheMappingOnSigterm)
-{
-    const TMappingCase cases[] = {
-        {"NAT-PMP", true, 5000, "NAT-PMP", 5000},
-        {"NAT-PMP, port 80", true, 80, "NAT-PMP", 28781},
-        {"UPnP-IGD, port 80", false, 80, "UPnP-IGD", 28781},
-    };
-    for (const TMappingCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        // Each case behind a router of its own, which has never seen the one before.
-        m_net.reset();
-        m_ns.reset();
-        QString why;
-        m_ns = enterFilteredNamespace(&why);
-        if (!m_ns)
-            GTEST_SKIP() << why.toStdString();
-        makeHome(THomeNetwork::TFront::None);
-        if (IsSkipped())
-            return;
-        startService(c.natPmp);
-        if (IsSkipped())
-            return;
-        TProgram host({"--server", "--internet", "--port", QString::number(c.gamePort)});
-        const QString line = host.waitForLine(QStringLiteral("^internet: "), InternetLineMs);
-        const QString where = QStringLiteral("%1:%2").arg(QString::fromLatin1(RouterOutsideAddress)).arg(c.externalPort);
-        ASSERT_TRUE(line.startsWith(QStringLiteral("internet: reachable at %1 (%2, lease 7200 s;").arg(where, c.method)))
-            << lastLines(host) << "\n" << m_net->serviceOutput().toStdString();
-        EXPECT_TRUE(line.endsWith(QStringLiteral("invitation krachberg://") + where)) << line.toStdString();
-        EXPECT_TRUE(m_net->forwards().contains(
-            QStringLiteral("dport %1 dnat ip to %2:%3").arg(c.externalPort).arg(HomeAddress).arg(c.gamePort)))
-            << m_net->forwards().toStdString();
-        EXPECT_TRUE(friendConnects(c.externalPort));
-
-        ASSERT_TRUE(host.sendSignal(SIGTERM));
-        ASSERT_TRUE(host.waitFinished());
-        EXPECT_EQ(host.linesMatching(QStringLiteral("^internet: port mapping deleted$")).size(), 1) << lastLines(host);
-        EXPECT_FALSE(m_net->forwards().contains(QStringLiteral("dnat"))) << m_net->forwards().toStdString();
-    }
-}
-
-// Two machines of one home host on the same port: the second one's outside port is taken, and it
-// is given another, by the router (NAT-PMP) or by trying the next ones (UPnP-IGD).
-TEST_F(Internet, ASecondHostAtHomeOnTheSamePortGetsAnotherOutsidePort)
-{
-    for (const bool natPmp : {true, false}) {
-        SCOPED_TRACE(natPmp ? "NAT-PMP" : "UPnP-IGD");
-        m_net.reset();
-        m_ns.reset();
-        QString why;
-        m_ns = enterFilteredNamespace(&why);
-        if (!m_ns)
-            GTEST_SKIP() << why.toStdString();
-        std::unique_ptr<TNetNamespace> neighbour = TNetNamespace::make(&why);
-        if (!neighbour)
-            GTEST_SKIP() << why.toStdString();
-        m_net = THomeNetwork::make(*m_ns, THomeNetwork::TFront::None, &why, neighbour.get());
-        if (!m_net)
-            GTEST_SKIP() << "cannot make a home network: " << why.toStdString();
-        startService(natPmp);
-        if (IsSkipped())
-            return;
-        const QRegularExpression reachable(QStringLiteral("^internet: reachable at 11\\.1\\.1\\.1:(\\d+) "));
-        TProgram first({"--server", "--internet", "--port", "5000"});
-        const QString firstLine = first.waitForLine(reachable, InternetLineMs);
-        ASSERT_EQ(reachable.match(firstLine).captured(1), QStringLiteral("5000")) << lastLines(first);
-        TProgram second({"--server", "--internet", "--port", "5000"},
-                        [&neighbour](QProcess& p) { neighbour->placeIn(p); });
-        const QString secondLine = second.waitForLine(reachable, InternetLineMs);
-        const QString port = reachable.match(secondLine).captured(1);
-        ASSERT_FALSE(port.isEmpty()) << lastLines(second) << "\n" << m_net->serviceOutput().toStdString();
-        EXPECT_NE(port, QStringLiteral("5000"));
-        if (!natPmp) {
-            EXPECT_EQ(port, QStringLiteral("5001")) << "the next port";
         }
-        const QString forwards = m_net->forwards();
-        EXPECT_TRUE(forwards.contains(QStringLiteral("dport 5000 dnat ip to %1:5000").arg(HomeAddress)))
-            << forwards.toStdString();
-        EXPECT_TRUE(forwards.contains(QStringLiteral("dport %1 dnat ip to %2:5000").arg(port, NeighbourAddress)))
-            << forwards.toStdString();
-        EXPECT_TRUE(friendConnects(static_cast<std::uint16_t>(port.toUInt())));
+        if (!ipIn(ns, {"route", "add", "default", "via", QString::fromLatin1(upstream)}))
+            return false;
+        if (!ns.nft(QStringLiteral("table ip nat {\n"
+                                   "  chain post {\n"
+                                   "    type nat hook postrouting priority 100; policy accept;\n"
+                                   "    oifname \"wan\" masquerade\n"
+                                   "  }\n"
+                                   "}\n"),
+                    &said)) {
+            ADD_FAILURE() << "nft: " << said.toStdString();
+            return false;
+        }
+        return true;
     }
-}
 
-// A mapping is renewed at half its lease for as long as the mapper lives, and the router keeps
-// it past its first lease; a lease of a few seconds shows it in a few seconds.
-TEST_F(Internet, ALeaseIsRenewedAtHalfTimeAndTheMappingOutlivesIt)
-{
-    constexpr std::int32_t ShortLeaseS = 4;
-    for (const bool natPmp : {true, false}) {
-        SCOPED_TRACE(natPmp ? "NAT-PMP" : "UPnP-IGD");
-        m_net.reset();
-        m_ns.reset();
-        QString why;
-        m_ns = enterFilteredNamespace(&why);
-        if (!m_ns)
-            GTEST_SKIP() << why.toStdString();
-        makeHome(THomeNetwork::TFront::None);
-        if (IsSkipped())
-            return;
-        startService(natPmp);
-        if (IsSkipped())
-            return;
-        TRouterPortMapper mapper(nullptr, ShortLeaseS);
-        QSignalSpy finished(&mapper, &TPortMapper::finished);
-        QSignalSpy lost(&mapper, &TPortMapper::lost);
-        mapper.map(5000);
-        ASSERT_TRUE(waitUntil([&] { return finished.count() == 1; }, InternetLineMs));
-        const auto mapping = finished.at(0).at(0).value<TPortMapping>();
-        ASSERT_EQ(mapping.outcome, TMappingOutcome::Mapped) << mapping.detail.toStdString();
-        EXPECT_EQ(mapping.leaseS, ShortLeaseS);
-        // What miniupnpd logs for each request for the mapping, the first and each renewal.
-        const QString request = natPmp ? QStringLiteral("NAT-PMP port mapping request : 5000->")
-                                       : QStringLiteral("AddPortMapping: ext port 5000 ");
-        const qsizetype asked = m_net->serviceOutput().count(request);
-        // Two leases and more: four renewals, and the forward there all along.
-        bool stayed = true;
-        const bool renewed = waitUntil(
-            [&] {
-                stayed = stayed && m_net->forwards().contains(QStringLiteral("dport 5000"));
-                return m_net->serviceOutput().count(request) >= asked + 4;
-            },
-            3 * ShortLeaseS * 1000 + DefaultWaitMs);
-        EXPECT_TRUE(renewed) << m_net->serviceOutput().toStdString();
-        EXPECT_TRUE(stayed) << m_net->forwards().toStdString();
-        EXPECT_EQ(lost.count(), 0);
-        EXPECT_EQ(mapper.unmapNow(), QStringLiteral("deleted"));
-        EXPECT_FALSE(m_net->forwards().contains(QStringLiteral("dnat"))) << m_net->forwards().toStdString();
-    }
-}
-
-// Two friends in the internet join the host at the address its log gives and play a game to
-// its end. The internet has no way to the home network but the router's forward.
-TEST_F(Internet, FriendsOutsideJoinAtTheLoggedAddressAndPlayToGameOver)
-{
-    makeHome(THomeNetwork::TFront::None);
-    if (IsSkipped())
-        return;
-    startService();
-    if (IsSkipped())
-        return;
-    TProgram host({"--server", "--internet", "--port", "5000", "--seed", "7", "--turn-time", "0"});
-    const QRegularExpression reachable(QStringLiteral("^internet: reachable at (\\S+) "));
-    const QString line = host.waitForLine(reachable, InternetLineMs);
-    ASSERT_FALSE(line.isEmpty()) << lastLines(host) << "\n" << m_net->serviceOutput().toStdString();
-    const QString where = reachable.match(line).captured(1);
-    EXPECT_EQ(where, QStringLiteral("%1:5000").arg(QString::fromLatin1(RouterOutsideAddress)));
-
-    const auto inInternet = [this](QProcess& p) { m_net->internet().placeIn(p); };
-    TProgram anna({"--bot", where, "--nick", "Anna", "--seed", "1", "--start", "--delay", "0", "--games", "1"}, inInternet);
-    TProgram ben({"--bot", where, "--nick", "Ben", "--seed", "2", "--start", "--delay", "0", "--games", "1"}, inInternet);
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            return anna.process().state() == QProcess::NotRunning && ben.process().state() == QProcess::NotRunning;
-        },
-        GameMs))
-        << lastLines(host) << "\nAnna:\n" << lastLines(anna) << "\nBen:\n" << lastLines(ben);
-    EXPECT_EQ(anna.exitCode(), 0) << anna.errorOutput().toStdString();
-    EXPECT_EQ(ben.exitCode(), 0) << ben.errorOutput().toStdString();
-    EXPECT_EQ(host.linesMatching(QStringLiteral("^game over$")).size(), 1) << lastLines(host);
-}
-
-// Without a mapping service on the router, the host says so and hosts all the same.
-TEST_F(Internet, WithoutAMappingServiceTheHostSaysSoAndHostsAnyway)
-{
-    makeHome(THomeNetwork::TFront::None);
-    if (IsSkipped())
-        return;
-    TProgram host({"--server", "--internet", "--port", "5000"});
-    ASSERT_EQ(host.listeningPort(), 5000);
-    const QString line = host.waitForLine(QStringLiteral("^internet: "), InternetLineMs);
-    EXPECT_TRUE(line.startsWith(QStringLiteral("internet: no router answered NAT-PMP or UPnP-IGD"))) << line.toStdString();
-    EXPECT_TRUE(line.endsWith(QStringLiteral("forward TCP port 5000 by hand"))) << line.toStdString();
-    TRawPlayer player(5000);
-    EXPECT_TRUE(waitUntil([&] { return player.isConnected(); })) << "the host plays on";
-    EXPECT_EQ(host.process().state(), QProcess::Running);
-}
-
-// Behind a second router (the home router's outside link in the provider's shared range), the
-// router has no outside address to give: the host says a direct invitation cannot work, and
-// nothing is mapped.
-TEST_F(Internet, BehindASecondRouterTheHostGivesTheDoubleNatLine)
-{
-    makeHome(THomeNetwork::TFront::SecondRouter);
-    if (IsSkipped())
-        return;
-    startService();
-    if (IsSkipped())
-        return;
-    TProgram host({"--server", "--internet", "--port", "5000"});
-    const QString line = host.waitForLine(QStringLiteral("^internet: "), InternetLineMs);
-    EXPECT_TRUE(line.startsWith(QStringLiteral("internet: double NAT: a second router or the provider's network "
-                                               "(CGNAT) stands in front of the router")))
-        << line.toStdString() << "\n" << m_net->serviceOutput().toStdString();
-    EXPECT_TRUE(line.endsWith(QStringLiteral("a direct invitation cannot work"))) << line.toStdString();
-    EXPECT_FALSE(m_net->forwards().contains(QStringLiteral("dnat"))) << m_net->forwards().toStdString();
-}
-
-TLobbyOptions internetLobbyOptions()
-{
-    TLobbyOptions options;
-    options.port = 5000;
-    options.discoveryPort = 0;
-    return options;
-}
-
-// The lobby with "Im Internet anbieten": the line under the host view says where friends
-// reach it, "Einladung kopieren" puts that link on the clipboard, a friend outside reaches it,
-// and closing the lobby takes the port back.
-TEST_F(Internet, TheLobbyOffersItsGameAndCopiesTheInvitation)
-{
-    makeHome(THomeNetwork::TFront::None);
-    if (IsSkipped())
-        return;
-    startService();
-    if (IsSkipped())
-        return;
-    TReportedErrors errors;
+    TProgram& start(const TNetNamespace& ns, const QStringList& args)
     {
-        TFormServer lobby(internetLobbyOptions());
-        lobby.show();
-        EXPECT_FALSE(lobby.CB_Internet->isChecked()) << "off at first";
-        lobby.CB_Internet->setChecked(true);
-        lobby.B_Server->click();
-        EXPECT_FALSE(lobby.CB_Internet->isEnabled());
-        const QString where = QStringLiteral("%1:5000").arg(QString::fromLatin1(RouterOutsideAddress));
-        ASSERT_TRUE(waitUntil(
-            [&] { return lobby.L_Internet->text().startsWith(QStringLiteral("Im Internet erreichbar unter ") + where); },
-            InternetLineMs))
-            << lobby.L_Internet->text().toStdString();
-        lobby.B_Einladung->click();
-        EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("krachberg://") + where);
-        EXPECT_TRUE(friendConnects(5000));
-        lobby.close();
+        m_programs.push_back(std::make_unique<TProgram>(args, inside(ns)));
+        return *m_programs.back();
     }
-    EXPECT_FALSE(m_net->forwards().contains(QStringLiteral("dnat"))) << m_net->forwards().toStdString();
-    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+
+    TProgram& startCoordinator()
+    {
+        TProgram& coordinator = start(*m_internet, {"--coordinator"});
+        EXPECT_FALSE(coordinator.waitForLine(QStringLiteral("^coordinator listening on TCP port 28781$")).isEmpty())
+            << coordinator.output().toStdString() << coordinator.errorOutput().toStdString();
+        return coordinator;
+    }
+
+    // A dedicated host in home A registered with the coordinator; its code, or empty.
+    QString startHostA(const QStringList& more = {}, const QString& reach = QStringLiteral("über die Weiterleitung"))
+    {
+        TProgram& host = start(*m_homeA, QStringList{"--server", "--port", QString::number(GamePort), "--coordinator",
+                                                     CoordinatorAddress, "--turn-time", "0"} +
+                                             more);
+        m_hostA = &host;
+        const QString line = host.waitForLine(QStringLiteral("^Einladungscode: "), CoordinatorMs);
+        EXPECT_FALSE(line.isEmpty()) << host.output().toStdString();
+        EXPECT_FALSE(host.waitForLine(QStringLiteral("^Mitspieler aus dem Internet kommen ") + reach + "$",
+                                      CoordinatorMs)
+                         .isEmpty())
+            << host.output().toStdString();
+        return line.section(QLatin1Char(' '), 1);
+    }
+
+    // A game between a computer player in home B that joins by the code and one in home A
+    // that joins on its LAN, to its game over; the way home B's player came.
+    void playToGameOver(const QString& code, const QString& way)
+    {
+        TProgram& guest = start(*m_homeB, {"--bot", code, "--coordinator", CoordinatorAddress, "--nick", "Gast",
+                                           "--start", "--delay", "0", "--games", "1"});
+        ASSERT_FALSE(guest.waitForLine(QStringLiteral("^Verbunden ") + way + "$", CoordinatorMs).isEmpty())
+            << guest.output().toStdString() << guest.errorOutput().toStdString();
+        ASSERT_FALSE(m_hostA->waitForLine(QStringLiteral("^nick name \\d+: Gast$")).isEmpty())
+            << m_hostA->output().toStdString();
+        TProgram& local = start(*m_homeA, {"--bot", QStringLiteral("127.0.0.1:%1").arg(GamePort), "--nick", "Daheim",
+                                           "--delay", "0", "--games", "1"});
+        EXPECT_FALSE(m_hostA->waitForLine(QStringLiteral("^game over$"), GameOverMs).isEmpty())
+            << m_hostA->output().toStdString();
+        ASSERT_TRUE(guest.waitFinished(CoordinatorMs)) << guest.output().toStdString();
+        EXPECT_EQ(guest.exitCode(), 0) << guest.errorOutput().toStdString();
+        EXPECT_TRUE(guest.output().contains(QStringLiteral("Spielende"))) << guest.output().toStdString();
+        EXPECT_TRUE(local.waitFinished(CoordinatorMs));
+    }
+
+    std::unique_ptr<TNetNamespace> m_internet;
+    std::unique_ptr<TNetNamespace> m_routerA;
+    std::unique_ptr<TNetNamespace> m_homeA;
+    std::unique_ptr<TNetNamespace> m_routerB;
+    std::unique_ptr<TNetNamespace> m_homeB;
+    std::unique_ptr<TNetNamespace> m_provider;
+    std::vector<std::unique_ptr<TProgram>> m_programs;
+    TProgram* m_hostA = nullptr;
+};
+
+TEST_F(Internet, AJoinFromBehindAnotherNatGoesThroughTheRelayToGameOver)
+{
+    homeBBehindOneNat();
+    TProgram& coordinator = startCoordinator();
+    const QString code = startHostA();
+    ASSERT_TRUE(QRegularExpression(QStringLiteral("^[0-9A-Z]{4}-[0-9A-Z]{4}$")).match(code).hasMatch()) << code.toStdString();
+    playToGameOver(code, QStringLiteral("über die Weiterleitung"));
+    // The relay paired home B's public address with home A's.
+    EXPECT_FALSE(coordinator.linesMatching(QStringLiteral("^relay \\d+: %1 with %2$").arg(RouterBPublic, RouterAPublic))
+                     .isEmpty())
+        << coordinator.output().toStdString();
 }
 
-TEST_F(Internet, TheLobbyBehindASecondRouterShowsTheDoubleNatLine)
+TEST_F(Internet, AJoinGoesDirectWhereTheHostsPortIsForwarded)
 {
-    makeHome(THomeNetwork::TFront::SecondRouter);
-    if (IsSkipped())
-        return;
-    startService();
-    if (IsSkipped())
-        return;
-    TReportedErrors errors;
-    TFormServer lobby(internetLobbyOptions());
-    lobby.show();
-    lobby.CB_Internet->setChecked(true);
-    lobby.B_Server->click();
-    ASSERT_TRUE(waitUntil([&] { return lobby.L_Internet->text().contains(QStringLiteral("doppeltes NAT")); },
-                          InternetLineMs))
-        << lobby.L_Internet->text().toStdString();
-    EXPECT_EQ(lobby.L_Internet->text(),
-              QStringLiteral("Vor Ihrem Router steht ein zweiter Router oder das Netz Ihres Anbieters (doppeltes NAT, "
-                             "CGNAT): eine direkte Einladung kann so nicht funktionieren."));
-    // The invitation still names this machine, for players on the LAN.
-    lobby.B_Einladung->click();
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("krachberg://%1:5000").arg(QString::fromLatin1(HomeAddress)));
-    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    homeBBehindOneNat();
+    forwardGamePortOfA();
+    TProgram& coordinator = startCoordinator();
+    const QString code = startHostA({}, QStringLiteral("direkt"));
+    playToGameOver(code, QStringLiteral("direkt"));
+    EXPECT_TRUE(coordinator.linesMatching(QStringLiteral("^relay ")).isEmpty()) << coordinator.output().toStdString();
 }
 
-class InvitationLink : public NetFaultTest {};
-
-// `krachberg krachberg://ADDRESS:PORT`, as the desktop starts it for a link: the lobby opens
-// with a player window that joins that game. The lobby searches every network it is on, so it
-// runs only in the test's own namespace.
-TEST_F(InvitationLink, TheProgramOpensTheLobbyJoiningTheGame)
+TEST_F(Internet, AHomeBehindTwoNatsStillPlaysThroughTheRelay)
 {
-    TProgram host({"--server", "--port", "0"});
-    const std::uint16_t port = host.listeningPort();
-    ASSERT_NE(port, 0) << lastLines(host);
-    const QTemporaryDir home;
-    QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
-    variables.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    variables.insert(QStringLiteral("HOME"), home.path());
-    variables.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-    variables.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
-    TProgram lobby({QStringLiteral("krachberg://127.0.0.1:%1").arg(port)}, test::environment(variables));
-    EXPECT_FALSE(host.waitForLine(QStringLiteral("^nick name 1: ")).isEmpty())
-        << lastLines(host) << "\nthe lobby:\n" << lobby.errorOutput().toStdString();
-    EXPECT_EQ(lobby.process().state(), QProcess::Running);
+    homeBBehindCgnat();
+    startCoordinator();
+    const QString code = startHostA();
+    playToGameOver(code, QStringLiteral("über die Weiterleitung"));
+}
+
+TEST_F(Internet, AnUnknownCodeAndAStoppedHostAreToldInGerman)
+{
+    homeBBehindOneNat();
+    startCoordinator();
+    const QString code = startHostA();
+    TProgram unknown({"--bot", "ZZZZ-ZZZZ", "--coordinator", CoordinatorAddress}, inside(*m_homeB));
+    ASSERT_TRUE(unknown.waitFinished(CoordinatorMs));
+    EXPECT_EQ(unknown.exitCode(), 1);
+    EXPECT_TRUE(unknown.errorOutput().contains(QStringLiteral("Unbekannter Einladungscode")))
+        << unknown.errorOutput().toStdString();
+    EXPECT_TRUE(unknown.lines().contains(QStringLiteral("Keine Verbindung zu ZZZZ-ZZZZ: Unbekannter Einladungscode.")))
+        << unknown.output().toStdString();
+
+    ASSERT_TRUE(m_hostA->sendSignal(SIGTERM));
+    ASSERT_TRUE(m_hostA->waitFinished());
+    TProgram gone({"--bot", code, "--coordinator", CoordinatorAddress}, inside(*m_homeB));
+    ASSERT_TRUE(gone.waitFinished(CoordinatorMs));
+    EXPECT_EQ(gone.exitCode(), 1);
+    EXPECT_TRUE(gone.errorOutput().contains(QStringLiteral("Der Gastgeber ist nicht mehr da")))
+        << gone.errorOutput().toStdString();
+
+    // Nobody listens where the coordinator should be.
+    TProgram nobody({"--bot", "krachberg://" + code + "@192.0.2.77"}, inside(*m_homeB));
+    ASSERT_TRUE(nobody.waitFinished(CoordinatorMs + 5000));
+    EXPECT_EQ(nobody.exitCode(), 1);
+    EXPECT_TRUE(nobody.errorOutput().contains(QStringLiteral("Die Vermittlung"))) << nobody.errorOutput().toStdString();
+}
+
+TEST_F(Internet, TheListShowsAPublicGameAndNotAPrivateOne)
+{
+    homeBBehindOneNat();
+    startCoordinator();
+    const QString open = startHostA({"--public", "--name", "Offene Runde"});
+    TProgram& closed = start(*m_homeB, {"--server", "--port", "5001", "--coordinator", CoordinatorAddress, "--name",
+                                        "Unter uns"});
+    ASSERT_FALSE(closed.waitForLine(QStringLiteral("^Einladungscode: "), CoordinatorMs).isEmpty());
+
+    TProgram list({"--list", "--coordinator", CoordinatorAddress}, inside(*m_homeB));
+    ASSERT_TRUE(list.waitFinished(CoordinatorMs));
+    EXPECT_EQ(list.exitCode(), 0) << list.errorOutput().toStdString();
+    EXPECT_EQ(list.lines(), QStringList{open + "\trelay\tturns\t0\t10\twaiting\tOffene Runde"});
 }
 
 } // namespace

@@ -374,6 +374,8 @@ TEST(Options, AnInvitationLinkOpensTheLobbyJoiningThere)
         EXPECT_EQ(r.options.joinAddress, c.joinAddress);
     }
     EXPECT_EQ(parse({"--port", "5000", "krachberg://203.0.113.5:1"}).options.joinAddress, "203.0.113.5:1");
+    // A code's link is passed on as it is, for the coordinator to look up.
+    EXPECT_EQ(parse({"krachberg://K7M2-QX9P@coord.example"}).options.joinAddress, "krachberg://K7M2-QX9P@coord.example");
 
     const struct {
         std::vector<std::string> args;

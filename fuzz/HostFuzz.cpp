@@ -80,14 +80,16 @@ void checkSent(const TSession& session, const TWire& wire, TConnectionId opened,
     case HostCode::WelcomeRunning: {
         // A welcome goes to a new connection, or, while a game runs, to a newcomer that takes
         // back the gun of a player who was gone.
-        FUZZ_CHECK(send.connection == opened || (code == HostCode::Welcome && session.gameRunning()));
+        const std::int32_t id = session.clients().idOf(send.connection);
+        // ... or the full host's welcome to one let in only to come back that did not.
+        const bool turnedAway = send.connection != opened && id == -1;
+        FUZZ_CHECK(send.connection == opened || turnedAway || (code == HostCode::Welcome && session.gameRunning()));
         FUZZ_CHECK(send.connection != opened || (code == HostCode::Welcome) == !session.gameRunning());
         const qsizetype comma = payload.indexOf(',');
         FUZZ_CHECK(comma > 0);
         const std::int32_t welcomeId = StrToInt(payload.first(comma));
         const std::int32_t slot = StrToInt(payload.sliced(comma + 1));
         FUZZ_CHECK(payload == welcomePayload(welcomeId, slot));
-        const std::int32_t id = session.clients().idOf(send.connection);
         if (welcomeId == -1) {
             // A full host registers nobody, and then it has no slot either.
             FUZZ_CHECK(id == -1);
@@ -96,7 +98,13 @@ void checkSent(const TSession& session, const TWire& wire, TConnectionId opened,
         }
         FUZZ_CHECK(welcomeId == id);
         FUZZ_CHECK(isSlotNumber(slot));
-        FUZZ_CHECK(session.clients().PlayerOf(id) == slot);
+        // One let in without a slot is named a waiting player's.
+        FUZZ_CHECK(session.clients().PlayerOf(id) == slot ||
+                   (session.clients().PlayerOf(id) == -1 && std::any_of(session.clients().Items.begin() + 1,
+                                                                       session.clients().Items.begin() + 1 + session.clients().Count,
+                                                                       [&](const TClient& client) {
+                                                                           return client.PlayerNo == slot && session.isAbsent(client.Id);
+                                                                       })));
         return;
     }
     case HostCode::WaitForPlayers:
@@ -133,7 +141,7 @@ void carryOut(const TSession& session, TWire& wire, TConnectionId opened, const 
     const TCLients& clients = session.clients();
     const bool anyConnected =
         std::any_of(clients.Items.begin() + 1, clients.Items.begin() + 1 + clients.Count,
-                    [](const TClient& client) { return client.Socket != 0; });
+                    [](const TClient& client) { return client.Socket != 0 && isSlotNumber(client.PlayerNo); });
     for (const QByteArray& message : output.toAll)
         FUZZ_CHECK(std::any_of(output.sends.begin(), output.sends.end(),
                                [&](const TSend& send) { return send.bytes == message; }) ||
@@ -153,7 +161,8 @@ void checkInvariants(const TSession& session, const TWire& wire)
 {
     const TCLients& clients = session.clients();
     const TSpiel& spiel = session.spiel();
-    FUZZ_CHECK(clients.Count >= 0 && clients.Count <= ClientCapacity);
+    FUZZ_CHECK(clients.Count >= 0 && clients.Count <= ClientCapacity + ReturnCapacity);
+    std::int32_t returners = 0;
     QSet<std::int32_t> ids;
     QSet<std::int32_t> takenSlots;
     QSet<TConnectionId> sockets;
@@ -162,7 +171,14 @@ void checkInvariants(const TSession& session, const TWire& wire)
         FUZZ_CHECK(client.Id >= 1 && client.Id <= MaxClientId);
         FUZZ_CHECK(!ids.contains(client.Id));
         ids.insert(client.Id);
-        FUZZ_CHECK(isSlotNumber(client.PlayerNo));
+        // Without a slot only while a game runs, to come back; it holds a connection.
+        if (!isSlotNumber(client.PlayerNo)) {
+            FUZZ_CHECK(client.PlayerNo == -1 && session.gameRunning() && client.Socket != 0);
+            ++returners;
+            FUZZ_CHECK(wire.open.contains(client.Socket));
+            sockets.insert(client.Socket);
+            continue;
+        }
         FUZZ_CHECK(!takenSlots.contains(client.PlayerNo));
         takenSlots.insert(client.PlayerNo);
         // A player gone for now has no connection, and nobody else is without one.
@@ -171,6 +187,7 @@ void checkInvariants(const TSession& session, const TWire& wire)
     }
     for (std::int32_t n = 1; n <= SlotCount; ++n)
         FUZZ_CHECK(spiel.Players[n].Active == takenSlots.contains(n));
+    FUZZ_CHECK(returners <= ReturnCapacity);
     // An open connection the registry does not hold would be one nobody answers.
     for (const TConnectionId open : wire.open)
         FUZZ_CHECK(sockets.contains(open));

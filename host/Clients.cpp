@@ -1,11 +1,13 @@
 #include "host/Clients.h"
 
+#include <algorithm>
+
 namespace krachberg {
 
 std::int32_t TCLients::Add(const QString& Address, const QString& NickName,
-                           TConnectionId Socket, std::int32_t PlayerNo)
+                           TConnectionId Socket, std::int32_t PlayerNo, std::int32_t Room)
 {
-    if (Count >= ClientCapacity)
+    if (Count >= std::min<std::int32_t>(Room, ClientCapacity + ReturnCapacity))
         return -1;
     const std::int32_t id = nextId();
     if (LastId < MaxClientId)
@@ -84,7 +86,8 @@ std::int32_t TCLients::nextId() const
 {
     if (LastId < MaxClientId)
         return LastId + 1;
-    // With at most ten clients registered, one of the ids 1..11 is always free.
+    // With at most ClientCapacity + ReturnCapacity clients registered, one of the ids up to
+    // one more than that is always free.
     std::int32_t id = 1;
     while (indexOf(id) >= 0)
         ++id;

@@ -44,6 +44,10 @@ struct TClient {
 
 inline constexpr std::int32_t ClientCapacity = 10;
 static_assert(ClientCapacity == SlotCount, "the registry holds one client per player slot");
+// Beyond the ten, one entry without a slot for each player whose gun waits for its return:
+// the connection it comes back on, until it has proved itself and taken the gun. At most every
+// slot's player waits at once.
+inline constexpr std::int32_t ReturnCapacity = SlotCount;
 // Ids go into a three-digit field of every player message.
 inline constexpr std::int32_t MaxClientId = 999;
 
@@ -51,15 +55,16 @@ inline constexpr std::int32_t MaxClientId = 999;
 // Items[1..Count] are the registered clients; element 0 and those above Count mean nothing.
 class TCLients {
 public:
-    std::array<TClient, ClientCapacity + 1> Items{};
+    std::array<TClient, ClientCapacity + ReturnCapacity + 1> Items{};
     std::int32_t Count = 0;
     std::int32_t LastId = 0;
 
-    // The new id, or -1 when ten clients are registered. Ids count up from 1 and are not
-    // given twice up to 999; after that no larger id would fit a message, so LastId stays at
-    // 999 and each new client gets the lowest id that no registered client holds.
+    // The new id, or -1 when Room clients are registered: ten, or beyond them one more for a
+    // returning player (at most ClientCapacity + ReturnCapacity). Ids count up from 1 and are
+    // not given twice up to 999; after that no larger id would fit a message, so LastId stays
+    // at 999 and each new client gets the lowest id that no registered client holds.
     std::int32_t Add(const QString& Address, const QString& NickName, TConnectionId Socket,
-                     std::int32_t PlayerNo);
+                     std::int32_t PlayerNo, std::int32_t Room = ClientCapacity);
     // Drops the client's entry; the others keep their order. Closing its connection is left
     // to the caller.
     void Remove(std::int32_t Id);

@@ -212,7 +212,7 @@ void TCoordinatorLink::failed(const QString& why)
 void TCoordinatorLink::openRelay(const TRelayRequest& request)
 {
     const QHostAddress player(request.joiner);
-    if (player.isNull() || m_relaysWaiting >= MaxRelayJoinsWaiting || !m_host.slotFree())
+    if (player.isNull() || m_relaysWaiting >= MaxRelayJoinsWaiting || (!m_host.slotFree() && !m_host.placeToReturn()))
         return;
     ++m_relaysWaiting;
     auto* socket = new QTcpSocket();

@@ -2,6 +2,7 @@
 
 #include "host/Host.h"
 
+#include <algorithm>
 #include <random>
 
 namespace krachberg {
@@ -35,8 +36,9 @@ TGameAnnouncement announcementOf(const THost& host, const QString& name, std::ui
     game.port = host.port();
     game.name = name;
     game.gameMode = host.spiel().GameMode;
-    game.players = host.clients().Count;
-    game.free = ClientCapacity - host.clients().Count;
+    // Beyond the ten, a returning player's connection may be registered for a moment.
+    game.players = std::min(host.clients().Count, ClientCapacity);
+    game.free = ClientCapacity - game.players;
     game.running = host.gameRunning();
     game.watchPort = watchPort;
     return game;

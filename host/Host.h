@@ -80,6 +80,8 @@ public:
 
     // True while one more client can register: the host listens and the registry has room.
     bool slotFree() const { return m_session.slotFree(); }
+    // True while, with every slot taken, a player gone for now may still come back.
+    bool placeToReturn() const { return m_session.placeToReturn(); }
     // True while this host's own lobby may open one more player window: the registry has room.
     bool mayOpenPlayerWindow() const { return m_session.mayOpenPlayerWindow(); }
 

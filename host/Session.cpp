@@ -149,8 +149,10 @@ void TSession::sendToAll(const QByteArray& message)
 {
     m_out.toAll.push_back(message);
     const std::int32_t count = m_clients.Count;
+    // One let in only to come back hears nothing of the game until it has its gun.
     for (std::int32_t k = 1; k <= count; ++k)
-        send(m_clients.Items[k].Socket, message);
+        if (isSlotNumber(m_clients.Items[k].PlayerNo))
+            send(m_clients.Items[k].Socket, message);
 }
 
 void TSession::sendStateToAll(std::int32_t code)
@@ -172,9 +174,14 @@ TSessionOutput TSession::connectionOpened(TConnectionId connection, const QStrin
     const std::int32_t slot = m_spiel.AddPlayer();
     if (m_gameRunning && slot != -1)
         m_spiel.Players[slot].Damage = OutDamage;
-    const std::int32_t id = m_clients.Add(localAddress, QString(), connection, slot);
+    // With every slot taken, a waiting player's place still lets her come back. A free slot
+    // has its entry whoever else waits beyond the ten to come back.
+    const bool toReturn = slot == -1 && roomToReturn();
+    const std::int32_t room = slot != -1 ? ClientCapacity + ReturnCapacity : toReturn ? m_clients.Count + 1 : 0;
+    const std::int32_t id = m_clients.Add(localAddress, QString(), connection, slot, room);
     const std::int32_t welcome = !m_gameRunning ? HostCode::Welcome : HostCode::WelcomeRunning;
-    send(connection, hostMessage(welcome, welcomePayload(id, slot)));
+    const QString from = peerAddress.isEmpty() ? localAddress : peerAddress;
+    send(connection, hostMessage(welcome, welcomePayload(id, id != -1 && toReturn ? returnWelcomeSlot(from) : slot)));
     showClients();
     if (id == -1) {
         // The player side cannot take part with this welcome, and an open connection that
@@ -186,7 +193,10 @@ TSessionOutput TSession::connectionOpened(TConnectionId connection, const QStrin
         m_out.closes.push_back(connection);
         return finish();
     }
-    log(QStringLiteral("connection %1: slot %2, address %3").arg(id).arg(slot).arg(localAddress));
+    if (toReturn)
+        log(QStringLiteral("connection %1: no slot, address %2, only to take a waiting gun back").arg(id).arg(localAddress));
+    else
+        log(QStringLiteral("connection %1: slot %2, address %3").arg(id).arg(slot).arg(localAddress));
     awaitAnswer(id, connection);
     m_guards[id] = TConnectionGuard(now);
     TPeer& peer = m_peers[id];
@@ -391,6 +401,9 @@ void TSession::chat(std::int32_t id, const QByteArray& payload)
         log(QStringLiteral("rejoin token %1: presented").arg(id));
         return;
     }
+    // One let in only to come back says nothing before it has its gun.
+    if (!isSlotNumber(m_clients.PlayerOf(id)))
+        return;
     // The host puts the sender's name in front, whatever it wrote there itself: nobody
     // writes as somebody else, nor as the host.
     const QByteArray line = cutChatLine(toWire(nickOfClient(id)) + ": " + chatText(id, payload));
@@ -420,6 +433,9 @@ void TSession::nickName(std::int32_t id, const QByteArray& payload, bool running
             return;
         }
     } else if (takeGunBack(id, nick)) {
+        return;
+    } else if (!isSlotNumber(m_clients.PlayerOf(id))) {
+        turnAwayReturner(id);
         return;
     }
     // A name that another player holds, or the host's, stays the other's: the client keeps
@@ -554,7 +570,7 @@ void TSession::shot(std::int32_t id, const QByteArray& payload)
         return;
     }
     const TShotRequest request = *reading.shot;
-    if (request.slot != m_clients.PlayerOf(id)) {
+    if (!isSlotNumber(request.slot) || request.slot != m_clients.PlayerOf(id)) {
         refused(TRefusal::ShotForAnotherSlot);
         return;
     }
@@ -631,12 +647,16 @@ void TSession::leave(std::int32_t id, bool connectionEnded)
         m_spiel.NextTurn();
         log(QStringLiteral("next turn: slot %1, wind %2").arg(m_spiel.Turn).arg(m_spiel.Wind));
     }
-    m_spiel.Players[slot].Active = false;
+    if (isSlotNumber(slot))
+        m_spiel.Players[slot].Active = false;
     if (const TConnectionId connection = m_clients.SocketOf(id); connection != 0 && !connectionEnded)
         m_out.closes.push_back(connection);
     m_clients.Remove(id);
     m_guards.erase(id);
     showClients();
+    // One let in only to come back was never in the game: its going changes nothing.
+    if (!isSlotNumber(slot))
+        return;
 
     if (m_clients.Count == 0) {
         endGame(TGameEnd::TooFewPlayers);
@@ -701,6 +721,10 @@ void TSession::silentConnection(std::int32_t id)
     log(QStringLiteral("connection %1: no answer to the welcome within %2 s, closed")
             .arg(id)
             .arg(WelcomeAnswerMs / 1000));
+    if (!isSlotNumber(m_clients.PlayerOf(id))) {
+        turnAwayReturner(id);
+        return;
+    }
     leave(id);
 }
 

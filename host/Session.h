@@ -154,6 +154,9 @@ public:
     bool isHosting() const { return m_listening; }
     // True while one more client can register: hosting, and the registry has room.
     bool slotFree() const;
+    // True while, with every slot taken, a player gone for now may still come back: one
+    // connection more may register, to take that gun back.
+    bool placeToReturn() const { return m_listening && roomToReturn(); }
     // True while this host's own lobby may open one more player window: the registry has room.
     bool mayOpenPlayerWindow() const;
 
@@ -276,8 +279,18 @@ private:
     bool takeGunBack(std::int32_t id, const QString& nick);
     // The answer to that welcome: the state of the running game, and "back" to everyone.
     void cameBack(std::int32_t id);
-    // A game ended: who was gone for now leaves as at the moment it went.
+    // A game ended: who was gone for now leaves as at the moment it went, and who was let
+    // in only to come back is turned away.
     void absentLeaveAfterGame();
+    // With every slot taken, a newcomer may still register without a slot, one for each
+    // player gone for now: it must take that gun back at its nick name (takeGunBack), or it
+    // is turned away as a full host turns away anyone.
+    bool roomToReturn() const;
+    // The slot named in the welcome of such a newcomer: a waiting one, the one played from
+    // that address if any, so that a player side answers it with its name.
+    std::int32_t returnWelcomeSlot(const QString& peerAddress) const;
+    // The full host's welcome to one let in only to come back that did not; then it leaves.
+    void turnAwayReturner(std::int32_t id);
     // True while the clock decides whose shot counts: on, a take-turns game running.
     bool turnClockRules() const;
     // Starts the clock for the slot on turn, stops it where no turn runs; a clock that runs

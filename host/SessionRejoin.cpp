@@ -6,7 +6,9 @@
 #include "host/Rejoin.h"
 #include "protocol/Messages.h"
 
+#include <iterator>
 #include <utility>
+#include <vector>
 
 namespace krachberg {
 
@@ -135,8 +137,8 @@ bool TSession::takeGunBack(std::int32_t id, const QString& nick)
         return false;
     TClient& newcomer = entryOf(m_clients, id);
     // A player in the game keeps its own gun, and one that had a gun in this game (knocked
-    // out, say) takes nobody else's.
-    if (hasGunInPlay(m_spiel, newcomer.PlayerNo) || !isSlotNumber(newcomer.PlayerNo) || m_heldGun.contains(id))
+    // out, say) takes nobody else's. One without a slot was let in only for this.
+    if (hasGunInPlay(m_spiel, newcomer.PlayerNo) || m_heldGun.contains(id))
         return false;
     std::int32_t absentId = 0;
     for (std::int32_t k = 1; k <= m_clients.Count && absentId == 0; ++k) {
@@ -161,7 +163,8 @@ bool TSession::takeGunBack(std::int32_t id, const QString& nick)
     const TConnectionId connection = newcomer.Socket;
     // The newcomer's own slot goes free as a leaver's does; it takes the one that waited,
     // and the token with it.
-    m_spiel.Players[newcomer.PlayerNo].Active = false;
+    if (isSlotNumber(newcomer.PlayerNo))
+        m_spiel.Players[newcomer.PlayerNo].Active = false;
     newcomer.PlayerNo = slot;
     comer.token = owner.token;
     comer.tokenSent = false;
@@ -194,10 +197,51 @@ void TSession::cameBack(std::int32_t id)
 
 void TSession::absentLeaveAfterGame()
 {
+    // No gun waits any more, so nobody stays beyond the ten to take one back; first, so that
+    // the leaves below count only players.
+    std::vector<std::int32_t> returners;
+    for (std::int32_t k = 1; k <= m_clients.Count; ++k)
+        if (!isSlotNumber(m_clients.Items[k].PlayerNo))
+            returners.push_back(m_clients.Items[k].Id);
+    for (const std::int32_t id : returners)
+        turnAwayReturner(id);
     // Taken first: the leaves may end the game again, which finds nobody gone then.
     const std::map<std::int32_t, TSessionTime> absent = std::exchange(m_absent, {});
     for (const auto& [id, deadline] : absent)
         leave(id, true);
+}
+
+bool TSession::roomToReturn() const
+{
+    std::int32_t returners = 0;
+    for (std::int32_t k = 1; k <= m_clients.Count; ++k)
+        if (!isSlotNumber(m_clients.Items[k].PlayerNo))
+            ++returners;
+    return m_gameRunning && returners < std::ssize(m_absent);
+}
+
+std::int32_t TSession::returnWelcomeSlot(const QString& peerAddress) const
+{
+    // Any waiting slot makes a welcome that a player side answers with its name; the one
+    // that was played from the same address is most likely its own.
+    std::int32_t slot = -1;
+    for (const auto& [id, deadline] : m_absent) {
+        const std::int32_t waiting = m_clients.PlayerOf(id);
+        const auto peer = m_peers.find(id);
+        if (slot == -1 || (peer != m_peers.end() && peer->second.address == peerAddress))
+            slot = waiting;
+    }
+    return slot;
+}
+
+void TSession::turnAwayReturner(std::int32_t id)
+{
+    const TConnectionId connection = m_clients.SocketOf(id);
+    log(QStringLiteral("connection %1: took no waiting gun back, host full, closed").arg(id));
+    // What a full host says to any connection.
+    const std::int32_t welcome = !m_gameRunning ? HostCode::Welcome : HostCode::WelcomeRunning;
+    send(connection, hostMessage(welcome, welcomePayload(-1, -1)));
+    leave(id);
 }
 
 } // namespace krachberg

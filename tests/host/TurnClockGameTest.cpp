@@ -18,11 +18,16 @@ namespace {
 constexpr int GameMs = 90000;
 constexpr int StepMs = 10000;
 
+// Long enough that the round cannot come back to the silent player between its skip and the
+// late shot it sends on reading the skip line, however busy the machine: otherwise every late
+// shot may be taken as a shot on its own next turn.
+constexpr int BotDelayMs = 250;
+
 // A computer player, build/krachberg --bot, with what it prints kept.
 std::unique_ptr<test::TProgram> startBot(quint16 port, const QString& nick, const QString& seed, bool start)
 {
     QStringList args{"--bot", "127.0.0.1", "--port", QString::number(port), "--nick", nick,
-                     "--seed", seed, "--delay", "0"};
+                     "--seed", seed, "--delay", QString::number(BotDelayMs)};
     if (start)
         args.append("--start");
     return std::make_unique<test::TProgram>(args);

@@ -1,5 +1,10 @@
 #include "app/Options.h"
 
+#include "protocol/Invitation.h"
+#include "protocol/InvitationCode.h"
+
+#include <QString>
+
 #include <charconv>
 #include <limits>
 #include <string>
@@ -332,6 +337,19 @@ const std::vector<TOptionRow>& optionTable()
                  "and the dedicated host",
          .needs = "a name",
          .take = [](TParsing& p, const std::string& v) { return takeText(v, p.options.name); }},
+        {.name = "--internet",
+         .alias = "",
+         .argument = "",
+         .modes = ForServer,
+         .shownDefault = nullptr,
+         .help = "open the game's port on the home router (NAT-PMP, UPnP-IGD),\n"
+                 "log the address to give out, and delete the mapping on stop",
+         .needs = "",
+         .take =
+             [](TParsing& p, const std::string&) {
+                 p.options.internet = true;
+                 return true;
+             }},
         {.name = "--list",
          .alias = "",
          .argument = "",
@@ -712,12 +730,21 @@ std::string modeNote()
     return wrapped;
 }
 
+// "203.0.113.5:28781", "[2001:db8::5]:28781": what "Server:" takes.
+std::string joinHostAndPortText(const TInvitation& invitation)
+{
+    const std::string host = invitation.host.toStdString();
+    const std::string port = std::to_string(invitation.port);
+    return invitation.host.contains(QLatin1Char(':')) ? "[" + host + "]:" + port : host + ":" + port;
+}
+
 } // namespace
 
 std::string usageText()
 {
     std::string out = "Usage: krachberg [options]\n"
                       "With no option the lobby window opens: host a game or join one.\n"
+                      "With an invitation krachberg://ADDRESS:PORT it opens and joins that game.\n"
                       "\n"
                       "Options:\n";
     const TOptions defaults;
@@ -746,6 +773,24 @@ TParseResult parseOptions(const std::vector<std::string>& args)
         if (row == nullptr) {
             if (arg.starts_with("-"))
                 return fail("unknown option: " + arg);
+            // An invitation link, as the desktop hands it over: the lobby joins that game.
+            if (isInvitationLink(QString::fromLocal8Bit(arg))) {
+                // A code's link goes to the coordinator as it is.
+                if (parseCodeInvitation(QString::fromLocal8Bit(arg))) {
+                    if (!parsing.options.joinAddress.empty())
+                        return fail("only one invitation at a time");
+                    parsing.options.joinAddress = arg;
+                    continue;
+                }
+                QString error;
+                const std::optional<TInvitation> invitation = parseInvitation(QString::fromLocal8Bit(arg), &error);
+                if (!invitation)
+                    return fail(error.toStdString());
+                if (!parsing.options.joinAddress.empty())
+                    return fail("only one invitation at a time");
+                parsing.options.joinAddress = joinHostAndPortText(*invitation);
+                continue;
+            }
             return fail("unexpected argument: " + arg + " (options start with --)");
         }
         std::string value;
@@ -815,6 +860,8 @@ TParseResult parseOptions(const std::vector<std::string>& args)
         parsing.options.mode = TRunMode::Server;
     else if (parsing.bot)
         parsing.options.mode = TRunMode::Bot;
+    if (!parsing.options.joinAddress.empty() && parsing.options.mode != TRunMode::Lobby)
+        return fail("an invitation link works only for the lobby");
     for (const TOptionRow* row : given) {
         if ((row->modes & maskOf(parsing.options.mode)) != 0)
             continue;

@@ -7,6 +7,7 @@
 #include "host/TurnTime.h"
 #include "model/Spiel.h"
 #include "host/Limits.h"
+#include "model/ViewSize.h"
 #include "protocol/CoordinatorPort.h"
 #include "protocol/Rejoin.h"
 #include "toolkit/DefaultPort.h"
@@ -60,8 +61,8 @@ struct TOptions {
     std::string replayFile;                    // --replay FILE
     std::string exportFile;                    // --export FILE OUT.gif: the recording
     std::string exportOut;                     //   and the picture
-    std::int32_t exportWidth = 458;            // --size WxH (export), the player window's view
-    std::int32_t exportHeight = 272;
+    std::int32_t exportWidth = ViewWidth;      // --size WxH (export), the player window's view
+    std::int32_t exportHeight = ViewHeight;
     std::int32_t fromShot = 0;                 // --from SHOT (export): 0 from the start
     std::int32_t toShot = 0;                   // --to SHOT (export): 0 to the end
     std::int32_t exportMaxFrames = DefaultMaxExportFrames; // --max-frames N (export)

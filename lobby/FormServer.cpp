@@ -19,6 +19,7 @@
 #include "toolkit/DesignLayout.h"
 #include "toolkit/ErrorReport.h"
 #include "toolkit/Fonts.h"
+#include "toolkit/Named.h"
 #include "toolkit/GameSearch.h"
 #include "toolkit/HostAndPort.h"
 #include "toolkit/InternetOffer.h"
@@ -84,13 +85,6 @@ constexpr int ListTextMargin = 6;
 constexpr QPoint FirstClientPlace(500, 110);
 constexpr QPoint NextClientOffset(30, 30);
 constexpr int ClientPlaces = 8;
-
-template <typename Widget>
-Widget* named(Widget* widget, const char* name)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
 
 QLabel* label(const char* name, const QString& caption, int left, int top, QWidget* parent)
 {

@@ -169,9 +169,9 @@ TEST_F(LobbyEvening, ZurueckInsSpielAfterAKilledLobbyGetsTheWaitingGunBack)
     ASSERT_TRUE(waitUntil([&] { return !anna->ClientForm->B_Starten->isHidden(); }));
     anna->ClientForm->B_Starten->click();
     ASSERT_TRUE(waitUntil([&] { return anna->host()->session().gameRunning(); }));
-    const std::int32_t benSlot = ben->ClientForm->handler().PlayerNo();
+    const std::int32_t benSlot = ben->ClientForm->session().PlayerNo();
     ASSERT_TRUE(isSlotNumber(benSlot));
-    const std::int32_t benId = ben->ClientForm->handler().Prefix().left(3).toInt();
+    const std::int32_t benId = ben->ClientForm->session().Prefix().left(3).toInt();
 
     // Killed: the windows go without a word.
     ben.reset();
@@ -186,7 +186,7 @@ TEST_F(LobbyEvening, ZurueckInsSpielAfterAKilledLobbyGetsTheWaitingGunBack)
     ASSERT_NE(again->ClientForm, nullptr);
     EXPECT_EQ(again->ClientForm->windowTitle(), QStringLiteral("Ben"));
     ASSERT_TRUE(waitUntil([&] { return !anna->host()->session().isAbsent(benId) &&
-                                       again->ClientForm->handler().PlayerNo() == benSlot; }));
+                                       again->ClientForm->session().PlayerNo() == benSlot; }));
     EXPECT_TRUE(waitUntil([&] { return chatLines(*anna->ClientForm).contains("Krachberg: Ben ist wieder da."); }));
 
     // A goodbye leaves nothing to come back to.

@@ -470,8 +470,10 @@ void TFormServer::LB_SpieleActivate(QListWidgetItem* item)
 void TFormServer::startAnswering()
 {
     const QString name = m_options.name.isEmpty() ? QHostInfo::localHostName() : m_options.name;
-    // Spectators watch on a port beside the game's; the host plays on without it.
-    if (const std::optional<quint16> watch = spectatorPort(m_options.watchPort, m_host->port()))
+    // Spectators watch on a port beside the game's; the host plays on without it. A game port
+    // of the system's choice gives the spectators one of its choice too, as for the dedicated
+    // host: the port after the one picked may be anybody's.
+    if (const std::optional<quint16> watch = spectatorPort(m_options.watchPort, m_options.port))
         m_spectators->listen(m_options.listenAddress, *watch);
     const quint16 watchPort = m_spectators->isListening() ? m_spectators->port() : 0;
     m_responder = std::make_unique<TDiscoveryResponder>(

@@ -43,6 +43,8 @@ public:
     ~TFormClient() override;
 
     const TPlayerSession& session() const { return m_session; }
+    // The proof of a player coming back, presented at the welcome (before join()).
+    void setRejoinToken(std::optional<std::uint64_t> token) { m_session.setRejoinToken(token); }
     // Opens the connection to cs's address and port; while it is being made the status line
     // says so ("Verbinde mit 192.168.1.20:5000 ...").
     void join();

@@ -369,6 +369,7 @@ void TFormServer::FormCreate()
         m_backAddress = last->server;
         m_backPort = last->port;
         m_backNick = last->nick;
+        m_backToken = last->rejoinToken;
         B_ZurueckInsSpiel->setToolTip(QStringLiteral("Als %1 zurück ins Spiel auf %2")
                                           .arg(last->nick, joinHostAndPort(last->server, last->port)));
         B_ZurueckInsSpiel->show();
@@ -701,7 +702,7 @@ void TFormServer::B_ZurueckInsSpielClick()
     B_ZurueckInsSpiel->hide();
     B_Server->setEnabled(false);
     B_NeueLandschaft->setEnabled(false);
-    openClientWindow(m_backAddress, m_backPort, m_backNick);
+    openClientWindow(m_backAddress, m_backPort, m_backNick, m_backToken);
 }
 
 // The game of the window remembered is seen while that window is connected to it.
@@ -710,7 +711,7 @@ void TFormServer::rememberGame()
     if (m_remembered.isNull() || !m_remembered->cs->isConnected())
         return;
     saveLastGame(TLastGame{m_remembered->cs->address(), m_remembered->cs->port(), m_remembered->windowTitle(),
-                           QDateTime::currentDateTimeUtc()});
+                           QDateTime::currentDateTimeUtc(), m_remembered->session().rejoinToken()});
 }
 
 // A player window that closes says goodbye: no gun waits for it any more.
@@ -729,7 +730,8 @@ void TFormServer::OpenClientWindow()
     openClientWindow(E_Address->text(), joinPort(), E_NickName->text());
 }
 
-void TFormServer::openClientWindow(const QString& address, std::uint16_t port, const QString& nick)
+void TFormServer::openClientWindow(const QString& address, std::uint16_t port, const QString& nick,
+                                   std::optional<std::uint64_t> rejoinToken)
 {
     if (m_host && !m_host->mayOpenPlayerWindow())
         return;
@@ -761,6 +763,7 @@ void TFormServer::openClientWindow(const QString& address, std::uint16_t port, c
     form->cs->setAddress(target);
     form->cs->setCoordinator(m_internet->coordinator());
     form->cs->setPort(port);
+    form->setRejoinToken(rejoinToken);
     form->join();
     // A game of another host is remembered for "Zurück ins Spiel" once the window is in it;
     // this lobby's own host ends with the lobby and keeps no gun.

@@ -206,7 +206,8 @@ private:
     void B_AufnahmenClick();
     void B_ZuschauenClick();
     void OpenClientWindow();
-    void openClientWindow(const QString& address, std::uint16_t port, const QString& nick);
+    void openClientWindow(const QString& address, std::uint16_t port, const QString& nick,
+                          std::optional<std::uint64_t> rejoinToken = std::nullopt);
     void B_ZurueckInsSpielClick();
     void rememberGame();
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -247,6 +248,7 @@ private:
     QString m_backAddress;
     std::uint16_t m_backPort = 0;
     QString m_backNick;
+    std::optional<std::uint64_t> m_backToken;
     // The port mapping while hosting with "Im Internet anbieten"; it goes last, after the
     // host, deleting its mapping on the router.
     std::unique_ptr<TInternetOffer> m_offer;

@@ -1,5 +1,8 @@
 #include "app/Options.h"
 
+#include "protocol/Invitation.h"
+#include "protocol/InvitationCode.h"
+
 #include <QString>
 
 #include <charconv>
@@ -342,6 +345,19 @@ const std::vector<TOptionRow>& optionTable()
                  "and the dedicated host",
          .needs = "a name",
          .take = [](TParsing& p, const std::string& v) { return takeText(v, p.options.name); }},
+        {.name = "--internet",
+         .alias = "",
+         .argument = "",
+         .modes = ForServer,
+         .shownDefault = nullptr,
+         .help = "open the game's port on the home router (NAT-PMP, UPnP-IGD),\n"
+                 "log the address to give out, and delete the mapping on stop",
+         .needs = "",
+         .take =
+             [](TParsing& p, const std::string&) {
+                 p.options.internet = true;
+                 return true;
+             }},
         {.name = "--list",
          .alias = "",
          .argument = "",
@@ -722,12 +738,40 @@ std::string modeNote()
     return wrapped;
 }
 
+// "203.0.113.5:28781", "[2001:db8::5]:28781": what "Server:" takes.
+std::string joinHostAndPortText(const TInvitation& invitation)
+{
+    const std::string host = invitation.host.toStdString();
+    const std::string port = std::to_string(invitation.port);
+    return invitation.host.contains(QLatin1Char(':')) ? "[" + host + "]:" + port : host + ":" + port;
+}
+
+// The invitation link arg into options.joinAddress; a code's link goes to the coordinator as it
+// is. The error in one line, or empty.
+std::string takeInvitationLink(const std::string& arg, TOptions& options)
+{
+    const QString link = QString::fromLocal8Bit(arg);
+    std::string address = arg;
+    if (!parseCodeInvitation(link)) {
+        QString error;
+        const std::optional<TInvitation> invitation = parseInvitation(link, &error);
+        if (!invitation)
+            return error.toStdString();
+        address = joinHostAndPortText(*invitation);
+    }
+    if (!options.joinAddress.empty())
+        return "only one invitation at a time";
+    options.joinAddress = address;
+    return {};
+}
+
 } // namespace
 
 std::string usageText()
 {
     std::string out = "Usage: krachberg [options]\n"
                       "With no option the lobby window opens: host a game or join one.\n"
+                      "With an invitation krachberg://ADDRESS:PORT it opens and joins that game.\n"
                       "\n"
                       "Options:\n";
     const TOptions defaults;
@@ -757,6 +801,13 @@ std::string takeArguments(const std::vector<std::string>& args, TParsing& parsin
         if (row == nullptr) {
             if (arg.starts_with("-"))
                 return "unknown option: " + arg;
+            // An invitation link, as the desktop hands it over: the lobby joins that game.
+            if (isInvitationLink(QString::fromLocal8Bit(arg))) {
+                std::string error = takeInvitationLink(arg, parsing.options);
+                if (!error.empty())
+                    return error;
+                continue;
+            }
             return "unexpected argument: " + arg + " (options start with --)";
         }
         std::string faulty = std::string(row->name) + " needs " + row->needs;
@@ -881,6 +932,8 @@ TParseResult parseOptions(const std::vector<std::string>& args)
     if (!error.empty())
         return TParseResult{parsing.options, error};
     parsing.options.mode = modeOf(parsing);
+    if (!parsing.options.joinAddress.empty() && parsing.options.mode != TRunMode::Lobby)
+        return TParseResult{parsing.options, "an invitation link works only for the lobby"};
     error = misplacedError(parsing.options.mode, given);
     if (!error.empty())
         return TParseResult{parsing.options, error};

@@ -51,6 +51,10 @@ struct TOptions {
 
     // Finding games on the LAN.
     std::string name;                          // --name NAME (hosting); empty: the host name
+    bool internet = false;                     // --internet (dedicated host): map the port on the router
+    // An invitation link krachberg://ADDRESS:PORT on the command line: the lobby opens a player
+    // window that joins there ("ADDRESS:PORT"); empty: none.
+    std::string joinAddress;
     std::int32_t listTimeoutS = DefaultListTimeoutS; // --timeout SECONDS (--list)
     // Games on the internet.
     std::string coordinator;                   // --coordinator HOST[:PORT] (hosting, bot, --list)

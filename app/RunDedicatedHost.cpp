@@ -8,6 +8,7 @@
 #include "host/Host.h"
 #include "host/RecorderFanOut.h"
 #include "host/Spectators.h"
+#include "toolkit/InternetOffer.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -188,12 +189,30 @@ int runDedicatedHost(int argc, char** argv, const TOptions& options)
     else
         printLine(stdout, QStringLiteral("cannot answer searches on UDP port %1: %2").arg(DiscoveryPort).arg(why));
 
+    // With --internet the router is asked to forward the game's port; the host plays on
+    // whatever it answers, and the answer is one line of the log.
+    std::unique_ptr<TInternetOffer> internet;
+    if (options.internet) {
+        internet = std::make_unique<TInternetOffer>(std::make_unique<TRouterPortMapper>());
+        QObject::connect(internet.get(), &TInternetOffer::reported, &app,
+                         [](const TInternetReport& report) { printLine(stdout, report.logLine); });
+        QObject::connect(internet.get(), &TInternetOffer::lost, &app,
+                         [](const QString&, const QString& logLine) { printLine(stdout, logLine); });
+        internet->start(host.port());
+    }
+
     std::unique_ptr<TCoordinatorLink> link = linkToCoordinator(host, name, options);
 
     const int status = QCoreApplication::exec();
     link.reset();
     spectators.stop();
     host.stopHosting();
+    // The port is closed on the router before the program ends, SIGTERM too.
+    if (internet) {
+        if (const QString detail = internet->stopNow(); !detail.isEmpty())
+            printLine(stdout, QStringLiteral("internet: port mapping %1").arg(detail));
+        internet.reset();
+    }
     printLine(stdout, QStringLiteral("stopped"));
     return status;
 }

@@ -102,6 +102,7 @@ int runLobby(int argc, char** argv, const TOptions& options)
     lobby.watchPort = options.watchPort;
     lobby.maxSpectators = options.maxSpectators;
     lobby.searchLan = true;
+    lobby.joinAddress = QString::fromStdString(options.joinAddress);
     lobby.coordinator = QString::fromStdString(options.coordinator);
     lobby.isPublic = options.isPublic;
     // The lobby's host keeps its last games in the user's data folder.

@@ -4,6 +4,8 @@
 #include "client/FormReplay.h"
 #include "client/ReplayExport.h"
 #include "host/Spectators.h"
+#include "protocol/Invitation.h"
+#include "protocol/InvitationCode.h"
 #include "protocol/Recording.h"
 #include "toolkit/HostAndPort.h"
 
@@ -57,11 +59,29 @@ int runReplay(int argc, char** argv, const TOptions& options)
     return QApplication::exec();
 }
 
-// The host's address with the spectators' port: the game's port (from the address, or
-// --port) + 1, or --watch-port.
+// The host's address with the spectators' port: the game's port (from the address, an
+// invitation link, or --port) + 1, or --watch-port.
 int runWatch(int argc, char** argv, const TOptions& options)
 {
-    const QString address = QString::fromLocal8Bit(options.watchAddress);
+    QString address = QString::fromLocal8Bit(options.watchAddress).trimmed();
+    // A code names a host that the coordinator reaches, perhaps only through its relay, which
+    // carries players and not spectators: watching needs the host's own address.
+    if (parseCodeInvitation(address)) {
+        std::fprintf(stderr, "krachberg: --watch: %s\n",
+                     QStringLiteral("Zuschauen geht nur mit der Adresse des Spiels, nicht mit einem Einladungscode.")
+                         .toUtf8()
+                         .constData());
+        return 2;
+    }
+    if (isInvitationLink(address)) {
+        QString error;
+        const std::optional<TInvitation> invitation = parseInvitation(address, &error);
+        if (!invitation) {
+            std::fprintf(stderr, "krachberg: --watch: %s\n", error.toUtf8().constData());
+            return 2;
+        }
+        address = joinHostAndPort(invitation->host, invitation->port);
+    }
     const std::optional<THostAndPort> host = parseHostAndPort(address, options.port);
     const std::optional<quint16> port = host ? spectatorPort(options.watchPort, host->port) : std::nullopt;
     if (!host || !port || *port == 0) {

@@ -5,56 +5,48 @@
 
 #include <algorithm>
 #include <limits>
+#include <type_traits>
+#include <variant>
 
 namespace krachberg {
 
 namespace {
 
-// Every start request restarts the game at the host, and computer players invited together
-// would all ask at once: each waits this much longer for every slot before its own, and one
-// that sees the game begin meanwhile does not ask.
-constexpr std::int64_t StartStaggerMs = 250;
-
-// A timer's interval from any number of milliseconds: never below 0, never beyond what a
-// timer takes. The sums are made in 64 bits, where no option or welcome value can overflow.
-int timerInterval(std::int64_t ms)
+// A timer's interval until `at`: never below 0, never beyond what a timer takes.
+int intervalUntil(std::int64_t at, std::int64_t now)
 {
-    return static_cast<int>(std::clamp<std::int64_t>(ms, 0, std::numeric_limits<int>::max()));
+    return static_cast<int>(std::clamp<std::int64_t>(at - now, 0, std::numeric_limits<int>::max()));
 }
 
 } // namespace
 
 TBot::TBot(const TBotOptions& options, QObject* parent)
-    : QObject(parent),
-      cs(new TClientSocket(this)),
-      m_options(options),
-      m_handler(*this, nullptr),
-      m_aimer(options.level, options.seed),
-      m_reaction(options.seed),
-      m_reconnect(
-          *cs, [this](const QString& text) { emit logLine(text); }, [this] { emit finished(); })
+    : QObject(parent), cs(new TClientSocket(this)), m_options(options), m_aimer(options.level, options.seed),
+      m_reaction(options.seed)
 {
+    m_clock.start();
     cs->setAddress(options.address);
     cs->setCoordinator(options.coordinator);
+    cs->setCoordinator(options.coordinator);
     cs->setPort(options.port);
-    m_reconnect.setTiming(options.reconnectIntervalMs,
-                          static_cast<std::int32_t>(std::clamp<std::int64_t>(std::int64_t{options.reconnectS} * 1000, 0,
-                                                                            std::numeric_limits<std::int32_t>::max())));
-    m_reconnect.setGiveUpWhenRefused(true);
-    m_fireTimer.setSingleShot(true);
-    m_startTimer.setSingleShot(true);
-    connect(cs, &TClientSocket::read, this, [this](const QByteArray& bytes) { m_handler.read(bytes); });
+    m_session.setNickName(options.nick);
+    const std::int64_t windowMs = std::int64_t{options.reconnectS} * 1000;
+    m_session.setReconnectPlan({.intervalMs = options.reconnectIntervalMs,
+                                .windowMs = static_cast<std::int32_t>(
+                                    std::clamp<std::int64_t>(windowMs, 0, std::numeric_limits<std::int32_t>::max())),
+                                .giveUpWhenRefused = true});
+    m_session.setAutoPlay({.start = options.start, .delayMs = options.delayMs, .games = options.games}, *this);
+    m_timer.setSingleShot(true);
+    connect(&m_timer, &QTimer::timeout, this, &TBot::timerDue);
+    connect(cs, &TClientSocket::read, this,
+            [this](const QByteArray& bytes) { apply(m_session.read(bytes, now())); });
     // Whoever runs it ends it on the error report (app/RunBot.cpp); the line says why. An
     // attempt to come back reports nothing and tells its own failure.
-    connect(cs, &TClientSocket::connectFailed, this, [this](TConnectFailure failure) {
-        if (!m_reconnect.isActive())
-            m_handler.connectFailed(connectFailedNotice(cs->target(), failure, cs->failureReason()));
-    });
+    connect(cs, &TClientSocket::connectFailed, this, &TBot::connectFailed);
     connect(cs, &TClientSocket::connected, this, &TBot::connected);
     connect(cs, &TClientSocket::progress, this, [this](const QString& text) { emit logLine(text); });
+    connect(cs, &TClientSocket::progress, this, [this](const QString& text) { emit logLine(text); });
     connect(cs, &TClientSocket::disconnected, this, &TBot::connectionLost);
-    connect(&m_fireTimer, &QTimer::timeout, this, [this] { runHandler([this] { fireNow(); }); });
-    connect(&m_startTimer, &QTimer::timeout, this, [this] { runHandler([this] { startNow(); }); });
 }
 
 TBot::~TBot()
@@ -67,6 +59,21 @@ void TBot::open()
     cs->open();
 }
 
+// The farewell, then the connection closes, and its end ends the computer player. Without a
+// connection (trying to come back, or not yet joined) it ends at once.
+void TBot::leave()
+{
+    if (m_session.hasLeft())
+        return;
+    const bool connected = cs->isConnected();
+    if (connected)
+        emit logLine(QStringLiteral("leave"));
+    apply(m_session.leave(now()));
+    cs->close();
+    if (!connected)
+        emit finished();
+}
+
 bool TBot::isConnected() const
 {
     return cs->isConnected();
@@ -75,204 +82,74 @@ bool TBot::isConnected() const
 void TBot::connected()
 {
     m_hasBeenConnected = true;
-    if (!m_handler.isHostLost())
-        return;
-    m_reconnect.stop();
-    m_handler.connectionOpened();
+    apply(m_session.connectionOpened(now()));
 }
 
 void TBot::connectionLost()
 {
-    stopTimers();
-    // After its farewell the end is its own doing, which the handler takes for no lost host.
-    m_handler.hostLost();
-    if (m_leaving || m_options.reconnectS <= 0 || m_handler.isGameFull()) {
-        emit finished();
-        return;
-    }
-    m_reconnect.begin();
+    apply(m_session.connectionLost(cs->target(), now()));
 }
 
-void TBot::welcomed(bool gameRunning)
+void TBot::connectFailed(TConnectFailure failure)
 {
-    emit logLine(QStringLiteral("welcome %1: slot %2")
-                     .arg(QString::fromLatin1(m_handler.Prefix()))
-                     .arg(m_handler.PlayerNo()));
-    if (!gameRunning)
-        return;
-    stopTimers();
-    // A game that runs without us: its end is no game played. A host that gives the own gun
-    // back follows with a welcome of its own and the state.
-    m_inGame = false;
+    apply(m_session.connectFailed(cs->target(), failure, now(), cs->failureReason()));
 }
 
-void TBot::waitingForPlayers()
+void TBot::timerDue()
 {
-    m_inGame = false;
-    stopTimers();
+    apply(m_session.timePassed(now()));
 }
 
-void TBot::invitedToStart()
+void TBot::apply(const TPlayerOutput& output)
 {
-    m_fireTimer.stop();
-    m_shotPending = false;
-    m_onTurn = false;
-    m_inGame = false;
-    if (!m_startSent)
-        invited();
+    if (output.wakeUp)
+        m_timer.start(intervalUntil(*output.wakeUp, now()));
+    else
+        m_timer.stop();
+    // The effects last: one of them may end the computer player.
+    for (const player::TEffect& effect : output.effects)
+        carryOut(effect);
 }
 
-void TBot::gameStarted()
+void TBot::carryOut(const player::TEffect& effect)
 {
-    stopTimers();
+    using namespace player;
+    // Each kind of effect has its line; what only a window shows does nothing here.
+    const auto visit = [this](const auto& e) {
+        using T = std::decay_t<decltype(e)>;
+        if constexpr (std::is_same_v<T, TSend>)
+            cs->send(e.message);
+        else if constexpr (std::is_same_v<T, TStatus>)
+            emit logLine(e.text);
+        else if constexpr (std::is_same_v<T, TChatLine>)
+            emit logLine(QStringLiteral("chat: ") + e.line);
+        else if constexpr (std::is_same_v<T, TLogLine>)
+            emit logLine(e.line);
+        else if constexpr (std::is_same_v<T, TConnect>) {
+            if (cs->isConnecting())
+                cs->close();
+            cs->open(TClientSocket::TConnectErrors::Quiet);
+        } else if constexpr (std::is_same_v<T, TNoReturn>) {
+            if (cs->isConnecting())
+                cs->close();
+            emit finished();
+        } else if constexpr (std::is_same_v<T, TClose>)
+            cs->close();
+        else if constexpr (std::is_same_v<T, TError>)
+            reportError(e.text);
+    };
+    std::visit(visit, effect);
 }
 
-void TBot::nextMove()
+TShot TBot::aim(const TSpiel& spiel, std::int32_t slot)
 {
-    m_startTimer.stop();
-    m_invited = false;
-    m_startSent = false;
-    const TSpiel& spiel = m_handler.Spiel();
-    const std::int32_t slot = m_handler.ownSlot();
-    if (slot != 0 && isInPlay(spiel.Players[slot]))
-        m_inGame = true;
-    // The own shot is back once a state shows it as the last one; a state without any last
-    // shot is a game (re)started, which no earlier shot belongs to.
-    const std::int32_t last = spiel.LastShot.Player;
-    if (last == slot || last == 0)
-        m_shotPending = false;
-    // Taking turns, a turn given anew allows a shot again, even when the last one never came
-    // back (the host passed the turn on before it arrived); the same turn told twice does not.
-    const bool onTurn = spiel.GameMode == TGameMode::TakeTurns && slot != 0 && m_handler.mayFire();
-    if (onTurn && !m_onTurn)
-        m_shotPending = false;
-    m_onTurn = onTurn;
-    planFire();
+    return m_aimer.aim(spiel, slot);
 }
 
-void TBot::gameOver()
+// Firing together at levels 1 and 2 it waits at least a person's reaction time before a shot.
+std::int64_t TBot::reactionMs(TGameMode gameMode)
 {
-    m_fireTimer.stop();
-    m_shotPending = false;
-    m_onTurn = false;
-    // Firing together, a shot that was on its way when the game ended is still fired and
-    // brings another game over: that one ends no game, and the next game's start that the
-    // first one planned stands.
-    if (!m_inGame)
-        return;
-    stopTimers();
-    m_inGame = false;
-    ++m_gamesPlayed;
-    if (m_options.games > 0 && m_gamesPlayed >= m_options.games) {
-        leaveGame();
-        return;
-    }
-    // Nobody invites to the next game: a player of this one starts it. One that joined while
-    // it ran leaves that to those who played.
-    invited();
-}
-
-void TBot::invited()
-{
-    const std::int32_t slot = m_handler.ownSlot();
-    if (!m_options.start || slot == 0)
-        return;
-    m_invited = true;
-    m_startTimer.start(timerInterval(std::int64_t{m_options.delayMs} + StartStaggerMs * (slot - 1)));
-}
-
-// A pending shot keeps its time: with the moves of other players coming in, putting it off
-// at each of them would keep a computer player from firing at all.
-void TBot::planFire()
-{
-    if (m_handler.ownSlot() == 0 || !m_handler.mayFire() || m_shotPending || m_fireTimer.isActive())
-        return;
-    std::int64_t waitMs = m_options.delayMs;
-    if (waitsReactionTime(m_options.level, m_handler.Spiel().GameMode))
-        waitMs = std::max<std::int64_t>(waitMs, m_reaction.nextMs());
-    m_fireTimer.start(timerInterval(waitMs));
-}
-
-void TBot::fireNow()
-{
-    const std::int32_t slot = m_handler.ownSlot();
-    if (slot == 0 || m_handler.State() != TPlayState::MayFire || !m_handler.mayFire() || m_shotPending)
-        return;
-    const TShot shot = m_aimer.aim(m_handler.Spiel(), slot);
-    emit logLine(QStringLiteral("shot: slot %1, angle %2, speed %3")
-                     .arg(shot.Player)
-                     .arg(shot.Angle)
-                     .arg(shot.Speed));
-    m_shotPending = true;
-    m_handler.fire(QString::number(shot.Angle), QString::number(shot.Speed));
-}
-
-void TBot::startNow()
-{
-    const std::int32_t slot = m_handler.ownSlot();
-    if (!m_invited || m_startSent || slot == 0)
-        return;
-    m_invited = false;
-    m_startSent = true;
-    emit logLine(QStringLiteral("start: slot %1").arg(slot));
-    m_handler.start();
-}
-
-// The farewell, then the connection closes; its end ends the computer player as a host that
-// closed would.
-void TBot::leave()
-{
-    if (m_leaving)
-        return;
-    if (!cs->isConnected()) {
-        stopTimers();
-        m_leaving = true;
-        m_reconnect.stop();
-        cs->close();
-        emit finished();
-        return;
-    }
-    stopTimers();
-    emit logLine(QStringLiteral("leave"));
-    m_leaving = true;
-    m_reconnect.stop();
-    m_handler.leave();
-    // The end of the connection that follows ends the computer player.
-    cs->close();
-}
-
-void TBot::leaveGame()
-{
-    stopTimers();
-    emit logLine(QStringLiteral("leave after %1 games").arg(m_gamesPlayed));
-    m_leaving = true;
-    m_reconnect.stop();
-    m_handler.leave();
-    cs->close();
-}
-
-void TBot::stopTimers()
-{
-    m_fireTimer.stop();
-    m_startTimer.stop();
-    m_invited = false;
-    m_startSent = false;
-    m_shotPending = false;
-}
-
-void TBot::setStatusText(const QString& text)
-{
-    emit logLine(text);
-}
-
-void TBot::appendChatLine(const QString& line)
-{
-    emit logLine(QStringLiteral("chat: ") + line);
-}
-
-void TBot::send(const QByteArray& message)
-{
-    cs->send(message);
+    return waitsReactionTime(m_options.level, gameMode) ? m_reaction.nextMs() : 0;
 }
 
 } // namespace krachberg

@@ -2,10 +2,10 @@
 
 #include "bot/Aim.h"
 #include "bot/BotOptions.h"
-#include "client/ClientHandler.h"
-#include "client/Reconnect.h"
-#include "toolkit/DefaultPort.h"
+#include "client/PlayerSession.h"
+#include "toolkit/ConnectFailure.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -16,15 +16,14 @@ namespace krachberg {
 
 class TClientSocket;
 
-// A computer player: a client of the host like any player window, and like it one view of the
-// player's message handling (client/ClientHandler.h), without any window. The handler reads
-// what the host sends, keeps the copy of the game and decides the player's slot and turn; the
-// computer player learns what it handled through the view's notifications and only chooses
-// when to act. It aims by searching shots on the handler's copy (bot/Aim.h) and starts and
-// fires through the handler, so its shots always name its own slot, and only while the turn
-// test lets it fire. Without a slot of 1..10 from the last welcome it neither starts nor
-// fires.
-class TBot : public QObject, private TClientView {
+// A computer player: a client of the host like any player window, and like it an adapter of
+// the player's session (client/PlayerSession.h), without any window. The session reads what
+// the host sends, keeps the copy of the game, decides the player's slot and turn and, playing
+// by itself, when to start and fire; the computer player aims for it (bot/Aim.h) and carries
+// out what it returns on its socket and its one timer. Its shots always name its own slot, and
+// only while the turn test lets it fire. Without a slot of 1..10 from the last welcome it
+// neither starts nor fires.
+class TBot : public QObject, private TAutoAim {
     Q_OBJECT
 
 public:
@@ -39,16 +38,16 @@ public:
     // A connection to the host was made at some time: failures since are no failure to join.
     bool hasBeenConnected() const { return m_hasBeenConnected; }
     // Trying to come back after the connection was lost.
-    bool isReconnecting() const { return m_reconnect.isActive(); }
-    const TClientHandler& handler() const { return m_handler; }
+    bool isReconnecting() const { return m_session.isReconnecting(); }
+    const TPlayerSession& session() const { return m_session; }
     const QString& nick() const { return m_options.nick; }
 
     TClientSocket* cs;
 
     // The games it played to their game over so far.
-    std::int32_t gamesPlayed() const { return m_gamesPlayed; }
+    std::int32_t gamesPlayed() const { return m_session.gamesPlayed(); }
     // How long the shot it has planned waits in all, or -1 when none is planned.
-    std::int32_t plannedFireWaitMs() const { return m_fireTimer.isActive() ? m_fireTimer.interval() : -1; }
+    std::int64_t plannedFireWaitMs() const { return m_session.plannedFireWaitMs(); }
 
 signals:
     // What a player would see: the status texts, chat lines, the own shots.
@@ -58,55 +57,24 @@ signals:
     void finished();
 
 private:
-    // An invitation to start, or a game over with --start: one start after the delay.
-    void invited();
-    void planFire();
-    void fireNow();
-    void startNow();
-    void leaveGame();
-    void stopTimers();
     void connected();
     void connectionLost();
+    void connectFailed(TConnectFailure failure);
+    void timerDue();
+    void apply(const TPlayerOutput& output);
+    void carryOut(const player::TEffect& effect);
+    std::int64_t now() const { return m_clock.elapsed(); }
 
-    void showStart(bool) override {}
-    void showAiming(bool) override {}
-    void setStatusText(const QString& text) override;
-    void appendChatLine(const QString& line) override;
-    QString nickName() const override { return m_options.nick; }
-    void send(const QByteArray& message) override;
-    void welcomed(bool gameRunning) override;
-    void waitingForPlayers() override;
-    void invitedToStart() override;
-    void gameStarted() override;
-    void nextMove() override;
-    void gameOver() override;
+    TShot aim(const TSpiel& spiel, std::int32_t slot) override;
+    std::int64_t reactionMs(TGameMode gameMode) override;
 
     TBotOptions m_options;
-    TClientHandler m_handler;
+    TPlayerSession m_session;
     TAimer m_aimer;
     TReactionTime m_reaction;
-    TReconnect m_reconnect;
-    QTimer m_fireTimer;
-    QTimer m_startTimer;
-    // An invitation (or a game over with --start) that no start has answered yet.
-    bool m_invited = false;
-    // A start sent that the host has not answered with a state yet. A further invitation
-    // meanwhile crossed it on the way and is the same one: a second start right behind the
-    // first would restart the game, or arrive glued to the first.
-    bool m_startSent = false;
-    // A shot sent that no state from the host has shown yet. In fire-together mode every
-    // shot brings a next move for everybody; firing again before the own shot came back would
-    // multiply the shots of all computer players with each round.
-    bool m_shotPending = false;
-    // Take turns: the last next move gave this player the turn. A turn is a new one only when
-    // the state before did not give it.
-    bool m_onTurn = false;
-    // The running game has the own gun in it (a player that joined a running game has not).
-    bool m_inGame = false;
-    std::int32_t m_gamesPlayed = 0;
+    QElapsedTimer m_clock;
+    QTimer m_timer;
     bool m_hasBeenConnected = false;
-    // The farewell is sent: the end of the connection that follows is its own doing.
-    bool m_leaving = false;
 };
 
 } // namespace krachberg

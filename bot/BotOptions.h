@@ -1,7 +1,7 @@
 #pragma once
 
 #include "bot/BotDefaults.h"
-#include "client/Reconnect.h"
+#include "client/PlayerSession.h"
 #include "toolkit/DefaultPort.h"
 
 #include <QString>
@@ -32,7 +32,7 @@ struct TBotOptions {
     // Seeds the aim error of levels 1 and 2.
     std::uint32_t seed = 0;
     // How long it tries to come back when its connection to the host is lost, in seconds, as
-    // a player window does (client/Reconnect.h); 0 ends it with the connection. A host that
+    // a player window does (client/PlayerSession.h); 0 ends it with the connection. A host that
     // refuses the connection has ended, and so does the computer player then.
     std::int32_t reconnectS = 0;
     // How often it tries; tests try faster.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "client/ExportLimits.h"
+#include "model/ViewSize.h"
 
 #include <QString>
 
@@ -12,8 +13,8 @@ namespace krachberg {
 // view unless told) and the shots it shows.
 struct TExportOptions {
     QString out;
-    std::int32_t width = 458;
-    std::int32_t height = 272;
+    std::int32_t width = ViewWidth;
+    std::int32_t height = ViewHeight;
     // Shot numbers from 1, LastShotOfRecording for the last; 0: from the start, to the end.
     std::int32_t fromShot = 0;
     std::int32_t toShot = 0;

@@ -5,13 +5,14 @@
 #include "client/Help.h"
 #include "client/PlayerRecorder.h"
 #include "client/LabeledEdit.h"
-#include "client/Reconnect.h"
+#include "model/Replay.h"
 #include "model/Spiel.h"
 #include "toolkit/ClientSocket.h"
 #include "toolkit/DesignLayout.h"
 #include "toolkit/ErrorReport.h"
 #include "toolkit/Fonts.h"
 #include "toolkit/MessageBoxReport.h"
+#include "toolkit/Named.h"
 #include "toolkit/PaintBox.h"
 
 #include <QApplication>
@@ -24,70 +25,31 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QRegularExpression>
-#include <QScrollBar>
 #include <QSettings>
 #include <QSlider>
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyleOptionSlider>
-#include <QTextCursor>
 
 #include <algorithm>
+#include <limits>
+#include <type_traits>
+#include <variant>
 
 namespace krachberg {
 
 namespace {
 
-constexpr int ClientWidth = 458;
-constexpr int ClientHeight = 443;
-constexpr int PanelHeight = 147;
-constexpr int StatusBarHeight = 24;
-// The chat memo's margin around its text: with Qt's 4 pixels only three lines fit into the
-// design's 57 pixels, with 1 there are four.
-constexpr int ChatTextMargin = 1;
 // About sixty frames a second: the shell moves smoothly, and a frame costs little.
 constexpr int FrameIntervalMs = 16;
-// The last seconds of the own turn tick.
-constexpr int TickingSeconds = 10;
-constexpr int MsPerSecond = 1000;
 constexpr int MaxVolume = 100;
 constexpr int DefaultVolume = 70;
-
-// The host's announcement of its turn clock at each start, as it writes it.
-const QRegularExpression& turnTimeAnnouncement()
-{
-    static const QRegularExpression announcement(
-        QStringLiteral("^Krachberg: Jeder Zug hat (\\d+) Sekunden?\\. Wer länger braucht, wird übersprungen\\.$"));
-    return announcement;
-}
 
 QString secondsLeftText(int seconds)
 {
     if (seconds == 1)
         return QStringLiteral("Noch 1 Sekunde");
     return QStringLiteral("Noch %1 Sekunden").arg(seconds);
-}
-
-// Some gun took damage on the way from one state to the other.
-bool damageRose(const TSpiel& before, const TSpiel& after)
-{
-    for (std::int32_t j = 1; j <= SlotCount; ++j)
-        if (after.Players[j].Damage > before.Players[j].Damage)
-            return true;
-    return false;
-}
-
-QColor toQColor(TColor colour)
-{
-    return QColor(colour.R, colour.G, colour.B);
-}
-
-template <typename Widget>
-Widget* named(Widget* widget, const char* name)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
 }
 
 QPushButton* pictureButton(const QString& caption, const QPixmap& picture, QWidget* parent)
@@ -156,18 +118,18 @@ bool isEnter(const QKeyEvent* key)
     return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
 }
 
+// A timer's interval until `at`: never below 0, never beyond what a timer takes.
+int intervalUntil(std::int64_t at, std::int64_t now)
+{
+    return static_cast<int>(std::clamp<std::int64_t>(at - now, 0, std::numeric_limits<int>::max()));
+}
+
 } // namespace
 
-TFormClient::TFormClient(QWidget* parent) : QWidget(parent, Qt::Window)
+TFormClient::TFormClient(QWidget* parent) : TPlayerFrame(parent)
 {
     setWindowTitle(QStringLiteral("----------------------"));
-    setFont(msSansSerifFont());
-    QPalette sky = palette();
-    sky.setColor(QPalette::Window, toQColor(clSkyBlue));
-    setPalette(sky);
-    setAutoFillBackground(true);
     move(500, 110);
-    resize(ClientWidth, ClientHeight);
 
     m_steadyClock.start();
     m_nowMs = [this] { return m_steadyClock.elapsed(); };
@@ -191,37 +153,9 @@ void TFormClient::createControls()
 {
     cs = named(new TClientSocket(this), "cs");
 
-    sb = named(new QStatusBar(this), "sb");
-
-    Anzeige = named(new TPaintBox(this), "Anzeige");
-    Anzeige->setFont(arialFont());
-    Anzeige->setBackgroundColour(clSkyBlue);
-
-    Panel1 = named(new QFrame(this), "Panel1");
-    Panel1->setFrameStyle(QFrame::Box | QFrame::Plain);
-    Panel1->setLineWidth(1);
-    QPalette face = Panel1->palette();
-    face.setColor(QPalette::Window, style()->standardPalette().color(QPalette::Button));
-    Panel1->setPalette(face);
-    Panel1->setAutoFillBackground(true);
     // The aiming controls stay in view while a box tells of a broken connection.
     keepClearOfErrorBoxes(Panel1);
-
-    E_Winkel = named(new TLabeledEdit(QStringLiteral("Winkel:"), Panel1), "E_Winkel");
-    E_Winkel->editLabel()->setObjectName(QStringLiteral("E_WinkelLabel"));
-    E_Winkel->setGeometry(125, 16, 65, 19);
-    E_Winkel->setText(QStringLiteral("90"));
-
-    E_Speed = named(new TLabeledEdit(QStringLiteral("Speed:"), Panel1), "E_Speed");
-    E_Speed->editLabel()->setObjectName(QStringLiteral("E_SpeedLabel"));
-    E_Speed->setGeometry(277, 16, 65, 19);
-    E_Speed->setText(QStringLiteral("50"));
-
-    tb_winkel = named(trackBar(MaxAimAngle, 90, Panel1), "tb_winkel");
-    tb_winkel->setGeometry(77, 32, 161, 17);
-
-    tb_speed = named(trackBar(MaxAimSpeed, 50, Panel1), "tb_speed");
-    tb_speed->setGeometry(237, 32, 137, 17);
+    createAimingControls();
 
     B_Starten = named(pictureButton(QStringLiteral("Start"), startPicture(), Panel1), "B_Starten");
     B_Starten->setGeometry(114, 0, 81, 33);
@@ -235,10 +169,7 @@ void TFormClient::createControls()
     E_Chat = named(new QLineEdit(Panel1), "E_Chat");
     E_Chat->setGeometry(80, 61, 369, 19);
 
-    M_Chat = named(new QPlainTextEdit(Panel1), "M_Chat");
     M_Chat->setGeometry(8, 83, 441, 57);
-    M_Chat->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    M_Chat->document()->setDocumentMargin(ChatTextMargin);
 
     BitBtn1 = named(pictureButton(QStringLiteral("Send"), sendPicture(), Panel1), "BitBtn1");
     BitBtn1->setGeometry(0, 49, 73, 32);
@@ -254,7 +185,44 @@ void TFormClient::createControls()
     Label1->setGeometry(0, 0, 33, 25);
     Label1->raise();
 
-    // In the panel's free corner right of the speed bar.
+    createSettingControls();
+
+    B_Feuern->hide();
+    E_Winkel->hide();
+    E_Speed->hide();
+    tb_winkel->hide();
+    tb_speed->hide();
+    chainTabOrder();
+
+    // The window sees every key before the control that has the focus.
+    for (QWidget* child : findChildren<QWidget*>())
+        child->installEventFilter(this);
+}
+
+// The angle and the speed, each an edit over its track bar.
+void TFormClient::createAimingControls()
+{
+    E_Winkel = named(new TLabeledEdit(QStringLiteral("Winkel:"), Panel1), "E_Winkel");
+    E_Winkel->editLabel()->setObjectName(QStringLiteral("E_WinkelLabel"));
+    E_Winkel->setGeometry(125, 16, 65, 19);
+    E_Winkel->setText(QStringLiteral("90"));
+
+    E_Speed = named(new TLabeledEdit(QStringLiteral("Speed:"), Panel1), "E_Speed");
+    E_Speed->editLabel()->setObjectName(QStringLiteral("E_SpeedLabel"));
+    E_Speed->setGeometry(277, 16, 65, 19);
+    E_Speed->setText(QStringLiteral("50"));
+
+    tb_winkel = named(trackBar(MaxAimAngle, 90, Panel1), "tb_winkel");
+    tb_winkel->setGeometry(77, 32, 161, 17);
+
+    tb_speed = named(trackBar(MaxAimSpeed, 50, Panel1), "tb_speed");
+    tb_speed->setGeometry(237, 32, 137, 17);
+}
+
+// In the panel's free corner right of the speed bar: the flight, the sound and its volume;
+// in the status line the countdown.
+void TFormClient::createSettingControls()
+{
     CB_Flug = named(new QCheckBox(QStringLiteral("Flug"), Panel1), "CB_Flug");
     CB_Flug->setGeometry(381, 1, 75, 16);
     CB_Flug->setToolTip(QStringLiteral("Den Flug jedes Schusses zeigen"));
@@ -269,13 +237,10 @@ void TFormClient::createControls()
     L_Countdown = named(new QLabel(sb), "L_Countdown");
     sb->addPermanentWidget(L_Countdown);
     L_Countdown->hide();
+}
 
-    B_Feuern->hide();
-    E_Winkel->hide();
-    E_Speed->hide();
-    tb_winkel->hide();
-    tb_speed->hide();
-
+void TFormClient::chainTabOrder()
+{
     setTabOrder(E_Winkel, E_Speed);
     setTabOrder(E_Speed, tb_winkel);
     setTabOrder(tb_winkel, tb_speed);
@@ -288,10 +253,6 @@ void TFormClient::createControls()
     setTabOrder(BitBtn1, CB_Flug);
     setTabOrder(CB_Flug, CB_Ton);
     setTabOrder(CB_Ton, tb_lautstaerke);
-
-    // The window sees every key before the control that has the focus.
-    for (QWidget* child : findChildren<QWidget*>())
-        child->installEventFilter(this);
 }
 
 // A window wider than the design gives the chat, the aiming edits and the track bars the
@@ -308,7 +269,7 @@ void TFormClient::anchorControls()
     for (QWidget* right : {static_cast<QWidget*>(CB_Flug), static_cast<QWidget*>(CB_Ton),
                            static_cast<QWidget*>(tb_lautstaerke)})
         setAnchors(right, {.shiftX = 1});
-    followDesignLayout(Panel1, QSize(ClientWidth, PanelHeight));
+    followDesignLayout(Panel1, QSize(DesignWidth, PanelHeight));
 }
 
 void TFormClient::connectHandlers()
@@ -331,10 +292,8 @@ void TFormClient::connectHandlers()
     connect(CB_Flug, &QCheckBox::clicked, this, &TFormClient::CB_FlugClick);
     connect(CB_Ton, &QCheckBox::clicked, this, &TFormClient::CB_TonClick);
     connect(tb_lautstaerke, &QSlider::valueChanged, this, &TFormClient::tb_lautstaerkeChange);
-    m_frameTimer.setInterval(FrameIntervalMs);
-    connect(&m_frameTimer, &QTimer::timeout, this, &TFormClient::animationFrame);
-    m_countdownTimer.setInterval(MsPerSecond);
-    connect(&m_countdownTimer, &QTimer::timeout, this, &TFormClient::turnSecondPassed);
+    m_timer.setSingleShot(true);
+    connect(&m_timer, &QTimer::timeout, this, &TFormClient::timerDue);
 }
 
 void TFormClient::loadSettings()
@@ -345,22 +304,15 @@ void TFormClient::loadSettings()
     tb_lautstaerke->setValue(std::clamp(settings.value(QLatin1String(VolumeSetting), DefaultVolume).toInt(), 0, MaxVolume));
 }
 
-// Anzeige takes what the panel and the status bar leave; the panel keeps to the bottom,
-// above the status bar.
 void TFormClient::placeControls()
 {
-    const int w = width();
-    const int h = height();
-    sb->setGeometry(0, h - StatusBarHeight, w, StatusBarHeight);
-    Panel1->setGeometry(0, h - StatusBarHeight - PanelHeight, w, PanelHeight);
-    Anzeige->setGeometry(0, 0, w, std::max(0, h - StatusBarHeight - PanelHeight));
+    placeFrame();
 }
 
 void TFormClient::FormCreate()
 {
-    m_handler = std::make_unique<TClientHandler>(static_cast<TClientView&>(*this), Anzeige);
-    m_reconnect = std::make_unique<TReconnect>(
-        *cs, [this](const QString& text) { setStatusText(text); }, [] {});
+    m_session = TPlayerSession(Anzeige);
+    m_session.setNickName(windowTitle());
 }
 
 void TFormClient::join()
@@ -377,19 +329,18 @@ QString TFormClient::joiningNotice(const QString& target)
 
 void TFormClient::setReconnectTiming(std::int32_t intervalMs, std::int32_t windowMs)
 {
-    m_reconnect->setTiming(intervalMs, windowMs);
+    m_session.setReconnectPlan({.intervalMs = intervalMs, .windowMs = windowMs, .giveUpWhenRefused = false});
 }
 
 void TFormClient::FormClose()
 {
-    m_reconnect->stop();
     stopAnimation();
-    stopCountdown();
-    m_handler->leave();
+    apply(m_session.leave(now()));
     if (m_recorder)
         m_recorder->connectionEnded(m_steadyClock.elapsed());
     // The connection that ends now is the player's own doing, not a lost host.
     m_closed = true;
+    m_timer.stop();
     cs->close();
 }
 
@@ -397,8 +348,7 @@ void TFormClient::FormResize()
 {
     placeControls();
     stopAnimation();
-    if (m_handler)
-        m_handler->draw();
+    m_session.draw();
 }
 
 bool TFormClient::FormKeyDown(QObject* target, QKeyEvent* event)
@@ -424,7 +374,7 @@ void TFormClient::csRead(const QByteArray& bytes)
 {
     if (m_closed)
         return;
-    m_handler->read(bytes);
+    apply(m_session.read(bytes, now()));
     if (m_recorder)
         m_recorder->read(bytes, m_steadyClock.elapsed());
 }
@@ -448,13 +398,8 @@ void TFormClient::csDisconnect()
         return;
     if (m_recorder)
         m_recorder->connectionEnded(m_steadyClock.elapsed());
-    m_handler->hostLost();
     showChatUsable(false);
-    // A full host would only be full again.
-    if (m_handler->isGameFull())
-        return;
-    B_NeuVerbinden->show();
-    m_reconnect->begin();
+    apply(m_session.connectionLost(cs->target(), now()));
 }
 
 // The first connection, or one that comes back: the host's welcome follows on it.
@@ -463,26 +408,45 @@ void TFormClient::csConnect()
     if (m_closed)
         return;
     showChatUsable(true);
-    if (!m_handler->isHostLost())
-        return;
-    m_reconnect->stop();
-    B_NeuVerbinden->hide();
-    m_handler->connectionOpened();
+    apply(m_session.connectionOpened(now()));
 }
 
 void TFormClient::B_NeuVerbindenClick()
 {
     if (m_closed || cs->isConnected())
         return;
-    m_reconnect->tryNow();
+    apply(m_session.reconnectNow(cs->target(), now()));
 }
 
 void TFormClient::csConnectFailed(TConnectFailure failure)
 {
-    // An attempt to come back tells its own failure (client/Reconnect.h).
-    if (m_closed || !B_NeuVerbinden->isHidden())
+    if (m_closed)
         return;
-    m_handler->connectFailed(connectFailedNotice(cs->target(), failure, cs->failureReason()));
+    apply(m_session.connectFailed(cs->target(), failure, now(), cs->failureReason()));
+}
+
+void TFormClient::timerDue()
+{
+    if (m_closed)
+        return;
+    animationFrame();
+    if (m_wakeUp && now() >= *m_wakeUp)
+        apply(m_session.timePassed(now()));
+    planTimer();
+}
+
+void TFormClient::planTimer()
+{
+    std::optional<int> ms;
+    if (m_animation)
+        ms = FrameIntervalMs;
+    if (m_wakeUp)
+        ms = std::min(ms.value_or(std::numeric_limits<int>::max()), intervalUntil(*m_wakeUp, now()));
+    if (m_closed || !ms) {
+        m_timer.stop();
+        return;
+    }
+    m_timer.start(*ms);
 }
 
 void TFormClient::showChatUsable(bool usable)
@@ -493,25 +457,23 @@ void TFormClient::showChatUsable(bool usable)
 
 void TFormClient::B_StartenClick()
 {
-    runHandler([this] { m_handler->start(); });
+    apply(m_session.start(now()));
 }
 
 void TFormClient::B_FeuernClick()
 {
-    m_firing = true;
-    runHandler([this] { m_handler->fire(E_Winkel->text(), E_Speed->text()); });
-    m_firing = false;
+    apply(m_session.fire(E_Winkel->text(), E_Speed->text(), now()));
 }
 
 void TFormClient::B_RefreshClick()
 {
     stopAnimation();
-    m_handler->draw();
+    m_session.draw();
 }
 
 void TFormClient::BitBtn1Click()
 {
-    runHandler([this] { m_handler->chat(E_Chat->text()); });
+    apply(m_session.chat(E_Chat->text(), now()));
 }
 
 void TFormClient::tb_winkelChange()
@@ -527,13 +489,13 @@ void TFormClient::tb_speedChange()
 void TFormClient::E_WinkelChange()
 {
     stopAnimation();
-    runHandler([this] { m_handler->drawPreview(E_Winkel->text(), E_Speed->text()); });
+    runHandler([this] { m_session.drawPreview(E_Winkel->text(), E_Speed->text()); });
 }
 
 void TFormClient::E_SpeedChange()
 {
     stopAnimation();
-    runHandler([this] { m_handler->drawPreview(E_Winkel->text(), E_Speed->text()); });
+    runHandler([this] { m_session.drawPreview(E_Winkel->text(), E_Speed->text()); });
 }
 
 void TFormClient::CB_FlugClick()
@@ -561,37 +523,36 @@ void TFormClient::play(TSound sound)
 // A state that the last shot leads to is shown by its flight, unless the player turned that
 // off. The own shot is flown at once; when the host's state of that very shot arrives while it
 // flies, the flight goes on and ends on the host's state. Any other state ends a flight at once.
-bool TFormClient::showChange(const TSpiel& before)
+void TFormClient::showState(const player::TStateChanged& change)
 {
-    const TSpiel& after = m_handler->Spiel();
+    const TSpiel& after = change.after;
     if (m_animation && m_animationOwn && m_animation->shot() == after.LastShot &&
         isReplayOf(m_animation->before(), after))
-        return true;
+        return;
     stopAnimation();
-    if (!isReplayOf(before, after))
-        return false;
-    const bool hits = damageRose(before, after);
-    if (!CB_Flug->isChecked()) {
+    if (change.flight && !CB_Flug->isChecked()) {
         play(TSound::Explosion);
-        if (hits)
+        if (change.flight->hits)
             play(TSound::Hit);
-        return false;
     }
-    m_animation = std::make_unique<TFlightAnimation>(*Anzeige, before, after.LastShot, m_handler->PlayerNo());
-    m_animationOwn = m_firing;
-    m_animationHits = hits;
+    if (!change.flight || !CB_Flug->isChecked()) {
+        after.Draw(m_session.PlayerNo());
+        return;
+    }
+    m_animation = std::make_unique<TFlightAnimation>(*Anzeige, change.before, change.flight->shot, m_session.PlayerNo());
+    m_animationOwn = change.flight->own;
+    m_animationHits = change.flight->hits;
     m_exploded = false;
-    m_animationStartMs = m_nowMs();
+    m_animationStartMs = now();
     play(TSound::Shot);
-    m_frameTimer.start();
-    return true;
+    planTimer();
 }
 
 void TFormClient::animationFrame()
 {
     if (!m_animation)
         return;
-    const TFlightAnimation::TPhase phase = m_animation->frameAt(m_nowMs() - m_animationStartMs);
+    const TFlightAnimation::TPhase phase = m_animation->frameAt(now() - m_animationStartMs);
     if (phase != TFlightAnimation::TPhase::Flight && !m_exploded) {
         m_exploded = true;
         play(TSound::Explosion);
@@ -601,95 +562,86 @@ void TFormClient::animationFrame()
     if (phase != TFlightAnimation::TPhase::Done)
         return;
     stopAnimation();
-    m_handler->draw();
+    m_session.draw();
 }
 
 void TFormClient::stopAnimation()
 {
-    m_frameTimer.stop();
     m_animation.reset();
 }
 
-// A turn is new when the move before did not give one. The desktop shows an inactive window
-// to the player, and a running turn clock counts down.
-void TFormClient::nextMove()
+// The desktop shows an inactive window to the player whose turn has come.
+void TFormClient::ownTurn()
 {
-    const bool onTurn = m_handler->State() == TPlayState::MayFire;
-    const bool newTurn = onTurn && !m_onTurn;
-    m_onTurn = onTurn;
-    if (!onTurn) {
-        stopCountdown();
+    if (isActiveWindow())
+        return;
+    QApplication::alert(this);
+    emit attentionRequested();
+}
+
+void TFormClient::showCountdown(std::int32_t secondsLeft)
+{
+    if (secondsLeft <= 0) {
+        L_Countdown->hide();
         return;
     }
-    if (!newTurn)
-        return;
-    play(TSound::OwnTurn);
-    if (!isActiveWindow()) {
-        QApplication::alert(this);
-        emit attentionRequested();
-    }
-    if (m_turnLimitS > 0 && m_handler->Spiel().GameMode == TGameMode::TakeTurns)
-        startCountdown(m_turnLimitS);
-}
-
-void TFormClient::gameOver()
-{
-    m_onTurn = false;
-    stopCountdown();
-    play(TSound::GameOver);
-}
-
-// The host announces its clock right after the state that starts a game, so the first player
-// learns the limit when the turn is already on.
-void TFormClient::takeAnnouncement(const QString& line)
-{
-    const QRegularExpressionMatch match = turnTimeAnnouncement().match(line);
-    if (!match.hasMatch())
-        return;
-    m_turnLimitS = match.captured(1).toInt();
-    if (m_onTurn && m_turnSecondsLeft == 0 && m_handler->Spiel().GameMode == TGameMode::TakeTurns)
-        startCountdown(m_turnLimitS);
-}
-
-void TFormClient::startCountdown(int seconds)
-{
-    if (seconds <= 0)
-        return;
-    m_turnSecondsLeft = seconds;
-    m_countdownTimer.start();
-    showCountdown();
-}
-
-void TFormClient::stopCountdown()
-{
-    m_countdownTimer.stop();
-    m_turnSecondsLeft = 0;
-    L_Countdown->hide();
-}
-
-void TFormClient::turnSecondPassed()
-{
-    if (m_turnSecondsLeft <= 0)
-        return;
-    --m_turnSecondsLeft;
-    if (m_turnSecondsLeft == 0) {
-        stopCountdown();
-        return;
-    }
-    showCountdown();
-}
-
-void TFormClient::showCountdown()
-{
-    L_Countdown->setText(secondsLeftText(m_turnSecondsLeft));
+    L_Countdown->setText(secondsLeftText(secondsLeft));
     L_Countdown->show();
-    if (m_turnSecondsLeft <= TickingSeconds)
-        play(TSound::Tick);
+}
+
+void TFormClient::apply(const TPlayerOutput& output)
+{
+    for (const player::TEffect& effect : output.effects)
+        carryOut(effect);
+    m_wakeUp = output.wakeUp;
+    planTimer();
+}
+
+void TFormClient::carryOut(const player::TEffect& effect)
+{
+    using namespace player;
+    // Each kind of effect has its line; a kind the window has no use for does nothing.
+    const auto visit = [this](const auto& e) {
+        using T = std::decay_t<decltype(e)>;
+        if constexpr (std::is_same_v<T, TSend>)
+            cs->send(e.message);
+        else if constexpr (std::is_same_v<T, TShowStart>)
+            B_Starten->setVisible(e.visible);
+        else if constexpr (std::is_same_v<T, TShowAiming>)
+            showAiming(e.visible);
+        else if constexpr (std::is_same_v<T, TStatus>)
+            setStatusText(e.text);
+        else if constexpr (std::is_same_v<T, TChatLine>)
+            appendChatLine(e.line);
+        else if constexpr (std::is_same_v<T, TStateChanged>)
+            showState(e);
+        else if constexpr (std::is_same_v<T, TPlaySound>)
+            play(e.sound);
+        else if constexpr (std::is_same_v<T, TNewOwnTurn>)
+            ownTurn();
+        else if constexpr (std::is_same_v<T, TCountdown>)
+            showCountdown(e.secondsLeft);
+        else if constexpr (std::is_same_v<T, TShowReconnect>)
+            B_NeuVerbinden->setVisible(e.visible);
+        else if constexpr (std::is_same_v<T, TConnect>) {
+            // An attempt still under way makes room for the new one.
+            if (cs->isConnecting())
+                cs->close();
+            cs->open(TClientSocket::TConnectErrors::Quiet);
+        } else if constexpr (std::is_same_v<T, TNoReturn>) {
+            if (cs->isConnecting())
+                cs->close();
+        } else if constexpr (std::is_same_v<T, TClose>)
+            cs->close();
+        else if constexpr (std::is_same_v<T, TError>)
+            reportError(e.text);
+    };
+    std::visit(visit, effect);
 }
 
 void TFormClient::Label1DblClick()
 {
-    m_handler->toggleFullPath();
+    m_session.toggleFullPath();
 }
 
 bool TFormClient::eventFilter(QObject* watched, QEvent* event)
@@ -709,6 +661,14 @@ void TFormClient::keyPressEvent(QKeyEvent* event)
         QWidget::keyPressEvent(event);
 }
 
+// The caption is the nick name.
+void TFormClient::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowTitleChange)
+        m_session.setNickName(windowTitle());
+}
+
 void TFormClient::closeEvent(QCloseEvent* event)
 {
     if (!m_closed)
@@ -722,54 +682,13 @@ void TFormClient::resizeEvent(QResizeEvent* event)
     FormResize();
 }
 
-void TFormClient::showStart(bool visible)
-{
-    B_Starten->setVisible(visible);
-}
-
 void TFormClient::showAiming(bool visible)
 {
-    // The own shot is on its way, or the turn has gone: the clock no longer counts for us.
-    if (!visible) {
-        m_onTurn = false;
-        stopCountdown();
-    }
     B_Feuern->setVisible(visible);
     E_Winkel->setVisible(visible);
     E_Speed->setVisible(visible);
     tb_winkel->setVisible(visible);
     tb_speed->setVisible(visible);
-}
-
-void TFormClient::setStatusText(const QString& text)
-{
-    sb->showMessage(text);
-}
-
-// Each chat line is a line of its own, the newest last, with no line break after it: the memo
-// then shows as many of the latest lines as fit, the newest at the bottom. Text the player
-// typed into the memo stays on its own line above the new one.
-void TFormClient::appendChatLine(const QString& line)
-{
-    QTextCursor end(M_Chat->document());
-    end.movePosition(QTextCursor::End);
-    if (m_chatLines > 0 || !M_Chat->document()->isEmpty())
-        end.insertBlock();
-    end.insertText(line);
-    ++m_chatLines;
-    M_Chat->verticalScrollBar()->setValue(M_Chat->verticalScrollBar()->maximum());
-    play(TSound::Chat);
-    takeAnnouncement(line);
-}
-
-QString TFormClient::nickName() const
-{
-    return windowTitle();
-}
-
-void TFormClient::send(const QByteArray& message)
-{
-    cs->send(message);
 }
 
 } // namespace krachberg

@@ -1,25 +1,23 @@
 #pragma once
 
-#include "client/ClientHandler.h"
+#include "client/PlayerFrame.h"
+#include "client/PlayerSession.h"
 #include "client/Sound.h"
 
 #include <QElapsedTimer>
 #include <QTimer>
-#include <QWidget>
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QCheckBox;
-class QFrame;
 class QKeyEvent;
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
 class QPushButton;
 class QSlider;
-class QStatusBar;
 
 namespace krachberg {
 
@@ -28,24 +26,25 @@ class TFlightAnimation;
 class TLabeledEdit;
 class TPlayedGameSink;
 class TPlayerRecorder;
-class TPaintBox;
-class TReconnect;
 
 // The player window: the battlefield above, a panel with aiming, start, refresh and chat
 // below, the status bar along the bottom. It lives on the host's messages through its own
 // connection cs; the lobby that opens it sets cs's address (and port), opens it and then puts
 // the nick name into the caption. When the connection to the host is lost, the window offers
-// "Neu verbinden" and tries to come back by itself (client/Reconnect.h), to the same address
-// and port with the same nick name.
-class TFormClient : public QWidget, private TClientView {
+// "Neu verbinden" and tries to come back by itself, to the same address and port with the same
+// nick name. The window decides nothing: it hands what the host sends, what the player does and
+// the time to its player session (client/PlayerSession.h) and shows what that returns; its
+// one timer wakes the session when it asks to be woken.
+class TFormClient : public TPlayerFrame {
     Q_OBJECT
 
 public:
     explicit TFormClient(QWidget* parent = nullptr);
     ~TFormClient() override;
 
-    const TClientHandler& handler() const { return *m_handler; }
-    const TReconnect& reconnect() const { return *m_reconnect; }
+    const TPlayerSession& session() const { return m_session; }
+    // The proof of a player coming back, presented at the welcome (before join()).
+    void setRejoinToken(std::optional<std::uint64_t> token) { m_session.setRejoinToken(token); }
     // Opens the connection to cs's address and port; while it is being made the status line
     // says so ("Verbinde mit 192.168.1.20:5000 ...").
     void join();
@@ -67,17 +66,14 @@ public:
     void setSoundSink(TSoundSink* sink) { m_sound = sink; }
     // The flight being shown, or null.
     TFlightAnimation* flightAnimation() const { return m_animation.get(); }
-    // The seconds the host's turn clock leaves of the own turn, or 0 while it counts none.
-    int turnSecondsLeft() const { return m_turnSecondsLeft; }
-    // The host's turn time as its announcement told it, 0 while none was told.
-    int turnLimit() const { return m_turnLimitS; }
-    // The countdown's second has passed; its timer calls this.
-    void turnSecondPassed();
-    // The animation's next frame; its timer calls this.
+    // The window's one timer: the animation's next frame while a flight is shown, and the
+    // session's wake-up when it has come.
+    void timerDue();
+    // The animation's next frame.
     void animationFrame();
-    // The clock the flights are timed by, in milliseconds from any fixed point; a steady
-    // clock unless a test hands in its own.
-    void setAnimationClock(std::function<std::int64_t()> nowMs) { m_nowMs = std::move(nowMs); }
+    // The clock the window runs by (the flights, the countdown, coming back), in milliseconds
+    // from any fixed point; a steady clock unless a test hands in its own.
+    void setClock(std::function<std::int64_t()> nowMs) { m_nowMs = std::move(nowMs); }
 
     // The setting's keys; their values are kept between runs.
     static constexpr const char* FlightSetting = "player/flight";
@@ -87,9 +83,6 @@ public:
     // The controls, named as the players' manual and the lobby know them; each one's Qt
     // object name is its name.
     TClientSocket* cs;
-    QStatusBar* sb;
-    TPaintBox* Anzeige;
-    QFrame* Panel1;
     TLabeledEdit* E_Winkel;
     TLabeledEdit* E_Speed;
     QSlider* tb_winkel;
@@ -98,7 +91,6 @@ public:
     QPushButton* B_Feuern;
     QPushButton* B_Refresh;
     QLineEdit* E_Chat;
-    QPlainTextEdit* M_Chat;
     QPushButton* BitBtn1;
     QLabel* Label1;
     // "Neu verbinden": shown while the connection to the host is lost, in the place of Start.
@@ -117,12 +109,16 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     void createControls();
+    void createAimingControls();
+    void createSettingControls();
+    void chainTabOrder();
     void anchorControls();
     void connectHandlers();
     void placeControls();
@@ -158,46 +154,35 @@ private:
     // Ends the flight being shown, without drawing anything.
     void stopAnimation();
     void play(TSound sound);
-    void startCountdown(int seconds);
-    void stopCountdown();
-    void showCountdown();
-    void takeAnnouncement(const QString& line);
 
-    bool showChange(const TSpiel& before) override;
-    void nextMove() override;
-    void gameOver() override;
-    void showStart(bool visible) override;
-    void showAiming(bool visible) override;
-    void setStatusText(const QString& text) override;
-    void appendChatLine(const QString& line) override;
-    QString nickName() const override;
-    void send(const QByteArray& message) override;
+    // Carries out what the session returned, and sets the timer for its wake-up.
+    void apply(const TPlayerOutput& output);
+    void carryOut(const player::TEffect& effect);
+    void showState(const player::TStateChanged& change);
+    void showCountdown(std::int32_t secondsLeft);
+    void ownTurn();
+    void showAiming(bool visible);
+    std::int64_t now() const { return m_nowMs(); }
+    // Sets the timer for the next frame or the session's wake-up, whichever comes first.
+    void planTimer();
 
-    std::unique_ptr<TClientHandler> m_handler;
-    std::unique_ptr<TReconnect> m_reconnect;
+    TPlayerSession m_session;
+    // When the session next needs the time.
+    std::optional<std::int64_t> m_wakeUp;
+    QTimer m_timer;
     std::unique_ptr<TPlayedGameSink> m_recordSink;
     std::unique_ptr<TPlayerRecorder> m_recorder;
     TSoundSink* m_sound = nullptr;
     std::unique_ptr<TFlightAnimation> m_animation;
-    QTimer m_frameTimer;
     QElapsedTimer m_steadyClock;
     std::function<std::int64_t()> m_nowMs;
     // When the flight being shown began, by that clock.
     std::int64_t m_animationStartMs = 0;
     // The shot being shown is the player's own; it damages a gun; its explosion has sounded.
     bool m_animationOwn = false;
-    // The own shot is being fired: the change that comes now is its flight.
-    bool m_firing = false;
     bool m_animationHits = false;
     bool m_exploded = false;
-    // The last next move let this player fire.
-    bool m_onTurn = false;
-    int m_turnLimitS = 0;
-    int m_turnSecondsLeft = 0;
-    QTimer m_countdownTimer;
     bool m_closed = false;
-    // The chat lines relayed so far; the first may be empty and still be a line.
-    int m_chatLines = 0;
 };
 
 } // namespace krachberg

@@ -2,7 +2,7 @@
 
 #include "client/WatchConnection.h"
 #include "toolkit/ErrorReport.h"
-#include "toolkit/Fonts.h"
+#include "toolkit/Named.h"
 #include "toolkit/PaintBox.h"
 
 #include <QFile>
@@ -11,9 +11,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QStatusBar>
-#include <QTextCursor>
 
 #include <algorithm>
 
@@ -21,22 +19,11 @@ namespace krachberg {
 
 namespace {
 
-constexpr int ClientWidth = 458;
-constexpr int ClientHeight = 443;
-constexpr int PanelHeight = 147;
-constexpr int StatusBarHeight = 24;
 // The fastest of the speeds; each click doubles up to it, then starts again at 1.
 constexpr std::int32_t MaxSpeed = 4;
 // A recorded pause longer than this (players away from their game) is cut to it: the watcher
 // came for the shots.
 constexpr std::int64_t MaxWaitMs = 60 * 1000;
-
-template <typename Widget>
-Widget* named(Widget* widget, const char* name)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
 
 QString speedCaption(std::int32_t speed)
 {
@@ -46,7 +33,7 @@ QString speedCaption(std::int32_t speed)
 } // namespace
 
 TFormReplay::TFormReplay(TRecording recording, const QString& name, QWidget* parent)
-    : QWidget(parent, Qt::Window), m_timeline(std::move(recording))
+    : TPlayerFrame(parent), m_timeline(std::move(recording))
 {
     setWindowTitle(QStringLiteral("Aufnahme: %1").arg(name));
     buildWindow();
@@ -57,7 +44,7 @@ TFormReplay::TFormReplay(TRecording recording, const QString& name, QWidget* par
 }
 
 TFormReplay::TFormReplay(TLiveMode, const QString& target, QWidget* parent)
-    : QWidget(parent, Qt::Window), m_timeline(TRecording{}), m_live(std::make_unique<TLiveTimeline>()),
+    : TPlayerFrame(parent), m_timeline(TRecording{}), m_live(std::make_unique<TLiveTimeline>()),
       m_watch(std::make_unique<TWatchConnection>(target))
 {
     setWindowTitle(QStringLiteral("Live: %1").arg(target));
@@ -89,25 +76,6 @@ TFormReplay::TFormReplay(TLiveMode, const QString& target, QWidget* parent)
 void TFormReplay::buildWindow()
 {
     setAttribute(Qt::WA_DeleteOnClose, parentWidget() != nullptr);
-    setFont(msSansSerifFont());
-    QPalette sky = palette();
-    sky.setColor(QPalette::Window, QColor(clSkyBlue.R, clSkyBlue.G, clSkyBlue.B));
-    setPalette(sky);
-    setAutoFillBackground(true);
-    resize(ClientWidth, ClientHeight);
-
-    sb = named(new QStatusBar(this), "sb");
-    Anzeige = named(new TPaintBox(this), "Anzeige");
-    Anzeige->setFont(arialFont());
-    Anzeige->setBackgroundColour(clSkyBlue);
-
-    Panel1 = named(new QFrame(this), "Panel1");
-    Panel1->setFrameStyle(QFrame::Box | QFrame::Plain);
-    Panel1->setLineWidth(1);
-    QPalette face = Panel1->palette();
-    face.setColor(QPalette::Window, palette().color(QPalette::Button));
-    Panel1->setPalette(face);
-    Panel1->setAutoFillBackground(true);
 
     B_Pause = named(new QPushButton(QStringLiteral("Pause"), Panel1), "B_Pause");
     B_Pause->setGeometry(8, 8, 81, 33);
@@ -116,14 +84,11 @@ void TFormReplay::buildWindow()
     B_NaechsterSchuss = named(new QPushButton(QStringLiteral("Nächster Schuss"), Panel1), "B_NaechsterSchuss");
     B_NaechsterSchuss->setGeometry(160, 8, 121, 33);
 
-    M_Chat = named(new QPlainTextEdit(Panel1), "M_Chat");
     M_Chat->setGeometry(8, 49, 441, 91);
     M_Chat->setReadOnly(true);
-    M_Chat->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    M_Chat->document()->setDocumentMargin(1);
 
-    placeControls();
-    m_handler = std::make_unique<TClientHandler>(static_cast<TClientView&>(*this), Anzeige);
+    placeFrame();
+    m_session = TPlayerSession(Anzeige);
 
     connect(B_Pause, &QPushButton::clicked, this, &TFormReplay::B_PauseClick);
     connect(B_Tempo, &QPushButton::clicked, this, &TFormReplay::B_TempoClick);
@@ -135,21 +100,11 @@ void TFormReplay::buildWindow()
 
 TFormReplay::~TFormReplay() = default;
 
-void TFormReplay::placeControls()
-{
-    const int w = width();
-    const int h = height();
-    sb->setGeometry(0, h - StatusBarHeight, w, StatusBarHeight);
-    Panel1->setGeometry(0, h - StatusBarHeight - PanelHeight, w, PanelHeight);
-    Anzeige->setGeometry(0, 0, w, std::max(0, h - StatusBarHeight - PanelHeight));
-}
-
 void TFormReplay::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    placeControls();
-    if (m_handler)
-        m_handler->draw();
+    placeFrame();
+    m_session.draw();
 }
 
 void TFormReplay::B_PauseClick()
@@ -216,7 +171,22 @@ void TFormReplay::perform(const TReplayStep& step)
         return;
     }
     const QByteArray& message = timeline.recording().messages[step.message].message;
-    runHandler([&] { m_handler->handleMessage(message); });
+    // A recording plays at its own pace; the session's clock does not matter here.
+    showOutput(m_session.handleMessage(message, 0));
+}
+
+void TFormReplay::showOutput(const TPlayerOutput& output)
+{
+    for (const player::TEffect& effect : output.effects) {
+        if (const auto* status = std::get_if<player::TStatus>(&effect))
+            setStatusText(status->text);
+        else if (const auto* chat = std::get_if<player::TChatLine>(&effect))
+            appendChatLine(chat->line);
+        else if (const auto* state = std::get_if<player::TStateChanged>(&effect))
+            state->after.Draw(m_session.PlayerNo());
+        else if (const auto* error = std::get_if<player::TError>(&effect))
+            reportError(error->text);
+    }
 }
 
 void TFormReplay::plan()
@@ -263,7 +233,7 @@ void TFormReplay::setStatusText(const QString& text)
     // Once the stream has ended, that is what the status line says.
     if (m_liveEnded)
         return;
-    sb->showMessage(text);
+    TPlayerFrame::setStatusText(text);
 }
 
 void TFormReplay::liveMessages(std::vector<TRecordedMessage> messages)
@@ -311,17 +281,6 @@ bool TFormReplay::saveRecording(const QString& path, QString* why) const
         return false;
     }
     return true;
-}
-
-void TFormReplay::appendChatLine(const QString& line)
-{
-    QTextCursor end(M_Chat->document());
-    end.movePosition(QTextCursor::End);
-    if (m_chatLines > 0 || !M_Chat->document()->isEmpty())
-        end.insertBlock();
-    end.insertText(line);
-    ++m_chatLines;
-    M_Chat->verticalScrollBar()->setValue(M_Chat->verticalScrollBar()->maximum());
 }
 
 } // namespace krachberg

@@ -1,25 +1,21 @@
 #pragma once
 
-#include "client/ClientHandler.h"
+#include "client/PlayerFrame.h"
+#include "client/PlayerSession.h"
 #include "client/LiveTimeline.h"
 #include "client/ReplayTimeline.h"
 
 #include <QTimer>
-#include <QWidget>
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
-class QFrame;
 class QLabel;
-class QPlainTextEdit;
 class QPushButton;
-class QStatusBar;
 
 namespace krachberg {
 
-class TPaintBox;
 class TWatchConnection;
 
 // The window's live mode: a host's game watched as it goes.
@@ -30,13 +26,13 @@ struct TLiveMode {};
 inline constexpr std::int32_t ReplayStatePauseMs = 500;
 
 // The replay window: a recorded game as a player window shows it to a spectator, a player
-// without a slot of its own. The recorded messages go through the player's own message
-// handling (client/ClientHandler.h) at the pace they were recorded at, so the battlefield, the
+// without a slot of its own. The recorded messages go through the player's own
+// session (client/PlayerSession.h) at the pace they were recorded at, so the battlefield, the
 // status texts and the chat lines are those of the game; before each state that a shot
 // brought, the shell's flight is drawn step by step over the state it was fired on. Below the
 // battlefield: "Pause" (then "Weiter"), the speed (×1, ×2, ×4) and "Nächster Schuss", which
 // shows everything up to the state after the next shot at once.
-class TFormReplay : public QWidget, private TClientView {
+class TFormReplay : public TPlayerFrame {
     Q_OBJECT
 
 public:
@@ -55,7 +51,7 @@ public:
     // Live: writes what came so far into a recording file; false with the reason.
     bool saveRecording(const QString& path, QString* why = nullptr) const;
 
-    const TClientHandler& handler() const { return *m_handler; }
+    const TPlayerSession& session() const { return m_session; }
     const TReplayTimeline& timeline() const { return m_timeline; }
     // Steps shown so far, and all there are.
     std::size_t position() const { return m_next; }
@@ -64,13 +60,9 @@ public:
     bool isPaused() const { return m_paused; }
     std::int32_t speed() const { return m_speed; }
 
-    QStatusBar* sb;
-    TPaintBox* Anzeige;
-    QFrame* Panel1;
     QPushButton* B_Pause;
     QPushButton* B_Tempo;
     QPushButton* B_NaechsterSchuss;
-    QPlainTextEdit* M_Chat;
     // Live only.
     QLabel* L_Live = nullptr;
     QPushButton* B_Speichern = nullptr;
@@ -84,7 +76,6 @@ protected:
 
 private:
     void buildWindow();
-    void placeControls();
     void liveMessages(std::vector<TRecordedMessage> messages);
     void endLive(const QString& text);
     void B_SpeichernClick();
@@ -99,21 +90,18 @@ private:
     // The recorded time until the next step after the one just shown.
     std::int32_t waitAfter(std::size_t shown) const;
 
-    void showStart(bool) override {}
-    void showAiming(bool) override {}
-    void setStatusText(const QString& text) override;
-    void appendChatLine(const QString& line) override;
-    QString nickName() const override { return {}; }
-    void send(const QByteArray&) override {}
+    // Shows what the session made of a message: the status, chat lines and states; a
+    // spectator sends nothing and hears nothing.
+    void showOutput(const TPlayerOutput& output);
+    void setStatusText(const QString& text);
 
     TReplayTimeline m_timeline;
     std::vector<TReplayStep> m_steps;
     std::size_t m_next = 0;
-    std::unique_ptr<TClientHandler> m_handler;
+    TPlayerSession m_session;
     QTimer m_timer;
     bool m_paused = false;
     std::int32_t m_speed = 1;
-    int m_chatLines = 0;
     std::unique_ptr<TLiveTimeline> m_live;
     std::unique_ptr<TWatchConnection> m_watch;
     bool m_liveEnded = false;

@@ -44,10 +44,12 @@ QString helpText()
         "<p><b>Spiele finden:</b> Die Lobby zeigt unter \"Spiele im Netz\" die Spiele im lokalen Netz; "
         "ein Doppelklick tritt bei. Ein eigenes Spiel bietet \"Server starten\" an, \"Computer\" holt "
         "einen Computerspieler dazu.</p>"
-        "<p><b>Im Internet:</b> Mit einer \"Vermittlung:\" bekommt ein Server einen Einladungscode; "
-        "\"Einladung kopieren\" legt den Link in die Zwischenablage. Wer ihn unter \"Server:\" "
-        "einträgt, tritt direkt oder über die Weiterleitung bei. \"Spiele im Internet\" zeigt die "
-        "öffentlichen Spiele.</p>"
+        "<p><b>Im Internet:</b> Mit \"Im Internet anbieten\" bittet die Lobby den Router, den Port "
+        "des Spiels freizugeben, und zeigt, unter welcher Adresse Freunde es erreichen; \"Einladung "
+        "kopieren\" daneben legt den Link krachberg://ADRESSE:PORT in die Zwischenablage. Mit einer "
+        "\"Vermittlung:\" bekommt ein Server einen Einladungscode; \"Einladung kopieren\" dort legt "
+        "dessen Link in die Zwischenablage. Wer einen Link unter \"Server:\" einträgt, tritt bei, "
+        "direkt oder über die Weiterleitung. \"Spiele im Internet\" zeigt die öffentlichen Spiele.</p>"
         "<p><b>Aufnahmen:</b> Jedes gespielte Spiel wird aufgenommen; \"Aufnahmen\" in der Lobby "
         "spielt es noch einmal ab.</p>");
 }

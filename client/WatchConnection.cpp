@@ -1,6 +1,6 @@
 #include "client/WatchConnection.h"
 
-#include "client/ClientHandler.h"
+#include "client/PlayerSession.h"
 
 namespace krachberg {
 

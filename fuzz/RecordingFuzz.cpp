@@ -7,6 +7,7 @@
 #include "client/LiveTimeline.h"
 #include "client/ReplayTimeline.h"
 #include "model/Surface.h"
+#include "model/ViewSize.h"
 #include "protocol/Recording.h"
 #include "protocol/RecordingStream.h"
 
@@ -24,8 +25,8 @@ namespace {
 // A view that only checks that every drawing stays in its bounds' arithmetic.
 class TCountingSurface : public TSurface {
 public:
-    int Width() const override { return 458; }
-    int Height() const override { return 272; }
+    int Width() const override { return ViewWidth; }
+    int Height() const override { return ViewHeight; }
     void setPixel(int, int, TColor) override { ++pixels; }
     void clear() override {}
     void setFillColour(TColor) override {}

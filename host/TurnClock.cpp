@@ -73,12 +73,6 @@ TTurnClock::TEvent TTurnClock::takeDue(TSessionTime now)
     return TEvent::TimeOut;
 }
 
-QString turnTimeAnnouncement(std::int32_t seconds)
-{
-    return QStringLiteral("Jeder Zug hat %1. Wer länger braucht, wird übersprungen.")
-        .arg(secondsText(seconds * MsPerSecond));
-}
-
 QString turnTimeWarning(const QString& nick, std::int32_t leftMs)
 {
     return QStringLiteral("%1, noch %2 für Ihren Schuss!").arg(nick, secondsText(leftMs));

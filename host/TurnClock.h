@@ -1,6 +1,7 @@
 #pragma once
 
 #include "host/TurnTime.h"
+#include "protocol/TurnAnnouncement.h"
 
 #include <QString>
 
@@ -62,8 +63,8 @@ private:
 };
 
 // The host's chat texts about the clock, without the "Krachberg: " in front: the limit at
-// each start, the warning to the player on turn, and the notice that a player was skipped.
-QString turnTimeAnnouncement(std::int32_t seconds);
+// each start (turnTimeAnnouncement, protocol/TurnAnnouncement.h, where players read it), the warning
+// to the player on turn, and the notice that a player was skipped.
 QString turnTimeWarning(const QString& nick, std::int32_t leftMs);
 QString skipNotice(const QString& nick);
 

@@ -12,21 +12,28 @@
 #include "lobby/LobbyHelp.h"
 #include "client/Help.h"
 #include "lobby/LocalAddress.h"
+#include "protocol/Invitation.h"
+#include "protocol/InvitationCode.h"
 #include "toolkit/ClientSocket.h"
 #include "toolkit/DesignLayout.h"
 #include "toolkit/ErrorReport.h"
 #include "toolkit/Fonts.h"
+#include "toolkit/Named.h"
 #include "toolkit/GameSearch.h"
 #include "toolkit/HostAndPort.h"
+#include "toolkit/InternetOffer.h"
 #include "toolkit/PaintBox.h"
 #include "toolkit/SocketErrors.h"
 
 #include <QAction>
 #include <QButtonGroup>
+#include <QCheckBox>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHostInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -35,7 +42,6 @@
 #include <QNetworkInterface>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QGuiApplication>
 #include <QScreen>
 #include <QSettings>
 #include <QSignalBlocker>
@@ -59,8 +65,16 @@ constexpr int ServerAddressTop = DesignClientHeight - 4;
 constexpr int GamesLabelTop = ServerAddressTop + 18;
 constexpr int GamesListTop = GamesLabelTop + 16;
 constexpr int GamesListHeight = 97;
-constexpr int InternetTop = GamesListTop + GamesListHeight + 8;
+// Below the games, offering this host directly on the internet: the checkbox and "Einladung
+// kopieren" in a row, and under them the outcome, up to three lines; then the coordinator's
+// panel.
+constexpr int OfferTop = GamesListTop + GamesListHeight + 4;
+constexpr int OfferLineTop = OfferTop + 29;
+constexpr int OfferHeight = 42;
+constexpr int InternetTop = OfferLineTop + OfferHeight + 4;
 constexpr int ClientHeight = InternetTop + TInternetPanel::PanelHeight;
+// Where "Im Internet anbieten" is remembered.
+constexpr const char* InternetSetting = "lobby/internet";
 constexpr int ListLineHeight = 13;
 // Room beside an entry's text in the list, so that its last letter is not at the edge.
 constexpr int ListTextMargin = 6;
@@ -70,13 +84,6 @@ constexpr int ListTextMargin = 6;
 constexpr QPoint FirstClientPlace(500, 110);
 constexpr QPoint NextClientOffset(30, 30);
 constexpr int ClientPlaces = 8;
-
-template <typename Widget>
-Widget* named(Widget* widget, const char* name)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
 
 QLabel* label(const char* name, const QString& caption, int left, int top, QWidget* parent)
 {
@@ -166,6 +173,10 @@ TFormServer::TFormServer(const TLobbyOptions& options, QWidget* parent)
                             static_cast<QWidget*>(B_Aufnahmen), static_cast<QWidget*>(B_Zuschauen)})
         setAnchors(column, {.growX = 1});
     setAnchors(B_ZurueckInsSpiel, {.growX = 1});
+    // The internet's row stays under the games, its button at the right, its line as wide.
+    setAnchors(CB_Internet, {.shiftY = 1});
+    setAnchors(B_Einladung, {.shiftX = 1, .shiftY = 1});
+    setAnchors(L_Internet, {.growX = 1, .shiftY = 1});
     followDesignLayout(this, QSize(ClientWidth, ClientHeight));
     FormCreate();
     describeLobby(*this);
@@ -260,6 +271,17 @@ void TFormServer::createControls()
     B_Aufnahmen->setGeometry(200, 184, 97, 25);
     B_Aufnahmen->setEnabled(!m_options.recordingsDir.isEmpty());
 
+    CB_Internet = named(new QCheckBox(QStringLiteral("Im Internet anbieten"), this), "CB_Internet");
+    CB_Internet->setGeometry(8, OfferTop + 3, 160, 19);
+    CB_Internet->setChecked(QSettings().value(QLatin1String(InternetSetting), false).toBool());
+    B_Einladung = named(new QPushButton(QStringLiteral("Einladung kopieren"), this), "B_Einladung");
+    B_Einladung->setGeometry(176, OfferTop, 121, 25);
+    B_Einladung->setEnabled(false);
+    L_Internet = named(new QLabel(this), "L_Internet");
+    L_Internet->setGeometry(8, OfferLineTop, 289, OfferHeight);
+    L_Internet->setWordWrap(true);
+    L_Internet->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    L_Internet->setTextInteractionFlags(Qt::TextSelectableByMouse);
     B_ZurueckInsSpiel = named(new QPushButton(QStringLiteral("Zurück ins Spiel"), this), "B_ZurueckInsSpiel");
     // Under the landscape, where the host's address shows once it hosts.
     B_ZurueckInsSpiel->setGeometry(8, ServerAddressTop - 2, 289, 20);
@@ -288,6 +310,9 @@ void TFormServer::connectHandlers()
     connect(LB_Spiele, &QListWidget::itemActivated, this, &TFormServer::LB_SpieleActivate);
     connect(&m_searchRefresh, &QTimer::timeout, this, &TFormServer::searchNow);
     connect(B_Aufnahmen, &QPushButton::clicked, this, &TFormServer::B_AufnahmenClick);
+    connect(CB_Internet, &QCheckBox::toggled, this,
+            [](bool on) { QSettings().setValue(QLatin1String(InternetSetting), on); });
+    connect(B_Einladung, &QPushButton::clicked, this, &TFormServer::B_EinladungClick);
     connect(B_ZurueckInsSpiel, &QPushButton::clicked, this, &TFormServer::B_ZurueckInsSpielClick);
     connect(&m_lastGameTimer, &QTimer::timeout, this, &TFormServer::rememberGame);
     connect(A_ComputerEntfernen, &QAction::triggered, this, &TFormServer::A_ComputerEntfernenClick);
@@ -343,6 +368,7 @@ void TFormServer::FormCreate()
         m_backAddress = last->server;
         m_backPort = last->port;
         m_backNick = last->nick;
+        m_backToken = last->rejoinToken;
         B_ZurueckInsSpiel->setToolTip(QStringLiteral("Als %1 zurück ins Spiel auf %2")
                                           .arg(last->nick, joinHostAndPort(last->server, last->port)));
         B_ZurueckInsSpiel->show();
@@ -356,6 +382,17 @@ void TFormServer::FormCreate()
     if (m_search->open(from)) {
         m_searchRefresh.start(SearchRefreshMs);
         QMetaObject::invokeMethod(this, &TFormServer::searchNow, Qt::QueuedConnection);
+    }
+    // Opened with an invitation: a player window joins that game once the lobby is shown.
+    if (!m_options.joinAddress.isEmpty()) {
+        E_Address->setText(m_options.joinAddress);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                E_Address->setText(m_options.joinAddress);
+                B_ClientClick();
+            },
+            Qt::QueuedConnection);
     }
 }
 
@@ -433,8 +470,10 @@ void TFormServer::LB_SpieleActivate(QListWidgetItem* item)
 void TFormServer::startAnswering()
 {
     const QString name = m_options.name.isEmpty() ? QHostInfo::localHostName() : m_options.name;
-    // Spectators watch on a port beside the game's; the host plays on without it.
-    if (const std::optional<quint16> watch = spectatorPort(m_options.watchPort, m_host->port()))
+    // Spectators watch on a port beside the game's; the host plays on without it. A game port
+    // of the system's choice gives the spectators one of its choice too, as for the dedicated
+    // host: the port after the one picked may be anybody's.
+    if (const std::optional<quint16> watch = spectatorPort(m_options.watchPort, m_options.port))
         m_spectators->listen(m_options.listenAddress, *watch);
     const quint16 watchPort = m_spectators->isListening() ? m_spectators->port() : 0;
     m_responder = std::make_unique<TDiscoveryResponder>(
@@ -444,13 +483,45 @@ void TFormServer::startAnswering()
     const std::optional<THostAndPort> typed = parseHostAndPort(E_Address->text(), m_host->port());
     const bool typedIsOwn = typed && own.contains(QHostAddress(typed->host));
     const QString address = typedIsOwn ? typed->host : firstInterfaceIP(own);
-    const QString shown = joinHostAndPort(address.isEmpty() ? QStringLiteral("127.0.0.1") : address, m_host->port());
+    const QString host = address.isEmpty() ? QStringLiteral("127.0.0.1") : address;
+    const QString shown = joinHostAndPort(host, m_host->port());
+    m_lanInvitation = invitationLink(host, m_host->port());
+    m_invitation = m_lanInvitation;
+    B_Einladung->setEnabled(true);
     QString why;
     if (!m_responder->start(m_options.listenAddress, m_options.discoveryPort, &why)) {
         L_ServerAddress->setText(QStringLiteral("Server läuft unter %1 (nicht im Netz zu finden: %2)").arg(shown, why));
         return;
     }
     L_ServerAddress->setText(QStringLiteral("Server läuft unter %1").arg(shown));
+}
+
+// The router is asked for the game's port on a worker; until it answers, the line says so.
+void TFormServer::startInternetOffer()
+{
+    m_offer = std::make_unique<TInternetOffer>(std::make_unique<TRouterPortMapper>());
+    connect(m_offer.get(), &TInternetOffer::reported, this, &TFormServer::showInternetReport);
+    connect(m_offer.get(), &TInternetOffer::lost, this, [this](const QString& line, const QString&) {
+        L_Internet->setText(line);
+        m_invitation = m_lanInvitation;
+    });
+    L_Internet->setText(QStringLiteral("Der Router wird um eine Portfreigabe gebeten …"));
+    m_offer->start(m_host->port());
+}
+
+void TFormServer::showInternetReport(const TInternetReport& report)
+{
+    L_Internet->setText(report.line);
+    L_Internet->setToolTip(report.line);
+    if (!report.invitation.isEmpty())
+        m_invitation = report.invitation;
+}
+
+void TFormServer::B_EinladungClick()
+{
+    if (m_invitation.isEmpty())
+        return;
+    QGuiApplication::clipboard()->setText(m_invitation);
 }
 
 // The player windows close with the lobby: each says goodbye to its host and closes its
@@ -461,6 +532,9 @@ void TFormServer::FormClose()
         form->close();
     m_searchRefresh.stop();
     m_responder.reset();
+    // The mapping is deleted on the worker; the lobby's destructor waits for it.
+    if (m_offer)
+        m_offer->stop();
     if (m_recordings != nullptr)
         m_recordings->close();
     m_internet->hostStopping();
@@ -538,7 +612,10 @@ void TFormServer::B_ServerClick()
     B_ZurueckInsSpiel->hide();
     // The host keeps the mode it started with.
     RG_Spielart->setEnabled(false);
+    CB_Internet->setEnabled(false);
     startAnswering();
+    if (CB_Internet->isChecked())
+        startInternetOffer();
     const QString name = m_options.name.isEmpty() ? QHostInfo::localHostName() : m_options.name;
     m_internet->hostStarted(*m_host, [this, name] { return announcementOf(*m_host, name); });
     OpenClientWindow();
@@ -546,6 +623,14 @@ void TFormServer::B_ServerClick()
 
 void TFormServer::B_ClientClick()
 {
+    // A faulty link changes nothing: the lobby may still host or join elsewhere.
+    const QString typed = E_Address->text().trimmed();
+    QString error;
+    // A code's link goes to the coordinator as it is; an address's link is read here.
+    if (isInvitationLink(typed) && !parseCodeInvitation(typed) && !parseInvitation(typed, &error)) {
+        reportError(error);
+        return;
+    }
     B_Server->setEnabled(false);
     B_NeueLandschaft->setEnabled(false);
     OpenClientWindow();
@@ -616,7 +701,7 @@ void TFormServer::B_ZurueckInsSpielClick()
     B_ZurueckInsSpiel->hide();
     B_Server->setEnabled(false);
     B_NeueLandschaft->setEnabled(false);
-    openClientWindow(m_backAddress, m_backPort, m_backNick);
+    openClientWindow(m_backAddress, m_backPort, m_backNick, m_backToken);
 }
 
 // The game of the window remembered is seen while that window is connected to it.
@@ -625,7 +710,7 @@ void TFormServer::rememberGame()
     if (m_remembered.isNull() || !m_remembered->cs->isConnected())
         return;
     saveLastGame(TLastGame{m_remembered->cs->address(), m_remembered->cs->port(), m_remembered->windowTitle(),
-                           QDateTime::currentDateTimeUtc()});
+                           QDateTime::currentDateTimeUtc(), m_remembered->session().rejoinToken()});
 }
 
 // A player window that closes says goodbye: no gun waits for it any more.
@@ -644,10 +729,22 @@ void TFormServer::OpenClientWindow()
     openClientWindow(E_Address->text(), joinPort(), E_NickName->text());
 }
 
-void TFormServer::openClientWindow(const QString& address, std::uint16_t port, const QString& nick)
+void TFormServer::openClientWindow(const QString& address, std::uint16_t port, const QString& nick,
+                                   std::optional<std::uint64_t> rejoinToken)
 {
     if (m_host && !m_host->mayOpenPlayerWindow())
         return;
+    QString target = address;
+    // An invitation link pasted into "Server:" joins where it says, or is refused in one line.
+    if (isInvitationLink(target.trimmed()) && !parseCodeInvitation(target.trimmed())) {
+        QString error;
+        const std::optional<TInvitation> invitation = parseInvitation(target.trimmed(), &error);
+        if (!invitation) {
+            reportError(error);
+            return;
+        }
+        target = joinHostAndPort(invitation->host, invitation->port);
+    }
     // One loudspeaker for all windows; a window plays nothing once it is closed.
     if (m_sounds == nullptr)
         m_sounds = new TEffectSounds(this);
@@ -662,13 +759,14 @@ void TFormServer::openClientWindow(const QString& address, std::uint16_t port, c
         QSettings().value(QLatin1String(TFormClient::RecordSetting), true).toBool())
         form->setRecorder(std::make_unique<TPlayedGameFile>(m_options.recordingsDir));
     form->show();
-    form->cs->setAddress(address);
+    form->cs->setAddress(target);
     form->cs->setCoordinator(m_internet->coordinator());
     form->cs->setPort(port);
+    form->setRejoinToken(rejoinToken);
     form->join();
     // A game of another host is remembered for "Zurück ins Spiel" once the window is in it;
     // this lobby's own host ends with the lobby and keeps no gun.
-    if (!address.isEmpty() && !(m_host && m_host->isListening())) {
+    if (!target.isEmpty() && !(m_host && m_host->isListening())) {
         form->installEventFilter(this);
         connect(form->cs, &TClientSocket::connected, this, [this, form] {
             m_remembered = form;
@@ -678,7 +776,7 @@ void TFormServer::openClientWindow(const QString& address, std::uint16_t port, c
     }
     // Without an address the socket has reported "No address specified"; the window keeps
     // its design caption.
-    if (address.isEmpty())
+    if (target.isEmpty())
         return;
     // The welcome that the nick name answers is handled only after this handler returns, so
     // it always finds this caption.

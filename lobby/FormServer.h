@@ -23,6 +23,7 @@
 
 class QAction;
 class QButtonGroup;
+class QCheckBox;
 class QCloseEvent;
 class QGroupBox;
 class QLabel;
@@ -40,8 +41,10 @@ class TFormClient;
 class TFormRecordings;
 class TFormReplay;
 class TGameSearch;
+class TInternetOffer;
 class TInternetPanel;
 class TPaintBox;
+struct TInternetReport;
 
 struct TLobbyOptions {
     // The port for hosting and for joining. With 0 the system picks the port to listen on, and
@@ -80,6 +83,9 @@ struct TLobbyOptions {
     // Where the host keeps its last LobbyKeptGames games and "Aufnahmen" finds them; empty:
     // the host records nothing.
     QString recordingsDir;
+    // An invitation from the command line ("ADDRESS:PORT"): the lobby opens a player window
+    // that joins there at once; empty: none.
+    QString joinAddress;
     // The spectators' port of this lobby's host (host/Spectators.h): unset, the game's port
     // + 1 (with port 0, one the system picks); 0: none.
     std::optional<std::uint16_t> watchPort;
@@ -151,6 +157,16 @@ public:
     // be opened.
     const TSpectatorServer* spectators() const { return m_spectators && m_spectators->isListening() ? m_spectators.get() : nullptr; }
 
+    // Offering the game on the internet: the router is asked to open the game's port when
+    // hosting starts (remembered between runs, off at first); the outcome is the line below
+    // the games found; "Einladung kopieren" puts the link to give out on the clipboard.
+    QCheckBox* CB_Internet;
+    QLabel* L_Internet;
+    QPushButton* B_Einladung;
+    // The link "Einladung kopieren" copies: the outside address once the router has opened
+    // the port, this machine's address before and without that; empty while not hosting.
+    QString invitation() const { return m_invitation; }
+
     // The host of this run, whether it hosts or not; null once the lobby has closed.
     THost* host() const { return m_host.get(); }
     // The player window opened last, and all of them in the order they were opened.
@@ -190,7 +206,8 @@ private:
     void B_AufnahmenClick();
     void B_ZuschauenClick();
     void OpenClientWindow();
-    void openClientWindow(const QString& address, std::uint16_t port, const QString& nick);
+    void openClientWindow(const QString& address, std::uint16_t port, const QString& nick,
+                          std::optional<std::uint64_t> rejoinToken = std::nullopt);
     void B_ZurueckInsSpielClick();
     void rememberGame();
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -198,6 +215,9 @@ private:
     void LB_SpieleActivate(QListWidgetItem* item);
     void showFoundGames();
     void startAnswering();
+    void startInternetOffer();
+    void showInternetReport(const TInternetReport& report);
+    void B_EinladungClick();
 
     void showClients(const QStringList& lines) override;
     void setNeueLandschaftEnabled(bool enabled) override;
@@ -228,6 +248,13 @@ private:
     QString m_backAddress;
     std::uint16_t m_backPort = 0;
     QString m_backNick;
+    std::optional<std::uint64_t> m_backToken;
+    // The port mapping while hosting with "Im Internet anbieten"; it goes last, after the
+    // host, deleting its mapping on the router.
+    std::unique_ptr<TInternetOffer> m_offer;
+    QString m_invitation;
+    // The link to this machine's address, for players on the LAN.
+    QString m_lanInvitation;
 };
 
 } // namespace krachberg

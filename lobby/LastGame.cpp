@@ -2,6 +2,7 @@
 
 #include "protocol/Rejoin.h"
 
+#include <QFile>
 #include <QSettings>
 
 namespace krachberg {
@@ -27,6 +28,10 @@ std::optional<TLastGame> loadLastGame()
     game.port = static_cast<std::uint16_t>(port);
     game.nick = settings.value(QLatin1String(LastGameNickSetting)).toString();
     game.seen = settings.value(QLatin1String(LastGameSeenSetting)).toDateTime();
+    bool isNumber = false;
+    const std::uint64_t token = settings.value(QLatin1String(LastGameTokenSetting)).toString().toULongLong(&isNumber, 16);
+    if (isNumber)
+        game.rejoinToken = token;
     return game;
 }
 
@@ -37,14 +42,21 @@ void saveLastGame(const TLastGame& game)
     settings.setValue(QLatin1String(LastGamePortSetting), game.port);
     settings.setValue(QLatin1String(LastGameNickSetting), game.nick);
     settings.setValue(QLatin1String(LastGameSeenSetting), game.seen);
+    if (game.rejoinToken)
+        settings.setValue(QLatin1String(LastGameTokenSetting), QString::number(*game.rejoinToken, 16));
+    else
+        settings.remove(QLatin1String(LastGameTokenSetting));
     // A crash right after must still find it.
     settings.sync();
+    // Whoever reads the token may take the gun: other users of the machine may not.
+    QFile::setPermissions(settings.fileName(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 void forgetLastGame()
 {
     QSettings settings;
-    for (const char* key : {LastGameServerSetting, LastGamePortSetting, LastGameNickSetting, LastGameSeenSetting})
+    for (const char* key :
+         {LastGameServerSetting, LastGamePortSetting, LastGameNickSetting, LastGameSeenSetting, LastGameTokenSetting})
         settings.remove(QLatin1String(key));
     settings.sync();
 }

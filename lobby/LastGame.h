@@ -19,6 +19,9 @@ struct TLastGame {
     QString nick;
     // When the game was last seen with the window connected to it.
     QDateTime seen;
+    // The proof the host gave the window for coming back (protocol/RejoinToken.h), none from a
+    // host that gives none; with it the gun comes back from another address too.
+    std::optional<std::uint64_t> rejoinToken;
 
     // The game may still hold the gun at `now`: the host keeps a dropped player's gun for
     // its rejoin time, 90 seconds unless it was told otherwise, from when the window was last
@@ -31,8 +34,10 @@ inline constexpr const char* LastGameServerSetting = "lobby/lastGame/server";
 inline constexpr const char* LastGamePortSetting = "lobby/lastGame/port";
 inline constexpr const char* LastGameNickSetting = "lobby/lastGame/nick";
 inline constexpr const char* LastGameSeenSetting = "lobby/lastGame/seen";
+inline constexpr const char* LastGameTokenSetting = "lobby/lastGame/rejoinToken";
 
 std::optional<TLastGame> loadLastGame();
+// The settings file holds the rejoin token, so it is made readable to its owner alone.
 void saveLastGame(const TLastGame& game);
 void forgetLastGame();
 

@@ -4,6 +4,7 @@
 #include "toolkit/PaintBox.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -40,6 +41,11 @@ void describeLobby(TFormServer& lobby)
     lobby.B_Aufnahmen->setToolTip(QStringLiteral("Die aufgenommenen Spiele ansehen und abspielen"));
     if (lobby.B_ZurueckInsSpiel->toolTip().isEmpty())
         lobby.B_ZurueckInsSpiel->setToolTip(QStringLiteral("Mit demselben Namen ins letzte Spiel zurück"));
+    lobby.CB_Internet->setToolTip(QStringLiteral(
+        "Beim Start des Servers den Router bitten, den Port des Spiels für Mitspieler im Internet freizugeben"));
+    lobby.B_Einladung->setToolTip(
+        QStringLiteral("Einen Link krachberg://ADRESSE:PORT zu diesem Spiel in die Zwischenablage legen"));
+    lobby.L_Internet->setToolTip(QStringLiteral("Ob und unter welcher Adresse das Spiel im Internet erreichbar ist"));
     lobby.A_ComputerEntfernen->setToolTip(QStringLiteral("Diesen Computerspieler aus dem Spiel nehmen"));
 }
 

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QTimer>
 
+#include "toolkit/ConnectFailure.h"
 #include "toolkit/DefaultPort.h"
 
 #include <cstdint>
@@ -16,17 +17,6 @@ class QTcpSocket;
 namespace krachberg {
 
 class TCodeJoin;
-
-// Why a connection could not be made.
-enum class TConnectFailure {
-    NoAddress,    // nothing to connect to
-    BadAddress,   // the text is no address, name or port that can be read
-    NameNotFound, // the name has no address
-    Refused,      // nobody listens there
-    NoRoute,      // the network or the machine cannot be reached
-    NoAnswer,     // nothing came back within ConnectTimeoutMs
-    Other,
-};
 
 // A player's connection to the host: non-blocking, every notification an event of the event
 // loop. Its failures are reported as errors of this connection (reportConnectionError; a

@@ -59,6 +59,7 @@ TEST(CommandLine, AFaultyOptionGivesOneErrorLineAPointerToHelpAndStatusTwo)
         {QStringLiteral("--port"), QStringLiteral("x")},
         {QStringLiteral("--nick"), QStringLiteral("Ben")},
         {QStringLiteral("--bot"), QStringLiteral("127.0.0.1"), QStringLiteral("--mode"), QStringLiteral("together")},
+        {QStringLiteral("krachberg://127.0.0.1:5000/$(reboot)")},
     };
     for (const QStringList& args : cases) {
         SCOPED_TRACE(args.join(QLatin1Char(' ')).toStdString());

@@ -355,6 +355,59 @@ TEST(Options, UsageIsWhatTheReadmeShows)
     EXPECT_EQ(shown, usageText());
 }
 
+// An invitation link from the desktop opens the lobby joining there; a faulty one, or one given
+// to a mode without windows, is refused in one line.
+TEST(Options, AnInvitationLinkOpensTheLobbyJoiningThere)
+{
+    const struct {
+        const char* link;
+        const char* joinAddress;
+    } good[] = {
+        {"krachberg://203.0.113.5:28781", "203.0.113.5:28781"},
+        {"krachberg://[2001:db8::5]:5000/", "[2001:db8::5]:5000"},
+    };
+    for (const auto& c : good) {
+        SCOPED_TRACE(c.link);
+        const TParseResult r = parse({c.link});
+        EXPECT_EQ(r.error, "");
+        EXPECT_EQ(r.options.mode, TRunMode::Lobby);
+        EXPECT_EQ(r.options.joinAddress, c.joinAddress);
+    }
+    EXPECT_EQ(parse({"--port", "5000", "krachberg://203.0.113.5:1"}).options.joinAddress, "203.0.113.5:1");
+    // A code's link is passed on as it is, for the coordinator to look up.
+    EXPECT_EQ(parse({"krachberg://K7M2-QX9P@coord.example"}).options.joinAddress, "krachberg://K7M2-QX9P@coord.example");
+
+    const struct {
+        std::vector<std::string> args;
+        const char* error;
+    } bad[] = {
+        {{"krachberg://203.0.113.5"}, "Die Einladung ist ungültig"},
+        {{"krachberg://$(id):5000"}, "Die Einladung ist ungültig"},
+        {{"krachberg://203.0.113.5:5000; rm -rf ~"}, "Die Einladung ist ungültig"},
+        {{"krachberg://203.0.113.5:1", "krachberg://203.0.113.5:2"}, "only one invitation at a time"},
+        {{"--server", "krachberg://203.0.113.5:1"}, "an invitation link works only for the lobby"},
+        {{"--bot", "127.0.0.1", "krachberg://203.0.113.5:1"}, "an invitation link works only for the lobby"},
+        {{"203.0.113.5:5000"}, "unexpected argument"},
+    };
+    for (const auto& c : bad) {
+        SCOPED_TRACE(c.args.back());
+        const TParseResult r = parse(c.args);
+        EXPECT_TRUE(r.error.starts_with(c.error)) << r.error;
+        EXPECT_EQ(r.error.find('\n'), std::string::npos);
+    }
+}
+
+TEST(Options, InternetBelongsToTheDedicatedHost)
+{
+    EXPECT_TRUE(parse({"--server"}).error.empty());
+    EXPECT_FALSE(parse({"--server"}).options.internet);
+    const TParseResult server = parse({"--server", "--internet"});
+    EXPECT_EQ(server.error, "");
+    EXPECT_TRUE(server.options.internet);
+    EXPECT_EQ(parse({"--internet"}).error, "--internet works only with --server");
+    EXPECT_EQ(parse({"--bot", "127.0.0.1", "--internet"}).error, "--internet works only with --server");
+}
+
 namespace krachberg {
 namespace {
 

@@ -71,3 +71,38 @@ TEST(WatchCommand, WatchingAStoppedHostSaysSoInOneLine)
     ASSERT_EQ(lines.size(), 1);
     EXPECT_EQ(lines[0], QStringLiteral("krachberg: Keine Verbindung zu 127.0.0.1:%1: abgelehnt.").arg(watchPort));
 }
+
+// An invitation link names the game as its address does; a link that does not parse and a
+// code (whose host may be reached only through the relay, which carries no spectators) are
+// refused in one German line with status 2, before any window opens.
+TEST(WatchCommand, ALinkIsWatchedAsItsAddressAndACodeOrABadLinkIsRefused)
+{
+    QTcpServer stopped;
+    ASSERT_TRUE(stopped.listen(QHostAddress::LocalHost, 0));
+    const quint16 watchPort = stopped.serverPort();
+    stopped.close();
+
+    QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
+    variables.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    struct TCase {
+        QString target;
+        int exitCode;
+        QString line;
+    };
+    for (const TCase& c :
+         {TCase{QStringLiteral("krachberg://127.0.0.1:%1").arg(watchPort - 1), 1,
+                QStringLiteral("krachberg: Keine Verbindung zu 127.0.0.1:%1: abgelehnt.").arg(watchPort)},
+          TCase{QStringLiteral("krachberg://K7M2-QX9P@127.0.0.1"), 2,
+                QStringLiteral("krachberg: --watch: Zuschauen geht nur mit der Adresse des Spiels, nicht mit einem "
+                               "Einladungscode.")},
+          TCase{QStringLiteral("krachberg://127.0.0.1:5000;rm"), 2, QStringLiteral("krachberg: --watch: Die Einladung ist ungültig")}}) {
+        SCOPED_TRACE(c.target.toStdString());
+        test::TProgram watch({QStringLiteral("--watch"), c.target}, test::environment(variables));
+        ASSERT_TRUE(watch.waitFinished());
+        EXPECT_EQ(watch.exitCode(), c.exitCode);
+        const QStringList lines = watch.errorOutput().split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                                      .filter(QStringLiteral("krachberg:"));
+        ASSERT_EQ(lines.size(), 1);
+        EXPECT_TRUE(lines[0].startsWith(c.line)) << lines[0].toStdString();
+    }
+}

@@ -178,7 +178,7 @@ TEST_F(BotTest, AnswersEveryWelcomeWithItsNickName)
         sendToBot(c.welcome);
         ASSERT_TRUE(waitForReads(1));
         EXPECT_EQ(m_reads.front(), c.answer);
-        EXPECT_EQ(m_bot->handler().PlayerNo(), c.slot);
+        EXPECT_EQ(m_bot->session().PlayerNo(), c.slot);
     }
 }
 
@@ -299,7 +299,7 @@ TEST_F(BotTest, FiringTogetherTheLowerLevelsWaitAReactionTimeBeforeEachShot)
         sendToBot("001:1,1");
         ASSERT_TRUE(sendsNext("001-001:Computer"));
         sendState(THostCode::NextMove, gameWithTurn(c.gameMode == Together ? 0 : 1, c.gameMode));
-        ASSERT_TRUE(waitUntil([&] { return m_bot->handler().State() == TPlayState::MayFire; }, WaitMs));
+        ASSERT_TRUE(waitUntil([&] { return m_bot->session().State() == TPlayState::MayFire; }, WaitMs));
         if (c.longest == 0) {
             // Without any wait the shot may be out already.
             EXPECT_LE(m_bot->plannedFireWaitMs(), 0);

@@ -68,7 +68,7 @@ TEST_F(LobbyComputerTest, ComputerJoinsTheGameThisLobbyHostsAndTakesItsTurn)
 
     // Anna starts and fires; then it is the computer's turn, and it takes it by itself.
     anna->B_Starten->click();
-    ASSERT_TRUE(waitUntil([&] { return anna->handler().State() == TPlayState::MayFire; }, WaitMs));
+    ASSERT_TRUE(waitUntil([&] { return anna->session().State() == TPlayState::MayFire; }, WaitMs));
     anna->E_Winkel->setText(QStringLiteral("10"));
     anna->E_Speed->setText(QStringLiteral("100"));
     anna->B_Feuern->click();

@@ -51,12 +51,12 @@ TEST_F(AimAndFireTest, FireSendsTheShotAsTypedAndFliesItOnTheOwnCopy)
     m_form->B_Feuern->click();
     expectFromWindow("001-020:1,60,75");
     EXPECT_TRUE(aimingHidden());
-    EXPECT_EQ(m_form->handler().State(), TPlayState::Waiting);
+    EXPECT_EQ(m_form->session().State(), TPlayState::Waiting);
 
     TSpiel expected = m_game;
     expected.Fire(MakeShot(1, 60, 75, m_game.Wind));
-    EXPECT_EQ(m_form->handler().Spiel().StateToString(), expected.StateToString());
-    EXPECT_EQ(m_form->handler().Spiel().LastShot, MakeShot(1, 60, 75, -17));
+    EXPECT_EQ(m_form->session().Spiel().StateToString(), expected.StateToString());
+    EXPECT_EQ(m_form->session().Spiel().LastShot, MakeShot(1, 60, 75, -17));
     EXPECT_EQ(shownBy(*m_form), drawingOf(*m_form, expected, 1));
 }
 
@@ -68,8 +68,8 @@ TEST_F(AimAndFireTest, AFaultyAngleStillSendsTheShotButFliesNothing)
     expectFromWindow("001-020:1,6o,50");
     EXPECT_EQ(takeErrors(), QStringList{QStringLiteral("'6o' is not a valid integer value")});
     EXPECT_TRUE(aimingHidden());
-    EXPECT_EQ(m_form->handler().State(), TPlayState::Waiting);
-    EXPECT_EQ(m_form->handler().Spiel().StateToString(), m_game.StateToString());
+    EXPECT_EQ(m_form->session().State(), TPlayState::Waiting);
+    EXPECT_EQ(m_form->session().Spiel().StateToString(), m_game.StateToString());
     // The faulty preview drew the plain battlefield; firing drew nothing over it.
     EXPECT_EQ(shownBy(*m_form), drawingOf(*m_form, m_game, 1));
 }
@@ -86,16 +86,16 @@ TEST_F(AimAndFireTest, ThePreviewFollowsEveryChangeOfAngleOrSpeed)
     // The switch shows only at the next change.
     const QImage hint = shownBy(*m_form);
     QTest::mouseDClick(m_form->Label1, Qt::LeftButton);
-    EXPECT_EQ(m_form->handler().ShowFullPath(), 1);
+    EXPECT_EQ(m_form->session().ShowFullPath(), 1);
     EXPECT_EQ(shownBy(*m_form), hint);
     m_form->E_Speed->setText(QStringLiteral("81"));
     EXPECT_EQ(shownBy(*m_form), withPreview(45, 81, true));
 
     QTest::mouseDClick(m_form->Label1, Qt::LeftButton);
-    EXPECT_EQ(m_form->handler().ShowFullPath(), 0);
+    EXPECT_EQ(m_form->session().ShowFullPath(), 0);
     m_form->E_Speed->setText(QStringLiteral("82"));
     EXPECT_EQ(shownBy(*m_form), withPreview(45, 82, false));
-    EXPECT_EQ(m_form->handler().Spiel().StateToString(), m_game.StateToString()) << "a preview only paints";
+    EXPECT_EQ(m_form->session().Spiel().StateToString(), m_game.StateToString()) << "a preview only paints";
 }
 
 TEST_F(AimAndFireTest, TheTrackBarsSetTheEdits)
@@ -174,7 +174,7 @@ TEST_F(PlayerWindowTest, APlayerWithoutASlotOfTheGameFliesNothing)
     m_form->E_Winkel->setText(QStringLiteral("45"));
     m_form->B_Feuern->click();
     expectFromWindow("002-020:12,45,50");
-    EXPECT_EQ(m_form->handler().Spiel().StateToString(), game.StateToString());
+    EXPECT_EQ(m_form->session().Spiel().StateToString(), game.StateToString());
     EXPECT_EQ(shownBy(*m_form), drawingOf(*m_form, game, 12));
 }
 

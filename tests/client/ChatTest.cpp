@@ -120,14 +120,14 @@ TEST_F(ChatTest, AChatAndTheNextMoveInOneReadAreBoth)
     EXPECT_EQ(m_form->M_Chat->toPlainText(), QStringLiteral("Ben: hallo"));
     EXPECT_EQ(statusText(), QStringLiteral("Machen Sie Ihren Zug..."));
     EXPECT_TRUE(aimingVisible());
-    EXPECT_EQ(m_form->handler().State(), TPlayState::MayFire);
+    EXPECT_EQ(m_form->session().State(), TPlayState::MayFire);
 
     const QByteArray otherMove = stateMessage(THostCode::NextMove, hostGame(2, 2));
     deliver("050:Cem: los" + otherMove + "050:Ben: gut" + move);
     EXPECT_EQ(m_form->M_Chat->toPlainText(), QStringLiteral("Ben: hallo\nCem: los\nBen: gut"));
     EXPECT_EQ(statusText(), QStringLiteral("Machen Sie Ihren Zug..."));
     EXPECT_TRUE(aimingVisible());
-    EXPECT_EQ(m_form->handler().Spiel().StateToString(), hostGame(2, 1).StateToString());
+    EXPECT_EQ(m_form->session().Spiel().StateToString(), hostGame(2, 1).StateToString());
 }
 
 // Each relayed line is a line of its own, an empty one too, with no line break after the newest;

@@ -1,6 +1,6 @@
 #include "client/FormClient.h"
 
-#include "client/ClientHandler.h"
+#include "client/PlayerSession.h"
 #include "tests/support/ReportedErrors.h"
 #include "tests/support/Wait.h"
 #include "toolkit/ClientSocket.h"
@@ -34,7 +34,7 @@ TEST(FailedJoin, ARefusedJoinSaysSoInGermanAndShowsNoStart)
     ASSERT_TRUE(waitUntil([&] { return form.sb->currentMessage() == expected; })) << form.sb->currentMessage().toStdString();
     EXPECT_FALSE(form.B_Starten->isVisible());
     EXPECT_FALSE(form.B_Feuern->isVisible());
-    EXPECT_TRUE(form.handler().isHostLost()) << "nothing is sent any more";
+    EXPECT_TRUE(form.session().isHostLost()) << "nothing is sent any more";
     // The error box of old still comes as well.
     EXPECT_EQ(errors, QStringList{QStringLiteral("Asynchronous socket error 10061")});
 }

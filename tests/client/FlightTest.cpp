@@ -44,7 +44,7 @@ protected:
     void SetUp() override
     {
         PlayerWindowTest::SetUp();
-        m_form->setAnimationClock([this] { return m_nowMs; });
+        m_form->setClock([this] { return m_nowMs; });
         m_form->CB_Flug->setChecked(true);
         welcome(1, 1);
         m_before = hostGame(3, 2);
@@ -69,7 +69,7 @@ protected:
 TEST_F(FlightTest, TheShellFliesAlongItsExactPathThenTheNewStateIsShown)
 {
     deliver(stateMessage(THostCode::NextMove, m_after));
-    EXPECT_EQ(m_form->handler().Spiel().StateToString(), m_after.StateToString()) << "the state is taken at once";
+    EXPECT_EQ(m_form->session().Spiel().StateToString(), m_after.StateToString()) << "the state is taken at once";
     TFlightAnimation* flight = m_form->flightAnimation();
     ASSERT_NE(flight, nullptr);
     EXPECT_EQ(flight->shot(), m_shot);
@@ -181,7 +181,7 @@ TEST_F(FlightTest, StatesThatNoShotLeadsToAreShownAtOnce)
                    }},
          }) {
         SCOPED_TRACE(c.name);
-        TSpiel next = m_form->handler().Spiel();
+        TSpiel next = m_form->session().Spiel();
         c.change(next);
         deliver(stateMessage(THostCode::NextMove, next));
         EXPECT_EQ(m_form->flightAnimation(), nullptr);

@@ -1,9 +1,9 @@
-#include "client/ClientHandler.h"
+#include "client/PlayerSession.h"
 
 #include "protocol/RejoinToken.h"
 
 #include "tests/support/PlayerWindowFixture.h"
-#include "tests/support/RecordingView.h"
+#include "tests/support/RecordingPlayer.h"
 #include "toolkit/ErrorReport.h"
 
 #include <QCoreApplication>
@@ -16,31 +16,30 @@ namespace {
 TEST(HeadlessHandler, PlaysAMoveWithoutAnythingToDrawOn)
 {
     TReportedErrors errors;
-    TRecordingView view;
-    TClientHandler handler(view, nullptr);
+    TRecordingPlayer player;
 
-    handler.read("001:4,2");
-    EXPECT_EQ(view.sent, QList<QByteArray>{"004-001:Robo"});
+    player.read("001:4,2");
+    EXPECT_EQ(player.sent, QList<QByteArray>{"004-001:Robo"});
 
     const TSpiel game = hostGame(2, 2);
-    handler.read(stateMessage(THostCode::NextMove, game));
-    EXPECT_TRUE(view.aiming);
-    EXPECT_TRUE(handler.mayFire());
+    player.read(stateMessage(THostCode::NextMove, game));
+    EXPECT_TRUE(player.aiming);
+    EXPECT_TRUE(player.mayFire());
 
-    handler.drawPreview(QStringLiteral("45"), QStringLiteral("70"));
-    handler.fire(QStringLiteral("45"), QStringLiteral("70"));
-    EXPECT_FALSE(view.aiming);
-    EXPECT_EQ(view.sent.last(), QByteArray("004-020:2,45,70"));
+    player.drawPreview(QStringLiteral("45"), QStringLiteral("70"));
+    player.fire(QStringLiteral("45"), QStringLiteral("70"));
+    EXPECT_FALSE(player.aiming);
+    EXPECT_EQ(player.sent.last(), QByteArray("004-020:2,45,70"));
     TSpiel expected = game;
     expected.Fire(MakeShot(2, 45, 70, game.Wind));
-    EXPECT_EQ(handler.Spiel().StateToString(), expected.StateToString());
+    EXPECT_EQ(player.Spiel().StateToString(), expected.StateToString());
 
     // A faulty message is reported after it was handled, and the player plays on.
-    handler.read("5o:oops");
-    handler.read("050:Ben: gut");
+    player.read("5o:oops");
+    player.read("050:Ben: gut");
     QCoreApplication::processEvents();
     EXPECT_EQ(errors, QStringList{QStringLiteral("'5o:' is not a valid integer value")});
-    EXPECT_EQ(view.chat, QStringList{QStringLiteral("Ben: gut")});
+    EXPECT_EQ(player.chatLines, QStringList{QStringLiteral("Ben: gut")});
 }
 
 // Found by fuzzing: a host that invites to start before it welcomed shows "Start", but the
@@ -49,17 +48,16 @@ TEST(HeadlessHandler, PlaysAMoveWithoutAnythingToDrawOn)
 TEST(HeadlessHandler, StartBeforeTheWelcomeSendsNothing)
 {
     TReportedErrors errors;
-    TRecordingView view;
-    TClientHandler handler(view, nullptr);
+    TRecordingPlayer player;
 
-    handler.read(stateMessage(THostCode::InviteToStart, hostGame(2, 1)));
-    ASSERT_TRUE(view.start);
-    handler.start();
-    EXPECT_EQ(view.sent, QList<QByteArray>());
+    player.read(stateMessage(THostCode::InviteToStart, hostGame(2, 1)));
+    ASSERT_TRUE(player.startShown);
+    player.start();
+    EXPECT_EQ(player.sent, QList<QByteArray>());
 
-    handler.read("001:5,0");
-    handler.start();
-    EXPECT_EQ(view.sent, (QList<QByteArray>{"005-001:Robo", "005-010:0"}));
+    player.read("001:5,0");
+    player.start();
+    EXPECT_EQ(player.sent, (QList<QByteArray>{"005-001:Robo", "005-010:0"}));
 }
 
 // Found by fuzzing: the aiming controls show exactly while the player may fire. A next move
@@ -85,15 +83,14 @@ TEST(HeadlessHandler, AimingGoesWhenTheTurnGoesWithoutANextMove)
     TReportedErrors errors;
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.what);
-        TRecordingView view;
-        TClientHandler handler(view, nullptr);
-        handler.read("001:4,2");
-        handler.read(stateMessage(THostCode::NextMove, hostGame(2, 2)));
-        ASSERT_TRUE(view.aiming);
-        handler.read(c.message);
-        EXPECT_EQ(view.aiming, c.aiming);
-        EXPECT_EQ(handler.State(), c.aiming ? TPlayState::MayFire : TPlayState::Waiting);
-        EXPECT_EQ(handler.mayFire(), c.aiming);
+        TRecordingPlayer player;
+        player.read("001:4,2");
+        player.read(stateMessage(THostCode::NextMove, hostGame(2, 2)));
+        ASSERT_TRUE(player.aiming);
+        player.read(c.message);
+        EXPECT_EQ(player.aiming, c.aiming);
+        EXPECT_EQ(player.State(), c.aiming ? TPlayState::MayFire : TPlayState::Waiting);
+        EXPECT_EQ(player.mayFire(), c.aiming);
     }
 }
 
@@ -103,8 +100,7 @@ TEST(HeadlessHandler, AimingGoesWhenTheTurnGoesWithoutANextMove)
 TEST(HeadlessHandler, TellsItsViewWhatItHandledAfterItsWholeReaction)
 {
     TReportedErrors errors;
-    TRecordingView view;
-    TClientHandler handler(view, nullptr);
+    TRecordingPlayer player;
     struct TCase {
         const char* name;
         QByteArray message;
@@ -135,9 +131,9 @@ TEST(HeadlessHandler, TellsItsViewWhatItHandledAfterItsWholeReaction)
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
-        view.notices.clear();
-        handler.read(c.message);
-        EXPECT_EQ(view.notices, c.notices);
+        player.notices.clear();
+        player.read(c.message);
+        EXPECT_EQ(player.notices, c.notices);
     }
     QCoreApplication::processEvents();
     EXPECT_EQ(errors, QStringList{QStringLiteral("'x' is not a valid integer value")});
@@ -166,17 +162,16 @@ TEST(HeadlessHandler, OwnSlotIsTheOneTheLastWelcomeGave)
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
-        TRecordingView view;
-        TClientHandler handler(view, nullptr);
-        EXPECT_EQ(handler.ownSlot(), 0);
-        handler.read("001:5,2");
-        ASSERT_EQ(handler.ownSlot(), 2);
-        handler.read(c.welcome);
-        EXPECT_EQ(handler.PlayerNo(), c.PlayerNo);
-        EXPECT_EQ(handler.ownSlot(), c.ownSlot);
+        TRecordingPlayer player;
+        EXPECT_EQ(player.ownSlot(), 0);
+        player.read("001:5,2");
+        ASSERT_EQ(player.ownSlot(), 2);
+        player.read(c.welcome);
+        EXPECT_EQ(player.PlayerNo(), c.PlayerNo);
+        EXPECT_EQ(player.ownSlot(), c.ownSlot);
         // A further good welcome gives its slot again.
-        handler.read("001:5,4");
-        EXPECT_EQ(handler.ownSlot(), 4);
+        player.read("001:5,4");
+        EXPECT_EQ(player.ownSlot(), 4);
     }
     QCoreApplication::processEvents();
     errors.clear();
@@ -186,29 +181,28 @@ TEST(HeadlessHandler, OwnSlotIsTheOneTheLastWelcomeGave)
 // connection that follows is the player's own doing, no lost host.
 TEST(HeadlessHandler, TakesAndSendsNothingAfterTheFarewell)
 {
-    TRecordingView view;
-    TClientHandler handler(view, nullptr);
-    handler.read("001:4,2");
-    handler.read(stateMessage(THostCode::NextMove, hostGame(2, 2)));
-    ASSERT_TRUE(view.aiming);
-    view.notices.clear();
+    TRecordingPlayer player;
+    player.read("001:4,2");
+    player.read(stateMessage(THostCode::NextMove, hostGame(2, 2)));
+    ASSERT_TRUE(player.aiming);
+    player.notices.clear();
 
-    handler.leave();
-    EXPECT_EQ(view.sent.last(), QByteArray("004-999:Bye"));
-    const qsizetype sent = view.sent.size();
-    const QString status = view.status;
+    player.leave();
+    EXPECT_EQ(player.sent.last(), QByteArray("004-999:Bye"));
+    const qsizetype sent = player.sent.size();
+    const QString status = player.status;
 
-    handler.read("001:4,2" + stateMessage(THostCode::GameOver, hostGame(2, 1)) + "050:Ben: hallo");
-    handler.start();
-    handler.fire(QStringLiteral("45"), QStringLiteral("70"));
-    handler.chat(QStringLiteral("noch da?"));
-    handler.leave();
-    handler.hostLost();
-    EXPECT_EQ(view.sent.size(), sent);
-    EXPECT_EQ(view.notices, QStringList());
-    EXPECT_EQ(view.chat, QStringList());
-    EXPECT_EQ(view.status, status);
-    EXPECT_FALSE(handler.isHostLost());
+    player.read("001:4,2" + stateMessage(THostCode::GameOver, hostGame(2, 1)) + "050:Ben: hallo");
+    player.start();
+    player.fire(QStringLiteral("45"), QStringLiteral("70"));
+    player.chat(QStringLiteral("noch da?"));
+    player.leave();
+    player.hostLost();
+    EXPECT_EQ(player.sent.size(), sent);
+    EXPECT_EQ(player.notices, QStringList());
+    EXPECT_EQ(player.chatLines, QStringList());
+    EXPECT_EQ(player.status, status);
+    EXPECT_FALSE(player.isHostLost());
 }
 
 // The host's line with the rejoin token is kept and not shown; on the next connection the
@@ -216,21 +210,20 @@ TEST(HeadlessHandler, TakesAndSendsNothingAfterTheFarewell)
 TEST(HeadlessHandler, KeepsTheRejoinTokenUnshownAndPresentsItWhenComingBack)
 {
     TReportedErrors errors;
-    TRecordingView view;
-    TClientHandler handler(view, nullptr);
-    handler.read("001:4,2");
-    EXPECT_EQ(view.sent, QList<QByteArray>{"004-001:Robo"});
-    EXPECT_EQ(handler.rejoinToken(), std::nullopt);
-    handler.read("050:" + rejoinTokenLine(0xfeedface12345678));
-    handler.read("050:Ben: hallo");
-    EXPECT_EQ(view.chat, QStringList{QStringLiteral("Ben: hallo")});
-    EXPECT_EQ(handler.rejoinToken(), std::uint64_t{0xfeedface12345678});
+    TRecordingPlayer player;
+    player.read("001:4,2");
+    EXPECT_EQ(player.sent, QList<QByteArray>{"004-001:Robo"});
+    EXPECT_EQ(player.session.rejoinToken(), std::nullopt);
+    player.read("050:" + rejoinTokenLine(0xfeedface12345678));
+    player.read("050:Ben: hallo");
+    EXPECT_EQ(player.chatLines, QStringList{QStringLiteral("Ben: hallo")});
+    EXPECT_EQ(player.session.rejoinToken(), std::uint64_t{0xfeedface12345678});
 
-    handler.hostLost();
-    handler.connectionOpened();
-    view.sent.clear();
-    handler.read("999:9,5");
-    EXPECT_EQ(view.sent, (QList<QByteArray>{"009-050:" + rejoinTokenLine(0xfeedface12345678), "009-002:Robo"}));
+    player.hostLost();
+    player.connectionOpened();
+    player.sent.clear();
+    player.read("999:9,5");
+    EXPECT_EQ(player.sent, (QList<QByteArray>{"009-050:" + rejoinTokenLine(0xfeedface12345678), "009-002:Robo"}));
     QCoreApplication::processEvents();
     EXPECT_TRUE(errors.isEmpty());
 }

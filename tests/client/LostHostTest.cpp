@@ -1,7 +1,7 @@
 #include "tests/support/PlayerWindowFixture.h"
-#include "tests/support/RecordingView.h"
+#include "tests/support/RecordingPlayer.h"
 
-#include "client/ClientHandler.h"
+#include "client/PlayerSession.h"
 #include "toolkit/ClientSocket.h"
 
 #include <QLineEdit>
@@ -94,7 +94,7 @@ TEST_F(PlayerWindowTest, AFullHostClosingKeepsItsNotice)
 {
     deliver(hostMessage(THostCode::Welcome, welcomePayload(11, -1)));
     m_peer->disconnectFromHost();
-    ASSERT_TRUE(waitUntil([this] { return m_form->handler().isHostLost(); }));
+    ASSERT_TRUE(waitUntil([this] { return m_form->session().isHostLost(); }));
     ASSERT_TRUE(waitForQueuedEvents());
     EXPECT_FALSE(m_form->cs->isConnected());
     EXPECT_EQ(statusText(), QStringLiteral("Das Spiel ist voll. Kein Platz mehr frei."));
@@ -106,30 +106,29 @@ TEST_F(PlayerWindowTest, AFullHostClosingKeepsItsNotice)
 // no farewell, and a host message that was still on its way changes nothing.
 TEST(LostHostHandler, SendsNothingMoreAndTakesNothingMore)
 {
-    TRecordingView view;
-    TClientHandler handler(view, nullptr);
-    handler.read("001:4,1");
-    handler.read(stateMessage(THostCode::NextMove, hostGame(2, 1)));
-    ASSERT_TRUE(view.aiming);
-    view.sent.clear();
+    TRecordingPlayer player;
+    player.read("001:4,1");
+    player.read(stateMessage(THostCode::NextMove, hostGame(2, 1)));
+    ASSERT_TRUE(player.aiming);
+    player.sent.clear();
 
-    handler.hostLost();
-    EXPECT_TRUE(handler.isHostLost());
-    EXPECT_FALSE(view.aiming);
-    EXPECT_FALSE(view.start);
-    EXPECT_EQ(view.status, LostText);
-    EXPECT_EQ(handler.State(), TPlayState::Idle);
+    player.hostLost();
+    EXPECT_TRUE(player.isHostLost());
+    EXPECT_FALSE(player.aiming);
+    EXPECT_FALSE(player.startShown);
+    EXPECT_EQ(player.status, LostText);
+    EXPECT_EQ(player.State(), TPlayState::Idle);
 
-    handler.start();
-    handler.fire(QStringLiteral("45"), QStringLiteral("70"));
-    handler.chat(QStringLiteral("hallo?"));
-    handler.leave();
-    EXPECT_EQ(view.sent, QList<QByteArray>());
+    player.start();
+    player.fire(QStringLiteral("45"), QStringLiteral("70"));
+    player.chat(QStringLiteral("hallo?"));
+    player.leave();
+    EXPECT_EQ(player.sent, QList<QByteArray>());
 
-    handler.read("050:Ben: hallo" + stateMessage(THostCode::InviteToStart, hostGame(2, 0)));
-    EXPECT_FALSE(view.start);
-    EXPECT_EQ(view.status, LostText);
-    EXPECT_EQ(view.chat, QStringList());
+    player.read("050:Ben: hallo" + stateMessage(THostCode::InviteToStart, hostGame(2, 0)));
+    EXPECT_FALSE(player.startShown);
+    EXPECT_EQ(player.status, LostText);
+    EXPECT_EQ(player.chatLines, QStringList());
 }
 
 } // namespace

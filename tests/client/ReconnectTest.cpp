@@ -1,7 +1,6 @@
 #include "tests/support/PlayerWindowFixture.h"
 
-#include "client/ClientHandler.h"
-#include "client/Reconnect.h"
+#include "client/PlayerSession.h"
 #include "protocol/Wire.h"
 #include "toolkit/ClientSocket.h"
 
@@ -79,13 +78,13 @@ TEST_F(ReconnectTest, ComesBackByItselfAndTakesItsGunBack)
     EXPECT_EQ(fromWindow(back, "007-001:Anna"), "007-001:Anna");
     back->write(stateMessage(THostCode::NextMove, hostGame(3, 2)));
     ASSERT_TRUE(waitUntil([&] { return aimingVisible(); }));
-    EXPECT_EQ(m_form->handler().PlayerNo(), 2);
+    EXPECT_EQ(m_form->session().PlayerNo(), 2);
     EXPECT_EQ(statusText(), QStringLiteral("Machen Sie Ihren Zug..."));
 
     m_form->B_Feuern->click();
     const QByteArray shot = fromWindow(back, "007-020:2,");
     EXPECT_TRUE(shot.startsWith("007-020:2,")) << shot.toStdString();
-    EXPECT_EQ(m_form->reconnect().attempts(), 1);
+    EXPECT_EQ(m_form->session().reconnectAttempts(), 1);
     delete back;
     EXPECT_EQ(takeErrors(), QStringList());
 }
@@ -114,14 +113,14 @@ TEST_F(ReconnectTest, TellsEachAttemptGivesUpAndTriesAgainOnTheButton)
     EXPECT_EQ(shown.last(), gaveUp);
     EXPECT_TRUE(button()->isVisible());
     EXPECT_EQ(takeErrors(), QStringList()) << "a failed attempt is no message box";
-    const std::int32_t attempts = m_form->reconnect().attempts();
-    EXPECT_FALSE(m_form->reconnect().isActive());
+    const std::int32_t attempts = m_form->session().reconnectAttempts();
+    EXPECT_FALSE(m_form->session().isReconnecting());
 
     ASSERT_TRUE(m_server.listen(QHostAddress::LocalHost, port));
     button()->click();
     QTcpSocket* back = nextConnection();
     ASSERT_NE(back, nullptr) << "the button did not connect again";
-    EXPECT_EQ(m_form->reconnect().attempts(), attempts + 1);
+    EXPECT_EQ(m_form->session().reconnectAttempts(), attempts + 1);
     ASSERT_TRUE(waitUntil([&] { return m_form->cs->isConnected(); }));
     EXPECT_FALSE(button()->isVisible());
     // The host now has no game for the player: it waits for the next one.
@@ -142,7 +141,7 @@ TEST_F(ReconnectTest, NoAttemptAfterAFullHost)
     ASSERT_TRUE(waitUntil([&] { return !m_form->cs->isConnected(); }));
     EXPECT_EQ(nextConnection(5 * IntervalMs), nullptr) << "the window came back to a full host";
     EXPECT_FALSE(button()->isVisible());
-    EXPECT_FALSE(m_form->reconnect().isActive());
+    EXPECT_FALSE(m_form->session().isReconnecting());
     EXPECT_EQ(statusText(), QString::fromUtf8(GameFullNotice));
 }
 
@@ -154,7 +153,7 @@ TEST_F(ReconnectTest, NoAttemptAfterTheFarewell)
     expectFromWindow("001-999:Bye");
     ASSERT_TRUE(waitUntil([&] { return m_peer->state() == QAbstractSocket::UnconnectedState; }));
     EXPECT_EQ(nextConnection(5 * IntervalMs), nullptr) << "the window came back after its farewell";
-    EXPECT_FALSE(m_form->reconnect().isActive());
+    EXPECT_FALSE(m_form->session().isReconnecting());
 }
 
 } // namespace

@@ -328,7 +328,7 @@ TEST_F(ReplayWindowTest, StepsThroughTheShotsAndShowsTheFinalState)
         SCOPED_TRACE(testing::Message() << "shot at message " << shot.message);
         m_form->B_NaechsterSchuss->click();
         EXPECT_TRUE(shown() == drawingOf(stateIn(recording.messages[shot.message]), w, h));
-        EXPECT_EQ(m_form->handler().Spiel().StateToString(), stateIn(recording.messages[shot.message]).StateToString());
+        EXPECT_EQ(m_form->session().Spiel().StateToString(), stateIn(recording.messages[shot.message]).StateToString());
     }
     EXPECT_EQ(m_form->sb->currentMessage(), QStringLiteral("Spielende ist erreicht. Starten Sie ein neues Spiel."));
     // What came after the last shot: the host's line on the winner.

@@ -38,7 +38,8 @@ TEST(ScaledWindow, BothWindowsAndTheirTextsScaleAsAWhole)
         EXPECT_EQ(shown.deviceIndependentSize(), QSizeF(window->size()));
     }
     EXPECT_EQ(form.size(), QSize(458, 443)) << "the design's size, in the desktop's scaled pixels";
-    EXPECT_EQ(lobby.size(), QSize(306, 751)) << "the design and the games on the LAN and on the internet below";
+    EXPECT_EQ(lobby.size(), QSize(306, 822))
+        << "the design, the games on the LAN, the offer on the internet and the games there below";
 }
 
 TEST(ScaledWindow, TheBattlefieldShowsEachPixelAsASharpTwoByTwoBlock)

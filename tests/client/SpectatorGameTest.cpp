@@ -86,7 +86,7 @@ QByteArray lastStateOf(const std::vector<TRecordedMessage>& messages)
 
 QByteArray shownState(const TFormReplay& window)
 {
-    return QByteArray::fromStdString(window.handler().Spiel().StateToString());
+    return QByteArray::fromStdString(window.session().Spiel().StateToString());
 }
 
 } // namespace

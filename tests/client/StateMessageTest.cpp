@@ -54,9 +54,9 @@ TEST_P(StateMessageTest, ReplacesTheCopyRedrawsAndOffersWhatTheGameAllows)
 
     deliver(stateMessage(c.code, game));
 
-    EXPECT_EQ(m_form->handler().Spiel().StateToString(), game.StateToString());
+    EXPECT_EQ(m_form->session().Spiel().StateToString(), game.StateToString());
     EXPECT_EQ(shownBy(*m_form), drawingOf(*m_form, game, 2));
-    EXPECT_EQ(m_form->handler().State(), c.state);
+    EXPECT_EQ(m_form->session().State(), c.state);
     if (c.start != TShown::Unchanged)
         EXPECT_EQ(m_form->B_Starten->isVisible(), c.start == TShown::Shown);
     else
@@ -99,22 +99,22 @@ TEST_F(PlayerWindowTest, TheTurnMovesThePlayStateThroughAGame)
     welcome(1, 1);
     TSpiel game = hostGame(2, 1);
     deliver(stateMessage(THostCode::NextMove, game));
-    EXPECT_EQ(m_form->handler().State(), TPlayState::MayFire);
+    EXPECT_EQ(m_form->session().State(), TPlayState::MayFire);
 
     // A new landscape in the middle of a move leaves the player aiming.
     TRandom generator(1);
     game.NewLandscape(generator);
     deliver(stateMessage(THostCode::NewLandscape, game));
-    EXPECT_EQ(m_form->handler().State(), TPlayState::MayFire);
+    EXPECT_EQ(m_form->session().State(), TPlayState::MayFire);
     EXPECT_TRUE(aimingVisible());
     EXPECT_EQ(statusText(), QStringLiteral("Machen Sie Ihren Zug..."));
-    EXPECT_EQ(m_form->handler().Spiel().StateToString(), game.StateToString());
+    EXPECT_EQ(m_form->session().Spiel().StateToString(), game.StateToString());
 
     game.Turn = 2;
     deliver(stateMessage(THostCode::NextMove, game));
-    EXPECT_EQ(m_form->handler().State(), TPlayState::Waiting);
+    EXPECT_EQ(m_form->session().State(), TPlayState::Waiting);
     deliver(stateMessage(THostCode::GameOver, game));
-    EXPECT_EQ(m_form->handler().State(), TPlayState::Idle);
+    EXPECT_EQ(m_form->session().State(), TPlayState::Idle);
 }
 
 TEST_F(PlayerWindowTest, AStartNoticeHidesTheControlsAndLeavesTheBattlefield)
@@ -124,12 +124,12 @@ TEST_F(PlayerWindowTest, AStartNoticeHidesTheControlsAndLeavesTheBattlefield)
     deliver(stateMessage(THostCode::InviteToStart, game));
     const QImage before = shownBy(*m_form);
     deliver("004:Ben");
-    EXPECT_EQ(m_form->handler().State(), TPlayState::Waiting);
+    EXPECT_EQ(m_form->session().State(), TPlayState::Waiting);
     EXPECT_FALSE(m_form->B_Starten->isVisible());
     EXPECT_TRUE(aimingHidden());
     EXPECT_EQ(statusText(), QStringLiteral("Spiel wurde gestartet von Ben"));
     EXPECT_EQ(shownBy(*m_form), before);
-    EXPECT_EQ(m_form->handler().Spiel().StateToString(), game.StateToString());
+    EXPECT_EQ(m_form->session().Spiel().StateToString(), game.StateToString());
 }
 
 // A player whose slot is no slot of the game (none yet, or a number the game does not have)
@@ -139,13 +139,13 @@ TEST_F(PlayerWindowTest, TheTurnTestOnlyLooksAtSlotsOfTheGame)
     const TSpiel game = hostGame(3, 0, TGameMode::FireTogether);
     deliver(stateMessage(THostCode::NextMove, game));
     EXPECT_TRUE(aimingHidden());
-    EXPECT_EQ(m_form->handler().State(), TPlayState::Waiting);
+    EXPECT_EQ(m_form->session().State(), TPlayState::Waiting);
 
     deliver("001:2,12");
     expectFromWindow("002-001:Anna");
     deliver(stateMessage(THostCode::NextMove, game));
     EXPECT_TRUE(aimingHidden());
-    EXPECT_EQ(m_form->handler().State(), TPlayState::Waiting);
+    EXPECT_EQ(m_form->session().State(), TPlayState::Waiting);
     EXPECT_EQ(statusText(), QStringLiteral("Mitspieler macht seinen Zug..."));
 }
 
@@ -160,7 +160,7 @@ TEST_F(PlayerWindowTest, UnknownAndFaultyCodesChangeNothing)
         deliver(message);
         EXPECT_EQ(statusText(), QStringLiteral("Bitte starten Sie das Spiel"));
         EXPECT_TRUE(m_form->B_Starten->isVisible());
-        EXPECT_EQ(m_form->handler().Spiel().StateToString(), game.StateToString());
+        EXPECT_EQ(m_form->session().Spiel().StateToString(), game.StateToString());
         EXPECT_EQ(shownBy(*m_form), before);
     }
     deliver("ab5:hallo");
@@ -178,10 +178,10 @@ TEST_F(PlayerWindowTest, AStateSplitOverTwoReadsIsHandledOnceComplete)
     deliver(message.first(100));
     EXPECT_TRUE(aimingHidden());
     EXPECT_EQ(statusText(), QString());
-    EXPECT_EQ(m_form->handler().Spiel().StateToString(), TSpiel().StateToString());
+    EXPECT_EQ(m_form->session().Spiel().StateToString(), TSpiel().StateToString());
     deliver(message.sliced(100));
     EXPECT_TRUE(aimingVisible());
-    EXPECT_EQ(m_form->handler().Spiel().StateToString(), game.StateToString());
+    EXPECT_EQ(m_form->session().Spiel().StateToString(), game.StateToString());
 }
 
 TEST_F(PlayerWindowTest, TwoStatesInOneReadAreHandledOneAfterTheOther)
@@ -193,8 +193,8 @@ TEST_F(PlayerWindowTest, TwoStatesInOneReadAreHandledOneAfterTheOther)
     second.NewLandscape(generator);
     second.Turn = 2;
     deliver(stateMessage(THostCode::InviteToStart, first) + stateMessage(THostCode::NextMove, second) + "050:Ben: los");
-    EXPECT_EQ(m_form->handler().Spiel().StateToString(), second.StateToString());
-    EXPECT_EQ(m_form->handler().State(), TPlayState::MayFire);
+    EXPECT_EQ(m_form->session().Spiel().StateToString(), second.StateToString());
+    EXPECT_EQ(m_form->session().State(), TPlayState::MayFire);
     EXPECT_FALSE(m_form->B_Starten->isVisible());
     EXPECT_TRUE(aimingVisible());
     EXPECT_EQ(m_form->M_Chat->toPlainText(), QStringLiteral("Ben: los"));
@@ -207,8 +207,8 @@ TEST_F(PlayerWindowTest, AStateCarriesTheByteZeroUnchanged)
     const QByteArray message = stateMessage(THostCode::NextMove, game);
     ASSERT_TRUE(message.contains('\0'));
     deliver(message);
-    EXPECT_EQ(m_form->handler().Spiel().StateToString(), game.StateToString());
-    EXPECT_EQ(m_form->handler().Spiel().Turn, 0);
+    EXPECT_EQ(m_form->session().Spiel().StateToString(), game.StateToString());
+    EXPECT_EQ(m_form->session().Spiel().Turn, 0);
 }
 
 } // namespace

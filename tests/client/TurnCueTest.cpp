@@ -43,7 +43,7 @@ protected:
     void SetUp() override
     {
         PlayerWindowTest::SetUp();
-        m_form->setAnimationClock([this] { return m_nowMs; });
+        m_form->setClock([this] { return m_nowMs; });
         m_form->CB_Flug->setChecked(true);
         m_form->CB_Ton->setChecked(true);
         m_form->tb_lautstaerke->setValue(100);
@@ -56,7 +56,7 @@ protected:
     // Slot 2 fires at slot 3, then the turn is `next`'s.
     TSpiel shotOfSlot2(std::int32_t next)
     {
-        TSpiel after = m_form->handler().Spiel();
+        TSpiel after = m_form->session().Spiel();
         after.Fire(shotAt(after, 2, 3, 1));
         after.Turn = next;
         TRandom generator(1);
@@ -66,12 +66,19 @@ protected:
 
     void ourTurn()
     {
-        TSpiel next = m_form->handler().Spiel();
+        TSpiel next = m_form->session().Spiel();
         next.Turn = 1;
         TRandom generator(1);
         next.ChangeWind(generator);
         deliver(stateMessage(THostCode::NextMove, next));
         ASSERT_TRUE(aimingVisible());
+    }
+
+    // The window's clock moves on a second, and its timer comes.
+    void secondPassed()
+    {
+        m_nowMs += CountdownStepMs;
+        m_form->timerDue();
     }
 
     QString countdown() const { return m_form->L_Countdown->isVisible() ? m_form->L_Countdown->text() : QString(); }
@@ -116,7 +123,7 @@ TEST_F(TurnCueTest, TheOwnTurnAChatLineAndTheGameOverSoundOnce)
     EXPECT_EQ(m_sink.heard, std::vector<TSound>{TSound::OwnTurn}) << "the same turn told again is no new turn";
     deliver(hostMessage(THostCode::Chat, "Ben: hallo"));
     EXPECT_EQ(m_sink.heard, (std::vector<TSound>{TSound::OwnTurn, TSound::Chat}));
-    deliver(stateMessage(THostCode::GameOver, m_form->handler().Spiel()));
+    deliver(stateMessage(THostCode::GameOver, m_form->session().Spiel()));
     EXPECT_EQ(m_sink.heard, (std::vector<TSound>{TSound::OwnTurn, TSound::Chat, TSound::GameOver}));
 }
 
@@ -150,25 +157,25 @@ TEST_F(TurnCueTest, TheStatusLineCountsDownTheOwnTurnAndTicksTheLastTenSeconds)
     ourTurn();
     EXPECT_EQ(countdown(), QString()) << "no clock told yet";
     deliver(hostChat(Announcement));
-    EXPECT_EQ(m_form->turnLimit(), 12);
-    ASSERT_GT(m_form->turnSecondsLeft(), 10);
-    EXPECT_EQ(countdown(), QStringLiteral("Noch %1 Sekunden").arg(m_form->turnSecondsLeft()));
+    EXPECT_EQ(m_form->session().turnLimit(), 12);
+    ASSERT_GT(m_form->session().turnSecondsLeft(), 10);
+    EXPECT_EQ(countdown(), QStringLiteral("Noch %1 Sekunden").arg(m_form->session().turnSecondsLeft()));
     EXPECT_EQ(statusText(), QStringLiteral("Machen Sie Ihren Zug...")) << "the status text stays the game's own";
 
     m_sink.heard.clear();
-    for (int i = 0; i < 20 && m_form->turnSecondsLeft() > 1; ++i) {
-        m_form->turnSecondPassed();
-        if (m_form->turnSecondsLeft() > 1) {
-            EXPECT_EQ(countdown(), QStringLiteral("Noch %1 Sekunden").arg(m_form->turnSecondsLeft()));
+    for (int i = 0; i < 20 && m_form->session().turnSecondsLeft() > 1; ++i) {
+        secondPassed();
+        if (m_form->session().turnSecondsLeft() > 1) {
+            EXPECT_EQ(countdown(), QStringLiteral("Noch %1 Sekunden").arg(m_form->session().turnSecondsLeft()));
         }
     }
     EXPECT_EQ(countdown(), QStringLiteral("Noch 1 Sekunde"));
-    m_form->turnSecondPassed();
+    secondPassed();
     EXPECT_EQ(countdown(), QString()) << "the time is up";
     EXPECT_EQ(m_sink.heard, std::vector<TSound>(10, TSound::Tick));
 
     // The next turn of ours counts from the whole time again; firing ends the count.
-    TSpiel other = m_form->handler().Spiel();
+    TSpiel other = m_form->session().Spiel();
     other.Turn = 2;
     deliver(stateMessage(THostCode::NextMove, other));
     EXPECT_EQ(countdown(), QString());
@@ -177,13 +184,13 @@ TEST_F(TurnCueTest, TheStatusLineCountsDownTheOwnTurnAndTicksTheLastTenSeconds)
     m_form->B_Feuern->click();
     expectFromWindow("001-020:1,90,50");
     EXPECT_EQ(countdown(), QString());
-    EXPECT_EQ(m_form->turnSecondsLeft(), 0);
+    EXPECT_EQ(m_form->session().turnSecondsLeft(), 0);
 }
 
 TEST_F(TurnCueTest, FiringTogetherNothingIsCountedDown)
 {
     deliver(hostChat(Announcement));
-    TSpiel together = m_form->handler().Spiel();
+    TSpiel together = m_form->session().Spiel();
     together.GameMode = TGameMode::FireTogether;
     together.Turn = 0;
     deliver(stateMessage(THostCode::NextMove, together));
@@ -204,7 +211,7 @@ TEST_F(TurnCueTest, TheTurnAsksForAttentionOnlyInAWindowThatIsNotActive)
     ourTurn();
     EXPECT_EQ(attention.count(), 1) << "the same turn asks once";
 
-    TSpiel other = m_form->handler().Spiel();
+    TSpiel other = m_form->session().Spiel();
     other.Turn = 2;
     deliver(stateMessage(THostCode::NextMove, other));
     m_form->activateWindow();

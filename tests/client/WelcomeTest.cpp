@@ -31,9 +31,9 @@ TEST_P(WelcomeTest, StoresPrefixAndSlotAndAnswersWithTheNickName)
         expectQuiet();
     else
         expectFromWindow(c.answer);
-    EXPECT_EQ(m_form->handler().Prefix(), QByteArray(c.prefix));
-    EXPECT_EQ(m_form->handler().PlayerNo(), c.playerNo);
-    EXPECT_EQ(m_form->handler().State(), TPlayState::Idle);
+    EXPECT_EQ(m_form->session().Prefix(), QByteArray(c.prefix));
+    EXPECT_EQ(m_form->session().PlayerNo(), c.playerNo);
+    EXPECT_EQ(m_form->session().State(), TPlayState::Idle);
     EXPECT_EQ(statusText(), QString::fromUtf8(c.status));
     EXPECT_EQ(m_form->B_Starten->isVisible(), c.startVisible);
     EXPECT_TRUE(aimingHidden());
@@ -81,12 +81,12 @@ TEST_F(PlayerWindowTest, AFullGameKeepsTheWindowQuiet)
     m_form->B_Starten->click();
     m_form->B_Feuern->click();
     expectQuiet();
-    EXPECT_TRUE(m_form->handler().isGameFull());
+    EXPECT_TRUE(m_form->session().isGameFull());
 
     // A state that reaches it anyway never lets it fire.
     deliver(stateMessage(THostCode::NextMove, hostGame(3, 0, TGameMode::FireTogether)));
     EXPECT_TRUE(aimingHidden());
-    EXPECT_EQ(m_form->handler().State(), TPlayState::Waiting);
+    EXPECT_EQ(m_form->session().State(), TPlayState::Waiting);
 
     m_form->close();
     expectQuiet();
@@ -98,8 +98,8 @@ TEST_F(PlayerWindowTest, AWelcomeWithAFaultySlotKeepsTheNewPrefixAndAnswersNothi
     deliver("001:7,x");
     expectQuiet();
     EXPECT_EQ(takeErrors(), QStringList{QStringLiteral("'x' is not a valid integer value")});
-    EXPECT_EQ(m_form->handler().Prefix(), QByteArray("007-"));
-    EXPECT_EQ(m_form->handler().PlayerNo(), 2);
+    EXPECT_EQ(m_form->session().Prefix(), QByteArray("007-"));
+    EXPECT_EQ(m_form->session().PlayerNo(), 2);
 }
 
 TEST_F(PlayerWindowTest, ClosingSendsTheFarewellAndCloses)

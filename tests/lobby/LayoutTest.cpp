@@ -54,8 +54,8 @@ TEST(LobbyLayout, ControlsStandWhereTheDesignPutsThem)
     TFormServer lobby(loopbackOptions());
 
     EXPECT_EQ(lobby.windowTitle(), QStringLiteral("Krachberg"));
-    EXPECT_EQ(lobby.size(), QSize(306, 751))
-        << "314 x 477 less the frame, and the games on the LAN and on the internet below";
+    EXPECT_EQ(lobby.size(), QSize(306, 822))
+        << "314 x 477 less the frame, and the games on the LAN, the offer on the internet and the games there below";
     EXPECT_EQ(lobby.pos(), QPoint(188, 110));
     EXPECT_EQ(lobby.palette().color(QPalette::Window), QColor(166, 202, 240));
     EXPECT_EQ(lobby.font().pixelSize(), 11);
@@ -72,6 +72,8 @@ TEST(LobbyLayout, ControlsStandWhereTheDesignPutsThem)
         // Below the design's controls.
         {"L_ServerAddress", {8, 439, 289, 16}, {}},
         {"LB_Spiele", {8, 473, 289, 97}, {}},
+        {"CB_Internet", {8, 577, 160, 19}, QStringLiteral("Im Internet anbieten")},
+        {"L_Internet", {8, 603, 289, 42}, {}},
     };
     for (const TPlacement& p : placements) {
         SCOPED_TRACE(p.name);
@@ -168,7 +170,7 @@ TEST(LobbyLayout, WidenedItFillsEveryPixelItShows)
     for (int y = 0; y < shown.height(); ++y)
         for (int x = 306; x < shown.width(); ++x)
             ASSERT_NE(shown.pixel(x, y) & 0xffffff, 0u) << x << "," << y;
-    for (int y = 751; y < shown.height(); ++y)
+    for (int y = 822; y < shown.height(); ++y)
         for (int x = 0; x < shown.width(); ++x)
             ASSERT_NE(shown.pixel(x, y) & 0xffffff, 0u) << x << "," << y;
     EXPECT_TRUE(errors.isEmpty());

@@ -148,7 +148,7 @@ TEST_F(LobbyActions, TenRegisteredClientsOpenNoFurtherWindowButAJoiningLobbyGoes
     joining->B_Client->click();
     ASSERT_EQ(joining->clientForms().size(), ClientCapacity);
     TFormClient* extra = joining->ClientForm;
-    EXPECT_TRUE(waitUntil([&] { return extra->handler().PlayerNo() == -1; }));
+    EXPECT_TRUE(waitUntil([&] { return extra->session().PlayerNo() == -1; }));
     EXPECT_EQ(host.clients().Count, ClientCapacity);
     EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(QStringLiteral("; ")).toStdString();
 }
@@ -231,11 +231,11 @@ TEST_F(LobbyActions, PlayerWindowsLearnTheTurnTimeFromTheHostsAnnouncement)
         TFormClient* anna = lobby->clientForms()[0];
         TFormClient* ben = lobby->clientForms()[1];
         ASSERT_TRUE(waitUntil([&] { return startShown(*anna); }));
-        EXPECT_EQ(anna->turnLimit(), 0);
+        EXPECT_EQ(anna->session().turnLimit(), 0);
         anna->B_Starten->click();
-        EXPECT_TRUE(waitUntil([&] { return anna->turnLimit() == seconds && ben->turnLimit() == seconds; }));
-        EXPECT_TRUE(waitUntil([&] { return anna->turnSecondsLeft() > 0; })) << "Anna's turn is counted down";
-        EXPECT_EQ(ben->turnSecondsLeft(), 0);
+        EXPECT_TRUE(waitUntil([&] { return anna->session().turnLimit() == seconds && ben->session().turnLimit() == seconds; }));
+        EXPECT_TRUE(waitUntil([&] { return anna->session().turnSecondsLeft() > 0; })) << "Anna's turn is counted down";
+        EXPECT_EQ(ben->session().turnSecondsLeft(), 0);
     }
 }
 

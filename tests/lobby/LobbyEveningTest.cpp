@@ -169,9 +169,15 @@ TEST_F(LobbyEvening, ZurueckInsSpielAfterAKilledLobbyGetsTheWaitingGunBack)
     ASSERT_TRUE(waitUntil([&] { return !anna->ClientForm->B_Starten->isHidden(); }));
     anna->ClientForm->B_Starten->click();
     ASSERT_TRUE(waitUntil([&] { return anna->host()->session().gameRunning(); }));
-    const std::int32_t benSlot = ben->ClientForm->handler().PlayerNo();
+    const std::int32_t benSlot = ben->ClientForm->session().PlayerNo();
     ASSERT_TRUE(isSlotNumber(benSlot));
-    const std::int32_t benId = ben->ClientForm->handler().Prefix().left(3).toInt();
+    const std::int32_t benId = ben->ClientForm->session().Prefix().left(3).toInt();
+    ASSERT_TRUE(waitUntil([&] { return ben->ClientForm->session().rejoinToken().has_value(); }));
+    const std::optional<std::uint64_t> benToken = ben->ClientForm->session().rejoinToken();
+    ASSERT_TRUE(waitUntil([&] {
+        const std::optional<TLastGame> kept = loadLastGame();
+        return kept && kept->rejoinToken == benToken;
+    })) << "the token is kept with the game";
 
     // Killed: the windows go without a word.
     ben.reset();
@@ -185,8 +191,9 @@ TEST_F(LobbyEvening, ZurueckInsSpielAfterAKilledLobbyGetsTheWaitingGunBack)
     EXPECT_FALSE(again->B_ZurueckInsSpiel->isVisible());
     ASSERT_NE(again->ClientForm, nullptr);
     EXPECT_EQ(again->ClientForm->windowTitle(), QStringLiteral("Ben"));
+    EXPECT_EQ(again->ClientForm->session().rejoinToken(), benToken) << "presented at the welcome";
     ASSERT_TRUE(waitUntil([&] { return !anna->host()->session().isAbsent(benId) &&
-                                       again->ClientForm->handler().PlayerNo() == benSlot; }));
+                                       again->ClientForm->session().PlayerNo() == benSlot; }));
     EXPECT_TRUE(waitUntil([&] { return chatLines(*anna->ClientForm).contains("Krachberg: Ben ist wieder da."); }));
 
     // A goodbye leaves nothing to come back to.

@@ -47,7 +47,7 @@ int main(int argc, char** argv)
             std::fputs("lobby_picture: no turn came\n", stderr);
             return 1;
         }
-        aimAndFire(*shooter, pickShot(shooter->handler().Spiel(), shooter->handler().PlayerNo()));
+        aimAndFire(*shooter, pickShot(shooter->session().Spiel(), shooter->session().PlayerNo()));
     }
     waitUntil([&] { return aimingShown(*anna) && sameStateEverywhere({anna, ben}); });
     lobby->E_NickName->setText(QStringLiteral("Cleo"));

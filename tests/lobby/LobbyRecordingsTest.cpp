@@ -63,9 +63,9 @@ TEST(LobbyRecordings, AGamePlayedInTheLobbyIsKeptAndReplaysFromAufnahmen)
         replay->B_NaechsterSchuss->click();
     ASSERT_TRUE(replay->isFinished());
     EXPECT_EQ(replay->timeline().shots().size(), static_cast<std::size_t>(game.shots));
-    EXPECT_EQ(replay->handler().Spiel().StateToString(), ben->handler().Spiel().StateToString());
+    EXPECT_EQ(replay->session().Spiel().StateToString(), ben->session().Spiel().StateToString());
     // The spectator's view: the host's drawing of the players' last state.
-    TSpiel last = ben->handler().Spiel();
+    TSpiel last = ben->session().Spiel();
     TPaintBox box;
     box.setFont(replay->Anzeige->font());
     box.setBackgroundColour(clSkyBlue);

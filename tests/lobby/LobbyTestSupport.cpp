@@ -63,7 +63,7 @@ QStringList chatLines(const TFormClient& form)
 bool sameStateEverywhere(const QList<TFormClient*>& forms)
 {
     for (const TFormClient* form : forms) {
-        if (form->handler().Spiel().StateToString() != forms.front()->handler().Spiel().StateToString())
+        if (form->session().Spiel().StateToString() != forms.front()->session().Spiel().StateToString())
             return false;
     }
     return true;
@@ -125,7 +125,7 @@ TGameResult playToTheEnd(const QList<TFormClient*>& forms, int maxShots)
             result.failure = QStringLiteral("nobody may fire and the game is not over");
             return result;
         }
-        const TAim aim = pickShot(shooter->handler().Spiel(), shooter->handler().PlayerNo());
+        const TAim aim = pickShot(shooter->session().Spiel(), shooter->session().PlayerNo());
         if (aim.damageDone <= 0) {
             result.failure = QStringLiteral("no shot hits");
             return result;

@@ -19,7 +19,7 @@ protected:
 
 QByteArray shownState(const TFormReplay& window)
 {
-    return QByteArray::fromStdString(window.handler().Spiel().StateToString());
+    return QByteArray::fromStdString(window.session().Spiel().StateToString());
 }
 
 } // namespace

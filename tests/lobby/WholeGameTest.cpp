@@ -48,8 +48,8 @@ TEST_P(WholeGame, TwoPlayerWindowsOfOneLobbyPlayChatTakeANewLandscapeAndPart)
     EXPECT_EQ(anna->windowTitle(), QStringLiteral("Anna"));
     EXPECT_EQ(anna->cs->port(), host.port()) << "the own window joins the port the system picked";
     ASSERT_TRUE(waitUntil([&] { return statusOf(*anna) == WaitForPlayersText; }));
-    EXPECT_EQ(anna->handler().PlayerNo(), 1);
-    EXPECT_EQ(anna->handler().Spiel().Heights, host.spiel().Heights);
+    EXPECT_EQ(anna->session().PlayerNo(), 1);
+    EXPECT_EQ(anna->session().Spiel().Heights, host.spiel().Heights);
     ASSERT_EQ(lobby->LB_Connected->count(), 1);
     EXPECT_EQ(lobby->LB_Connected->item(0)->text(), QStringLiteral("127.0.0.1: Anna"));
     EXPECT_EQ(lobby->LB_Connected->visualItemRect(lobby->LB_Connected->item(0)).height(), 13);
@@ -61,7 +61,7 @@ TEST_P(WholeGame, TwoPlayerWindowsOfOneLobbyPlayChatTakeANewLandscapeAndPart)
     EXPECT_FALSE(lobby->B_NeueLandschaft->isEnabled()) << "Client starten disables it";
     EXPECT_TRUE(lobby->B_Client->isEnabled());
     ASSERT_TRUE(waitUntil([&] { return statusOf(*anna) == InviteText && statusOf(*ben) == InviteText; }));
-    EXPECT_EQ(ben->handler().PlayerNo(), 2);
+    EXPECT_EQ(ben->session().PlayerNo(), 2);
     EXPECT_TRUE(startShown(*anna));
     EXPECT_TRUE(startShown(*ben));
     EXPECT_EQ(lobby->LB_Connected->count(), 2);
@@ -88,7 +88,7 @@ TEST_P(WholeGame, TwoPlayerWindowsOfOneLobbyPlayChatTakeANewLandscapeAndPart)
     for (TFormClient* form : {anna, ben}) {
         EXPECT_TRUE(startShown(*form));
         EXPECT_FALSE(aimingShown(*form));
-        EXPECT_EQ(form->handler().Spiel().StateToString(), host.spiel().StateToString());
+        EXPECT_EQ(form->session().Spiel().StateToString(), host.spiel().StateToString());
     }
 
     // The host names the winner and keeps the score; then the players chat.
@@ -112,8 +112,8 @@ TEST_P(WholeGame, TwoPlayerWindowsOfOneLobbyPlayChatTakeANewLandscapeAndPart)
     lobby->B_NeueLandschaft->click();
     EXPECT_NE(host.spiel().Heights, oldHeights);
     EXPECT_TRUE(waitUntil([&] {
-        return anna->handler().Spiel().Heights == host.spiel().Heights &&
-               ben->handler().Spiel().Heights == host.spiel().Heights;
+        return anna->session().Spiel().Heights == host.spiel().Heights &&
+               ben->session().Spiel().Heights == host.spiel().Heights;
     }));
     EXPECT_EQ(statusOf(*anna), GameOverText) << "a new landscape changes nothing else";
     EXPECT_TRUE(startShown(*ben));

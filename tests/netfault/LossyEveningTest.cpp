@@ -21,9 +21,11 @@ constexpr int LossPercent = 30;
 // Twelve games in all, played at three tables at once so that the run stays short.
 constexpr int Tables = 3;
 constexpr int GamesPerTable = 4;
-// How long one game may take from its players' start to their end, and all of them.
-constexpr int GameMs = 150000;
-constexpr int EveningMs = 420000;
+// How long one game may take from its players' start to their end, and all of them: a game
+// that stalls for good is found, while a slow one on a busy machine (one took 155 s beside
+// the whole suite) still counts.
+constexpr int GameMs = 240000;
+constexpr int EveningMs = 540000;
 
 int gamesOver(const TProgram& host)
 {

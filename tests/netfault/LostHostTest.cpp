@@ -1,7 +1,7 @@
 #include "tests/support/PlayerWindowFixture.h"
 #include "tests/netfault/NetFaultTest.h"
 
-#include "client/ClientHandler.h"
+#include "client/PlayerSession.h"
 #include "client/LabeledEdit.h"
 
 #include <QElapsedTimer>

@@ -2,10 +2,9 @@
 #include "tests/support/Program.h"
 #include "tests/support/ReportedErrors.h"
 
-#include "client/ClientHandler.h"
+#include "client/PlayerSession.h"
 #include "client/FormClient.h"
 #include "client/LabeledEdit.h"
-#include "client/Reconnect.h"
 #include "toolkit/ClientSocket.h"
 
 #include <QElapsedTimer>
@@ -89,7 +88,7 @@ TEST_F(Rejoin, ThePlayerWindowComesBackGetsItsGunAndFiresOnItsTurn)
     ASSERT_FALSE(back.isEmpty()) << host.lines().join('\n').toStdString();
     reportDuration("window_back_after_ms", cut.elapsed());
     EXPECT_FALSE(form->B_NeuVerbinden->isVisible());
-    EXPECT_EQ(form->handler().PlayerNo(), 1);
+    EXPECT_EQ(form->session().PlayerNo(), 1);
 
     // Ben fires while Anna is gone or once she is back; the turn comes to her either way.
     ASSERT_TRUE(waitUntil([&] { return form->B_Feuern->isVisible(); }, DefaultWaitMs)) << host.lines().join('\n').toStdString();

@@ -2,6 +2,7 @@
 
 #include "client/FormClient.h"
 #include "model/Spiel.h"
+#include "protocol/Messages.h"
 #include "tests/support/ReportedErrors.h"
 #include "tests/support/Wait.h"
 

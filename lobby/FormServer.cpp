@@ -60,6 +60,7 @@ namespace {
 // design's controls, which keep their places, come the host's address and the games found on
 // the LAN; the window is that much taller.
 constexpr int ClientWidth = 306;
+static_assert(TInternetPanel::PanelWidth == ClientWidth, "the coordinator's panel is as wide as the lobby");
 constexpr int DesignClientHeight = 443;
 constexpr int ServerAddressTop = DesignClientHeight - 4;
 constexpr int GamesLabelTop = ServerAddressTop + 18;
@@ -177,6 +178,8 @@ TFormServer::TFormServer(const TLobbyOptions& options, QWidget* parent)
     setAnchors(CB_Internet, {.shiftY = 1});
     setAnchors(B_Einladung, {.shiftX = 1, .shiftY = 1});
     setAnchors(L_Internet, {.growX = 1, .shiftY = 1});
+    // The coordinator's panel below them all, as wide as the window.
+    setAnchors(m_internet, {.growX = 1, .shiftY = 1});
     followDesignLayout(this, QSize(ClientWidth, ClientHeight));
     FormCreate();
     describeLobby(*this);

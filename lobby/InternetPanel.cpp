@@ -2,6 +2,7 @@
 
 #include "host/CoordinatorLink.h"
 #include "toolkit/CoordinatorList.h"
+#include "toolkit/DesignLayout.h"
 #include "toolkit/HostAndPort.h"
 
 #include <QApplication>
@@ -74,6 +75,14 @@ TInternetPanel::TInternetPanel(const QString& coordinator, bool isPublic, QWidge
     B_EinladungKopieren->setToolTip(QStringLiteral("Den Einladungslink in die Zwischenablage kopieren"));
     Label6->setToolTip(ListTip);
     LB_Internet->setToolTip(ListTip);
+    // A wider panel widens the field, the code's line and the list; the checkbox and the
+    // button keep to the right edge.
+    setAnchors(E_Vermittlung, {.growX = 1});
+    setAnchors(CB_Oeffentlich, {.shiftX = 1});
+    setAnchors(L_Einladungscode, {.growX = 1});
+    setAnchors(B_EinladungKopieren, {.shiftX = 1});
+    setAnchors(LB_Internet, {.growX = 1});
+    followDesignLayout(this, QSize(PanelWidth, PanelHeight));
 
     connect(E_Vermittlung, &QLineEdit::editingFinished, this, [this] {
         QSettings().setValue(QLatin1String(CoordinatorSetting), E_Vermittlung->text().trimmed());
@@ -151,6 +160,14 @@ void TInternetPanel::askNow()
             return;
         }
         LB_Internet->setToolTip(ListTip);
+    // A wider panel widens the field, the code's line and the list; the checkbox and the
+    // button keep to the right edge.
+    setAnchors(E_Vermittlung, {.growX = 1});
+    setAnchors(CB_Oeffentlich, {.shiftX = 1});
+    setAnchors(L_Einladungscode, {.growX = 1});
+    setAnchors(B_EinladungKopieren, {.shiftX = 1});
+    setAnchors(LB_Internet, {.growX = 1});
+    followDesignLayout(this, QSize(PanelWidth, PanelHeight));
         const std::optional<THostAndPort> at = parseHostAndPort(where, DefaultCoordinatorPort);
         for (const TListedGame& listed : games) {
             auto* item = new QListWidgetItem(listedText(listed), LB_Internet);

@@ -30,6 +30,8 @@ class TInternetPanel : public QWidget {
     Q_OBJECT
 
 public:
+    // The panel's design size: the lobby's width, the height its controls take.
+    static constexpr int PanelWidth = 306;
     static constexpr int PanelHeight = 173;
     // How often "Spiele im Internet" asks the coordinator again; a host's entry is at most a
     // heartbeat old anyway.

@@ -3,6 +3,7 @@
 #include "bot/Bot.h"
 #include "client/FormClient.h"
 #include "client/LabeledEdit.h"
+#include "lobby/InternetPanel.h"
 #include "lobby/LastGame.h"
 #include "toolkit/ClientSocket.h"
 
@@ -237,13 +238,21 @@ TEST_F(LobbyEvening, WiderWindowsWidenTheirChatEditsTrackBarsAndLists)
         EXPECT_EQ(controls[k]->geometry(), before[k]) << controls[k]->objectName().toStdString();
 
     const QRect list = lobby->LB_Spiele->geometry();
+    const QRect internetList = lobby->internetPanel()->LB_Internet->geometry();
     const QSize lobbyDesign = lobby->size();
     lobby->resize(700, lobbyDesign.height() + 100);
     EXPECT_EQ(lobby->LB_Spiele->width(), list.width() + 700 - lobbyDesign.width());
     EXPECT_EQ(lobby->LB_Spiele->height(), list.height() + 100);
     EXPECT_GT(lobby->LB_Connected->width(), 97);
+    // The coordinator's panel moves down with the games' list and widens its own list.
+    EXPECT_EQ(lobby->internetPanel()->LB_Internet->width(), internetList.width() + 700 - lobbyDesign.width());
+    for (QWidget* below : {static_cast<QWidget*>(lobby->CB_Internet), static_cast<QWidget*>(lobby->internetPanel())})
+        EXPECT_GT(below->geometry().top(), lobby->LB_Spiele->geometry().bottom()) << below->objectName().toStdString();
+    EXPECT_GT(lobby->internetPanel()->geometry().top(), lobby->CB_Internet->geometry().bottom());
+    EXPECT_LE(lobby->internetPanel()->geometry().bottom(), lobby->height());
     lobby->resize(lobbyDesign);
     EXPECT_EQ(lobby->LB_Spiele->geometry(), list);
+    EXPECT_EQ(lobby->internetPanel()->LB_Internet->geometry(), internetList);
     EXPECT_EQ(m_errors, QStringList());
 }
 

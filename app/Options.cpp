@@ -113,7 +113,7 @@ bool parseSize(const std::string& text, std::int32_t& width, std::int32_t& heigh
 bool parseShotNumber(const std::string& text, std::int32_t& shot)
 {
     if (text == "last") {
-        shot = LastShotNumber;
+        shot = LastShotOfRecording;
         return true;
     }
     std::int32_t number = 0;
@@ -129,6 +129,14 @@ bool takeText(const std::string& text, std::string& field)
     if (text.empty())
         return false;
     field = text;
+    return true;
+}
+
+bool takeText(const std::string& text, QString& field)
+{
+    if (text.empty())
+        return false;
+    field = QString::fromStdString(text);
     return true;
 }
 
@@ -237,31 +245,31 @@ const std::vector<TOptionRow>& optionTable()
                  if (v.empty())
                      return false;
                  p.bot = true;
-                 p.options.botAddress = v;
+                 p.options.bot.address = QString::fromStdString(v);
                  return true;
              }},
         {.name = "--nick",
          .alias = "",
          .argument = "NAME",
          .modes = ForBot,
-         .shownDefault = [](const TOptions& o) { return o.nick; },
+         .shownDefault = [](const TOptions& o) { return o.bot.nick.toStdString(); },
          .help = "the computer player's nick name (default {default})",
          .needs = "a name",
          .take =
              [](TParsing& p, const std::string& v) {
-                 p.options.nick = v;
+                 p.options.bot.nick = QString::fromStdString(v);
                  return true;
              }},
         {.name = "--level",
          .alias = "",
          .argument = "1|2|3",
          .modes = ForBot,
-         .shownDefault = [](const TOptions& o) { return std::to_string(o.level); },
+         .shownDefault = [](const TOptions& o) { return std::to_string(o.bot.level); },
          .help = "the computer player's skill (default {default}): level 3 aims as well\n"
                  "as its search allows, level 2 adds up to 2 degrees and\n"
                  "2 speed of aim error, level 1 up to 9 of each",
          .needs = "1, 2 or 3",
-         .take = [](TParsing& p, const std::string& v) { return takeNumber(v, p.options.level, 1, BestBotLevel); }},
+         .take = [](TParsing& p, const std::string& v) { return takeNumber(v, p.options.bot.level, 1, BestBotLevel); }},
         {.name = "--start",
          .alias = "",
          .argument = "",
@@ -272,19 +280,19 @@ const std::vector<TOptionRow>& optionTable()
          .needs = "",
          .take =
              [](TParsing& p, const std::string&) {
-                 p.options.start = true;
+                 p.options.bot.start = true;
                  return true;
              }},
         {.name = "--delay",
          .alias = "",
          .argument = "MS",
          .modes = ForBot,
-         .shownDefault = [](const TOptions& o) { return std::to_string(o.delayMs); },
+         .shownDefault = [](const TOptions& o) { return std::to_string(o.bot.delayMs); },
          .help = "the computer player waits MS milliseconds before it fires\n"
                  "(default {default}); firing together, levels 1 and 2 also wait a\n"
                  "person's reaction time, 2 to 4 seconds",
          .needs = "a number of milliseconds",
-         .take = [](TParsing& p, const std::string& v) { return takeNumber(v, p.options.delayMs, 0, Unbounded); }},
+         .take = [](TParsing& p, const std::string& v) { return takeNumber(v, p.options.bot.delayMs, 0, Unbounded); }},
         {.name = "--games",
          .alias = "",
          .argument = "N",
@@ -293,7 +301,7 @@ const std::vector<TOptionRow>& optionTable()
          .help = "the computer player leaves after N games played to their end\n"
                  "(default: it plays on)",
          .needs = "a number of games, 1 or more",
-         .take = [](TParsing& p, const std::string& v) { return takeNumber(v, p.options.games, 1, Unbounded); }},
+         .take = [](TParsing& p, const std::string& v) { return takeNumber(v, p.options.bot.games, 1, Unbounded); }},
         {.name = "--rejoin-time",
          .alias = "",
          .argument = "SECONDS",
@@ -326,7 +334,7 @@ const std::vector<TOptionRow>& optionTable()
                  "(default {default}; 0: it ends with the connection)",
          .needs = "a number of seconds 0.." + std::to_string(MaxRejoinTimeS),
          .take =
-             [](TParsing& p, const std::string& v) { return takeNumber(v, p.options.reconnectS, 0, MaxRejoinTimeS); }},
+             [](TParsing& p, const std::string& v) { return takeNumber(v, p.options.bot.reconnectS, 0, MaxRejoinTimeS); }},
         {.name = "--name",
          .alias = "",
          .argument = "NAME",
@@ -470,17 +478,17 @@ const std::vector<TOptionRow>& optionTable()
                  p.exporting = true;
                  return takeText(v, p.options.exportFile);
              },
-         .takeSecond = [](TParsing& p, const std::string& v) { return takeText(v, p.options.exportOut); }},
+         .takeSecond = [](TParsing& p, const std::string& v) { return takeText(v, p.options.exporting.out); }},
         {.name = "--size",
          .alias = "",
          .argument = "WxH",
          .modes = ForExport,
          .shownDefault =
-             [](const TOptions& o) { return std::to_string(o.exportWidth) + "x" + std::to_string(o.exportHeight); },
+             [](const TOptions& o) { return std::to_string(o.exporting.width) + "x" + std::to_string(o.exporting.height); },
          .help = "the exported picture's size in pixels (default {default})",
          .needs = "WIDTHxHEIGHT, each 1.." + std::to_string(MaxExportSide),
          .take =
-             [](TParsing& p, const std::string& v) { return parseSize(v, p.options.exportWidth, p.options.exportHeight); }},
+             [](TParsing& p, const std::string& v) { return parseSize(v, p.options.exporting.width, p.options.exporting.height); }},
         {.name = "--from",
          .alias = "",
          .argument = "SHOT",
@@ -489,7 +497,7 @@ const std::vector<TOptionRow>& optionTable()
          .help = "export from the state before shot SHOT (1 is the first shot,\n"
                  "last the last one; default: from the start)",
          .needs = "a shot's number from 1, or last",
-         .take = [](TParsing& p, const std::string& v) { return parseShotNumber(v, p.options.fromShot); }},
+         .take = [](TParsing& p, const std::string& v) { return parseShotNumber(v, p.options.exporting.fromShot); }},
         {.name = "--to",
          .alias = "",
          .argument = "SHOT",
@@ -497,18 +505,18 @@ const std::vector<TOptionRow>& optionTable()
          .shownDefault = nullptr,
          .help = "export up to the state after shot SHOT (default: to the end)",
          .needs = "a shot's number from 1, or last",
-         .take = [](TParsing& p, const std::string& v) { return parseShotNumber(v, p.options.toShot); }},
+         .take = [](TParsing& p, const std::string& v) { return parseShotNumber(v, p.options.exporting.toShot); }},
         {.name = "--max-frames",
          .alias = "",
          .argument = "N",
          .modes = ForExport,
-         .shownDefault = [](const TOptions& o) { return std::to_string(o.exportMaxFrames); },
+         .shownDefault = [](const TOptions& o) { return std::to_string(o.exporting.maxFrames); },
          .help = "draw at most N pictures; a longer export is refused before it\n"
                  "starts (default {default})",
          .needs = "a number 1.." + std::to_string(MaxExportFramesAllowed),
          .take =
              [](TParsing& p, const std::string& v) {
-                 return takeNumber(v, p.options.exportMaxFrames, 1, MaxExportFramesAllowed);
+                 return takeNumber(v, p.options.exporting.maxFrames, 1, MaxExportFramesAllowed);
              }},
         {.name = "--watch",
          .alias = "",
@@ -738,6 +746,25 @@ std::string joinHostAndPortText(const TInvitation& invitation)
     return invitation.host.contains(QLatin1Char(':')) ? "[" + host + "]:" + port : host + ":" + port;
 }
 
+// The invitation link arg into options.joinAddress; a code's link goes to the coordinator as it
+// is. The error in one line, or empty.
+std::string takeInvitationLink(const std::string& arg, TOptions& options)
+{
+    const QString link = QString::fromLocal8Bit(arg);
+    std::string address = arg;
+    if (!parseCodeInvitation(link)) {
+        QString error;
+        const std::optional<TInvitation> invitation = parseInvitation(link, &error);
+        if (!invitation)
+            return error.toStdString();
+        address = joinHostAndPortText(*invitation);
+    }
+    if (!options.joinAddress.empty())
+        return "only one invitation at a time";
+    options.joinAddress = address;
+    return {};
+}
+
 } // namespace
 
 std::string usageText()
@@ -761,114 +788,155 @@ std::string helpHint()
     return "Try 'krachberg --help' for more information.";
 }
 
-TParseResult parseOptions(const std::vector<std::string>& args)
+namespace {
+
+// Takes each argument by its row of the table; the options given are kept in order, for the
+// checks once the mode is known. Empty when every argument was understood.
+std::string takeArguments(const std::vector<std::string>& args, TParsing& parsing,
+                          std::vector<const TOptionRow*>& given)
 {
-    TParsing parsing;
-    auto fail = [&](std::string message) { return TParseResult{parsing.options, std::move(message)}; };
-    // The options given, checked against the mode once it is known.
-    std::vector<const TOptionRow*> given;
-    for (std::size_t i = 0; i < args.size(); ++i) {
+    for (std::size_t i = 0; i < args.size() && !parsing.finished; ++i) {
         const std::string& arg = args[i];
         const TOptionRow* row = findRow(arg);
         if (row == nullptr) {
             if (arg.starts_with("-"))
-                return fail("unknown option: " + arg);
+                return "unknown option: " + arg;
             // An invitation link, as the desktop hands it over: the lobby joins that game.
             if (isInvitationLink(QString::fromLocal8Bit(arg))) {
-                // A code's link goes to the coordinator as it is.
-                if (parseCodeInvitation(QString::fromLocal8Bit(arg))) {
-                    if (!parsing.options.joinAddress.empty())
-                        return fail("only one invitation at a time");
-                    parsing.options.joinAddress = arg;
-                    continue;
-                }
-                QString error;
-                const std::optional<TInvitation> invitation = parseInvitation(QString::fromLocal8Bit(arg), &error);
-                if (!invitation)
-                    return fail(error.toStdString());
-                if (!parsing.options.joinAddress.empty())
-                    return fail("only one invitation at a time");
-                parsing.options.joinAddress = joinHostAndPortText(*invitation);
+                std::string error = takeInvitationLink(arg, parsing.options);
+                if (!error.empty())
+                    return error;
                 continue;
             }
-            return fail("unexpected argument: " + arg + " (options start with --)");
+            return "unexpected argument: " + arg + " (options start with --)";
         }
+        std::string faulty = std::string(row->name) + " needs " + row->needs;
         std::string value;
         if (row->optionalArgument) {
             if (i + 1 < args.size() && !args[i + 1].starts_with("-"))
                 value = args[++i];
         } else if (!row->argument.empty()) {
             if (i + 1 >= args.size())
-                return fail(std::string(row->name) + " needs " + row->needs);
+                return faulty;
             value = args[++i];
         }
         if (!row->take(parsing, value))
-            return fail(std::string(row->name) + " needs " + row->needs);
+            return faulty;
         if (row->takeSecond != nullptr && (i + 1 >= args.size() || !row->takeSecond(parsing, args[++i])))
-            return fail(std::string(row->name) + " needs " + row->needs);
-        if (parsing.finished)
-            return TParseResult{parsing.options, {}};
+            return faulty;
         given.push_back(row);
     }
+    return {};
+}
+
+// The modes that cannot be combined, and the options that a recorded game takes none of.
+std::string combinationError(const TParsing& parsing, const std::vector<const TOptionRow*>& given)
+{
     if (parsing.server && parsing.bot)
-        return fail("--server and --bot cannot be combined");
+        return "--server and --bot cannot be combined";
     if (parsing.list && (parsing.server || parsing.bot))
-        return fail(std::string("--list and ") + (parsing.server ? "--server" : "--bot") + " cannot be combined");
+        return std::string("--list and ") + (parsing.server ? "--server" : "--bot") + " cannot be combined";
     if (parsing.replay && parsing.exporting)
-        return fail("--replay and --export cannot be combined");
+        return "--replay and --export cannot be combined";
     if (parsing.watching && (parsing.replay || parsing.exporting || parsing.server || parsing.bot || parsing.list))
-        return fail("--watch cannot be combined with --server, --bot, --list, --replay or --export");
+        return "--watch cannot be combined with --server, --bot, --list, --replay or --export";
     // A spectator's window takes where to watch and nothing else.
     if (parsing.watching)
         for (const TOptionRow* row : given)
             if (row->name != "--watch" && row->name != "--port" && row->name != "--watch-port")
-                return fail(std::string(row->name) + " does not work with --watch");
+                return std::string(row->name) + " does not work with --watch";
     // A recorded game is replayed or exported as it is: no other option changes it, but the
     // export's own for the export.
     if (parsing.replay || parsing.exporting) {
         const std::string_view own = parsing.replay ? "--replay" : "--export";
-        for (const TOptionRow* row : given) {
-            if (row->name == own || row->modes == ForExport)
-                continue;
-            return fail(std::string(row->name) + " does not work with " + std::string(own));
-        }
-    }
-    // The coordinator is a service of its own: its port, nothing else.
-    if (parsing.coordinatorService) {
         for (const TOptionRow* row : given)
-            if (row->name != "--coordinator" && row->name != "--port")
-                return fail(std::string(row->name) + " does not work with --coordinator alone");
-        parsing.options.mode = TRunMode::Coordinator;
-        if (!parsing.portGiven)
-            parsing.options.port = DefaultCoordinatorPort;
-        return TParseResult{parsing.options, {}};
+            if (row->name != own && row->modes != ForExport)
+                return std::string(row->name) + " does not work with " + std::string(own);
     }
-    if (parsing.options.isPublic && parsing.options.coordinator.empty())
-        return fail("--public needs --coordinator HOST");
-    const TOptions& o = parsing.options;
+    return {};
+}
+
+// The coordinator is a service of its own: its port, nothing else.
+std::string coordinatorServiceError(const std::vector<const TOptionRow*>& given)
+{
+    for (const TOptionRow* row : given)
+        if (row->name != "--coordinator" && row->name != "--port")
+            return std::string(row->name) + " does not work with --coordinator alone";
+    return {};
+}
+
+// Values that do not go together.
+std::string settingError(const TOptions& options)
+{
+    if (options.isPublic && options.coordinator.empty())
+        return "--public needs --coordinator HOST";
+    const TExportOptions& o = options.exporting;
     if (o.fromShot > 0 && o.toShot > 0 && o.fromShot > o.toShot)
-        return fail("--from names a shot after the one --to names");
+        return "--from names a shot after the one --to names";
+    return {};
+}
+
+TRunMode modeOf(const TParsing& parsing)
+{
     if (parsing.watching)
-        parsing.options.mode = TRunMode::Watch;
-    else if (parsing.replay)
-        parsing.options.mode = TRunMode::Replay;
-    else if (parsing.exporting)
-        parsing.options.mode = TRunMode::Export;
-    else if (parsing.list)
-        parsing.options.mode = TRunMode::List;
-    else if (parsing.server)
-        parsing.options.mode = TRunMode::Server;
-    else if (parsing.bot)
-        parsing.options.mode = TRunMode::Bot;
-    if (!parsing.options.joinAddress.empty() && parsing.options.mode != TRunMode::Lobby)
-        return fail("an invitation link works only for the lobby");
+        return TRunMode::Watch;
+    if (parsing.replay)
+        return TRunMode::Replay;
+    if (parsing.exporting)
+        return TRunMode::Export;
+    if (parsing.list)
+        return TRunMode::List;
+    if (parsing.server)
+        return TRunMode::Server;
+    if (parsing.bot)
+        return TRunMode::Bot;
+    return parsing.options.mode;
+}
+
+// The first option given outside the mode's, in one line.
+std::string misplacedError(TRunMode mode, const std::vector<const TOptionRow*>& given)
+{
     for (const TOptionRow* row : given) {
-        if ((row->modes & maskOf(parsing.options.mode)) != 0)
+        if ((row->modes & maskOf(mode)) != 0)
             continue;
-        if (parsing.options.mode == TRunMode::List && row->modes != ForList)
-            return fail(std::string(row->name) + " does not work with --list");
-        return fail(misplacedText(row->name, row->modes));
+        if (mode == TRunMode::List && row->modes != ForList)
+            return std::string(row->name) + " does not work with --list";
+        return misplacedText(row->name, row->modes);
     }
+    return {};
+}
+
+} // namespace
+
+TParseResult parseOptions(const std::vector<std::string>& args)
+{
+    TParsing parsing;
+    // The options given, checked against the mode once it is known.
+    std::vector<const TOptionRow*> given;
+    std::string error = takeArguments(args, parsing, given);
+    if (!error.empty() || parsing.finished)
+        return TParseResult{parsing.options, error};
+    error = combinationError(parsing, given);
+    if (!error.empty())
+        return TParseResult{parsing.options, error};
+    if (parsing.coordinatorService) {
+        error = coordinatorServiceError(given);
+        if (error.empty()) {
+            parsing.options.mode = TRunMode::Coordinator;
+            if (!parsing.portGiven)
+                parsing.options.port = DefaultCoordinatorPort;
+        }
+        return TParseResult{parsing.options, error};
+    }
+    error = settingError(parsing.options);
+    if (!error.empty())
+        return TParseResult{parsing.options, error};
+    parsing.options.mode = modeOf(parsing);
+    if (!parsing.options.joinAddress.empty() && parsing.options.mode != TRunMode::Lobby)
+        return TParseResult{parsing.options, "an invitation link works only for the lobby"};
+    error = misplacedError(parsing.options.mode, given);
+    if (!error.empty())
+        return TParseResult{parsing.options, error};
     return TParseResult{parsing.options, {}};
 }
 

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "bot/BotDefaults.h"
+#include "bot/BotOptions.h"
 #include "client/ExportLimits.h"
+#include "client/ExportOptions.h"
 #include "host/Limits.h"
 #include "host/RecordLimits.h"
 #include "host/TurnTime.h"
 #include "model/Spiel.h"
 #include "host/Limits.h"
-#include "model/ViewSize.h"
 #include "protocol/CoordinatorPort.h"
 #include "protocol/Rejoin.h"
 #include "toolkit/DefaultPort.h"
@@ -26,22 +26,27 @@ inline constexpr std::int32_t MaxListTimeoutS = 60;
 
 enum class TRunMode { Lobby, Server, Bot, List, Help, Version, Replay, Export, Watch, Coordinator };
 
+// The computer player of the command line tries to come back after a lost connection, as a
+// player window does, unless --reconnect 0 says otherwise.
+inline TBotOptions commandLineBot()
+{
+    TBotOptions bot;
+    bot.reconnectS = DefaultRejoinTimeS;
+    return bot;
+}
+
 // The command line of build/krachberg. The defaults here are those that --help shows.
 struct TOptions {
     TRunMode mode = TRunMode::Lobby;
     std::uint16_t port = DefaultPort;                  // --port: hosting and joining
     std::optional<std::uint32_t> seed;                 // --seed: reproducible landscapes and winds
     TGameMode gameMode = TGameMode::TakeTurns;         // --mode turns|together (dedicated host, lobby)
-    std::string botAddress;                            // --bot ADDRESS
-    std::string nick = std::string(DefaultBotNick);    // --nick (bot)
-    std::int32_t level = DefaultBotLevel;              // --level 1|2|3 (bot)
-    bool start = false;                                // --start (bot asks to start when invited)
-    std::int32_t delayMs = DefaultBotDelayMs;          // --delay MS (bot)
     std::int32_t turnTimeS = DefaultTurnTimeS;         // --turn-time SECONDS (host), 0 for no limit
-    std::int32_t games = 0;                            // --games N (bot leaves after N games; 0 plays on)
     std::int32_t rejoinTimeS = DefaultRejoinTimeS;     // --rejoin-time SECONDS (host), 0: a break is a leave
     std::int32_t maxPerAddress = DefaultMaxPerAddress; // --max-per-address N (host)
-    std::int32_t reconnectS = DefaultRejoinTimeS;      // --reconnect SECONDS (bot), 0: it ends with the connection
+    // The computer player as --bot ADDRESS, --nick, --level, --start, --delay, --games and
+    // --reconnect tell it; its port and seed are the ones above.
+    TBotOptions bot = commandLineBot();
     std::int32_t logRate = LogKindRate.perSecond;      // --log-rate N (dedicated host): lines a second of each kind
 
     // Finding games on the LAN.
@@ -60,20 +65,14 @@ struct TOptions {
     std::int32_t recordMegabytes = DefaultRecordMegabytes; // --record-megabytes MB: and no more than this
     std::string replayFile;                    // --replay FILE
     std::string exportFile;                    // --export FILE OUT.gif: the recording
-    std::string exportOut;                     //   and the picture
-    std::int32_t exportWidth = ViewWidth;      // --size WxH (export), the player window's view
-    std::int32_t exportHeight = ViewHeight;
-    std::int32_t fromShot = 0;                 // --from SHOT (export): 0 from the start
-    std::int32_t toShot = 0;                   // --to SHOT (export): 0 to the end
-    std::int32_t exportMaxFrames = DefaultMaxExportFrames; // --max-frames N (export)
+    // The picture as OUT.gif, --size WxH, --from SHOT, --to SHOT (0: from the start, to the
+    // end; "last": LastShotOfRecording) and --max-frames N tell it.
+    TExportOptions exporting;
     // Spectators.
     std::string watchAddress;                  // --watch ADDRESS
     std::optional<std::uint16_t> watchPort;    // --watch-port N; unset: the game port + 1, 0: none
     std::int32_t maxSpectators = DefaultMaxSpectators; // --max-spectators N (dedicated host)
 };
-
-// --from and --to take a shot's number from 1, or "last": the recording's last shot.
-inline constexpr std::int32_t LastShotNumber = -1;
 // An exported picture is at most this many pixels wide and high: a GIF's sides are 16-bit, and
 // beyond it every frame costs more than a viewer will show.
 inline constexpr std::int32_t MaxExportSide = 4096;

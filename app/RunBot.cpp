@@ -16,17 +16,11 @@ int runBot(int argc, char** argv, const TOptions& options)
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Krachberg"));
 
-    TBotOptions botOptions;
-    botOptions.address = QString::fromStdString(options.botAddress);
+    // The port, the seed and the coordinator are the command line's for every mode.
+    TBotOptions botOptions = options.bot;
     botOptions.coordinator = QString::fromStdString(options.coordinator);
     botOptions.port = options.port;
-    botOptions.nick = QString::fromUtf8(options.nick);
-    botOptions.level = options.level;
-    botOptions.start = options.start;
-    botOptions.delayMs = options.delayMs;
-    botOptions.games = options.games;
     botOptions.seed = options.seed ? *options.seed : std::random_device{}();
-    botOptions.reconnectS = options.reconnectS;
 
     TBot bot(botOptions);
     QObject::connect(&bot, &TBot::logLine, &app, [](const QString& line) { printLine(stdout, line); });

@@ -8,7 +8,6 @@
 #include "host/Host.h"
 #include "host/RecorderFanOut.h"
 #include "host/Spectators.h"
-#include "model/Random.h"
 #include "toolkit/InternetOffer.h"
 
 #include <QCoreApplication>
@@ -87,6 +86,52 @@ private:
     TConsoleLog& m_log;
 };
 
+// With --record every game goes into a file of its own, the folder bounded in files and
+// bytes; null without it. False when the folder cannot be used (told on stderr).
+bool openRecorder(const TOptions& options, TConsoleLog& log, std::unique_ptr<TFileRecorder>& recorder)
+{
+    if (options.recordDir.empty())
+        return true;
+    recorder = std::make_unique<TFileRecorder>(QString::fromStdString(options.recordDir), options.recordKeep,
+                                               [&log](const QString& line) { log.print(line); });
+    recorder->setByteBudget(static_cast<qint64>(options.recordMegabytes) * 1024 * 1024);
+    if (const QString error = recorder->prepare(); !error.isEmpty()) {
+        std::fprintf(stderr, "krachberg: %s\n", error.toUtf8().constData());
+        return false;
+    }
+    return true;
+}
+
+// The spectators' port: beside the game's, or where --watch-port says; the host plays on
+// without it. The port the spectators watch on, 0 for none.
+quint16 listenForSpectators(TSpectatorServer& spectators, const TOptions& options)
+{
+    const std::optional<quint16> watchPort = spectatorPort(options.watchPort, options.port);
+    if (watchPort && spectators.listen(QHostAddress(QHostAddress::Any), *watchPort))
+        printLine(stdout, QStringLiteral("spectators watch on TCP port %1 (at most %2)")
+                              .arg(spectators.port())
+                              .arg(options.maxSpectators));
+    else if (watchPort)
+        printLine(stdout, QStringLiteral("cannot stream to spectators on TCP port %1: %2")
+                              .arg(*watchPort)
+                              .arg(spectators.errorString()));
+    return spectators.isListening() ? spectators.port() : 0;
+}
+
+// With --coordinator the game also gets an invitation code for players on the internet;
+// whatever the coordinator says, the host plays on in the LAN. Null without it.
+std::unique_ptr<TCoordinatorLink> linkToCoordinator(THost& host, const QString& name, const TOptions& options)
+{
+    if (options.coordinator.empty())
+        return nullptr;
+    auto link = std::make_unique<TCoordinatorLink>(
+        host, [&host, &name] { return announcementOf(host, name); }, QString::fromStdString(options.coordinator),
+        options.isPublic);
+    link->setStatusSink([](const QString& line) { printLine(stdout, line); });
+    link->start();
+    return link;
+}
+
 } // namespace
 
 int runDedicatedHost(int argc, char** argv, const TOptions& options)
@@ -106,25 +151,14 @@ int runDedicatedHost(int argc, char** argv, const TOptions& options)
         QCoreApplication::quit();
     });
 
-    if (options.seed)
-        seedRandom(*options.seed);
-
     TConsoleLog log(options.logRate);
-    // With --record every game goes into a file of its own, the folder bounded in files and
-    // bytes; the recorder outlives the host.
+    // The recorder outlives the host.
     std::unique_ptr<TFileRecorder> recorder;
-    if (!options.recordDir.empty()) {
-        recorder = std::make_unique<TFileRecorder>(QString::fromStdString(options.recordDir), options.recordKeep,
-                                                   [&log](const QString& line) { log.print(line); });
-        recorder->setByteBudget(static_cast<qint64>(options.recordMegabytes) * 1024 * 1024);
-        if (const QString error = recorder->prepare(); !error.isEmpty()) {
-            std::fprintf(stderr, "krachberg: %s\n", error.toUtf8().constData());
-            return 1;
-        }
-    }
+    if (!openRecorder(options, log, recorder))
+        return 1;
 
     TConsoleView view(log);
-    THost host(nullptr, &view);
+    THost host(nullptr, &view, options.seed);
     host.setTurnTime(options.turnTimeS);
     TSpectatorLimits spectatorLimits;
     spectatorLimits.maxSpectators = options.maxSpectators;
@@ -143,18 +177,7 @@ int runDedicatedHost(int argc, char** argv, const TOptions& options)
         return 1;
     }
 
-    // The spectators' port: beside the game's, or where --watch-port says; the host plays on
-    // without it.
-    const std::optional<quint16> watchPort = spectatorPort(options.watchPort, options.port);
-    if (watchPort && spectators.listen(QHostAddress(QHostAddress::Any), *watchPort))
-        printLine(stdout, QStringLiteral("spectators watch on TCP port %1 (at most %2)")
-                              .arg(spectators.port())
-                              .arg(options.maxSpectators));
-    else if (watchPort)
-        printLine(stdout, QStringLiteral("cannot stream to spectators on TCP port %1: %2")
-                              .arg(*watchPort)
-                              .arg(spectators.errorString()));
-    const quint16 announcedWatchPort = spectators.isListening() ? spectators.port() : 0;
+    const quint16 announcedWatchPort = listenForSpectators(spectators, options);
 
     // The host answers the searches of the LAN; without that it still plays, found by address.
     const QString name = options.name.empty() ? QHostInfo::localHostName() : QString::fromLocal8Bit(options.name);
@@ -178,16 +201,7 @@ int runDedicatedHost(int argc, char** argv, const TOptions& options)
         internet->start(host.port());
     }
 
-    // With --coordinator the game also gets an invitation code for players on the internet;
-    // whatever the coordinator says, the host plays on in the LAN.
-    std::unique_ptr<TCoordinatorLink> link;
-    if (!options.coordinator.empty()) {
-        link = std::make_unique<TCoordinatorLink>(
-            host, [&host, &name] { return announcementOf(host, name); }, QString::fromStdString(options.coordinator),
-            options.isPublic);
-        link->setStatusSink([](const QString& line) { printLine(stdout, line); });
-        link->start();
-    }
+    std::unique_ptr<TCoordinatorLink> link = linkToCoordinator(host, name, options);
 
     const int status = QCoreApplication::exec();
     link.reset();

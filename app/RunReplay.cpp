@@ -113,23 +113,16 @@ int runExport(int argc, char** argv, const TOptions& options)
     QApplication::setApplicationName(QStringLiteral("Krachberg"));
 
     const TReplayTimeline timeline(std::move(recording));
-    TExportOptions exportOptions;
-    exportOptions.out = QString::fromStdString(options.exportOut);
-    exportOptions.width = options.exportWidth;
-    exportOptions.height = options.exportHeight;
-    exportOptions.fromShot = options.fromShot;
-    exportOptions.toShot = options.toShot;
-    exportOptions.maxFrames = options.exportMaxFrames;
     QElapsedTimer clock;
     clock.start();
-    const TExportResult result = exportGif(timeline, exportOptions);
+    const TExportResult result = exportGif(timeline, options.exporting);
     if (!result.error.isEmpty()) {
         std::fprintf(stderr, "krachberg: %s: %s\n", options.exportFile.c_str(), result.error.toUtf8().constData());
         return 1;
     }
-    std::printf("%s: %d shots, %d frames of %dx%d, %lld bytes, %lld ms\n", options.exportOut.c_str(), result.shots,
-                result.frames, options.exportWidth, options.exportHeight,
-                static_cast<long long>(QFileInfo(exportOptions.out).size()), static_cast<long long>(clock.elapsed()));
+    std::printf("%s: %d shots, %d frames of %dx%d, %lld bytes, %lld ms\n", qUtf8Printable(options.exporting.out), result.shots,
+                result.frames, options.exporting.width, options.exporting.height,
+                static_cast<long long>(QFileInfo(options.exporting.out).size()), static_cast<long long>(clock.elapsed()));
     return 0;
 }
 

@@ -18,7 +18,7 @@ bool ownGunInPlay(QByteArrayView message, std::int32_t slot)
         return false;
     TSpiel state(nullptr);
     try {
-        const QByteArrayView payload = message.sliced(4);
+        const QByteArrayView payload = message.sliced(HostHeaderLength);
         state.StateFromString(std::string_view(payload.data(), static_cast<std::size_t>(payload.size())));
     } catch (const std::exception&) {
         return false;
@@ -42,7 +42,7 @@ void TPlayerRecorder::take(QByteArrayView message, std::int64_t nowMs)
     } catch (const std::exception&) {
         return;
     }
-    if (m.code == HostCode::Welcome || m.code == HostCode::WelcomeRunning) {
+    if (m.code == THostCode::Welcome || m.code == THostCode::WelcomeRunning) {
         try {
             m_slot = welcomeSlot(m.payload);
         } catch (const std::exception&) {
@@ -55,7 +55,7 @@ void TPlayerRecorder::take(QByteArrayView message, std::int64_t nowMs)
     // After the game over come the host's lines on it (who is out, who won); anything else
     // belongs to what follows.
     if (m_afterGameOver) {
-        const bool hostLine = m.code == HostCode::Chat && m.payload.startsWith(QByteArray(HostNick) + ": ");
+        const bool hostLine = m.code == THostCode::Chat && m.payload.startsWith(chatPayload(HostNick, {}));
         if (hostLine && m_linesAfterGameOver < MaxLinesAfterGameOver) {
             ++m_linesAfterGameOver;
             m_sink.sentToAll(nowMs, message);
@@ -64,19 +64,19 @@ void TPlayerRecorder::take(QByteArrayView message, std::int64_t nowMs)
         end(nowMs);
     }
     if (!m_recording) {
-        if (m.code != HostCode::NextMove || !ownGunInPlay(message, m_slot))
+        if (m.code != THostCode::NextMove || !ownGunInPlay(message, m_slot))
             return;
         m_recording = true;
         m_sink.gameStarted(nowMs);
     }
     m_sink.sentToAll(nowMs, message);
-    if (m.code == HostCode::GameOver) {
+    if (m.code == THostCode::GameOver) {
         m_afterGameOver = true;
         m_linesAfterGameOver = 0;
         return;
     }
     // A state that tells of no game any more ends it too.
-    if (m.code == HostCode::WaitForPlayers || m.code == HostCode::InviteToStart)
+    if (m.code == THostCode::WaitForPlayers || m.code == THostCode::InviteToStart)
         end(nowMs);
 }
 

@@ -97,21 +97,21 @@ void TPlayerSession::handle(TStep& step, QByteArrayView message)
         return;
     const THostMessage m = parseHostMessage(message);
     switch (m.code) {
-    case HostCode::Welcome:
-    case HostCode::WelcomeRunning:
+    case THostCode::Welcome:
+    case THostCode::WelcomeRunning:
         welcome(step, m.code, m.payload);
-        autoWelcomed(step, m.code == HostCode::WelcomeRunning);
-        step.add(TNotice{m.code == HostCode::WelcomeRunning ? TEvent::WelcomedRunning : TEvent::Welcomed});
+        autoWelcomed(step, m.code == THostCode::WelcomeRunning);
+        step.add(TNotice{m.code == THostCode::WelcomeRunning ? TEvent::WelcomedRunning : TEvent::Welcomed});
         return;
-    case HostCode::WaitForPlayers:
+    case THostCode::WaitForPlayers:
         waitForPlayers(step, m.payload);
         step.add(TNotice{TEvent::WaitingForPlayers});
         return;
-    case HostCode::InviteToStart:
+    case THostCode::InviteToStart:
         invitedToStart(step, m.payload);
         step.add(TNotice{TEvent::InvitedToStart});
         return;
-    case HostCode::StartedBy:
+    case THostCode::StartedBy:
         m_state = TPlayState::Waiting;
         step.add(TShowStart{false});
         showAiming(step, false);
@@ -119,15 +119,15 @@ void TPlayerSession::handle(TStep& step, QByteArrayView message)
         stopAutoWaits();
         step.add(TNotice{TEvent::GameStarted});
         return;
-    case HostCode::NextMove:
+    case THostCode::NextMove:
         nextMove(step, m.payload);
         step.add(TNotice{TEvent::NextMove});
         return;
-    case HostCode::GameOver:
+    case THostCode::GameOver:
         gameOver(step, m.payload);
         step.add(TNotice{TEvent::GameOver});
         return;
-    case HostCode::Chat:
+    case THostCode::Chat:
         // The host's line with our rejoin token is kept, not shown.
         if (const std::optional<std::uint64_t> token = rejoinTokenOf(m.payload)) {
             m_rejoinToken = token;
@@ -135,14 +135,14 @@ void TPlayerSession::handle(TStep& step, QByteArrayView message)
         }
         takeChatLine(step, fromWire(m.payload));
         return;
-    case HostCode::NewLandscape:
+    case THostCode::NewLandscape:
         takeState(step, m.payload);
         withdrawAimingUnlessMayFire(step);
         return;
     }
 }
 
-void TPlayerSession::welcome(TStep& step, std::int32_t code, QByteArrayView payload)
+void TPlayerSession::welcome(TStep& step, THostCode code, QByteArrayView payload)
 {
     m_prefix = welcomePrefix(payload);
     m_slotRead = false;
@@ -158,12 +158,12 @@ void TPlayerSession::welcome(TStep& step, std::int32_t code, QByteArrayView payl
         showAiming(step, false);
         return;
     }
-    const std::int32_t answer = code == HostCode::Welcome ? PlayerCode::NickName : PlayerCode::NickNameRunning;
+    const TPlayerCode answer = code == THostCode::Welcome ? TPlayerCode::NickName : TPlayerCode::NickNameRunning;
     // Coming back, the proof that the gun waiting under our name is ours goes first.
     if (m_rejoinToken)
-        send(step, PlayerCode::Chat, rejoinTokenLine(*m_rejoinToken));
+        send(step, TPlayerCode::Chat, rejoinTokenLine(*m_rejoinToken));
     send(step, answer, toWire(m_nick));
-    if (code != HostCode::WelcomeRunning)
+    if (code != THostCode::WelcomeRunning)
         return;
     step.add(TStatus{QStringLiteral("Spiel läuft bereits. Warten Sie bis zum nächsten Spiel.")});
     step.add(TShowStart{false});
@@ -351,7 +351,7 @@ void TPlayerSession::countdownDue(TStep& step)
 
 // ---- the player's actions
 
-void TPlayerSession::send(TStep& step, std::int32_t code, const QByteArray& payload)
+void TPlayerSession::send(TStep& step, TPlayerCode code, const QByteArray& payload)
 {
     if (m_gameFull || m_hostLost || m_left)
         return;
@@ -370,7 +370,7 @@ void TPlayerSession::startRequest(TStep& step)
     // Before the welcome there is no slot to name, nor an id the host could match.
     if (m_prefix.isEmpty())
         return;
-    send(step, PlayerCode::Start, QByteArray::number(m_playerNo));
+    send(step, TPlayerCode::Start, startPayload(m_playerNo));
 }
 
 TPlayerOutput TPlayerSession::fire(const QString& angleText, const QString& speedText, TPlayerTime now)
@@ -389,7 +389,7 @@ void TPlayerSession::fireShot(TStep& step, const QString& angleText, const QStri
     m_state = TPlayState::Waiting;
     const QByteArray angle = toWire(angleText);
     const QByteArray speed = toWire(speedText);
-    send(step, PlayerCode::Shot, QByteArray::number(m_playerNo) + ',' + angle + ',' + speed);
+    send(step, TPlayerCode::Shot, shotPayload(m_playerNo, angle, speed));
     const std::int32_t speedValue = StrToInt(speed);
     const std::int32_t angleValue = StrToInt(angle);
     if (!hasOwnSlot())
@@ -402,7 +402,7 @@ void TPlayerSession::fireShot(TStep& step, const QString& angleText, const QStri
 TPlayerOutput TPlayerSession::chat(const QString& text, TPlayerTime now)
 {
     TStep step(now);
-    send(step, PlayerCode::Chat, toWire(m_nick) + ": " + toWire(text));
+    send(step, TPlayerCode::Chat, chatPayload(toWire(m_nick), toWire(text)));
     return finish(step);
 }
 
@@ -412,7 +412,7 @@ TPlayerOutput TPlayerSession::leave(TPlayerTime now)
     stopAutoWaits();
     stopReconnect();
     stopCountdown(step);
-    send(step, PlayerCode::Leave, "Bye");
+    send(step, TPlayerCode::Leave, LeavePayload);
     m_left = true;
     return finish(step);
 }
@@ -703,7 +703,7 @@ void TPlayerSession::autoLeave(TStep& step)
     step.add(TLogLine{QStringLiteral("leave after %1 games").arg(m_gamesPlayed)});
     stopAutoWaits();
     stopReconnect();
-    send(step, PlayerCode::Leave, "Bye");
+    send(step, TPlayerCode::Leave, LeavePayload);
     m_left = true;
     step.add(TClose{});
 }

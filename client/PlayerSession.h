@@ -3,6 +3,7 @@
 #include "client/Sound.h"
 #include "model/Spiel.h"
 #include "protocol/HostMessageFramer.h"
+#include "protocol/Messages.h"
 #include "protocol/Rejoin.h"
 #include "toolkit/ConnectFailure.h"
 
@@ -193,9 +194,9 @@ public:
     // Plays by itself: aim must outlive the session.
     void setAutoPlay(const TAutoPlay& play, TAutoAim& aim);
 
-    // One read of the host's bytes. They are cut into messages (a state message is 4 + 247
-    // bytes and may come in pieces; any other message runs to the end of its read) and each
-    // complete one is handled. A message that fails is reported and the ones after it are
+    // One read of the host's bytes. They are cut into messages (a state message is its header
+    // and the 247 bytes and may come in pieces; any other message runs to the end of its read)
+    // and each complete one is handled. A message that fails is reported and the ones after it are
     // still handled.
     TPlayerOutput read(QByteArrayView bytes, TPlayerTime now);
     // One complete host message.
@@ -287,14 +288,14 @@ private:
     class TStep;
 
     void handle(TStep& step, QByteArrayView message);
-    void welcome(TStep& step, std::int32_t code, QByteArrayView payload);
+    void welcome(TStep& step, THostCode code, QByteArrayView payload);
     void waitForPlayers(TStep& step, QByteArrayView payload);
     void invitedToStart(TStep& step, QByteArrayView payload);
     void takeState(TStep& step, QByteArrayView payload);
     void changed(TStep& step, const TSpiel& before, bool own) const;
     void nextMove(TStep& step, QByteArrayView payload);
     void gameOver(TStep& step, QByteArrayView payload);
-    void send(TStep& step, std::int32_t code, const QByteArray& payload);
+    void send(TStep& step, TPlayerCode code, const QByteArray& payload);
     void startRequest(TStep& step);
     void fireShot(TStep& step, const QString& angleText, const QString& speedText);
     bool hasOwnSlot() const;

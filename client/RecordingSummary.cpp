@@ -41,7 +41,7 @@ TRecordingSummary summarize(const TRecording& recording)
         } catch (const std::exception&) {
             continue;
         }
-        if (message.code != HostCode::Chat)
+        if (message.code != THostCode::Chat)
             continue;
         const QString line = fromWire(message.payload);
         for (const TNamingLine& naming : namingLines()) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "client/ExportLimits.h"
+#include "client/ExportOptions.h"
 #include "client/ReplayTimeline.h"
 
 #include <QString>
@@ -13,19 +13,6 @@ namespace krachberg {
 // animation starts again.
 inline constexpr std::int32_t ExportStatePauseMs = 800;
 inline constexpr std::int32_t ExportLastPauseMs = 3000;
-
-struct TExportOptions {
-    QString out;
-    std::int32_t width = 458;
-    std::int32_t height = 272;
-    // Shot numbers from 1, LastShotOfRecording for the last; 0: from the start, to the end.
-    std::int32_t fromShot = 0;
-    std::int32_t toShot = 0;
-    // The most pictures the export may draw; over it the export is an error and writes nothing.
-    std::int32_t maxFrames = DefaultMaxExportFrames;
-};
-
-inline constexpr std::int32_t LastShotOfRecording = -1;
 
 struct TExportResult {
     // Empty on success; otherwise one line.

@@ -11,10 +11,10 @@ namespace krachberg {
 
 namespace {
 
-std::int32_t codeOf(const QByteArray& message)
+THostCode codeOf(const QByteArray& message)
 {
     // The reader let only "CCC:" with three digits through.
-    return (message[0] - '0') * 100 + (message[1] - '0') * 10 + (message[2] - '0');
+    return hostHeaderAt(message).value_or(THostCode{});
 }
 
 } // namespace
@@ -33,8 +33,8 @@ TReplayTimeline::TReplayTimeline(TRecording recording)
         if (!isState(k))
             continue;
         const TSpiel state = stateOf(k);
-        const std::int32_t code = codeOf(m_recording.messages[k].message);
-        const bool afterShot = code == HostCode::NextMove || code == HostCode::GameOver;
+        const THostCode code = codeOf(m_recording.messages[k].message);
+        const bool afterShot = code == THostCode::NextMove || code == THostCode::GameOver;
         if (before >= 0 && afterShot && isSlotNumber(state.LastShot.Player) &&
             (!(state.LastShot == previous.LastShot) || state.Heights != previous.Heights)) {
             TReplayShot shot;
@@ -75,7 +75,8 @@ TSpiel TReplayTimeline::stateOf(std::int32_t message) const
     const QByteArray& m = m_recording.messages[message].message;
     TSpiel spiel;
     // The reader let only whole state messages through: code, colon and 247 bytes.
-    spiel.StateFromString(std::string_view(m.constData() + 4, static_cast<std::size_t>(m.size() - 4)));
+    spiel.StateFromString(
+        std::string_view(m.constData() + HostHeaderLength, static_cast<std::size_t>(m.size() - HostHeaderLength)));
     return spiel;
 }
 

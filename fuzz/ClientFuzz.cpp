@@ -71,28 +71,31 @@ bool hasOwnGun(const TPlayerSession& session)
 void checkSent(QByteArrayView message, const TPlayerSession& session, bool fromRead)
 {
     if (fromRead) {
-        const QByteArray nick = "-" + codeText(PlayerCode::NickName) + ":Fuzz";
-        const QByteArray nickRunning = "-" + codeText(PlayerCode::NickNameRunning) + ":Fuzz";
-        const QByteArray farewell = "-" + codeText(PlayerCode::Leave) + ":Bye";
-        const qsizetype code = message.lastIndexOf("-" + codeText(PlayerCode::Chat) + ":");
+        const QByteArray nick = "-" + codeText(TPlayerCode::NickName) + ":Fuzz";
+        const QByteArray nickRunning = "-" + codeText(TPlayerCode::NickNameRunning) + ":Fuzz";
+        const QByteArray farewell = "-" + codeText(TPlayerCode::Leave) + ":" + LeavePayload;
+        const QByteArray chat = "-" + codeText(TPlayerCode::Chat) + ":";
+        const qsizetype code = message.lastIndexOf(chat);
         // The rejoin token a host gave goes back before the nick name.
-        const bool token = code >= 0 && rejoinTokenOf(message.sliced(code + 5)).has_value();
+        const bool token = code >= 0 && rejoinTokenOf(message.sliced(code + chat.size())).has_value();
         FUZZ_CHECK(message.endsWith(nick) || message.endsWith(nickRunning) || message.endsWith(farewell) || token);
         return;
     }
     FUZZ_CHECK(!session.isGameFull());
     FUZZ_CHECK(message.startsWith(session.Prefix()));
     const QByteArrayView rest = message.sliced(session.Prefix().size());
-    FUZZ_CHECK(rest.size() >= 4 && rest[3] == ':');
-    const std::int32_t code = StrToInt(rest.first(3));
-    const QByteArrayView payload = rest.sliced(4);
+    // The code and its colon follow the prefix, however long a prefix the welcome gave.
+    const std::optional<std::int32_t> field = headerFieldAt(rest, 0);
+    FUZZ_CHECK(field.has_value() && rest.size() > HeaderFieldDigits && rest[HeaderFieldDigits] == ':');
+    const auto code = static_cast<TPlayerCode>(*field);
+    const QByteArrayView payload = rest.sliced(HeaderFieldDigits + 1);
     const QByteArray slot = QByteArray::number(session.PlayerNo());
-    if (code == PlayerCode::Start) {
+    if (code == TPlayerCode::Start) {
         // A welcome sets the prefix, whatever its slot.
         FUZZ_CHECK(!session.Prefix().isEmpty());
         FUZZ_CHECK(payload == slot);
     }
-    if (code == PlayerCode::Shot) {
+    if (code == TPlayerCode::Shot) {
         FUZZ_CHECK(hasOwnGun(session));
         FUZZ_CHECK(payload.startsWith(slot + ','));
     }

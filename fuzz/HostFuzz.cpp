@@ -48,14 +48,6 @@ constexpr TSessionTime MsPerSecond = 1000;
 // Short, so that one input sees a grace period end.
 constexpr std::int32_t RejoinS = 2;
 
-bool isDigits(QByteArrayView bytes)
-{
-    for (const char c : bytes)
-        if (c < '0' || c > '9')
-            return false;
-    return !bytes.isEmpty();
-}
-
 // The connections as the session's owner sees them.
 struct TWire {
     // Open, in the order they came: accepted and neither closed by the session nor ended.
@@ -70,21 +62,20 @@ void checkSent(const TSession& session, const TWire& wire, TConnectionId opened,
 {
     const QByteArrayView message = send.bytes;
     FUZZ_CHECK(wire.open.contains(send.connection) || send.connection == opened);
-    FUZZ_CHECK(message.size() >= 4);
-    FUZZ_CHECK(isDigits(message.first(3)));
-    FUZZ_CHECK(message[3] == ':');
-    const std::int32_t code = StrToInt(message.first(3));
-    const QByteArrayView payload = message.sliced(4);
+    const std::optional<THostCode> header = hostHeaderAt(message);
+    FUZZ_CHECK(header.has_value());
+    const THostCode code = *header;
+    const QByteArrayView payload = message.sliced(HostHeaderLength);
     switch (code) {
-    case HostCode::Welcome:
-    case HostCode::WelcomeRunning: {
+    case THostCode::Welcome:
+    case THostCode::WelcomeRunning: {
         // A welcome goes to a new connection, or, while a game runs, to a newcomer that takes
         // back the gun of a player who was gone.
         const std::int32_t id = session.clients().idOf(send.connection);
         // ... or the full host's welcome to one let in only to come back that did not.
         const bool turnedAway = send.connection != opened && id == -1;
-        FUZZ_CHECK(send.connection == opened || turnedAway || (code == HostCode::Welcome && session.gameRunning()));
-        FUZZ_CHECK(send.connection != opened || (code == HostCode::Welcome) == !session.gameRunning());
+        FUZZ_CHECK(send.connection == opened || turnedAway || (code == THostCode::Welcome && session.gameRunning()));
+        FUZZ_CHECK(send.connection != opened || (code == THostCode::Welcome) == !session.gameRunning());
         const qsizetype comma = payload.indexOf(',');
         FUZZ_CHECK(comma > 0);
         const std::int32_t welcomeId = StrToInt(payload.first(comma));
@@ -107,11 +98,11 @@ void checkSent(const TSession& session, const TWire& wire, TConnectionId opened,
                                                                        })));
         return;
     }
-    case HostCode::WaitForPlayers:
-    case HostCode::InviteToStart:
-    case HostCode::NextMove:
-    case HostCode::NewLandscape:
-    case HostCode::GameOver: {
+    case THostCode::WaitForPlayers:
+    case THostCode::InviteToStart:
+    case THostCode::NextMove:
+    case THostCode::NewLandscape:
+    case THostCode::GameOver: {
         FUZZ_CHECK(message.size() == StateMessageLength);
         // A player reads the state back as it was written.
         TSpiel read;
@@ -120,14 +111,14 @@ void checkSent(const TSession& session, const TWire& wire, TConnectionId opened,
         FUZZ_CHECK(read.StateToString() == state);
         return;
     }
-    case HostCode::Chat: {
+    case THostCode::Chat: {
         // No chat line comes apart on the player's side, whatever the players wrote in it.
         THostMessageFramer framer;
         FUZZ_CHECK(framer.take(message) == QList<QByteArray>{message.toByteArray()});
         return;
     }
     }
-    std::fprintf(stderr, "host sent code %d\n", code);
+    std::fprintf(stderr, "host sent code %d\n", static_cast<int>(code));
     FUZZ_CHECK(false);
 }
 
@@ -205,14 +196,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     std::size_t at = 0;
     const std::uint8_t setup = data[at++];
-    seedRandom(setup >> 5);
-
-    TSession session;
+    TSession session{TRandom(setup >> 5)};
     TWire wire;
     TSessionTestAccess::spiel(session).GameMode = (setup & 1) != 0 ? TGameMode::FireTogether : TGameMode::TakeTurns;
     if (setup & 2)
         TSessionTestAccess::clients(session).LastId = MaxClientId - IdsLeftBeforeWrap;
-    TSessionTestAccess::spiel(session).NewLandscape();
+    TSessionTestAccess::spiel(session).NewLandscape(TSessionTestAccess::random(session));
     carryOut(session, wire, 0, session.setTurnTime((setup >> 2) & 3, wire.now));
     carryOut(session, wire, 0, session.setRejoinTime((setup & 16) != 0 ? RejoinS : 0, wire.now));
     carryOut(session, wire, 0, session.hostingStarted(0, wire.now));
@@ -254,7 +243,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             QByteArray read;
             const std::int32_t id = session.clients().idOf(connection);
             if (kind >= 5 && id > 0)
-                read = codeText(id) + '-';
+                read = playerPrefix(id);
             read.append(reinterpret_cast<const char*>(data + at), static_cast<qsizetype>(length));
             at += length;
             // Now and then the read stopped at the adapter's read size.

@@ -1,5 +1,5 @@
 // The shot payload "slot,angle,speed": a payload that parses gives three numbers that, written
-// back the same way, parse to the same three.
+// back as a player writes them (shotPayload), parse to the same three.
 #include "fuzz/FuzzCheck.h"
 
 #include "protocol/Convert.h"
@@ -22,8 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     FUZZ_CHECK(payload.count(',') >= 2);
-    const QByteArray again = QByteArray::number(shot.slot) + ',' + QByteArray::number(shot.angle) + ',' +
-                             QByteArray::number(shot.speed);
+    const QByteArray again =
+        shotPayload(shot.slot, QByteArray::number(shot.angle), QByteArray::number(shot.speed));
     const TShotRequest reparsed = parseShotPayload(again);
     FUZZ_CHECK(reparsed.slot == shot.slot);
     FUZZ_CHECK(reparsed.angle == shot.angle);

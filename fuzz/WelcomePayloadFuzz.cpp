@@ -15,9 +15,9 @@ using namespace krachberg;
 
 namespace {
 
-// What a host gives: ids 1..999 and slots 1..10, or -1 for both when it is full.
-constexpr std::int32_t LargestId = 999;
-constexpr std::int32_t Slots = 10;
+// What a host gives: ids 1..MaxClientId and slots 1..SlotCount, or -1 for both when it is full.
+constexpr std::int32_t LargestId = MaxClientId;
+constexpr std::int32_t Slots = SlotCount;
 
 } // namespace
 
@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::int32_t id = 1 + rawId % LargestId;
         const std::int32_t slot = static_cast<std::int32_t>(data[2] % (Slots + 1)) + (data[3] & 1 ? 0 : -1);
         const QByteArray written = welcomePayload(id, slot == 0 ? 1 : slot);
-        FUZZ_CHECK(welcomePrefix(written) == codeText(id) + '-');
+        FUZZ_CHECK(welcomePrefix(written) == playerPrefix(id));
         FUZZ_CHECK(welcomeSlot(written) == (slot == 0 ? 1 : slot));
     }
     return 0;

@@ -3,7 +3,6 @@
 #include <QByteArray>
 #include <QByteArrayView>
 
-#include <cstdint>
 
 namespace krachberg {
 
@@ -14,10 +13,5 @@ namespace krachberg {
 QByteArray cutNickName(QByteArrayView wire);
 // A chat payload ("nick: text") cut to MaxChatLineBytes.
 QByteArray cutChatLine(QByteArrayView wire);
-
-// True when a piece of a read is a message of the client with that id: its header fields are
-// integers, the first is that id and the second a player code. Anything else is bytes that
-// are no message of this connection.
-bool isMessageOf(QByteArrayView piece, std::int32_t id);
 
 } // namespace krachberg

@@ -74,6 +74,35 @@ std::int32_t TCLients::idOf(TConnectionId Socket) const
     return -1;
 }
 
+TClient* TCLients::find(std::int32_t Id)
+{
+    const std::int32_t k = indexOf(Id);
+    return k < 0 ? nullptr : &Items[k];
+}
+
+const TClient* TCLients::find(std::int32_t Id) const
+{
+    const std::int32_t k = indexOf(Id);
+    return k < 0 ? nullptr : &Items[k];
+}
+
+const TClient* TCLients::holderOf(std::int32_t Slot) const
+{
+    for (std::int32_t k = 1; k <= Count; ++k)
+        if (Items[k].PlayerNo == Slot)
+            return &Items[k];
+    return nullptr;
+}
+
+std::vector<std::int32_t> TCLients::idsNamed(const QString& NickName) const
+{
+    std::vector<std::int32_t> ids;
+    for (std::int32_t k = 1; k <= Count; ++k)
+        if (Items[k].NickName == NickName)
+            ids.push_back(Items[k].Id);
+    return ids;
+}
+
 std::int32_t TCLients::indexOf(std::int32_t Id) const
 {
     for (std::int32_t k = 1; k <= Count; ++k)

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "model/Spiel.h"
+#include "protocol/Messages.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 namespace krachberg {
 
@@ -48,8 +50,6 @@ static_assert(ClientCapacity == SlotCount, "the registry holds one client per pl
 // the connection it comes back on, until it has proved itself and taken the gun. At most every
 // slot's player waits at once.
 inline constexpr std::int32_t ReturnCapacity = SlotCount;
-// Ids go into a three-digit field of every player message.
-inline constexpr std::int32_t MaxClientId = 999;
 
 // The players connected to the host, in the order they came. Items is 1-based:
 // Items[1..Count] are the registered clients; element 0 and those above Count mean nothing.
@@ -61,8 +61,8 @@ public:
 
     // The new id, or -1 when Room clients are registered: ten, or beyond them one more for a
     // returning player (at most ClientCapacity + ReturnCapacity). Ids count up from 1 and are
-    // not given twice up to 999; after that no larger id would fit a message, so LastId stays
-    // at 999 and each new client gets the lowest id that no registered client holds.
+    // not given twice up to MaxClientId, the largest that fits a message; after that LastId
+    // stays there and each new client gets the lowest id that no registered client holds.
     std::int32_t Add(const QString& Address, const QString& NickName, TConnectionId Socket,
                      std::int32_t PlayerNo, std::int32_t Room = ClientCapacity);
     // Drops the client's entry; the others keep their order. Closing its connection is left
@@ -80,6 +80,13 @@ public:
 
     // The id of the client on that connection, or -1.
     std::int32_t idOf(TConnectionId Socket) const;
+    // The entry of the client with that id, null when none has it.
+    TClient* find(std::int32_t Id);
+    const TClient* find(std::int32_t Id) const;
+    // The entry of the client that holds the slot, null when none does.
+    const TClient* holderOf(std::int32_t Slot) const;
+    // The ids of the clients with that nick name, in registry order.
+    std::vector<std::int32_t> idsNamed(const QString& NickName) const;
 
 private:
     std::int32_t indexOf(std::int32_t Id) const;

@@ -13,7 +13,8 @@ namespace krachberg {
 static_assert(UnacknowledgedWelcomeMs >= DeadPeerLimitMs + WelcomeAnswerMs,
               "a welcome that TCP still carries is given up only after TCP itself gives up");
 
-THost::THost(TSurface* paintBox, THostView* view) : m_session(paintBox), m_view(view)
+THost::THost(TSurface* paintBox, THostView* view, std::optional<std::uint32_t> seed)
+    : m_session(TRandom(seed.value_or(clockSeed()))), m_paintBox(paintBox), m_view(view)
 {
     m_wake.setSingleShot(true);
     m_wake.setTimerType(Qt::PreciseTimer);
@@ -58,6 +59,7 @@ void THost::setMaxPerAddress(std::int32_t connections)
 QString THost::startHosting(quint16 port, const QHostAddress& address, TGameMode gameMode)
 {
     m_session.startHosting(gameMode);
+    draw(m_session.spiel());
     if (!m_ss.listen(address, port))
         return m_ss.listenErrorText();
     // Connections from these come from this machine: its own windows and computer players.
@@ -103,6 +105,8 @@ void THost::carryOut(TSessionOutput output)
     // After the sends: the welcome is among what has to be acknowledged.
     for (const TConnectionId connection : output.watchAcknowledged)
         m_ss.watchAcknowledged(connection);
+    if (output.battlefield)
+        draw(*output.battlefield);
     if (m_view != nullptr) {
         if (output.clients)
             m_view->showClients(*output.clients);
@@ -121,6 +125,15 @@ void THost::carryOut(TSessionOutput output)
     const TSessionTime wait = std::clamp<TSessionTime>(*output.nextWakeMs - now(), 0,
                                                        std::numeric_limits<int>::max());
     m_wake.start(static_cast<int>(wait));
+}
+
+void THost::draw(const TSpiel& battlefield)
+{
+    if (m_paintBox == nullptr)
+        return;
+    TSpiel shown = battlefield;
+    shown.PaintBox = m_paintBox;
+    shown.Draw(0);
 }
 
 void THost::record(const TSessionOutput& output)

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 
 namespace krachberg {
 
@@ -39,9 +40,11 @@ public:
 // nothing itself. The lobby window owns one, the dedicated host too.
 class THost {
 public:
-    // The game draws on paintBox, which may be null. The view may be null as well; it must
-    // outlive the host.
-    explicit THost(TSurface* paintBox = nullptr, THostView* view = nullptr);
+    // The host's view of the battlefield is drawn on paintBox, which may be null. The view may
+    // be null as well; it must outlive the host. Landscapes and winds come from seed, or from
+    // the clock without one.
+    explicit THost(TSurface* paintBox = nullptr, THostView* view = nullptr,
+                   std::optional<std::uint32_t> seed = std::nullopt);
     THost(const THost&) = delete;
     THost& operator=(const THost&) = delete;
 
@@ -62,7 +65,7 @@ public:
     // ("Windows socket error: ..."); the steps before listening stay done then, and it may be
     // called again.
     QString startHosting(quint16 port, const QHostAddress& address, TGameMode gameMode);
-    // "Neue Landschaft": a new landscape, drawn, and sent with HostCode::NewLandscape to every
+    // "Neue Landschaft": a new landscape, drawn, and sent with THostCode::NewLandscape to every
     // registered client (to nobody before hosting).
     void newLandscape();
 
@@ -106,11 +109,14 @@ private:
     // The session's time: milliseconds of the steady clock since this host was made.
     TSessionTime now() const;
     void carryOut(TSessionOutput output);
+    // The battlefield as the session shows it, on the paint box.
+    void draw(const TSpiel& battlefield);
     // The recorder's share of an output: its messages to all and where games began and ended.
     void record(const TSessionOutput& output);
     void log(const QString& line);
 
     TSession m_session;
+    TSurface* m_paintBox = nullptr;
     TServerSocket m_ss;
     // Calls the session when it next needs the time.
     QTimer m_wake;

@@ -20,12 +20,6 @@ namespace krachberg {
 
 namespace {
 
-QByteArray stateMessage(std::int32_t code, const TSpiel& spiel)
-{
-    const std::string state = spiel.StateToString();
-    return hostMessage(code, QByteArrayView(state.data(), static_cast<qsizetype>(state.size())));
-}
-
 QString restText(const TImpact& impact)
 {
     const QString rest = QStringLiteral("came to rest at %1,%2 after %3 steps")
@@ -37,9 +31,38 @@ QString restText(const TImpact& impact)
     return rest + QStringLiteral(", crater at column %1").arg(impact.Column);
 }
 
+// The earliest of the deadlines that is due by now, with its id: the welcomes not answered
+// and the grace periods alike.
+template <typename Deadlines, typename DeadlineOf>
+std::optional<std::pair<std::int32_t, TSessionTime>> earliestDue(const Deadlines& deadlines, TSessionTime now,
+                                                                DeadlineOf deadlineOf)
+{
+    std::optional<std::pair<std::int32_t, TSessionTime>> due;
+    TSessionTime earliest = now;
+    for (const auto& [id, entry] : deadlines) {
+        const TSessionTime deadline = deadlineOf(entry);
+        if (deadline <= earliest) {
+            earliest = deadline;
+            due = std::pair{id, deadline};
+        }
+    }
+    return due;
+}
+
+// A deadline goes before another that is none or not earlier.
+bool goesFirst(TSessionTime deadline, std::optional<TSessionTime> other)
+{
+    return !other || deadline <= *other;
+}
+
 } // namespace
 
-TSession::TSession(TSurface* paintBox) : m_spiel(paintBox) {}
+TSession::TSession(TRandom random, TTokenSource tokens) : m_random(random), m_tokens(std::move(tokens)) {}
+
+std::uint64_t TSession::systemToken()
+{
+    return QRandomGenerator::system()->generate64();
+}
 
 template <typename Handling>
 void TSession::handle(Handling&& handling)
@@ -95,9 +118,8 @@ TSessionOutput TSession::setRejoinTime(std::int32_t seconds, TSessionTime now)
 
 void TSession::startHosting(TGameMode gameMode)
 {
-    m_spiel.NewLandscape();
+    m_spiel.NewLandscape(m_random);
     m_spiel.GameMode = gameMode;
-    m_spiel.Draw(0);
 }
 
 TSessionOutput TSession::hostingStarted(quint16 port, TSessionTime now)
@@ -112,9 +134,8 @@ TSessionOutput TSession::hostingStarted(quint16 port, TSessionTime now)
 TSessionOutput TSession::newLandscape(TSessionTime now)
 {
     begin(now);
-    m_spiel.NewLandscape();
-    m_spiel.Draw(0);
-    sendStateToAll(HostCode::NewLandscape);
+    m_spiel.NewLandscape(m_random);
+    sendMove(THostCode::NewLandscape);
     return finish();
 }
 
@@ -133,7 +154,8 @@ void TSession::send(TConnectionId connection, const QByteArray& message)
     if (connection == 0)
         return;
     m_out.sends.push_back(TSend{connection, message});
-    if (message.size() != StateMessageLength || !isStateCode(parseHostMessage(message).code))
+    if (const std::optional<THostCode> code = hostHeaderAt(message);
+        message.size() != StateMessageLength || !code || !isStateCode(*code))
         return;
     if (const auto guard = m_guards.find(m_clients.idOf(connection)); guard != m_guards.end())
         guard->second.stateSent();
@@ -155,7 +177,7 @@ void TSession::sendToAll(const QByteArray& message)
             send(m_clients.Items[k].Socket, message);
 }
 
-void TSession::sendStateToAll(std::int32_t code)
+void TSession::sendStateToAll(THostCode code)
 {
     sendToAll(stateMessage(code, m_spiel));
 }
@@ -179,7 +201,7 @@ TSessionOutput TSession::connectionOpened(TConnectionId connection, const QStrin
     const bool toReturn = slot == -1 && roomToReturn();
     const std::int32_t room = slot != -1 ? ClientCapacity + ReturnCapacity : toReturn ? m_clients.Count + 1 : 0;
     const std::int32_t id = m_clients.Add(localAddress, QString(), connection, slot, room);
-    const std::int32_t welcome = !m_gameRunning ? HostCode::Welcome : HostCode::WelcomeRunning;
+    const THostCode welcome = !m_gameRunning ? THostCode::Welcome : THostCode::WelcomeRunning;
     const QString from = peerAddress.isEmpty() ? localAddress : peerAddress;
     send(connection, hostMessage(welcome, welcomePayload(id, id != -1 && toReturn ? returnWelcomeSlot(from) : slot)));
     showClients();
@@ -203,7 +225,7 @@ TSessionOutput TSession::connectionOpened(TConnectionId connection, const QStrin
     peer.address = peerAddress.isEmpty() ? localAddress : peerAddress;
     peer.ownMachine = isOwnMachine(localAddress, peerAddress);
     // Unguessable, whatever seed the game's own chance has.
-    peer.token = QRandomGenerator::system()->generate64();
+    peer.token = m_tokens();
     peer.framer = TPlayerFramer(id, MaxHeldMessageBytes);
     return finish();
 }
@@ -276,21 +298,22 @@ TSessionOutput TSession::timePassed(TSessionTime now)
     // Each deadline handled makes room: a welcome's goes, and a turn clock that starts anew
     // starts at now, so its deadlines lie ahead. Earlier deadlines go first.
     for (;;) {
-        std::int32_t id = 0;
-        const bool welcomeDue = dueWelcome(id);
-        const std::optional<TSessionTime> turnDue = m_turnClock.nextDue();
-        const bool turnClockDue = turnDue && *turnDue <= now;
-        std::int32_t absentId = 0;
-        if (dueAbsent(absentId) && (!welcomeDue || m_absent.at(absentId) <= m_unanswered.at(id).deadline) &&
-            (!turnClockDue || m_absent.at(absentId) <= *turnDue)) {
-            handle([&] { absentTimeUp(absentId); });
+        const auto absent = earliestDue(m_absent, now, [](TSessionTime deadline) { return deadline; });
+        const auto welcome = earliestDue(m_unanswered, now, [](const TUnanswered& u) { return u.deadline; });
+        std::optional<TSessionTime> turnDue = m_turnClock.nextDue();
+        if (turnDue && *turnDue > now)
+            turnDue.reset();
+        const std::optional<TSessionTime> welcomeDue = welcome ? std::optional(welcome->second) : std::nullopt;
+        // On a tie a grace period goes first, then a welcome, then the turn clock.
+        if (absent && goesFirst(absent->second, welcomeDue) && goesFirst(absent->second, turnDue)) {
+            handle([&] { absentTimeUp(absent->first); });
             continue;
         }
-        if (welcomeDue && (!turnClockDue || m_unanswered.at(id).deadline <= *turnDue)) {
-            handle([&] { silentConnection(id); });
+        if (welcome && goesFirst(welcome->second, turnDue)) {
+            handle([&] { silentConnection(welcome->first); });
             continue;
         }
-        if (!turnClockDue) {
+        if (!turnDue) {
             handle([&] { closeIdleHolders(); });
             break;
         }
@@ -309,20 +332,6 @@ TSessionOutput TSession::timePassed(TSessionTime now)
     return finish();
 }
 
-bool TSession::dueWelcome(std::int32_t& id) const
-{
-    bool due = false;
-    TSessionTime earliest = m_now;
-    for (const auto& [unansweredId, unanswered] : m_unanswered) {
-        if (unanswered.deadline <= earliest) {
-            earliest = unanswered.deadline;
-            id = unansweredId;
-            due = true;
-        }
-    }
-    return due;
-}
-
 void TSession::handleMessage(TConnectionId connection, const QByteArray& message)
 {
     // The header's numbers were read as a message of this client (isMessageOf).
@@ -331,27 +340,28 @@ void TSession::handleMessage(TConnectionId connection, const QByteArray& message
         return;
     struct {
         std::int32_t id;
-        std::int32_t code;
+        TPlayerCode code;
         QByteArray payload;
-    } const m{header->id, header->code, message.size() > 8 ? message.sliced(8) : QByteArray()};
+    } const m{header->id, header->code,
+              message.size() > PlayerHeaderLength ? message.sliced(PlayerHeaderLength) : QByteArray()};
     TConnectionGuard& guard = m_guards.at(m.id);
     switch (m.code) {
-    case PlayerCode::NickName:
-    case PlayerCode::NickNameRunning:
+    case TPlayerCode::NickName:
+    case TPlayerCode::NickNameRunning:
         if (withinRate(m.id, guard.nick(m_now), TRefusal::NickOverRate, QStringLiteral("nick names")))
-            nickName(m.id, m.payload, m.code == PlayerCode::NickNameRunning);
+            nickName(m.id, m.payload, m.code == TPlayerCode::NickNameRunning);
         return;
-    case PlayerCode::Start:
+    case TPlayerCode::Start:
         start(m.id, m.payload);
         return;
-    case PlayerCode::Shot:
+    case TPlayerCode::Shot:
         shot(m.id, m.payload);
         return;
-    case PlayerCode::Chat:
+    case TPlayerCode::Chat:
         if (withinRate(m.id, guard.chat(m_now), TRefusal::ChatOverRate, QStringLiteral("chat")))
             chat(m.id, m.payload);
         return;
-    case PlayerCode::Leave:
+    case TPlayerCode::Leave:
         leave(m.id);
         return;
     }
@@ -410,7 +420,7 @@ void TSession::chat(std::int32_t id, const QByteArray& payload)
     if (line.size() < payload.size())
         refuse(id, TRefusal::ChatCut);
     log(QStringLiteral("chat %1: %2").arg(id).arg(fromWire(line)));
-    sendToAll(hostMessage(HostCode::Chat, neutralChatLine(line)));
+    sendToAll(hostMessage(THostCode::Chat, neutralChatLine(line)));
 }
 
 void TSession::nickName(std::int32_t id, const QByteArray& payload, bool running)
@@ -454,13 +464,13 @@ void TSession::nickName(std::int32_t id, const QByteArray& payload, bool running
     // A newcomer to a running game sees it at once rather than flat bands until the next
     // move: one next move to it alone, which a player side takes at any time.
     if (answersWelcome && m_gameRunning)
-        send(m_clients.SocketOf(id), stateMessage(HostCode::NextMove, m_spiel));
+        send(m_clients.SocketOf(id), stateMessage(THostCode::NextMove, m_spiel));
     // During a game a nick name only renames: an invitation would stop the game for all.
     if (!running && !m_gameRunning) {
         if (m_clients.Count >= 2)
-            sendStateToAll(HostCode::InviteToStart);
+            sendStateToAll(THostCode::InviteToStart);
         else
-            send(m_clients.SocketOf(id), stateMessage(HostCode::WaitForPlayers, m_spiel));
+            send(m_clients.SocketOf(id), stateMessage(THostCode::WaitForPlayers, m_spiel));
     }
     // After the state: a player side that takes one read as one message still sees it.
     sendRejoinToken(id);
@@ -503,13 +513,13 @@ void TSession::start(std::int32_t id, const QByteArray& payload)
     m_heldGun.clear();
     for (std::int32_t k = 1; k <= m_clients.Count; ++k) {
         const std::int32_t held = m_clients.Items[k].PlayerNo;
-        if (isSlotNumber(held) && isInPlay(m_spiel.Players[held]))
+        if (m_spiel.HasGunInPlay(held))
             m_heldGun.insert(m_clients.Items[k].Id);
     }
     gunsActNow();
     log(QStringLiteral("start %1: turn %2").arg(id).arg(m_spiel.Turn));
     m_out.gameMarks.push_back({m_out.toAll.size(), true});
-    sendStateToAll(HostCode::NextMove);
+    sendStateToAll(THostCode::NextMove);
     // After the state: a player side that takes one read as one message and gets both in one
     // read still sees the start.
     if (turnClockRules())
@@ -530,7 +540,7 @@ QStringList TSession::sitOutIdlers()
     std::int32_t inPlay = 0;
     for (std::int32_t k = 1; k <= m_clients.Count; ++k) {
         const TClient& client = m_clients.Items[k];
-        if (!isSlotNumber(client.PlayerNo) || !isInPlay(m_spiel.Players[client.PlayerNo]))
+        if (!m_spiel.HasGunInPlay(client.PlayerNo))
             continue;
         ++inPlay;
         if (const auto guard = m_guards.find(client.Id);
@@ -596,37 +606,54 @@ void TSession::shot(std::int32_t id, const QByteArray& payload)
             .arg(shot.Speed)
             .arg(shot.Wind)
             .arg(restText(impact)));
+    afterMove(TGameEnd::Shot, knockOuts(before));
+}
+
+QStringList TSession::knockOuts(const std::array<TPlayerSlot, SlotCount + 1>& before)
+{
+    // Outside a game a gun that goes down is no news: the next start mends it.
+    QStringList lines;
+    if (!m_gameRunning)
+        return lines;
+    for (std::int32_t slot = 1; slot <= SlotCount; ++slot) {
+        if (!isInPlay(before[slot]) || m_spiel.HasGunInPlay(slot))
+            continue;
+        // Its place is held without a gun from now on.
+        if (TConnectionGuard* guard = guardOfSlot(slot))
+            guard->acted(m_now);
+        lines.append(knockOutNotice(nickOfSlot(slot)));
+    }
+    return lines;
+}
+
+void TSession::afterMove(TGameEnd end, const QStringList& lines)
+{
     if (m_spiel.IsGameOver()) {
-        m_spiel.Draw(0);
         log(QStringLiteral("game over"));
-        sendStateToAll(HostCode::GameOver);
-        announceKnockOuts(before);
-        endGame(TGameEnd::Shot);
+        sendMove(THostCode::GameOver);
+        for (const QString& line : lines)
+            sendHostChat(line);
+        endGame(end);
         return;
     }
-    m_spiel.NextTurn();
-    log(QStringLiteral("next turn: slot %1, wind %2").arg(m_spiel.Turn).arg(m_spiel.Wind));
+    passTurn();
     const QStringList skipped = passAbsentTurns();
-    m_spiel.Draw(0);
-    sendStateToAll(HostCode::NextMove);
-    announceKnockOuts(before);
-    for (const QString& line : skipped)
+    sendMove(THostCode::NextMove);
+    for (const QString& line : lines + skipped)
         sendHostChat(line);
     planTurnClock(true);
 }
 
-void TSession::announceKnockOuts(const std::array<TPlayerSlot, SlotCount + 1>& before)
+void TSession::passTurn()
 {
-    // Outside a game a gun that goes down is no news: the next start mends it.
-    if (!m_gameRunning)
-        return;
-    for (std::int32_t slot = 1; slot <= SlotCount; ++slot)
-        if (isInPlay(before[slot]) && !isInPlay(m_spiel.Players[slot])) {
-            // Its place is held without a gun from now on.
-            if (const auto guard = m_guards.find(idOfSlot(slot)); guard != m_guards.end())
-                guard->second.acted(m_now);
-            sendHostChat(knockOutNotice(nickOfSlot(slot)));
-        }
+    m_spiel.NextTurn(m_random);
+    log(QStringLiteral("next turn: slot %1, wind %2").arg(m_spiel.Turn).arg(m_spiel.Wind));
+}
+
+void TSession::sendMove(THostCode code)
+{
+    m_out.battlefield = m_spiel;
+    sendStateToAll(code);
 }
 
 void TSession::leave(std::int32_t id, bool connectionEnded)
@@ -635,7 +662,7 @@ void TSession::leave(std::int32_t id, bool connectionEnded)
     // Only a player who joined under a name is told to have left.
     const QString nick = m_clients.nickNameOf(id);
     // During a game a leaver without a gun changes nothing that anybody plays with.
-    const bool hadGun = isSlotNumber(slot) && isInPlay(m_spiel.Players[slot]);
+    const bool hadGun = m_spiel.HasGunInPlay(slot);
     log(QStringLiteral("leave %1: slot %2").arg(id).arg(slot));
     m_peers.erase(id);
     m_unanswered.erase(id);
@@ -643,10 +670,8 @@ void TSession::leave(std::int32_t id, bool connectionEnded)
     m_rejoining.erase(id);
     if (m_turnClock.slot() == slot)
         m_turnClock.stop();
-    if (slot == m_spiel.Turn) {
-        m_spiel.NextTurn();
-        log(QStringLiteral("next turn: slot %1, wind %2").arg(m_spiel.Turn).arg(m_spiel.Wind));
-    }
+    if (slot == m_spiel.Turn)
+        passTurn();
     if (isSlotNumber(slot))
         m_spiel.Players[slot].Active = false;
     if (const TConnectionId connection = m_clients.SocketOf(id); connection != 0 && !connectionEnded)
@@ -664,21 +689,21 @@ void TSession::leave(std::int32_t id, bool connectionEnded)
     }
     if (m_clients.Count == 1) {
         // The state still carries the last shot; it is cleared right after.
-        send(m_clients.Items[1].Socket, stateMessage(HostCode::WaitForPlayers, m_spiel));
+        send(m_clients.Items[1].Socket, stateMessage(THostCode::WaitForPlayers, m_spiel));
         announceLeave(nick);
         endGame(TGameEnd::TooFewPlayers);
         return;
     }
     // The two or more left are invited to a new game rather than told of the end.
     if (m_spiel.IsGameOver()) {
-        sendStateToAll(HostCode::InviteToStart);
+        sendStateToAll(THostCode::InviteToStart);
         announceLeave(nick);
         endGame(TGameEnd::TooFewGuns);
         return;
     }
     const QStringList skipped = passAbsentTurns();
     if (!m_gameRunning || hadGun || !skipped.isEmpty())
-        sendStateToAll(m_gameRunning ? HostCode::NextMove : HostCode::InviteToStart);
+        sendStateToAll(m_gameRunning ? THostCode::NextMove : THostCode::InviteToStart);
     announceLeave(nick);
     for (const QString& line : skipped)
         sendHostChat(line);
@@ -742,9 +767,9 @@ void TSession::planTurnClock(bool turnPassed)
     if (!turnPassed && m_turnClock.slot() == m_spiel.Turn)
         return;
     // A player skipped in a row gets half the time for each skip, down to the shortest.
-    const auto guard = m_guards.find(idOfSlot(m_spiel.Turn));
+    const TConnectionGuard* guard = guardOfSlot(m_spiel.Turn);
     std::int32_t seconds = m_turnClock.limit();
-    for (std::int32_t k = guard == m_guards.end() ? 0 : guard->second.skipsInARow(); k > 0 && seconds > ShortestSkipperTurnS; --k)
+    for (std::int32_t k = guard == nullptr ? 0 : guard->skipsInARow(); k > 0 && seconds > ShortestSkipperTurnS; --k)
         seconds = std::max(ShortestSkipperTurnS, seconds / 2);
     m_turnClock.start(m_spiel.Turn, m_now, seconds);
 }
@@ -766,8 +791,8 @@ void TSession::turnTimeOut(std::int32_t slot)
     log(QStringLiteral("skip: slot %1 (%2), %3 s are over").arg(slot).arg(nick).arg(m_turnClock.limit()));
     // A player who lets the clock run out again and again, sending nothing, is not there:
     // the others would wait out the whole time at each of its turns.
-    const auto guard = m_guards.find(idOfSlot(slot));
-    const bool idle = guard != m_guards.end() && guard->second.skipped();
+    TConnectionGuard* guard = guardOfSlot(slot);
+    const bool idle = guard != nullptr && guard->skipped();
     if (idle) {
         m_spiel.Players[slot].Damage = OutDamage;
         log(QStringLiteral("idle: slot %1 (%2), skipped %3 times in a row, out of this game")
@@ -775,50 +800,38 @@ void TSession::turnTimeOut(std::int32_t slot)
                 .arg(nick)
                 .arg(IdleSkipsInARow));
     }
-    if (idle && m_spiel.IsGameOver()) {
-        m_spiel.Draw(0);
-        log(QStringLiteral("game over"));
-        sendStateToAll(HostCode::GameOver);
-        sendHostChat(skipNotice(nick));
-        sendHostChat(idleNotice(nick));
-        endGame(TGameEnd::Idle);
-        return;
-    }
-    m_spiel.NextTurn();
-    log(QStringLiteral("next turn: slot %1, wind %2").arg(m_spiel.Turn).arg(m_spiel.Wind));
-    const QStringList skipped = passAbsentTurns();
-    m_spiel.Draw(0);
-    sendStateToAll(HostCode::NextMove);
-    sendHostChat(skipNotice(nick));
+    QStringList lines{skipNotice(nick)};
     if (idle)
-        sendHostChat(idleNotice(nick));
-    for (const QString& line : skipped)
-        sendHostChat(line);
-    planTurnClock(true);
+        lines.append(idleNotice(nick));
+    afterMove(TGameEnd::Idle, lines);
 }
 
-std::int32_t TSession::idOfSlot(std::int32_t slot) const
+TConnectionGuard* TSession::guardOfSlot(std::int32_t slot)
 {
-    for (std::int32_t k = 1; k <= m_clients.Count; ++k)
-        if (m_clients.Items[k].PlayerNo == slot)
-            return m_clients.Items[k].Id;
-    return -1;
+    const TClient* holder = m_clients.holderOf(slot);
+    const auto guard = holder != nullptr ? m_guards.find(holder->Id) : m_guards.end();
+    return guard != m_guards.end() ? &guard->second : nullptr;
 }
 
 QString TSession::nickOfSlot(std::int32_t slot) const
 {
-    for (std::int32_t k = 1; k <= m_clients.Count; ++k)
-        if (m_clients.Items[k].PlayerNo == slot && !m_clients.Items[k].NickName.isEmpty())
-            return m_clients.Items[k].NickName;
+    const TClient* holder = m_clients.holderOf(slot);
+    if (holder != nullptr && !holder->NickName.isEmpty())
+        return holder->NickName;
     return QStringLiteral("Spieler %1").arg(slot);
+}
+
+QByteArray TSession::hostLine(const QString& text)
+{
+    // The names in it are the players' own.
+    return hostMessage(THostCode::Chat, neutralChatLine(chatPayload(HostNick, toWire(text))));
 }
 
 void TSession::sendHostChat(const QString& text)
 {
     const QString line = QLatin1String(HostNick) + QStringLiteral(": ") + text;
     log(QStringLiteral("chat host: %1").arg(line));
-    // The names in it are the players' own.
-    sendToAll(hostMessage(HostCode::Chat, neutralChatLine(toWire(line))));
+    sendToAll(hostLine(text));
 }
 
 QString TSession::nickOfClient(std::int32_t id) const

@@ -4,6 +4,7 @@
 #include "host/Guard.h"
 #include "host/Score.h"
 #include "host/TurnClock.h"
+#include "model/Random.h"
 #include "model/Spiel.h"
 #include "protocol/Messages.h"
 #include "protocol/PlayerFraming.h"
@@ -15,14 +16,13 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
 #include <vector>
 
 namespace krachberg {
-
-class TSurface;
 
 // A connection that has not answered its welcome with a nick name by then is closed and
 // handled as a leave: silent connections would otherwise hold the slots for good. The time
@@ -73,6 +73,8 @@ struct TSessionOutput {
     std::optional<bool> slotFree;
     // "Neue Landschaft" enabled or not, when told.
     std::optional<bool> neueLandschaftEnabled;
+    // The game as the host's own view shows it, when that changed: the adapter draws it.
+    std::optional<TSpiel> battlefield;
     // When the session next needs timePassed, on the same clock as the times passed in; none
     // while nothing waits for the time.
     std::optional<TSessionTime> nextWakeMs;
@@ -97,8 +99,14 @@ struct TSessionOutput {
 // a limit is closed and counts as a leave.
 class TSession {
 public:
-    // The game draws on paintBox, which may be null.
-    explicit TSession(TSurface* paintBox = nullptr);
+    // Where the rejoin tokens come from: numbers nobody can guess, never the game's generator,
+    // which --seed makes known. By default the system's.
+    using TTokenSource = std::function<std::uint64_t()>;
+    static std::uint64_t systemToken();
+
+    // Landscapes and winds come from random, which the owner seeds; the rejoin tokens from
+    // tokens.
+    explicit TSession(TRandom random, TTokenSource tokens = systemToken);
 
     // Seconds the player on turn has to fire in a take-turns game, 0 (the default) for no
     // limit; it holds from the next turn on, while off stops a running clock.
@@ -120,14 +128,14 @@ public:
     // start while any watch.
     void setSpectatorCount(std::int32_t count) { m_spectatorCount = count; }
 
-    // "Server starten", up to listening: a new landscape, the game mode (GameModes; a later
-    // choice changes nothing for this session), the game drawn.
+    // "Server starten", up to listening: a new landscape and the game mode (GameModes; a later
+    // choice changes nothing for this session); spiel() is then the battlefield to show.
     void startHosting(TGameMode gameMode);
     // The owner listens on port from now on.
     TSessionOutput hostingStarted(quint16 port, TSessionTime now);
     // The owner has stopped listening and closed every connection.
     void hostingStopped() { m_listening = false; }
-    // "Neue Landschaft": a new landscape, drawn, and sent with HostCode::NewLandscape to every
+    // "Neue Landschaft": a new landscape, shown, and sent with THostCode::NewLandscape to every
     // registered client (to nobody before hosting).
     TSessionOutput newLandscape(TSessionTime now);
 
@@ -207,7 +215,7 @@ private:
     // The welcome went out on the connection: its time to answer runs once it has arrived.
     void awaitAnswer(std::int32_t id, TConnectionId connection);
     // "CCC:" and the state string, to every registered client in registry order.
-    void sendStateToAll(std::int32_t code);
+    void sendStateToAll(THostCode code);
     void sendToAll(const QByteArray& message);
     void handleMessage(TConnectionId connection, const QByteArray& message);
     // Logs the refusal the first time it comes on the client's connection.
@@ -227,16 +235,20 @@ private:
     QStringList sitOutIdlers();
     // The client goes; its connection is closed unless it has ended already.
     void leave(std::int32_t id, bool connectionEnded = false);
-    // Once the state of the shot has gone out: a line for every gun it put out of a running
-    // game, by the slots' state before the shot.
-    void announceKnockOuts(const std::array<TPlayerSlot, SlotCount + 1>& before);
+    // A line for every gun the shot put out of a running game, by the slots' state before it.
+    QStringList knockOuts(const std::array<TPlayerSlot, SlotCount + 1>& before);
+    // After a move (a shot, a turn's time out): the end of the game when it is over, else
+    // the next turn; either state goes out, then the lines, then who was passed over.
+    void afterMove(TGameEnd end, const QStringList& lines);
+    // The one place the turn passes on to the next gun, with a new wind.
+    void passTurn();
+    // The state of the game to all, shown on the host's view as well.
+    void sendMove(THostCode code);
     // A line for a player who joined under a name; none for one who never named itself.
     void announceLeave(const QString& nick);
     // After the state that tells the players of the end has gone out: no game runs, the turn
     // clock stops, and a game that ran until now counts for its winner once.
     void endGame(TGameEnd end);
-    // The earliest welcome deadline that is due by now, with its id; false when none is.
-    bool dueWelcome(std::int32_t& id) const;
     void silentConnection(std::int32_t id);
 
     // Per-address limits and idle places (host/SessionStrangers.cpp).
@@ -266,8 +278,6 @@ private:
     bool keepsGun(std::int32_t id) const;
     void goneForNow(std::int32_t id);
     void absentTimeUp(std::int32_t id);
-    // The earliest grace period over by now, with its id; false when none is.
-    bool dueAbsent(std::int32_t& id) const;
     bool isAbsentSlot(std::int32_t slot) const;
     // Taking turns, the turn passes on from every slot whose player is gone for now, while
     // someone who is there still has a gun; the chat lines to send after the next state.
@@ -298,11 +308,14 @@ private:
     void planTurnClock(bool turnPassed);
     void turnWarning(std::int32_t slot);
     void turnTimeOut(std::int32_t slot);
+    // The guard of the slot's holder, null when nobody holds it.
+    TConnectionGuard* guardOfSlot(std::int32_t slot);
+    // The nick name of the slot's holder, "Spieler N" when it has none.
     QString nickOfSlot(std::int32_t slot) const;
     // The client's registered name, "Spieler N" (its slot) before it named itself.
     QString nickOfClient(std::int32_t id) const;
-    // The id of the client that holds the slot, -1 when none does.
-    std::int32_t idOfSlot(std::int32_t slot) const;
+    // A chat line of the host's own with that text, as it goes on the wire.
+    static QByteArray hostLine(const QString& text);
     void sendHostChat(const QString& text);
     void showClients();
     void setNeueLandschaftEnabled(bool enabled);
@@ -311,6 +324,8 @@ private:
     template <typename Handling>
     void handle(Handling&& handling);
 
+    TRandom m_random;
+    TTokenSource m_tokens;
     TCLients m_clients;
     // The authoritative game.
     TSpiel m_spiel;

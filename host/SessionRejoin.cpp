@@ -14,25 +14,12 @@ namespace krachberg {
 
 namespace {
 
-QByteArray nextMoveMessage(const TSpiel& spiel)
-{
-    const std::string state = spiel.StateToString();
-    return hostMessage(HostCode::NextMove, QByteArrayView(state.data(), static_cast<qsizetype>(state.size())));
-}
-
-bool hasGunInPlay(const TSpiel& spiel, std::int32_t slot)
-{
-    return isSlotNumber(slot) && spiel.Players[slot].Active && spiel.Players[slot].Damage < OutDamage;
-}
-
 // The registry entry of that client; it must be registered.
 TClient& entryOf(TCLients& clients, std::int32_t id)
 {
-    for (std::int32_t k = 1; k <= clients.Count; ++k)
-        if (clients.Items[k].Id == id)
-            return clients.Items[k];
-    Q_ASSERT_X(false, "entryOf", "the client is registered");
-    return clients.Items[0];
+    TClient* client = clients.find(id);
+    Q_ASSERT_X(client != nullptr, "entryOf", "the client is registered");
+    return client != nullptr ? *client : clients.Items[0];
 }
 
 } // namespace
@@ -41,12 +28,8 @@ bool TSession::keepsGun(std::int32_t id) const
 {
     if (m_rejoinTimeS <= 0 || !m_gameRunning || m_absent.contains(id))
         return false;
-    for (std::int32_t k = 1; k <= m_clients.Count; ++k) {
-        const TClient& client = m_clients.Items[k];
-        if (client.Id == id)
-            return !client.NickName.isEmpty() && hasGunInPlay(m_spiel, client.PlayerNo);
-    }
-    return false;
+    const TClient* client = m_clients.find(id);
+    return client != nullptr && !client->NickName.isEmpty() && m_spiel.HasGunInPlay(client->PlayerNo);
 }
 
 // The entry keeps its place, nick name and slot, without a connection: sending to all passes
@@ -68,8 +51,7 @@ void TSession::goneForNow(std::int32_t id)
     const QStringList skipped = passAbsentTurns();
     if (skipped.isEmpty())
         return;
-    m_spiel.Draw(0);
-    sendStateToAll(HostCode::NextMove);
+    sendMove(THostCode::NextMove);
     for (const QString& line : skipped)
         sendHostChat(line);
     planTurnClock(true);
@@ -81,20 +63,6 @@ void TSession::absentTimeUp(std::int32_t id)
         return;
     log(QStringLiteral("gone %1: not back within %2 s").arg(id).arg(m_rejoinTimeS));
     leave(id, true);
-}
-
-bool TSession::dueAbsent(std::int32_t& id) const
-{
-    bool due = false;
-    TSessionTime earliest = m_now;
-    for (const auto& [absentId, deadline] : m_absent) {
-        if (deadline <= earliest) {
-            earliest = deadline;
-            id = absentId;
-            due = true;
-        }
-    }
-    return due;
 }
 
 bool TSession::isAbsentSlot(std::int32_t slot) const
@@ -112,7 +80,7 @@ QStringList TSession::passAbsentTurns()
         return lines;
     const auto someoneThereHasAGun = [this] {
         for (std::int32_t slot = 1; slot <= SlotCount; ++slot)
-            if (hasGunInPlay(m_spiel, slot) && !isAbsentSlot(slot))
+            if (m_spiel.HasGunInPlay(slot) && !isAbsentSlot(slot))
                 return true;
         return false;
     };
@@ -124,8 +92,7 @@ QStringList TSession::passAbsentTurns()
         log(QStringLiteral("skip: slot %1 (%2), gone for now").arg(slot).arg(nick));
         if (m_turnClock.slot() == slot)
             m_turnClock.stop();
-        m_spiel.NextTurn();
-        log(QStringLiteral("next turn: slot %1, wind %2").arg(m_spiel.Turn).arg(m_spiel.Wind));
+        passTurn();
         lines.append(absentSkipNotice(nick));
     }
     return lines;
@@ -138,13 +105,14 @@ bool TSession::takeGunBack(std::int32_t id, const QString& nick)
     TClient& newcomer = entryOf(m_clients, id);
     // A player in the game keeps its own gun, and one that had a gun in this game (knocked
     // out, say) takes nobody else's. One without a slot was let in only for this.
-    if (hasGunInPlay(m_spiel, newcomer.PlayerNo) || m_heldGun.contains(id))
+    if (m_spiel.HasGunInPlay(newcomer.PlayerNo) || m_heldGun.contains(id))
         return false;
     std::int32_t absentId = 0;
-    for (std::int32_t k = 1; k <= m_clients.Count && absentId == 0; ++k) {
-        const TClient& other = m_clients.Items[k];
-        if (other.Id != id && other.NickName == nick && m_absent.contains(other.Id))
-            absentId = other.Id;
+    for (const std::int32_t other : m_clients.idsNamed(nick)) {
+        if (other != id && m_absent.contains(other)) {
+            absentId = other;
+            break;
+        }
     }
     if (absentId == 0)
         return false;
@@ -177,7 +145,7 @@ bool TSession::takeGunBack(std::int32_t id, const QString& nick)
     m_clients.SetNickName(id, nick);
     log(QStringLiteral("rejoin %1: slot %2 of %3").arg(id).arg(slot).arg(absentId));
     showClients();
-    send(connection, hostMessage(HostCode::Welcome, welcomePayload(id, slot)));
+    send(connection, hostMessage(THostCode::Welcome, welcomePayload(id, slot)));
     m_rejoining.insert(id);
     awaitAnswer(id, connection);
     return true;
@@ -188,7 +156,7 @@ void TSession::cameBack(std::int32_t id)
     const std::int32_t slot = m_clients.PlayerOf(id);
     const QString nick = nickOfSlot(slot);
     log(QStringLiteral("back %1: slot %2 (%3)").arg(id).arg(slot).arg(nick));
-    send(m_clients.SocketOf(id), nextMoveMessage(m_spiel));
+    send(m_clients.SocketOf(id), stateMessage(THostCode::NextMove, m_spiel));
     sendRejoinToken(id);
     sendHostChat(backNotice(nick));
     // The turn may wait at its slot when nobody else had a gun to pass it to.
@@ -239,7 +207,7 @@ void TSession::turnAwayReturner(std::int32_t id)
     const TConnectionId connection = m_clients.SocketOf(id);
     log(QStringLiteral("connection %1: took no waiting gun back, host full, closed").arg(id));
     // What a full host says to any connection.
-    const std::int32_t welcome = !m_gameRunning ? HostCode::Welcome : HostCode::WelcomeRunning;
+    const THostCode welcome = !m_gameRunning ? THostCode::Welcome : THostCode::WelcomeRunning;
     send(connection, hostMessage(welcome, welcomePayload(-1, -1)));
     leave(id);
 }

@@ -63,7 +63,7 @@ bool TSession::admitted(TConnectionId connection, const QString& localAddress, c
         log(QStringLiteral("connection from %1 turned away: over %2 connections a second from this machine")
                 .arg(peerAddress)
                 .arg(OwnMachineConnectionRate.perSecond));
-        send(connection, hostMessage(HostCode::Chat, toWire(QLatin1String(HostNick) + QStringLiteral(": ") + TooManyConnectionsLine)));
+        send(connection, hostLine(TooManyConnectionsLine));
         m_out.closes.push_back(connection);
         return false;
     }
@@ -94,7 +94,7 @@ bool TSession::admitted(TConnectionId connection, const QString& localAddress, c
         return true;
     }
     log(QStringLiteral("connection from %1 turned away: %2").arg(peerAddress, why));
-    send(connection, hostMessage(HostCode::Chat, neutralChatLine(toWire(QLatin1String(HostNick) + QStringLiteral(": ") + line))));
+    send(connection, hostLine(line));
     m_out.closes.push_back(connection);
     return false;
 }
@@ -125,7 +125,7 @@ std::optional<TSessionTime> TSession::nextIdleHolderDeadline() const
         if (client.Socket == 0 || guard == m_guards.end() || peer == m_peers.end() || peer->second.ownMachine)
             continue;
         // A gun in a running game is play: the turn clock judges that.
-        if (m_gameRunning && isSlotNumber(client.PlayerNo) && isInPlay(m_spiel.Players[client.PlayerNo]))
+        if (m_gameRunning && m_spiel.HasGunInPlay(client.PlayerNo))
             continue;
         const TSessionTime deadline = guard->second.lastActionMs() + IdleHolderMs;
         if (!earliest || deadline < *earliest)
@@ -150,7 +150,7 @@ void TSession::closeIdleHolders()
         const auto peer = m_peers.find(client.Id);
         if (client.Socket == 0 || guard == m_guards.end() || peer == m_peers.end() || peer->second.ownMachine)
             continue;
-        if (m_gameRunning && isSlotNumber(client.PlayerNo) && isInPlay(m_spiel.Players[client.PlayerNo]))
+        if (m_gameRunning && m_spiel.HasGunInPlay(client.PlayerNo))
             continue;
         if (guard->second.lastActionMs() + IdleHolderMs <= m_now)
             idle.push_back(client.Id);
@@ -162,8 +162,7 @@ void TSession::closeIdleHolders()
         log(QStringLiteral("connection %1: no game action within %2 s while all places were taken, closed")
                 .arg(id)
                 .arg(IdleHolderMs / 1000));
-        send(connection, hostMessage(HostCode::Chat,
-                                     neutralChatLine(toWire(QLatin1String(HostNick) + QStringLiteral(": ") + idleHolderNotice()))));
+        send(connection, hostLine(idleHolderNotice()));
         limitClose(id);
         leave(id);
     }
@@ -171,13 +170,9 @@ void TSession::closeIdleHolders()
 
 void TSession::gunsActNow()
 {
-    for (std::int32_t k = 1; k <= m_clients.Count; ++k) {
-        const TClient& client = m_clients.Items[k];
-        if (!isSlotNumber(client.PlayerNo) || !isInPlay(m_spiel.Players[client.PlayerNo]))
-            continue;
-        if (const auto guard = m_guards.find(client.Id); guard != m_guards.end())
-            guard->second.acted(m_now);
-    }
+    for (std::int32_t slot = 1; slot <= SlotCount; ++slot)
+        if (TConnectionGuard* guard = m_spiel.HasGunInPlay(slot) ? guardOfSlot(slot) : nullptr)
+            guard->acted(m_now);
 }
 
 QByteArray TSession::chatText(std::int32_t id, const QByteArray& payload) const
@@ -197,12 +192,11 @@ bool TSession::nickTaken(std::int32_t id, const QString& nick) const
         return true;
     // One lobby's windows carry its one name; somebody else's connection may not.
     const auto peer = m_peers.find(id);
-    for (std::int32_t k = 1; k <= m_clients.Count; ++k) {
-        const TClient& other = m_clients.Items[k];
-        if (other.Id == id || other.NickName != nick)
+    for (const std::int32_t other : m_clients.idsNamed(nick)) {
+        if (other == id)
             continue;
-        const auto otherPeer = m_peers.find(other.Id);
-        if (m_absent.contains(other.Id) || peer == m_peers.end() || otherPeer == m_peers.end() ||
+        const auto otherPeer = m_peers.find(other);
+        if (m_absent.contains(other) || peer == m_peers.end() || otherPeer == m_peers.end() ||
             otherPeer->second.address != peer->second.address)
             return true;
     }
@@ -215,7 +209,7 @@ void TSession::sendRejoinToken(std::int32_t id)
     if (peer == m_peers.end() || peer->second.tokenSent)
         return;
     peer->second.tokenSent = true;
-    send(m_clients.SocketOf(id), hostMessage(HostCode::Chat, rejoinTokenLine(peer->second.token)));
+    send(m_clients.SocketOf(id), hostMessage(THostCode::Chat, rejoinTokenLine(peer->second.token)));
 }
 
 } // namespace krachberg

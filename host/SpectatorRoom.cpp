@@ -101,8 +101,8 @@ QByteArray TSpectatorRoom::catchUp(QByteArrayView state) const
 
 QByteArray TSpectatorRoom::refusal(TSpectatorAdmission why) const
 {
-    const QString line = QLatin1String(HostNick) + QStringLiteral(": ") + spectatorRefusalNotice(why);
-    return recordingHeader() + recordEntry(m_lastTime, hostMessage(HostCode::Chat, toWire(line)));
+    const QByteArray line = chatPayload(HostNick, toWire(spectatorRefusalNotice(why)));
+    return recordingHeader() + recordEntry(m_lastTime, hostMessage(THostCode::Chat, line));
 }
 
 QStringList TSpectatorRoom::logLine(const QString& line, std::int64_t nowMs)

@@ -42,8 +42,7 @@ std::optional<quint16> spectatorPort(std::optional<std::uint16_t> watchPort, std
 
 QByteArray currentStateMessage(const TSession& session)
 {
-    const std::string state = session.spiel().StateToString();
-    return hostMessage(HostCode::WaitForPlayers, QByteArrayView(state.data(), static_cast<qsizetype>(state.size())));
+    return stateMessage(THostCode::WaitForPlayers, session.spiel());
 }
 
 TSpectatorServer::TSpectatorServer(TSpectatorLimits limits) : m_room(limits)

@@ -12,7 +12,6 @@
 #include "lobby/LobbyHelp.h"
 #include "client/Help.h"
 #include "lobby/LocalAddress.h"
-#include "model/Random.h"
 #include "protocol/Invitation.h"
 #include "protocol/InvitationCode.h"
 #include "toolkit/ClientSocket.h"
@@ -348,14 +347,14 @@ std::uint16_t TFormServer::joinPort() const
 
 void TFormServer::FormCreate()
 {
-    seedRandom(m_options.seed ? *m_options.seed : millisecondsSinceMidnightUtc());
     if (!m_options.recordingsDir.isEmpty())
         m_recorder = std::make_unique<TFileRecorder>(m_options.recordingsDir, LobbyKeptGames);
     TSpectatorLimits spectatorLimits;
     spectatorLimits.maxSpectators = m_options.maxSpectators;
     m_spectators = std::make_unique<TSpectatorServer>(spectatorLimits);
     m_recorders = std::make_unique<TRecorderFanOut>(std::vector<TGameRecorder*>{m_recorder.get(), m_spectators.get()});
-    m_host = std::make_unique<THost>(Anzeige, static_cast<THostView*>(this));
+    m_host = std::make_unique<THost>(Anzeige, static_cast<THostView*>(this),
+                                     m_options.seed ? *m_options.seed : millisecondsSinceMidnightUtc());
     m_spectators->setCurrentState([this] { return currentStateMessage(m_host->session()); });
     m_spectators->setCountChanged([this](std::int32_t count) {
         if (m_host)

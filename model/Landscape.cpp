@@ -21,13 +21,13 @@ std::int32_t slopeBias(std::int32_t column)
 
 } // namespace
 
-void TSpiel::NewLandscape()
+void TSpiel::NewLandscape(TRandom& random)
 {
-    Wind = Random(61) - 30;
+    Wind = random(61) - 30;
 
-    std::int32_t level = Random(50) + 125;
+    std::int32_t level = random(50) + 125;
     for (std::int32_t i = 1; i <= FieldColumns; ++i) {
-        std::int32_t candidate = level + Random(11) - 5;
+        std::int32_t candidate = level + random(11) - 5;
         candidate += slopeBias(i);
         // Column 1 always lies within 119..178, so Heights[0] is never taken over.
         if (candidate < 100 || candidate > BottomRow)
@@ -41,7 +41,7 @@ void TSpiel::NewLandscape()
     for (std::int32_t j = 1; j <= SlotCount; ++j) {
         TPlayerSlot& slot = Players[j];
         for (;;) {
-            slot.X = Random(200);
+            slot.X = random(200);
             bool accepted = slot.X >= 10 && slot.X <= 190;
             for (std::int32_t k = 1; accepted && k <= SlotCount; ++k)
                 if (k != j && std::abs(slot.X - Players[k].X) < 10)

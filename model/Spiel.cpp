@@ -29,11 +29,11 @@ std::int32_t TSpiel::AddPlayer()
     return n;
 }
 
-void TSpiel::NextTurn()
+void TSpiel::NextTurn(TRandom& random)
 {
     if (GameMode != TGameMode::TakeTurns) {
         Turn = 0;
-        ChangeWind();
+        ChangeWind(random);
         return;
     }
     // The search starts after the current holder; a holder outside 1..10 starts it at slot 1.
@@ -47,12 +47,12 @@ void TSpiel::NextTurn()
             break;
         }
     }
-    ChangeWind();
+    ChangeWind(random);
 }
 
-void TSpiel::ChangeWind()
+void TSpiel::ChangeWind(TRandom& random)
 {
-    const std::int32_t step = Random(11) - 5 - Wind / 10;
+    const std::int32_t step = random(11) - 5 - Wind / 10;
     Wind += step;
     if (std::abs(Wind) > 50)
         Wind -= step;

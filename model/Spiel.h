@@ -9,6 +9,7 @@
 
 namespace krachberg {
 
+class TRandom;
 class TSurface;
 
 inline constexpr std::int32_t FieldColumns = 200;
@@ -91,14 +92,17 @@ public:
     std::int32_t Wind = 0;
     TGameMode GameMode = TGameMode::TakeTurns;
 
+    // The slot is a slot number and its gun is in play.
+    bool HasGunInPlay(std::int32_t slot) const { return isSlotNumber(slot) && isInPlay(Players[slot]); }
     // The first free slot, now active, or -1 when all ten are taken.
     std::int32_t AddPlayer();
-    void NextTurn();
-    void ChangeWind();
+    // The wind of the next turn comes from random, as do the landscape's heights and guns.
+    void NextTurn(TRandom& random);
+    void ChangeWind(TRandom& random);
     bool IsGameOver() const;
     void ResetRound();
 
-    void NewLandscape();
+    void NewLandscape(TRandom& random);
 
     std::string StateToString() const;
     // Takes the state from the first 247 bytes; a shorter input changes nothing.

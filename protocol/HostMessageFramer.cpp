@@ -9,25 +9,11 @@ namespace krachberg {
 
 namespace {
 
-// The code of a header "CCC:" that starts at `at`, or -1 when none starts there.
-std::int32_t headerCodeAt(QByteArrayView bytes, qsizetype at)
-{
-    if (at < 0 || at + 4 > bytes.size() || bytes[at + 3] != ':')
-        return -1;
-    std::int32_t code = 0;
-    for (qsizetype i = at; i < at + 3; ++i) {
-        if (bytes[i] < '0' || bytes[i] > '9')
-            return -1;
-        code = code * 10 + (bytes[i] - '0');
-    }
-    return code;
-}
-
 // True when `rest` is empty or could be the beginning of a message header "CCC:".
 bool startsLikeAHeader(QByteArrayView rest)
 {
-    for (qsizetype i = 0; i < qMin<qsizetype>(rest.size(), 4); ++i) {
-        const bool fits = i == 3 ? rest[i] == ':' : rest[i] >= '0' && rest[i] <= '9';
+    for (qsizetype i = 0; i < qMin(rest.size(), HostHeaderLength); ++i) {
+        const bool fits = i == HeaderFieldDigits ? rest[i] == ':' : rest[i] >= '0' && rest[i] <= '9';
         if (!fits)
             return false;
     }
@@ -40,8 +26,9 @@ bool startsLikeAHeader(QByteArrayView rest)
 // state: a state's length and the header behind it do not happen by chance.
 qsizetype wholeStateInside(QByteArrayView bytes)
 {
-    for (qsizetype at = 4; at + StateMessageLength <= bytes.size(); ++at) {
-        if (isStateCode(headerCodeAt(bytes, at)) && startsLikeAHeader(bytes.sliced(at + StateMessageLength)))
+    for (qsizetype at = HostHeaderLength; at + StateMessageLength <= bytes.size(); ++at) {
+        const std::optional<THostCode> code = hostHeaderAt(bytes, at);
+        if (code && isStateCode(*code) && startsLikeAHeader(bytes.sliced(at + StateMessageLength)))
             return at;
     }
     return -1;
@@ -50,22 +37,22 @@ qsizetype wholeStateInside(QByteArrayView bytes)
 // True for the codes whose header ends a message inside a read wherever it stands: the host
 // sends several chat lines in a row (a gun knocked out, then the winner), and a welcome
 // that gives a gun back may follow a chat line in one read.
-bool endsAnyMessage(std::int32_t code)
+bool endsAnyMessage(std::optional<THostCode> code)
 {
-    return code == HostCode::Chat || code == HostCode::Welcome || code == HostCode::WelcomeRunning ||
-           code == HostCode::StartedBy;
+    return code == THostCode::Chat || code == THostCode::Welcome || code == THostCode::WelcomeRunning ||
+           code == THostCode::StartedBy;
 }
 
-bool isHostCode(std::int32_t code)
+bool isHostCode(std::optional<THostCode> code)
 {
-    return isStateCode(code) || endsAnyMessage(code);
+    return code && (isStateCode(*code) || endsAnyMessage(code));
 }
 
 // Where the header of such a message begins inside the message that starts at `bytes`, or -1.
 qsizetype hostChatInside(QByteArrayView bytes)
 {
-    for (qsizetype at = 4; at + 4 <= bytes.size(); ++at)
-        if (endsAnyMessage(headerCodeAt(bytes, at)))
+    for (qsizetype at = HostHeaderLength; at + HostHeaderLength <= bytes.size(); ++at)
+        if (endsAnyMessage(hostHeaderAt(bytes, at)))
             return at;
     return -1;
 }
@@ -77,15 +64,17 @@ qsizetype hostChatInside(QByteArrayView bytes)
 // together with the next move would swallow that move, and whatever came after it.
 qsizetype messageEnd(QByteArrayView bytes)
 {
-    std::int32_t code = -1;
-    if (bytes.size() >= 3)
-        code = tryStrToInt(bytes.first(3)).value_or(-1);
-    if (isStateCode(code))
+    std::optional<THostCode> code;
+    if (bytes.size() >= HeaderFieldDigits)
+        if (const std::optional<std::int32_t> number = tryStrToInt(bytes.first(HeaderFieldDigits)))
+            code = static_cast<THostCode>(*number);
+    if (code && isStateCode(*code))
         return bytes.size() < StateMessageLength ? -1 : StateMessageLength;
-    if (code == HostCode::Welcome || code == HostCode::WelcomeRunning) {
-        const qsizetype colon = bytes.size() > 4 ? bytes.indexOf(':', 4) : -1;
-        if (colon >= 7 && headerCodeAt(bytes, colon - 3) >= 0)
-            return colon - 3;
+    if (code == THostCode::Welcome || code == THostCode::WelcomeRunning) {
+        const qsizetype colon = bytes.size() > HostHeaderLength ? bytes.indexOf(':', HostHeaderLength) : -1;
+        const qsizetype next = colon - HeaderFieldDigits;
+        if (next >= HostHeaderLength && hostHeaderAt(bytes, next))
+            return next;
         return bytes.size();
     }
     const qsizetype state = wholeStateInside(bytes);
@@ -105,7 +94,7 @@ QByteArray neutralChatLine(QByteArrayView line)
     neutral.reserve(line.size() + 8);
     for (qsizetype at = 0; at < line.size(); ++at) {
         // Three digits and the colon: the blank goes before the colon.
-        if (at >= 3 && line[at] == ':' && isHostCode(headerCodeAt(line, at - 3)))
+        if (at >= HeaderFieldDigits && line[at] == ':' && isHostCode(hostHeaderAt(line, at - HeaderFieldDigits)))
             neutral += ' ';
         neutral += line[at];
     }
@@ -119,7 +108,7 @@ QList<QByteArray> THostMessageFramer::take(QByteArrayView read)
     while (!m_pending.isEmpty()) {
         // A message's first digits left over behind a whole one wait for the rest of its
         // header; a short read of its own is a message as it stands.
-        if (!messages.isEmpty() && m_pending.size() < 3 &&
+        if (!messages.isEmpty() && m_pending.size() < HeaderFieldDigits &&
             std::all_of(m_pending.cbegin(), m_pending.cend(), [](char c) { return c >= '0' && c <= '9'; }))
             break;
         const qsizetype end = messageEnd(m_pending);

@@ -4,25 +4,70 @@
 
 namespace krachberg {
 
-bool isStateCode(std::int32_t hostCode)
+namespace {
+
+QByteArrayView fieldOf(QByteArrayView message, qsizetype from, qsizetype length)
 {
-    switch (hostCode) {
-    case HostCode::WaitForPlayers:
-    case HostCode::InviteToStart:
-    case HostCode::NextMove:
-    case HostCode::GameOver:
-    case HostCode::NewLandscape:
+    if (from >= message.size())
+        return {};
+    return message.sliced(from, qMin(length, message.size() - from));
+}
+
+} // namespace
+
+bool isStateCode(THostCode code)
+{
+    switch (code) {
+    case THostCode::WaitForPlayers:
+    case THostCode::InviteToStart:
+    case THostCode::NextMove:
+    case THostCode::GameOver:
+    case THostCode::NewLandscape:
+        return true;
+    case THostCode::Welcome:
+    case THostCode::StartedBy:
+    case THostCode::Chat:
+    case THostCode::WelcomeRunning:
+        return false;
+    }
+    return false;
+}
+
+bool isPlayerCode(TPlayerCode code)
+{
+    switch (code) {
+    case TPlayerCode::NickName:
+    case TPlayerCode::NickNameRunning:
+    case TPlayerCode::Start:
+    case TPlayerCode::Shot:
+    case TPlayerCode::Chat:
+    case TPlayerCode::Leave:
         return true;
     }
     return false;
 }
 
-QByteArray codeText(std::int32_t code)
+QByteArray codeText(std::int32_t number)
 {
-    return QByteArray::number(code).rightJustified(3, '0');
+    return QByteArray::number(number).rightJustified(HeaderFieldDigits, '0');
 }
 
-QByteArray hostMessage(std::int32_t code, QByteArrayView payload)
+QByteArray codeText(THostCode code)
+{
+    return codeText(static_cast<std::int32_t>(code));
+}
+
+QByteArray codeText(TPlayerCode code)
+{
+    return codeText(static_cast<std::int32_t>(code));
+}
+
+QByteArray playerPrefix(std::int32_t id)
+{
+    return codeText(id) + '-';
+}
+
+QByteArray hostMessage(THostCode code, QByteArrayView payload)
 {
     QByteArray m = codeText(code);
     m += ':';
@@ -30,7 +75,7 @@ QByteArray hostMessage(std::int32_t code, QByteArrayView payload)
     return m;
 }
 
-QByteArray playerMessage(QByteArrayView prefix, std::int32_t code, QByteArrayView payload)
+QByteArray playerMessage(QByteArrayView prefix, TPlayerCode code, QByteArrayView payload)
 {
     QByteArray m(prefix.data(), prefix.size());
     m += codeText(code);
@@ -39,33 +84,74 @@ QByteArray playerMessage(QByteArrayView prefix, std::int32_t code, QByteArrayVie
     return m;
 }
 
-QByteArray welcomePayload(std::int32_t id, std::int32_t slot)
+QByteArray stateMessage(THostCode code, const TSpiel& spiel)
 {
-    return QByteArray::number(id) + ',' + QByteArray::number(slot);
+    const std::string state = spiel.StateToString();
+    return hostMessage(code, QByteArrayView(state.data(), static_cast<qsizetype>(state.size())));
+}
+
+std::optional<std::int32_t> headerFieldAt(QByteArrayView bytes, qsizetype at)
+{
+    if (at < 0 || at + HeaderFieldDigits > bytes.size())
+        return std::nullopt;
+    std::int32_t number = 0;
+    for (qsizetype i = at; i < at + HeaderFieldDigits; ++i) {
+        if (bytes[i] < '0' || bytes[i] > '9')
+            return std::nullopt;
+        number = number * 10 + (bytes[i] - '0');
+    }
+    return number;
+}
+
+std::optional<THostCode> hostHeaderAt(QByteArrayView bytes, qsizetype at)
+{
+    if (at < 0 || at + HostHeaderLength > bytes.size() || bytes[at + HostHeaderLength - 1] != ':')
+        return std::nullopt;
+    const std::optional<std::int32_t> code = headerFieldAt(bytes, at);
+    if (!code)
+        return std::nullopt;
+    return static_cast<THostCode>(*code);
+}
+
+std::optional<TPlayerCode> playerHeaderAt(QByteArrayView bytes, qsizetype at, QByteArrayView prefix)
+{
+    if (at < 0 || at + PlayerHeaderLength > bytes.size() || bytes.sliced(at, prefix.size()) != prefix ||
+        bytes[at + PlayerHeaderLength - 1] != ':')
+        return std::nullopt;
+    const std::optional<std::int32_t> code = headerFieldAt(bytes, at + PlayerPrefixLength);
+    if (!code)
+        return std::nullopt;
+    return static_cast<TPlayerCode>(*code);
 }
 
 THostMessage parseHostMessage(QByteArrayView message)
 {
     THostMessage m;
-    m.code = StrToInt(message.first(qMin<qsizetype>(3, message.size())));
-    if (message.size() > 4)
-        m.payload = message.sliced(4).toByteArray();
+    m.code = static_cast<THostCode>(StrToInt(fieldOf(message, 0, HeaderFieldDigits)));
+    if (message.size() > HostHeaderLength)
+        m.payload = message.sliced(HostHeaderLength).toByteArray();
     return m;
 }
 
 TPlayerMessage parsePlayerMessage(QByteArrayView message)
 {
-    auto field = [&](qsizetype from, qsizetype length) {
-        if (from >= message.size())
-            return QByteArrayView();
-        return message.sliced(from, qMin(length, message.size() - from));
-    };
     TPlayerMessage m;
-    m.id = StrToInt(field(0, 3));
-    m.code = StrToInt(field(4, 3));
-    if (message.size() > 8)
-        m.payload = message.sliced(8).toByteArray();
+    m.id = StrToInt(fieldOf(message, 0, HeaderFieldDigits));
+    m.code = static_cast<TPlayerCode>(StrToInt(fieldOf(message, PlayerPrefixLength, HeaderFieldDigits)));
+    if (message.size() > PlayerHeaderLength)
+        m.payload = message.sliced(PlayerHeaderLength).toByteArray();
     return m;
+}
+
+bool isMessageOf(QByteArrayView message, std::int32_t id)
+{
+    const std::optional<TPlayerHeader> header = readPlayerHeader(message.first(qMin(message.size(), PlayerHeaderLength)));
+    return header && header->id == id && isPlayerCode(header->code);
+}
+
+QByteArray welcomePayload(std::int32_t id, std::int32_t slot)
+{
+    return QByteArray::number(id) + ',' + QByteArray::number(slot);
 }
 
 QByteArray welcomePrefix(QByteArrayView payload)
@@ -75,9 +161,9 @@ QByteArray welcomePrefix(QByteArrayView payload)
     const qsizetype p = comma < 0 ? 0 : comma + 1;
     QByteArray prefix;
     if (p <= 1)
-        prefix = "000";
-    else if (p < 4)
-        prefix = QByteArray(4 - p, '0');
+        prefix = QByteArray(HeaderFieldDigits, '0');
+    else if (p <= HeaderFieldDigits)
+        prefix = QByteArray(HeaderFieldDigits + 1 - p, '0');
     if (p > 1)
         prefix.append(payload.first(p - 1));
     prefix += '-';
@@ -88,6 +174,16 @@ std::int32_t welcomeSlot(QByteArrayView payload)
 {
     const qsizetype comma = payload.indexOf(',');
     return StrToInt(comma < 0 ? payload : payload.sliced(comma + 1));
+}
+
+QByteArray shotPayload(std::int32_t slot, QByteArrayView angle, QByteArrayView speed)
+{
+    QByteArray payload = QByteArray::number(slot);
+    payload += ',';
+    payload.append(angle);
+    payload += ',';
+    payload.append(speed);
+    return payload;
 }
 
 TShotReading readShotPayload(QByteArrayView payload)
@@ -114,16 +210,11 @@ TShotReading readShotPayload(QByteArrayView payload)
 
 std::optional<TPlayerHeader> readPlayerHeader(QByteArrayView message)
 {
-    auto field = [&](qsizetype from, qsizetype length) {
-        if (from >= message.size())
-            return QByteArrayView();
-        return message.sliced(from, qMin(length, message.size() - from));
-    };
-    const std::optional<std::int32_t> id = tryStrToInt(field(0, 3));
-    const std::optional<std::int32_t> code = tryStrToInt(field(4, 3));
+    const std::optional<std::int32_t> id = tryStrToInt(fieldOf(message, 0, HeaderFieldDigits));
+    const std::optional<std::int32_t> code = tryStrToInt(fieldOf(message, PlayerPrefixLength, HeaderFieldDigits));
     if (!id || !code)
         return std::nullopt;
-    return TPlayerHeader{*id, *code};
+    return TPlayerHeader{*id, static_cast<TPlayerCode>(*code)};
 }
 
 TShotRequest parseShotPayload(QByteArrayView payload)
@@ -140,6 +231,24 @@ TShotRequest parseShotPayload(QByteArrayView payload)
     shot.angle = next();
     shot.speed = StrToInt(payload);
     return shot;
+}
+
+QByteArray startPayload(std::int32_t slot)
+{
+    return QByteArray::number(slot);
+}
+
+std::int32_t parseStartPayload(QByteArrayView payload)
+{
+    return StrToInt(payload);
+}
+
+QByteArray chatPayload(QByteArrayView nick, QByteArrayView text)
+{
+    QByteArray payload(nick.data(), nick.size());
+    payload += ": ";
+    payload.append(text);
+    return payload;
 }
 
 } // namespace krachberg

@@ -35,20 +35,6 @@ bool isDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-// The code of "CCC:..." with three decimal digits, or -1.
-std::int32_t strictCode(QByteArrayView message)
-{
-    if (message.size() < 4 || message[3] != ':')
-        return -1;
-    std::int32_t code = 0;
-    for (qsizetype k = 0; k < 3; ++k) {
-        if (!isDigit(message[k]))
-            return -1;
-        code = code * 10 + (message[k] - '0');
-    }
-    return code;
-}
-
 TRecordingRead failed(QString error)
 {
     TRecordingRead read;
@@ -79,10 +65,10 @@ bool isRecordableMessage(QByteArrayView message)
 {
     if (static_cast<std::uint64_t>(message.size()) > MaxRecordedMessageBytes)
         return false;
-    const std::int32_t code = strictCode(message);
-    if (code == HostCode::Chat)
+    const std::optional<THostCode> code = hostHeaderAt(message);
+    if (code == THostCode::Chat)
         return true;
-    if (!isStateCode(code))
+    if (!code || !isStateCode(*code))
         return false;
     return message.size() == StateMessageLength;
 }

@@ -138,6 +138,98 @@ bool TGifWriter::fail(const QString& what, int giflibError)
     return false;
 }
 
+namespace {
+
+// The rectangle where `now` differs from `before` (both width x height); the whole picture
+// when there is no frame before, one pixel for a frame that changed nothing.
+TRect changedRect(const std::vector<std::uint32_t>& now, const std::vector<std::uint32_t>& before, int width,
+                  int height)
+{
+    if (before.empty())
+        return {0, 0, width, height};
+    const auto w = static_cast<std::size_t>(width);
+    TRect r{width, height, 0, 0};
+    for (int y = 0; y < height; ++y) {
+        const std::uint32_t* a = now.data() + y * w;
+        const std::uint32_t* b = before.data() + y * w;
+        if (std::equal(a, a + w, b))
+            continue;
+        int left = 0;
+        while (a[left] == b[left])
+            ++left;
+        int right = width;
+        while (a[right - 1] == b[right - 1])
+            --right;
+        r.left = std::min(r.left, left);
+        r.right = std::max(r.right, right);
+        r.top = std::min(r.top, y);
+        r.bottom = y + 1;
+    }
+    if (r.right == 0)
+        return {0, 0, 1, 1};
+    return r;
+}
+
+// Indices into the global table where it has every colour of the rectangle (local stays
+// empty), else into a table of the frame's own, which local holds. False when the rectangle
+// has more colours than a table holds.
+bool indexColours(const std::vector<std::uint32_t>& frame, std::size_t width, const TRect& r, TColourIndex& index,
+                  std::vector<std::uint32_t>& local)
+{
+    for (int k = 0; k < GlobalColourCount; ++k)
+        index.add(GlobalColours[k], k);
+    bool global = true;
+    for (int y = r.top; y < r.bottom && global; ++y)
+        for (int x = r.left; x < r.right && global; ++x)
+            global = index.find(frame[y * width + x]) >= 0;
+    if (global)
+        return true;
+    index = TColourIndex();
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x) {
+            const std::uint32_t c = frame[y * width + x];
+            if (index.find(c) >= 0)
+                continue;
+            if (static_cast<int>(local.size()) == MaxTableColours)
+                return false;
+            index.add(c, static_cast<int>(local.size()));
+            local.push_back(c);
+        }
+    return true;
+}
+
+// Writes the rectangle of the frame with its delay; false when giflib failed (its error is on
+// the file).
+bool putFrame(GifFileType* gif, const std::vector<std::uint32_t>& frame, std::size_t width, const TRect& r,
+              const TColourIndex& index, const std::vector<std::uint32_t>& local, int delayCs)
+{
+    GraphicsControlBlock control;
+    control.DisposalMode = DISPOSE_DO_NOT;
+    control.UserInputFlag = false;
+    control.DelayTime = delayCs;
+    control.TransparentColor = NO_TRANSPARENT_COLOR;
+    GifByteType extension[4];
+    const std::size_t length = EGifGCBToExtension(&control, extension);
+    if (EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension) != GIF_OK)
+        return false;
+    ColorMapObject* map = local.empty() ? nullptr : makeMap(local);
+    const int put = EGifPutImageDesc(gif, r.left, r.top, r.right - r.left, r.bottom - r.top, false, map);
+    if (map != nullptr)
+        GifFreeMapObject(map);
+    if (put != GIF_OK)
+        return false;
+    std::vector<GifPixelType> line(static_cast<std::size_t>(r.right - r.left));
+    for (int y = r.top; y < r.bottom; ++y) {
+        for (int x = r.left; x < r.right; ++x)
+            line[x - r.left] = static_cast<GifPixelType>(index.find(frame[y * width + x]));
+        if (EGifPutLine(gif, line.data(), static_cast<int>(line.size())) != GIF_OK)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 bool TGifWriter::addFrame(const std::uint32_t* pixels, int stride, int delayCs)
 {
     if (!isOk() || m_gif == nullptr)
@@ -150,80 +242,15 @@ bool TGifWriter::addFrame(const std::uint32_t* pixels, int stride, int delayCs)
         for (std::size_t x = 0; x < width; ++x)
             to[x] = from[x] & 0xFFFFFFu;
     }
-
-    // The rectangle that changed; the whole picture for the first frame, one pixel for a
-    // frame that changed nothing.
-    TRect r{0, 0, m_width, m_height};
-    if (!m_previous.empty()) {
-        r = {m_width, m_height, 0, 0};
-        for (int y = 0; y < m_height; ++y) {
-            const std::uint32_t* now = m_frame.data() + y * width;
-            const std::uint32_t* before = m_previous.data() + y * width;
-            if (std::equal(now, now + width, before))
-                continue;
-            int left = 0;
-            while (now[left] == before[left])
-                ++left;
-            int right = m_width;
-            while (now[right - 1] == before[right - 1])
-                --right;
-            r.left = std::min(r.left, left);
-            r.right = std::max(r.right, right);
-            r.top = std::min(r.top, y);
-            r.bottom = y + 1;
-        }
-        if (r.right == 0)
-            r = {0, 0, 1, 1};
-    }
-
-    // Indices into the global table where it has every colour of the rectangle, else into a
-    // table of the frame's own.
+    const TRect r = changedRect(m_frame, m_previous, m_width, m_height);
     TColourIndex index;
-    for (int k = 0; k < GlobalColourCount; ++k)
-        index.add(GlobalColours[k], k);
-    bool global = true;
-    for (int y = r.top; y < r.bottom && global; ++y)
-        for (int x = r.left; x < r.right && global; ++x)
-            global = index.find(m_frame[y * width + x]) >= 0;
     std::vector<std::uint32_t> local;
-    if (!global) {
-        index = TColourIndex();
-        for (int y = r.top; y < r.bottom; ++y)
-            for (int x = r.left; x < r.right; ++x) {
-                const std::uint32_t c = m_frame[y * width + x];
-                if (index.find(c) >= 0)
-                    continue;
-                if (static_cast<int>(local.size()) == MaxTableColours) {
-                    m_error = QStringLiteral("a frame has more than %1 colours").arg(MaxTableColours);
-                    return false;
-                }
-                index.add(c, static_cast<int>(local.size()));
-                local.push_back(c);
-            }
+    if (!indexColours(m_frame, width, r, index, local)) {
+        m_error = QStringLiteral("a frame has more than %1 colours").arg(MaxTableColours);
+        return false;
     }
-
-    GraphicsControlBlock control;
-    control.DisposalMode = DISPOSE_DO_NOT;
-    control.UserInputFlag = false;
-    control.DelayTime = delayCs;
-    control.TransparentColor = NO_TRANSPARENT_COLOR;
-    GifByteType extension[4];
-    const std::size_t length = EGifGCBToExtension(&control, extension);
-    if (EGifPutExtension(m_gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension) != GIF_OK)
+    if (!putFrame(m_gif, m_frame, width, r, index, local, delayCs))
         return fail(QStringLiteral("cannot write a frame"), m_gif->Error);
-    ColorMapObject* map = global ? nullptr : makeMap(local);
-    const int put = EGifPutImageDesc(m_gif, r.left, r.top, r.right - r.left, r.bottom - r.top, false, map);
-    if (map != nullptr)
-        GifFreeMapObject(map);
-    if (put != GIF_OK)
-        return fail(QStringLiteral("cannot write a frame"), m_gif->Error);
-    std::vector<GifPixelType> line(static_cast<std::size_t>(r.right - r.left));
-    for (int y = r.top; y < r.bottom; ++y) {
-        for (int x = r.left; x < r.right; ++x)
-            line[x - r.left] = static_cast<GifPixelType>(index.find(m_frame[y * width + x]));
-        if (EGifPutLine(m_gif, line.data(), static_cast<int>(line.size())) != GIF_OK)
-            return fail(QStringLiteral("cannot write a frame"), m_gif->Error);
-    }
     std::swap(m_previous, m_frame);
     ++m_frames;
     return true;

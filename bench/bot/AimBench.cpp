@@ -11,9 +11,9 @@ using namespace krachberg;
 // A generated landscape with guns in slots 1..guns, as a game of that many would have it.
 TSpiel gameOf(std::int32_t guns, std::uint32_t seed)
 {
-    seedRandom(seed);
+    TRandom generator(seed);
     TSpiel spiel;
-    spiel.NewLandscape();
+    spiel.NewLandscape(generator);
     for (std::int32_t i = 0; i < guns; ++i)
         spiel.AddPlayer();
     return spiel;

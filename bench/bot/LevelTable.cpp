@@ -28,11 +28,11 @@ struct TLevelFigures {
     long shotsToKnockOut = 0;
 };
 
-TSpiel landscape(std::uint32_t seed, TGameMode gameMode)
+// The winds of the game go on drawing from the generator of its landscape.
+TSpiel landscape(TRandom& generator, TGameMode gameMode)
 {
-    seedRandom(seed);
     TSpiel spiel;
-    spiel.NewLandscape();
+    spiel.NewLandscape(generator);
     spiel.AddPlayer();
     spiel.AddPlayer();
     spiel.GameMode = gameMode;
@@ -41,7 +41,8 @@ TSpiel landscape(std::uint32_t seed, TGameMode gameMode)
 
 bool firstShotHits(std::int32_t level, std::uint32_t seed)
 {
-    TSpiel spiel = landscape(seed, TGameMode::TakeTurns);
+    TRandom generator(seed);
+    TSpiel spiel = landscape(generator, TGameMode::TakeTurns);
     TAimer aimer(level, seed);
     spiel.Fire(aimer.aim(spiel, 1));
     return spiel.Players[2].Damage > 0;
@@ -50,7 +51,8 @@ bool firstShotHits(std::int32_t level, std::uint32_t seed)
 // One game: slot 1 of the level against slot 2, on the landscape of the seed.
 void play(std::int32_t level, std::uint32_t seed, TGameMode gameMode, TLevelFigures& figures)
 {
-    TSpiel spiel = landscape(seed, gameMode);
+    TRandom generator(seed);
+    TSpiel spiel = landscape(generator, gameMode);
     TAimer aimer(level, seed);
     ++figures.games;
     for (int shot = 1; shot <= MaxShots; ++shot) {
@@ -62,7 +64,7 @@ void play(std::int32_t level, std::uint32_t seed, TGameMode gameMode, TLevelFigu
         }
         if (spiel.Players[1].Damage >= OutDamage)
             return;
-        spiel.ChangeWind();
+        spiel.ChangeWind(generator);
     }
 }
 

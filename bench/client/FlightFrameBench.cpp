@@ -25,9 +25,9 @@ constexpr std::int64_t FrameMs = 16;
 // Ten guns on a generated landscape; slot 1 fires high and far, some 1,500 steps.
 TSpiel battlefield()
 {
-    seedRandom(2024);
+    TRandom generator(2024);
     TSpiel game;
-    game.NewLandscape();
+    game.NewLandscape(generator);
     for (std::int32_t j = 1; j <= SlotCount; ++j)
         game.AddPlayer();
     return game;

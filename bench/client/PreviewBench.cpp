@@ -79,9 +79,9 @@ public:
             fail("the window did not connect");
         m_host = m_server.nextPendingConnection();
 
-        seedRandom(2024);
+        TRandom generator(2024);
         TSpiel game;
-        game.NewLandscape();
+        game.NewLandscape(generator);
         for (int j = 1; j <= SlotCount; ++j) {
             game.AddPlayer();
             game.Players[j].Damage = 10 * (j - 1);
@@ -89,8 +89,8 @@ public:
         game.Turn = 1;
         game.LastShot = MakeShot(2, 60, 70, game.Wind);
         const std::string state = game.StateToString();
-        say(hostMessage(HostCode::Welcome, welcomePayload(1, 1)));
-        say(hostMessage(HostCode::NextMove, QByteArrayView(state.data(), qsizetype(state.size()))));
+        say(hostMessage(THostCode::Welcome, welcomePayload(1, 1)));
+        say(hostMessage(THostCode::NextMove, QByteArrayView(state.data(), qsizetype(state.size()))));
         if (!form.tb_winkel->isVisible() || form.Anzeige->size() != QSize(width, height))
             fail("the window does not aim at the expected size");
         QCoreApplication::processEvents();

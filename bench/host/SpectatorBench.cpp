@@ -27,7 +27,7 @@ constexpr qint64 DeliveryLimitMs = 10000;
 
 QByteArray stateMessage()
 {
-    return hostMessage(HostCode::NextMove, QByteArray(StateMessageLength - 4, 'x'));
+    return hostMessage(THostCode::NextMove, QByteArray(StateMessageLength - HostHeaderLength, 'x'));
 }
 
 // Readers that take everything as it comes and count the bytes.

@@ -28,9 +28,9 @@ namespace {
 // shot straight up at full speed from the gun standing nearest row 150: some 2000 points.
 TSpiel fullBattlefield()
 {
-    seedRandom(2024);
+    TRandom generator(2024);
     TSpiel game;
-    game.NewLandscape();
+    game.NewLandscape(generator);
     std::int32_t shooter = 1;
     for (std::int32_t j = 1; j <= SlotCount; ++j) {
         game.AddPlayer();

@@ -55,17 +55,17 @@ TEST(Options, ValuesAreTakenOver)
                                     "--delay", "0"});
     EXPECT_EQ(bot.error, "");
     EXPECT_EQ(bot.options.mode, TRunMode::Bot);
-    EXPECT_EQ(bot.options.botAddress, "127.0.0.1");
-    EXPECT_EQ(bot.options.nick, "Ben");
-    EXPECT_EQ(bot.options.level, 1);
-    EXPECT_TRUE(bot.options.start);
-    EXPECT_EQ(bot.options.delayMs, 0);
-    EXPECT_EQ(bot.options.games, 0) << "plays on unless told";
+    EXPECT_EQ(bot.options.bot.address, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(bot.options.bot.nick, QStringLiteral("Ben"));
+    EXPECT_EQ(bot.options.bot.level, 1);
+    EXPECT_TRUE(bot.options.bot.start);
+    EXPECT_EQ(bot.options.bot.delayMs, 0);
+    EXPECT_EQ(bot.options.bot.games, 0) << "plays on unless told";
 
     const TParseResult evening = parse({"--bot", "127.0.0.1", "--games", "2147483647", "--delay", "2147483647"});
     EXPECT_EQ(evening.error, "");
-    EXPECT_EQ(evening.options.games, 2147483647);
-    EXPECT_EQ(evening.options.delayMs, 2147483647);
+    EXPECT_EQ(evening.options.bot.games, 2147483647);
+    EXPECT_EQ(evening.options.bot.delayMs, 2147483647);
 
     EXPECT_EQ(parse({"--port", "1", "--help"}).options.mode, TRunMode::Help);
     EXPECT_EQ(parse({"--version"}).options.mode, TRunMode::Version);
@@ -189,7 +189,7 @@ TEST(Options, RejoinTimeAndReconnect)
         SCOPED_TRACE(c.args.size() * 100 + c.seconds);
         const TParseResult bot = parse(c.args);
         EXPECT_EQ(bot.error, "");
-        EXPECT_EQ(bot.options.reconnectS, c.seconds);
+        EXPECT_EQ(bot.options.bot.reconnectS, c.seconds);
     }
 
     struct TFault {
@@ -277,20 +277,20 @@ TEST(Options, RecordedGamesAreRecordedReplayedAndExportedAsTold)
     const TParseResult plain = parse({"--export", "game.krb", "game.gif"});
     EXPECT_EQ(plain.options.mode, TRunMode::Export);
     EXPECT_EQ(plain.options.exportFile, "game.krb");
-    EXPECT_EQ(plain.options.exportOut, "game.gif");
-    EXPECT_EQ(plain.options.exportWidth, 458);
-    EXPECT_EQ(plain.options.exportHeight, 272);
-    EXPECT_EQ(plain.options.fromShot, 0);
-    EXPECT_EQ(plain.options.toShot, 0);
-    EXPECT_EQ(plain.options.exportMaxFrames, DefaultMaxExportFrames);
-    EXPECT_EQ(parse({"--export", "g.krb", "g.gif", "--max-frames", "1000000"}).options.exportMaxFrames, 1000000);
+    EXPECT_EQ(plain.options.exporting.out, QStringLiteral("game.gif"));
+    EXPECT_EQ(plain.options.exporting.width, 458);
+    EXPECT_EQ(plain.options.exporting.height, 272);
+    EXPECT_EQ(plain.options.exporting.fromShot, 0);
+    EXPECT_EQ(plain.options.exporting.toShot, 0);
+    EXPECT_EQ(plain.options.exporting.maxFrames, DefaultMaxExportFrames);
+    EXPECT_EQ(parse({"--export", "g.krb", "g.gif", "--max-frames", "1000000"}).options.exporting.maxFrames, 1000000);
 
     const TParseResult part = parse({"--to", "last", "--export", "g.krb", "g.gif", "--size", "4096x1", "--from", "3"});
     EXPECT_EQ(part.error, "");
-    EXPECT_EQ(part.options.exportWidth, 4096);
-    EXPECT_EQ(part.options.exportHeight, 1);
-    EXPECT_EQ(part.options.fromShot, 3);
-    EXPECT_EQ(part.options.toShot, LastShotNumber);
+    EXPECT_EQ(part.options.exporting.width, 4096);
+    EXPECT_EQ(part.options.exporting.height, 1);
+    EXPECT_EQ(part.options.exporting.fromShot, 3);
+    EXPECT_EQ(part.options.exporting.toShot, LastShotOfRecording);
 }
 
 TEST(Options, RecordedGameOptionsOutOfPlaceOrOutOfRangeAreRefused)

@@ -127,8 +127,8 @@ TEST_F(AimTest, EvaluatingLeavesTheGameAlone)
 
 TEST_F(AimTest, AimErrorStaysWithinItsLevelAndRepeatsWithTheSeed)
 {
-    seedRandom(11);
-    m_spiel.NewLandscape();
+    TRandom generator(11);
+    m_spiel.NewLandscape(generator);
     m_spiel.AddPlayer();
     m_spiel.AddPlayer();
     const TShot best = findBestShot(m_spiel, 1);

@@ -180,7 +180,7 @@ TEST_P(BotGameTest, TwoComputerPlayersPlayAGameToItsEnd)
         ASSERT_FALSE(link->toBot.isEmpty());
         ASSERT_FALSE(link->fromBot.isEmpty());
         const THostMessage welcome = parseHostMessage(link->toBot.front());
-        ASSERT_EQ(welcome.code, HostCode::Welcome);
+        ASSERT_EQ(welcome.code, THostCode::Welcome);
         const QByteArray prefix = welcomePrefix(welcome.payload);
         const std::int32_t slot = welcomeSlot(welcome.payload);
         SCOPED_TRACE(testing::Message() << "slot " << slot);
@@ -188,7 +188,7 @@ TEST_P(BotGameTest, TwoComputerPlayersPlayAGameToItsEnd)
         for (const QByteArray& read : link->fromBot) {
             const TPlayerMessage m = parsePlayerMessage(read);
             EXPECT_EQ(QByteArray(read).left(4), prefix);
-            if (m.code != PlayerCode::Shot)
+            if (m.code != TPlayerCode::Shot)
                 continue;
             ++shots;
             EXPECT_EQ(parseShotPayload(m.payload).slot, slot) << "a shot for another slot";
@@ -296,10 +296,10 @@ TEST_P(BotGameTest, ComputerPlayersPlayTheirGamesAndLeave)
             for (const QByteArray& message : splitAt(bytes, prefix)) {
                 SCOPED_TRACE(message.toStdString());
                 const TPlayerMessage m = parsePlayerMessage(message);
-                if (m.code == PlayerCode::Shot) {
+                if (m.code == TPlayerCode::Shot) {
                     EXPECT_EQ(parseShotPayload(m.payload).slot, slot);
                 }
-                if (m.code != PlayerCode::Start)
+                if (m.code != TPlayerCode::Start)
                     continue;
                 EXPECT_EQ(m.payload, QByteArray::number(slot));
                 ++starts;

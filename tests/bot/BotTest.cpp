@@ -44,7 +44,7 @@ protected:
         m_peer->flush();
     }
 
-    void sendState(std::int32_t code, const TSpiel& spiel)
+    void sendState(THostCode code, const TSpiel& spiel)
     {
         const std::string state = spiel.StateToString();
         sendToBot(hostMessage(code, QByteArrayView(state.data(), static_cast<qsizetype>(state.size()))));
@@ -62,7 +62,7 @@ protected:
     ::testing::AssertionResult sendsNothingMore(const QByteArray& welcome, int longestDelayMs = 0)
     {
         const QByteArray answer =
-            playerMessage(welcomePrefix(QByteArrayView(welcome).sliced(4)), PlayerCode::NickName, m_nick.toLatin1());
+            playerMessage(welcomePrefix(QByteArrayView(welcome).sliced(4)), TPlayerCode::NickName, m_nick.toLatin1());
         const qsizetype before = received().size();
         sendToBot(welcome);
         if (!waitUntil([&] { return received().size() > before && received().endsWith(answer); }, WaitMs))
@@ -93,7 +93,7 @@ protected:
         const QMetaObject::Connection logged =
             QObject::connect(m_bot.get(), &TBot::logLine, m_bot.get(), [&](const QString& line) { lines << line; });
         auto printed = [&](const QByteArray& text) {
-            sendToBot(hostMessage(HostCode::Chat, text));
+            sendToBot(hostMessage(THostCode::Chat, text));
             return waitUntil([&] { return lines.contains(QStringLiteral("chat: ") + QString::fromLatin1(text)); }, WaitMs);
         };
         const bool first = printed("probe");
@@ -193,11 +193,11 @@ TEST_F(BotTest, AsksToStartOnlyWhenInvitedAndOnlyWithStart)
         sendToBot("001:1,1");
         ASSERT_TRUE(sendsNext("001-001:Computer"));
         // Waiting for players and a game that ended are no invitations.
-        sendState(HostCode::WaitForPlayers, gameWithTurn(1));
-        sendState(HostCode::GameOver, gameWithTurn(1));
+        sendState(THostCode::WaitForPlayers, gameWithTurn(1));
+        sendState(THostCode::GameOver, gameWithTurn(1));
         EXPECT_TRUE(sendsNothingMore("001:1,1"));
 
-        sendState(HostCode::InviteToStart, gameWithTurn(1));
+        sendState(THostCode::InviteToStart, gameWithTurn(1));
         if (!start) {
             EXPECT_TRUE(sendsNothingMore("001:1,1"));
             continue;
@@ -215,8 +215,8 @@ TEST_F(BotTest, LeavesTheStartToAnotherPlayerWhoStartsFirst)
     join(options);
     sendToBot("001:3,3");
     ASSERT_TRUE(sendsNext("003-001:Computer"));
-    sendState(HostCode::InviteToStart, gameWithTurn(1));
-    sendState(HostCode::NextMove, gameWithTurn(1));
+    sendState(THostCode::InviteToStart, gameWithTurn(1));
+    sendState(THostCode::NextMove, gameWithTurn(1));
     EXPECT_TRUE(sendsNothingMore("001:3,3", options.delayMs + 2 * 250));
 }
 
@@ -226,20 +226,20 @@ TEST_F(BotTest, FiresOnlyInItsTurnAndForItsOwnSlot)
     sendToBot("001:4,2");
     ASSERT_TRUE(sendsNext("004-001:Computer"));
 
-    sendState(HostCode::NextMove, gameWithTurn(1));
+    sendState(THostCode::NextMove, gameWithTurn(1));
     TSpiel ownGunOut = gameWithTurn(0);
     ownGunOut.Players[2].Damage = OutDamage;
-    sendState(HostCode::NextMove, ownGunOut);
+    sendState(THostCode::NextMove, ownGunOut);
     EXPECT_TRUE(sendsNothingMore("001:4,2")) << "fired out of turn";
 
     const TSpiel ownTurn = gameWithTurn(2);
-    sendState(HostCode::NextMove, ownTurn);
+    sendState(THostCode::NextMove, ownTurn);
     const qsizetype before = m_reads.size();
     ASSERT_TRUE(waitForReads(before + 1));
     m_seen = received().size();
     const TPlayerMessage shot = parsePlayerMessage(m_reads[before]);
     EXPECT_EQ(shot.id, 4);
-    EXPECT_EQ(shot.code, PlayerCode::Shot);
+    EXPECT_EQ(shot.code, TPlayerCode::Shot);
     const TShotRequest request = parseShotPayload(shot.payload);
     EXPECT_EQ(request.slot, 2);
     // The shot searched on the state that was sent, with that state's wind.
@@ -255,7 +255,7 @@ TEST_F(BotTest, FiresTogetherAgainOnlyOnceItsShotCameBack)
     join(noDelay());
     sendToBot("001:1,1");
     ASSERT_TRUE(sendsNext("001-001:Computer"));
-    sendState(HostCode::NextMove, gameWithTurn(0, TGameMode::FireTogether));
+    sendState(THostCode::NextMove, gameWithTurn(0, TGameMode::FireTogether));
     ASSERT_TRUE(waitUntil([&] { return received().size() > m_seen; }, WaitMs));
     EXPECT_TRUE(received().mid(m_seen).startsWith("001-020:1,"));
     m_seen = received().size();
@@ -263,14 +263,14 @@ TEST_F(BotTest, FiresTogetherAgainOnlyOnceItsShotCameBack)
     // Another player's shot came first: the own one is still on its way.
     TSpiel otherShot = gameWithTurn(0, TGameMode::FireTogether);
     otherShot.LastShot = MakeShot(2, 100, 40, -12);
-    sendState(HostCode::NextMove, otherShot);
+    sendState(THostCode::NextMove, otherShot);
     EXPECT_TRUE(sendsNothingMore("001:1,1"));
 
     TSpiel ownShot = gameWithTurn(0, TGameMode::FireTogether);
     ownShot.LastShot = MakeShot(1, 45, 40, -12);
-    sendState(HostCode::NextMove, ownShot);
+    sendState(THostCode::NextMove, ownShot);
     ASSERT_TRUE(waitUntil([&] { return received().size() > m_seen; }, WaitMs));
-    EXPECT_EQ(parsePlayerMessage(received().mid(m_seen)).code, PlayerCode::Shot);
+    EXPECT_EQ(parsePlayerMessage(received().mid(m_seen)).code, TPlayerCode::Shot);
 }
 
 // Firing together, levels 1 and 2 wait a person's reaction before a shot; a longer delay of
@@ -298,7 +298,7 @@ TEST_F(BotTest, FiringTogetherTheLowerLevelsWaitAReactionTimeBeforeEachShot)
         join(options);
         sendToBot("001:1,1");
         ASSERT_TRUE(sendsNext("001-001:Computer"));
-        sendState(HostCode::NextMove, gameWithTurn(c.gameMode == Together ? 0 : 1, c.gameMode));
+        sendState(THostCode::NextMove, gameWithTurn(c.gameMode == Together ? 0 : 1, c.gameMode));
         ASSERT_TRUE(waitUntil([&] { return m_bot->session().State() == TPlayState::MayFire; }, WaitMs));
         if (c.longest == 0) {
             // Without any wait the shot may be out already.
@@ -377,7 +377,7 @@ TEST_F(BotTest, OddWelcomesAndOptionValuesGiveNoOverflowAndNoStartForASlotNotHel
         for (const QByteArray& welcome : c.welcomes)
             sendToBot(welcome);
         ASSERT_TRUE(handledAll());
-        sendState(HostCode::InviteToStart, gameWithTurn(1));
+        sendState(THostCode::InviteToStart, gameWithTurn(1));
         if (c.delayMs < 0) {
             ASSERT_TRUE(waitUntil([&] { return m_reads.contains("005-010:1"); }, WaitMs));
         } else {
@@ -387,7 +387,7 @@ TEST_F(BotTest, OddWelcomesAndOptionValuesGiveNoOverflowAndNoStartForASlotNotHel
         TSpiel together = gameWithTurn(0, TGameMode::FireTogether);
         for (std::int32_t slot = 3; slot <= SlotCount; ++slot)
             together.Players[slot] = together.Players[1];
-        sendState(HostCode::NextMove, together);
+        sendState(THostCode::NextMove, together);
         ASSERT_TRUE(handledAll());
         if (!c.holdsSlot) {
             for (const QByteArray& read : m_reads)
@@ -413,18 +413,18 @@ TEST_F(BotTest, SendsOneStartPerInvitation)
     ASSERT_TRUE(waitForReads(1));
 
     const std::string state = gameWithTurn(1).StateToString();
-    const QByteArray invite = hostMessage(HostCode::InviteToStart, QByteArrayView(state.data(), qsizetype(state.size())));
+    const QByteArray invite = hostMessage(THostCode::InviteToStart, QByteArrayView(state.data(), qsizetype(state.size())));
     sendToBot(invite + invite);
     ASSERT_TRUE(waitForReads(2));
     EXPECT_EQ(m_reads[1], "001-010:1");
-    sendState(HostCode::InviteToStart, gameWithTurn(1));
-    sendState(HostCode::InviteToStart, gameWithTurn(1));
+    sendState(THostCode::InviteToStart, gameWithTurn(1));
+    sendState(THostCode::InviteToStart, gameWithTurn(1));
     ASSERT_TRUE(handledAll());
     EXPECT_EQ(m_reads.size(), 2) << "a second start for the same invitation";
 
     // The game began; a later invitation (the game ended by a leave) is a new one.
-    sendState(HostCode::NextMove, gameWithTurn(2));
-    sendState(HostCode::InviteToStart, gameWithTurn(1));
+    sendState(THostCode::NextMove, gameWithTurn(2));
+    sendState(THostCode::InviteToStart, gameWithTurn(1));
     ASSERT_TRUE(waitForReads(3));
     EXPECT_EQ(m_reads[2], "001-010:1");
     ASSERT_TRUE(handledAll());
@@ -440,24 +440,24 @@ TEST_F(BotTest, FiresOncePerTurnGivenWhenTakingTurns)
     ASSERT_TRUE(waitForReads(1));
     TSpiel turn = gameWithTurn(2);
     turn.LastShot = MakeShot(1, 120, 40, -12);
-    sendState(HostCode::NextMove, turn);
+    sendState(THostCode::NextMove, turn);
     ASSERT_TRUE(waitForReads(2));
-    EXPECT_EQ(parsePlayerMessage(m_reads[1]).code, PlayerCode::Shot);
+    EXPECT_EQ(parsePlayerMessage(m_reads[1]).code, TPlayerCode::Shot);
 
     // Told again (another player left meanwhile): still the same turn.
-    sendState(HostCode::NextMove, turn);
+    sendState(THostCode::NextMove, turn);
     ASSERT_TRUE(handledAll());
     EXPECT_EQ(m_reads.size(), 2) << "two shots in one turn";
 
     // The turn went on without the shot, and comes back.
     TSpiel other = gameWithTurn(1);
     other.LastShot = MakeShot(1, 100, 40, -12);
-    sendState(HostCode::NextMove, other);
+    sendState(THostCode::NextMove, other);
     TSpiel again = gameWithTurn(2);
     again.LastShot = MakeShot(1, 80, 40, -12);
-    sendState(HostCode::NextMove, again);
+    sendState(THostCode::NextMove, again);
     ASSERT_TRUE(waitForReads(3));
-    EXPECT_EQ(parsePlayerMessage(m_reads[2]).code, PlayerCode::Shot);
+    EXPECT_EQ(parsePlayerMessage(m_reads[2]).code, TPlayerCode::Shot);
     ASSERT_TRUE(handledAll());
     EXPECT_EQ(m_reads.size(), 3);
 }
@@ -476,18 +476,18 @@ TEST_F(BotTest, StartsTheNextGameAfterAGameItPlayed)
     EXPECT_EQ(m_reads[0], "001-002:Computer");
     TSpiel watched = gameWithTurn(2);
     watched.Players[1].Damage = OutDamage;
-    sendState(HostCode::NextMove, watched);
-    sendState(HostCode::GameOver, watched);
+    sendState(THostCode::NextMove, watched);
+    sendState(THostCode::GameOver, watched);
     ASSERT_TRUE(handledAll(options.delayMs));
     EXPECT_EQ(m_reads.size(), 1) << "started after a game it did not play";
     EXPECT_EQ(m_bot->gamesPlayed(), 0);
 
-    sendState(HostCode::InviteToStart, gameWithTurn(1));
+    sendState(THostCode::InviteToStart, gameWithTurn(1));
     ASSERT_TRUE(waitForReads(2));
     EXPECT_EQ(m_reads[1], "001-010:1");
-    sendState(HostCode::NextMove, gameWithTurn(2));
-    sendState(HostCode::GameOver, gameWithTurn(2));
-    sendState(HostCode::GameOver, gameWithTurn(2));
+    sendState(THostCode::NextMove, gameWithTurn(2));
+    sendState(THostCode::GameOver, gameWithTurn(2));
+    sendState(THostCode::GameOver, gameWithTurn(2));
     ASSERT_TRUE(waitForReads(3));
     EXPECT_EQ(m_reads[2], "001-010:1") << "no start for the next game";
     EXPECT_EQ(m_bot->gamesPlayed(), 1);
@@ -510,8 +510,8 @@ TEST_F(BotTest, LeavesAfterItsGames)
         ASSERT_TRUE(waitForReads(1));
         for (int game = 1; game <= 3; ++game) {
             // Not its turn: it has nothing to send in these games.
-            sendState(HostCode::NextMove, gameWithTurn(2));
-            sendState(HostCode::GameOver, gameWithTurn(2));
+            sendState(THostCode::NextMove, gameWithTurn(2));
+            sendState(THostCode::GameOver, gameWithTurn(2));
         }
         if (games == 0) {
             ASSERT_TRUE(handledAll());
@@ -554,7 +554,7 @@ TEST_F(BotTest, ComesBackAfterALostConnectionUntilTheHostIsGone)
     QObject::connect(m_bot.get(), &TBot::logLine, m_bot.get(), [&](const QString& line) { lines << line; });
     sendToBot("001:1,1");
     ASSERT_TRUE(sendsNext("001-001:Computer"));
-    sendState(HostCode::NextMove, gameWithTurn(2));
+    sendState(THostCode::NextMove, gameWithTurn(2));
     ASSERT_TRUE(handledAll());
 
     m_peer->disconnectFromHost();
@@ -572,9 +572,9 @@ TEST_F(BotTest, ComesBackAfterALostConnectionUntilTheHostIsGone)
     ASSERT_TRUE(sendsNext("004-002:Computer"));
     sendToBot("001:4,1");
     ASSERT_TRUE(sendsNext("004-001:Computer"));
-    sendState(HostCode::NextMove, gameWithTurn(1));
+    sendState(THostCode::NextMove, gameWithTurn(1));
     ASSERT_TRUE(sendsNext("004-020:1,"));
-    sendState(HostCode::GameOver, gameWithTurn(2));
+    sendState(THostCode::GameOver, gameWithTurn(2));
     ASSERT_TRUE(handledAll());
     EXPECT_EQ(m_bot->gamesPlayed(), 1) << "the game it came back to is one it played";
 
@@ -593,7 +593,7 @@ TEST_F(BotTest, AGameItCameBackToWithoutItsGunIsNoGamePlayed)
     join(options);
     sendToBot("001:1,1");
     ASSERT_TRUE(sendsNext("001-001:Computer"));
-    sendState(HostCode::NextMove, gameWithTurn(2));
+    sendState(THostCode::NextMove, gameWithTurn(2));
     ASSERT_TRUE(handledAll());
     m_peer->disconnectFromHost();
     ASSERT_TRUE(waitUntil([&] { return m_server.hasPendingConnections(); }, WaitMs));
@@ -606,8 +606,8 @@ TEST_F(BotTest, AGameItCameBackToWithoutItsGunIsNoGamePlayed)
     TSpiel without = gameWithTurn(2);
     without.Players[3].Active = true;
     without.Players[3].Damage = OutDamage;
-    sendState(HostCode::NextMove, without);
-    sendState(HostCode::GameOver, without);
+    sendState(THostCode::NextMove, without);
+    sendState(THostCode::GameOver, without);
     ASSERT_TRUE(handledAll());
     EXPECT_EQ(m_bot->gamesPlayed(), 0);
 }

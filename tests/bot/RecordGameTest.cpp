@@ -145,7 +145,7 @@ TEST_F(RecordGameTest, TheFileHoldsTheStatesThePlayersReceivedInOrderWithTheirTi
     EXPECT_FALSE(read.recording.cut);
     const std::vector<TRecordedMessage>& recorded = read.recording.messages;
     ASSERT_GE(recorded.size(), 3u);
-    EXPECT_EQ(parseHostMessage(recorded.front().message).code, HostCode::NextMove);
+    EXPECT_EQ(parseHostMessage(recorded.front().message).code, THostCode::NextMove);
     int states = 0;
     for (const TRecordedMessage& m : recorded)
         states += isStateCode(parseHostMessage(m.message).code) ? 1 : 0;

@@ -24,7 +24,7 @@ protected:
         welcome(1, 1);
         m_game = hostGame(3, 1);
         m_game.Wind = -17;
-        deliver(stateMessage(HostCode::NextMove, m_game));
+        deliver(stateMessage(THostCode::NextMove, m_game));
         ASSERT_TRUE(aimingVisible());
     }
 
@@ -146,7 +146,7 @@ TEST_F(AimAndFireTest, RefreshAndResizeDrawTheBattlefieldAgain)
 
 TEST_F(AimAndFireTest, StartAsksAgainOnEveryPressAndChangesNothing)
 {
-    deliver(stateMessage(HostCode::InviteToStart, m_game));
+    deliver(stateMessage(THostCode::InviteToStart, m_game));
     const QImage before = shownBy(*m_form);
     m_form->B_Starten->click();
     expectFromWindow("001-010:1");
@@ -170,7 +170,7 @@ TEST_F(PlayerWindowTest, APlayerWithoutASlotOfTheGameFliesNothing)
     deliver("001:2,12");
     expectFromWindow("002-001:Anna");
     const TSpiel game = hostGame(3, 0, TGameMode::FireTogether);
-    deliver(stateMessage(HostCode::NextMove, game));
+    deliver(stateMessage(THostCode::NextMove, game));
     m_form->E_Winkel->setText(QStringLiteral("45"));
     m_form->B_Feuern->click();
     expectFromWindow("002-020:12,45,50");

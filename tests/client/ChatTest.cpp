@@ -56,7 +56,7 @@ TEST_F(ChatTest, TextGoesOutInWindows1252)
 // focused button takes a plain Enter as a press.
 TEST_F(ChatTest, EnterSendsFromAnyControlButAPlainEnterPressesAFocusedButton)
 {
-    deliver(stateMessage(HostCode::NextMove, hostGame(2, 1)));
+    deliver(stateMessage(THostCode::NextMove, hostGame(2, 1)));
     ASSERT_TRUE(aimingVisible());
 
     pressEnter(m_form->E_Winkel);
@@ -115,14 +115,14 @@ TEST_F(ChatTest, TwoChatsInOneReadAreTwoLinesAndNeitherIsCut)
 // the player learns that it may fire.
 TEST_F(ChatTest, AChatAndTheNextMoveInOneReadAreBoth)
 {
-    const QByteArray move = stateMessage(HostCode::NextMove, hostGame(2, 1));
+    const QByteArray move = stateMessage(THostCode::NextMove, hostGame(2, 1));
     deliver("050:Ben: hallo" + move);
     EXPECT_EQ(m_form->M_Chat->toPlainText(), QStringLiteral("Ben: hallo"));
     EXPECT_EQ(statusText(), QStringLiteral("Machen Sie Ihren Zug..."));
     EXPECT_TRUE(aimingVisible());
     EXPECT_EQ(m_form->session().State(), TPlayState::MayFire);
 
-    const QByteArray otherMove = stateMessage(HostCode::NextMove, hostGame(2, 2));
+    const QByteArray otherMove = stateMessage(THostCode::NextMove, hostGame(2, 2));
     deliver("050:Cem: los" + otherMove + "050:Ben: gut" + move);
     EXPECT_EQ(m_form->M_Chat->toPlainText(), QStringLiteral("Ben: hallo\nCem: los\nBen: gut"));
     EXPECT_EQ(statusText(), QStringLiteral("Machen Sie Ihren Zug..."));

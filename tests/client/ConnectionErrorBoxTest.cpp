@@ -54,7 +54,7 @@ protected:
 TEST_F(ConnectionErrorBoxTest, TheBoxOfADroppedLinkClosesOnReconnect)
 {
     welcome(1, 1);
-    deliver(stateMessage(HostCode::NextMove, hostGame(2, 1)));
+    deliver(stateMessage(THostCode::NextMove, hostGame(2, 1)));
     ASSERT_TRUE(aimingVisible());
 
     auto* socket = m_form->cs->findChild<QTcpSocket*>();

@@ -1,4 +1,5 @@
 #include "tests/support/PlayerWindowFixture.h"
+#include "model/Random.h"
 
 #include "client/FlightAnimation.h"
 #include "client/LabeledEdit.h"
@@ -47,12 +48,13 @@ protected:
         m_form->CB_Flug->setChecked(true);
         welcome(1, 1);
         m_before = hostGame(3, 2);
-        deliver(stateMessage(HostCode::NextMove, m_before));
+        deliver(stateMessage(THostCode::NextMove, m_before));
         m_shot = shotAt(m_before, 2, 3, 2);
         m_after = m_before;
         m_after.Fire(m_shot);
         m_after.Turn = 3;
-        m_after.ChangeWind();
+        TRandom generator(1);
+        m_after.ChangeWind(generator);
         ASSERT_TRUE(isReplayOf(m_before, m_after));
         ASSERT_GT(flightPath(m_before, m_shot).size(), 400U) << "a flight long enough to see several frames of";
     }
@@ -66,7 +68,7 @@ protected:
 
 TEST_F(FlightTest, TheShellFliesAlongItsExactPathThenTheNewStateIsShown)
 {
-    deliver(stateMessage(HostCode::NextMove, m_after));
+    deliver(stateMessage(THostCode::NextMove, m_after));
     EXPECT_EQ(m_form->session().Spiel().StateToString(), m_after.StateToString()) << "the state is taken at once";
     TFlightAnimation* flight = m_form->flightAnimation();
     ASSERT_NE(flight, nullptr);
@@ -97,7 +99,7 @@ TEST_F(FlightTest, TheShellFliesAlongItsExactPathThenTheNewStateIsShown)
 
 TEST_F(FlightTest, TheWholePathIsTheOneTheBattlefieldReplotsAndTheExplosionFollows)
 {
-    deliver(stateMessage(HostCode::NextMove, m_after));
+    deliver(stateMessage(THostCode::NextMove, m_after));
     TFlightAnimation* flight = m_form->flightAnimation();
     ASSERT_NE(flight, nullptr);
     EXPECT_EQ(flight->frameAt(flight->flightMs() - 1), TFlightAnimation::TPhase::Flight);
@@ -124,7 +126,7 @@ TEST_F(FlightTest, TheWholePathIsTheOneTheBattlefieldReplotsAndTheExplosionFollo
 TEST_F(FlightTest, TheExplosionIsDrawnOverTheDamageNumberOfTheGunItHits)
 {
     ASSERT_GT(m_after.Players[3].Damage, m_before.Players[3].Damage);
-    deliver(stateMessage(HostCode::NextMove, m_after));
+    deliver(stateMessage(THostCode::NextMove, m_after));
     TFlightAnimation* flight = m_form->flightAnimation();
     ASSERT_NE(flight, nullptr);
     // The number's glyphs: white on the gun's square, as the battlefield shows it before.
@@ -149,14 +151,15 @@ TEST_F(FlightTest, TheExplosionIsDrawnOverTheDamageNumberOfTheGunItHits)
 
 TEST_F(FlightTest, ANewStateEndsTheFlightAtOnceAndTheTurnShowsWithoutDelay)
 {
-    deliver(stateMessage(HostCode::NextMove, m_after));
+    deliver(stateMessage(THostCode::NextMove, m_after));
     ASSERT_NE(m_form->flightAnimation(), nullptr);
     EXPECT_TRUE(aimingHidden());
     // Slot 3 is skipped: the same field and shot, the turn passes to us with a new wind.
     TSpiel skipped = m_after;
     skipped.Turn = 1;
-    skipped.ChangeWind();
-    deliver(stateMessage(HostCode::NextMove, skipped));
+    TRandom generator(1);
+    skipped.ChangeWind(generator);
+    deliver(stateMessage(THostCode::NextMove, skipped));
     EXPECT_EQ(m_form->flightAnimation(), nullptr);
     EXPECT_TRUE(aimingVisible());
     EXPECT_EQ(statusText(), QStringLiteral("Machen Sie Ihren Zug..."));
@@ -170,7 +173,7 @@ TEST_F(FlightTest, StatesThatNoShotLeadsToAreShownAtOnce)
         std::function<void(TSpiel&)> change;
     };
     for (const TCase& c : {
-             TCase{"a new landscape", [](TSpiel& s) { s.NewLandscape(); }},
+             TCase{"a new landscape", [](TSpiel& s) { TRandom generator(1); s.NewLandscape(generator); }},
              TCase{"a start", [](TSpiel& s) { s.ResetRound(); }},
              TCase{"a shot that was not fired as told", [this](TSpiel& s) {
                        s.Fire(m_shot);
@@ -180,7 +183,7 @@ TEST_F(FlightTest, StatesThatNoShotLeadsToAreShownAtOnce)
         SCOPED_TRACE(c.name);
         TSpiel next = m_form->session().Spiel();
         c.change(next);
-        deliver(stateMessage(HostCode::NextMove, next));
+        deliver(stateMessage(THostCode::NextMove, next));
         EXPECT_EQ(m_form->flightAnimation(), nullptr);
         EXPECT_EQ(shownBy(*m_form), drawingOf(*m_form, next, 1));
     }
@@ -190,7 +193,7 @@ TEST_F(FlightTest, TurnedOffTheStateIsShownAtOnceAndTheChoiceIsKept)
 {
     m_form->CB_Flug->click();
     EXPECT_FALSE(m_form->CB_Flug->isChecked());
-    deliver(stateMessage(HostCode::NextMove, m_after));
+    deliver(stateMessage(THostCode::NextMove, m_after));
     EXPECT_EQ(m_form->flightAnimation(), nullptr);
     EXPECT_EQ(shownBy(*m_form), drawingOf(*m_form, m_after, 1));
     EXPECT_FALSE(TFormClient().CB_Flug->isChecked()) << "the next window remembers";
@@ -203,8 +206,8 @@ TEST_F(FlightTest, TheOwnShotFliesAndTheHostsStateOfItDoesNotCutItShort)
 {
     TSpiel ours = m_after;
     ours.Turn = 1;
-    deliver(stateMessage(HostCode::NextMove, ours));
-    deliver(stateMessage(HostCode::NextMove, ours)); // told again, it ends slot 2's flight
+    deliver(stateMessage(THostCode::NextMove, ours));
+    deliver(stateMessage(THostCode::NextMove, ours)); // told again, it ends slot 2's flight
     ASSERT_EQ(m_form->flightAnimation(), nullptr);
     ASSERT_TRUE(aimingVisible());
     const TShot own = shotAt(ours, 1, 2, 2);
@@ -220,8 +223,9 @@ TEST_F(FlightTest, TheOwnShotFliesAndTheHostsStateOfItDoesNotCutItShort)
     TSpiel host = ours;
     host.Fire(own);
     host.Turn = 2;
-    host.ChangeWind();
-    deliver(stateMessage(HostCode::NextMove, host));
+    TRandom generator(1);
+    host.ChangeWind(generator);
+    deliver(stateMessage(THostCode::NextMove, host));
     ASSERT_NE(m_form->flightAnimation(), nullptr) << "the same shot flies on";
     EXPECT_EQ(m_form->flightAnimation()->shot(), own);
     EXPECT_GT(m_form->flightAnimation()->pointsShown(), 0U);

@@ -22,7 +22,7 @@ TEST(HeadlessHandler, PlaysAMoveWithoutAnythingToDrawOn)
     EXPECT_EQ(player.sent, QList<QByteArray>{"004-001:Robo"});
 
     const TSpiel game = hostGame(2, 2);
-    player.read(stateMessage(HostCode::NextMove, game));
+    player.read(stateMessage(THostCode::NextMove, game));
     EXPECT_TRUE(player.aiming);
     EXPECT_TRUE(player.mayFire());
 
@@ -50,7 +50,7 @@ TEST(HeadlessHandler, StartBeforeTheWelcomeSendsNothing)
     TReportedErrors errors;
     TRecordingPlayer player;
 
-    player.read(stateMessage(HostCode::InviteToStart, hostGame(2, 1)));
+    player.read(stateMessage(THostCode::InviteToStart, hostGame(2, 1)));
     ASSERT_TRUE(player.startShown);
     player.start();
     EXPECT_EQ(player.sent, QList<QByteArray>());
@@ -76,16 +76,16 @@ TEST(HeadlessHandler, AimingGoesWhenTheTurnGoesWithoutANextMove)
         {"welcome to another slot", "001:4,1", false},
         {"welcome to no slot", "001:4,0", false},
         {"welcome to the same slot", "001:4,2", true},
-        {"new landscape, turn elsewhere", stateMessage(HostCode::NewLandscape, hostGame(2, 1)), false},
-        {"new landscape, gun out", stateMessage(HostCode::NewLandscape, damaged), false},
-        {"new landscape, same turn", stateMessage(HostCode::NewLandscape, hostGame(2, 2)), true},
+        {"new landscape, turn elsewhere", stateMessage(THostCode::NewLandscape, hostGame(2, 1)), false},
+        {"new landscape, gun out", stateMessage(THostCode::NewLandscape, damaged), false},
+        {"new landscape, same turn", stateMessage(THostCode::NewLandscape, hostGame(2, 2)), true},
     };
     TReportedErrors errors;
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.what);
         TRecordingPlayer player;
         player.read("001:4,2");
-        player.read(stateMessage(HostCode::NextMove, hostGame(2, 2)));
+        player.read(stateMessage(THostCode::NextMove, hostGame(2, 2)));
         ASSERT_TRUE(player.aiming);
         player.read(c.message);
         EXPECT_EQ(player.aiming, c.aiming);
@@ -113,19 +113,19 @@ TEST(HeadlessHandler, TellsItsViewWhatItHandledAfterItsWholeReaction)
                          "aiming 0, sent 2")}},
         {"full host", "001:4,-1", {QStringLiteral("welcomed: %1, start 0, aiming 0, sent 2").arg(GameFullNotice)}},
         {"welcome again", "001:4,2", {"welcomed: " + QString::fromUtf8(GameFullNotice) + ", start 0, aiming 0, sent 3"}},
-        {"waiting for players", stateMessage(HostCode::WaitForPlayers, hostGame(1, 0)),
+        {"waiting for players", stateMessage(THostCode::WaitForPlayers, hostGame(1, 0)),
          {"waitingForPlayers: Warten auf Mitspieler..., start 0, aiming 0, sent 3"}},
-        {"invitation", stateMessage(HostCode::InviteToStart, hostGame(2, 0)),
+        {"invitation", stateMessage(THostCode::InviteToStart, hostGame(2, 0)),
          {"invitedToStart: Bitte starten Sie das Spiel, start 1, aiming 0, sent 3"}},
         {"started by another", "004:Ben", {"gameStarted: Spiel wurde gestartet von Ben, start 0, aiming 0, sent 3"}},
-        {"own move", stateMessage(HostCode::NextMove, hostGame(2, 2)),
+        {"own move", stateMessage(THostCode::NextMove, hostGame(2, 2)),
          {"nextMove: Machen Sie Ihren Zug..., start 0, aiming 1, sent 3"}},
-        {"other's move", stateMessage(HostCode::NextMove, hostGame(2, 1)),
+        {"other's move", stateMessage(THostCode::NextMove, hostGame(2, 1)),
          {"nextMove: Mitspieler macht seinen Zug..., start 0, aiming 0, sent 3"}},
-        {"game over", stateMessage(HostCode::GameOver, hostGame(2, 1)),
+        {"game over", stateMessage(THostCode::GameOver, hostGame(2, 1)),
          {"gameOver: Spielende ist erreicht. Starten Sie ein neues Spiel., start 1, aiming 0, sent 3"}},
         {"chat", "050:Ben: hallo", {}},
-        {"new landscape", stateMessage(HostCode::NewLandscape, hostGame(2, 1)), {}},
+        {"new landscape", stateMessage(THostCode::NewLandscape, hostGame(2, 1)), {}},
         {"welcome with a faulty slot", "001:7,x", {}},
         {"unknown code", "123:was", {}},
     };
@@ -183,7 +183,7 @@ TEST(HeadlessHandler, TakesAndSendsNothingAfterTheFarewell)
 {
     TRecordingPlayer player;
     player.read("001:4,2");
-    player.read(stateMessage(HostCode::NextMove, hostGame(2, 2)));
+    player.read(stateMessage(THostCode::NextMove, hostGame(2, 2)));
     ASSERT_TRUE(player.aiming);
     player.notices.clear();
 
@@ -192,7 +192,7 @@ TEST(HeadlessHandler, TakesAndSendsNothingAfterTheFarewell)
     const qsizetype sent = player.sent.size();
     const QString status = player.status;
 
-    player.read("001:4,2" + stateMessage(HostCode::GameOver, hostGame(2, 1)) + "050:Ben: hallo");
+    player.read("001:4,2" + stateMessage(THostCode::GameOver, hostGame(2, 1)) + "050:Ben: hallo");
     player.start();
     player.fire(QStringLiteral("45"), QStringLiteral("70"));
     player.chat(QStringLiteral("noch da?"));

@@ -25,7 +25,7 @@ struct TLostCase {
     const char* name;
     // What the host last sent: an invitation (Start shown), the own turn (aiming shown) or
     // another player's move.
-    std::int32_t code;
+    THostCode code;
     std::int32_t turn;
     TEnd end;
 };
@@ -73,11 +73,11 @@ TEST_P(LostHostTest, TheWindowSaysSoAndOffersNothingToPlay)
 
 INSTANTIATE_TEST_SUITE_P(
     WhatWasShown, LostHostTest,
-    ::testing::Values(TLostCase{"InvitedClosed", HostCode::InviteToStart, 0, TEnd::Closed},
-                      TLostCase{"OwnTurnClosed", HostCode::NextMove, 1, TEnd::Closed},
-                      TLostCase{"OtherTurnClosed", HostCode::NextMove, 2, TEnd::Closed},
-                      TLostCase{"OwnTurnReset", HostCode::NextMove, 1, TEnd::Reset},
-                      TLostCase{"InvitedReset", HostCode::InviteToStart, 0, TEnd::Reset}),
+    ::testing::Values(TLostCase{"InvitedClosed", THostCode::InviteToStart, 0, TEnd::Closed},
+                      TLostCase{"OwnTurnClosed", THostCode::NextMove, 1, TEnd::Closed},
+                      TLostCase{"OtherTurnClosed", THostCode::NextMove, 2, TEnd::Closed},
+                      TLostCase{"OwnTurnReset", THostCode::NextMove, 1, TEnd::Reset},
+                      TLostCase{"InvitedReset", THostCode::InviteToStart, 0, TEnd::Reset}),
     [](const ::testing::TestParamInfo<TLostCase>& info) { return std::string(info.param.name); });
 
 // A window that its player closes leaves with the farewell; that end is no lost host.
@@ -92,7 +92,7 @@ TEST_F(PlayerWindowTest, ClosingTheWindowIsNoLostHost)
 // A full host closes the connection right after its welcome: its notice says why and stays.
 TEST_F(PlayerWindowTest, AFullHostClosingKeepsItsNotice)
 {
-    deliver(hostMessage(HostCode::Welcome, welcomePayload(11, -1)));
+    deliver(hostMessage(THostCode::Welcome, welcomePayload(11, -1)));
     m_peer->disconnectFromHost();
     ASSERT_TRUE(waitUntil([this] { return m_form->session().isHostLost(); }));
     ASSERT_TRUE(waitForQueuedEvents());
@@ -108,7 +108,7 @@ TEST(LostHostHandler, SendsNothingMoreAndTakesNothingMore)
 {
     TRecordingPlayer player;
     player.read("001:4,1");
-    player.read(stateMessage(HostCode::NextMove, hostGame(2, 1)));
+    player.read(stateMessage(THostCode::NextMove, hostGame(2, 1)));
     ASSERT_TRUE(player.aiming);
     player.sent.clear();
 
@@ -125,7 +125,7 @@ TEST(LostHostHandler, SendsNothingMoreAndTakesNothingMore)
     player.leave();
     EXPECT_EQ(player.sent, QList<QByteArray>());
 
-    player.read("050:Ben: hallo" + stateMessage(HostCode::InviteToStart, hostGame(2, 0)));
+    player.read("050:Ben: hallo" + stateMessage(THostCode::InviteToStart, hostGame(2, 0)));
     EXPECT_FALSE(player.startShown);
     EXPECT_EQ(player.status, LostText);
     EXPECT_EQ(player.chatLines, QStringList());

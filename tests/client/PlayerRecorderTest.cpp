@@ -26,7 +26,7 @@ public:
 
 QByteArray hostChat(const char* text)
 {
-    return hostMessage(HostCode::Chat, toWire(QString::fromUtf8(text)));
+    return hostMessage(THostCode::Chat, toWire(QString::fromUtf8(text)));
 }
 
 TEST(PlayerRecorder, RecordsTheGamesThePlayerPlaysFromStartToTheHostsLinesAfterGameOver)
@@ -38,9 +38,9 @@ TEST(PlayerRecorder, RecordsTheGamesThePlayerPlaysFromStartToTheHostsLinesAfterG
     TPlayerRecorder recorder(sink);
     std::int64_t now = 0;
     for (const QByteArray& m :
-         {hostMessage(HostCode::Welcome, welcomePayload(1, 1)), stateMessage(HostCode::InviteToStart, running),
-          hostChat("Anna: los"), stateMessage(HostCode::NextMove, running), stateMessage(HostCode::NextMove, running),
-          stateMessage(HostCode::GameOver, over), hostChat("Krachberg: Ben ist ausgeschieden."),
+         {hostMessage(THostCode::Welcome, welcomePayload(1, 1)), stateMessage(THostCode::InviteToStart, running),
+          hostChat("Anna: los"), stateMessage(THostCode::NextMove, running), stateMessage(THostCode::NextMove, running),
+          stateMessage(THostCode::GameOver, over), hostChat("Krachberg: Ben ist ausgeschieden."),
           hostChat("Krachberg: Anna hat gewonnen. Siege: Anna 1, Ben 0"), hostChat("Ben: gut gespielt")})
         recorder.read(m, now += 10);
     EXPECT_EQ(sink.lines, (QStringList{"start", "005:", "005:", "006:", "050:", "050:", "end"}));
@@ -56,13 +56,13 @@ TEST(PlayerRecorder, AWatchedGameIsNotRecordedAndABreakEndsTheGame)
     const TSpiel next = hostGame(3, 3);
     TSinkLog sink;
     TPlayerRecorder recorder(sink);
-    recorder.read(hostMessage(HostCode::WelcomeRunning, welcomePayload(3, 3)), 0);
-    recorder.read(stateMessage(HostCode::NextMove, watched), 1);
-    recorder.read(stateMessage(HostCode::GameOver, watched), 2);
+    recorder.read(hostMessage(THostCode::WelcomeRunning, welcomePayload(3, 3)), 0);
+    recorder.read(stateMessage(THostCode::NextMove, watched), 1);
+    recorder.read(stateMessage(THostCode::GameOver, watched), 2);
     EXPECT_EQ(sink.lines, QStringList());
 
     // The next game's first state comes in two reads.
-    const QByteArray start = stateMessage(HostCode::NextMove, next);
+    const QByteArray start = stateMessage(THostCode::NextMove, next);
     recorder.read(QByteArrayView(start).first(100), 3);
     EXPECT_EQ(sink.lines, QStringList());
     recorder.read(QByteArrayView(start).sliced(100), 4);

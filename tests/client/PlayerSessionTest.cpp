@@ -19,7 +19,7 @@ namespace {
 
 QByteArray announcement(std::int32_t seconds)
 {
-    return hostMessage(HostCode::Chat, toWire(QStringLiteral("%1: ").arg(QLatin1String(HostNick)) + turnTimeAnnouncement(seconds)));
+    return hostMessage(THostCode::Chat, toWire(QStringLiteral("%1: ").arg(QLatin1String(HostNick)) + turnTimeAnnouncement(seconds)));
 }
 
 TSpiel withTurn(TSpiel game, std::int32_t turn)
@@ -33,7 +33,7 @@ class PlayerSessionTest : public testing::Test {
 protected:
     void SetUp() override { m_player.read("001:4,1"); }
 
-    void move(const TSpiel& game) { m_player.read(stateMessage(HostCode::NextMove, game)); }
+    void move(const TSpiel& game) { m_player.read(stateMessage(THostCode::NextMove, game)); }
 
     TRecordingPlayer m_player;
     TSpiel m_game = hostGame(3, 1);
@@ -61,12 +61,12 @@ TEST_F(PlayerSessionTest, ATurnIsNewOnlyWhenTheMoveBeforeDidNotGiveIt)
         TRecordingPlayer player;
         player.read("001:4,1");
         TSpiel game = hostGame(3, c.mode == TGameMode::TakeTurns ? 1 : 0, c.mode);
-        player.read(stateMessage(HostCode::NextMove, game));
+        player.read(stateMessage(THostCode::NextMove, game));
         EXPECT_EQ(player.newTurns, 1);
         EXPECT_EQ(player.sounds, std::vector<TSound>{TSound::OwnTurn});
         if (c.fireBetween)
             player.fire(QStringLiteral("45"), QStringLiteral("50"));
-        player.read(stateMessage(HostCode::NextMove, game));
+        player.read(stateMessage(THostCode::NextMove, game));
         EXPECT_TRUE(player.aiming);
         EXPECT_EQ(player.newTurns, c.newTurns);
     }
@@ -79,8 +79,8 @@ TEST_F(PlayerSessionTest, TheTurnComesBackAsANewOneAfterAnotherPlayersMove)
     EXPECT_FALSE(m_player.aiming);
     move(m_game);
     EXPECT_EQ(m_player.newTurns, 2);
-    m_player.read(stateMessage(HostCode::GameOver, m_game));
-    m_player.read(stateMessage(HostCode::NextMove, m_game));
+    m_player.read(stateMessage(THostCode::GameOver, m_game));
+    m_player.read(stateMessage(THostCode::NextMove, m_game));
     EXPECT_EQ(m_player.newTurns, 3) << "a game over ends the turn";
 }
 
@@ -142,7 +142,7 @@ TEST_F(PlayerSessionTest, AnAnnouncementDuringTheOwnTurnStartsTheCount)
     m_player.read(announcement(1));
     EXPECT_EQ(m_player.session.turnLimit(), 1);
     EXPECT_EQ(m_player.countdown, 1);
-    m_player.read(hostMessage(HostCode::Chat, "Ben: Jeder Zug hat 5 Sekunden. Wer länger braucht, wird übersprungen."));
+    m_player.read(hostMessage(THostCode::Chat, "Ben: Jeder Zug hat 5 Sekunden. Wer länger braucht, wird übersprungen."));
     EXPECT_EQ(m_player.session.turnLimit(), 1) << "only the host's own line counts";
     m_player.passTime(1000);
     EXPECT_EQ(m_player.countdown, 0);
@@ -308,7 +308,7 @@ protected:
         m_player.sent.clear();
     }
 
-    static QByteArray welcomeMessage(std::int32_t slot) { return hostMessage(HostCode::Welcome, welcomePayload(4, slot)); }
+    static QByteArray welcomeMessage(std::int32_t slot) { return hostMessage(THostCode::Welcome, welcomePayload(4, slot)); }
 
     // Whether the next shot goes out exactly `waitMs` after now, and not before.
     ::testing::AssertionResult firesAfter(std::int64_t waitMs)
@@ -318,7 +318,7 @@ protected:
         if (m_player.sent.size() != sent)
             return ::testing::AssertionFailure() << "fired early";
         m_player.passTime(1);
-        if (m_player.sent.size() != sent + 1 || parsePlayerMessage(m_player.sent.last()).code != PlayerCode::Shot)
+        if (m_player.sent.size() != sent + 1 || parsePlayerMessage(m_player.sent.last()).code != TPlayerCode::Shot)
             return ::testing::AssertionFailure() << "did not fire on time";
         return ::testing::AssertionSuccess();
     }
@@ -337,21 +337,21 @@ TEST_F(PlayerSessionAutoTest, StartsAfterTheDelayStaggeredBySlot)
         TRecordingPlayer player;
         player.session.setAutoPlay({.start = true, .delayMs = Delay, .games = 0}, m_aim);
         player.read(welcomeMessage(slot));
-        player.read(stateMessage(HostCode::InviteToStart, hostGame(3, 0)));
+        player.read(stateMessage(THostCode::InviteToStart, hostGame(3, 0)));
         const std::int64_t due = Delay + StartStaggerMs * (slot - 1);
         EXPECT_EQ(player.wakeUp, due);
         player.passTime(due - 1);
         EXPECT_EQ(player.sent.size(), 1) << "only the nick name so far";
         player.passTime(1);
-        EXPECT_EQ(player.sent.last(), playerMessage("004-", PlayerCode::Start, QByteArray::number(slot)));
-        player.read(stateMessage(HostCode::InviteToStart, hostGame(3, 0)));
+        EXPECT_EQ(player.sent.last(), playerMessage("004-", TPlayerCode::Start, QByteArray::number(slot)));
+        player.read(stateMessage(THostCode::InviteToStart, hostGame(3, 0)));
         player.passTime(10 * Delay);
         EXPECT_EQ(player.sent.size(), 2) << "an invitation crossing the start is the same one";
     }
 
     play(2);
-    m_player.read(stateMessage(HostCode::InviteToStart, hostGame(3, 0)));
-    m_player.read(stateMessage(HostCode::NextMove, hostGame(3, 1)));
+    m_player.read(stateMessage(THostCode::InviteToStart, hostGame(3, 0)));
+    m_player.read(stateMessage(THostCode::NextMove, hostGame(3, 1)));
     m_player.passTime(10 * Delay);
     EXPECT_TRUE(m_player.sent.isEmpty()) << "another player started first";
 }
@@ -362,17 +362,17 @@ TEST_F(PlayerSessionAutoTest, FiresAfterItsDelayOncePerTurn)
     TSpiel game = hostGame(3, 2);
     // Another's shot was the last: the state told again does not bring the own one back.
     game.LastShot = MakeShot(1, 100, 40, game.Wind);
-    m_player.read(stateMessage(HostCode::NextMove, game));
+    m_player.read(stateMessage(THostCode::NextMove, game));
     EXPECT_EQ(m_player.session.plannedFireWaitMs(), Delay);
     ASSERT_TRUE(firesAfter(Delay));
     EXPECT_EQ(m_player.sent.last(), QByteArray("004-020:2,120,40"));
     EXPECT_EQ(m_player.log.last(), QStringLiteral("shot: slot 2, angle 120, speed 40"));
-    m_player.read(stateMessage(HostCode::NextMove, game));
+    m_player.read(stateMessage(THostCode::NextMove, game));
     m_player.passTime(10 * Delay);
     EXPECT_EQ(m_player.sent.size(), 1) << "the same turn told again";
 
-    m_player.read(stateMessage(HostCode::NextMove, withTurn(game, 3)));
-    m_player.read(stateMessage(HostCode::NextMove, game));
+    m_player.read(stateMessage(THostCode::NextMove, withTurn(game, 3)));
+    m_player.read(stateMessage(THostCode::NextMove, game));
     ASSERT_TRUE(firesAfter(Delay)) << "a turn given anew";
 }
 
@@ -383,18 +383,18 @@ TEST_F(PlayerSessionAutoTest, FiringTogetherItWaitsTheReactionTimeAndItsShotComi
     m_aim.reaction = 4000;
     play(1);
     TSpiel game = hostGame(3, 0, TGameMode::FireTogether);
-    m_player.read(stateMessage(HostCode::NextMove, game));
+    m_player.read(stateMessage(THostCode::NextMove, game));
     EXPECT_EQ(m_player.session.plannedFireWaitMs(), 4000);
     ASSERT_TRUE(firesAfter(4000));
 
     TSpiel others = game;
     others.Fire(MakeShot(2, 90, 30, game.Wind));
-    m_player.read(stateMessage(HostCode::NextMove, others));
+    m_player.read(stateMessage(THostCode::NextMove, others));
     m_player.passTime(10 * 4000);
     EXPECT_EQ(m_player.sent.size(), 1) << "its own shot is not back";
     TSpiel back = others;
     back.Fire(MakeShot(1, 120, 40, game.Wind));
-    m_player.read(stateMessage(HostCode::NextMove, back));
+    m_player.read(stateMessage(THostCode::NextMove, back));
     ASSERT_TRUE(firesAfter(4000));
 }
 
@@ -405,8 +405,8 @@ TEST_F(PlayerSessionAutoTest, LeavesAfterItsGamesAndStartsTheNextBefore)
     const TSpiel game = hostGame(3, 2);
     for (std::int32_t played = 1; played <= 2; ++played) {
         SCOPED_TRACE(played);
-        m_player.read(stateMessage(HostCode::NextMove, game));
-        m_player.read(stateMessage(HostCode::GameOver, game));
+        m_player.read(stateMessage(THostCode::NextMove, game));
+        m_player.read(stateMessage(THostCode::GameOver, game));
         EXPECT_EQ(m_player.session.gamesPlayed(), played);
     }
     ASSERT_EQ(m_player.sent.size(), 1);
@@ -417,8 +417,8 @@ TEST_F(PlayerSessionAutoTest, LeavesAfterItsGamesAndStartsTheNextBefore)
     TRecordingPlayer next;
     next.session.setAutoPlay({.start = true, .delayMs = Delay, .games = 2}, m_aim);
     next.read(welcomeMessage(1));
-    next.read(stateMessage(HostCode::NextMove, game));
-    next.read(stateMessage(HostCode::GameOver, game));
+    next.read(stateMessage(THostCode::NextMove, game));
+    next.read(stateMessage(THostCode::GameOver, game));
     next.passTime(Delay);
     EXPECT_EQ(next.sent.last(), QByteArray("004-010:1")) << "the next game after the first";
 }

@@ -31,15 +31,15 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs/player-window.png");
 
-    seedRandom(1998);
+    TRandom generator(1998);
     TSpiel game;
-    game.NewLandscape();
+    game.NewLandscape(generator);
     for (int i = 0; i < 4; ++i)
         game.AddPlayer();
     game.Turn = 1;
     game.Fire(shotAt(game, 1, 3, 1));
     game.Turn = 2;
-    game.ChangeWind();
+    game.ChangeWind(generator);
 
     QTcpServer server;
     if (!server.listen(QHostAddress::LocalHost, 0)) {
@@ -67,9 +67,9 @@ int main(int argc, char** argv)
         return done;
     };
     const std::string state = game.StateToString();
-    const bool played = say(hostMessage(HostCode::Welcome, welcomePayload(2, 2))) &&
+    const bool played = say(hostMessage(THostCode::Welcome, welcomePayload(2, 2))) &&
                         say("050:Ben: Na, wer traut sich?") && say("050:Cem: Vorsicht, der Wind dreht!") &&
-                        say(hostMessage(HostCode::NextMove, QByteArrayView(state.data(), qsizetype(state.size()))));
+                        say(hostMessage(THostCode::NextMove, QByteArrayView(state.data(), qsizetype(state.size()))));
     if (!played) {
         std::fputs("the window did not follow the game\n", stderr);
         return EXIT_FAILURE;

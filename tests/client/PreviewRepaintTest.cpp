@@ -38,7 +38,7 @@ protected:
     {
         PlayerWindowTest::SetUp();
         welcome(1, 1);
-        deliver(stateMessage(HostCode::NextMove, hostGame(3, 1)));
+        deliver(stateMessage(THostCode::NextMove, hostGame(3, 1)));
         ASSERT_TRUE(aimingVisible());
         // Whatever showing the controls left to paint is painted before the count starts.
         QCoreApplication::sendPostedEvents();

@@ -54,7 +54,7 @@ protected:
 TEST_F(ReconnectTest, ComesBackByItselfAndTakesItsGunBack)
 {
     welcome(1, 2);
-    deliver(stateMessage(HostCode::NextMove, hostGame(3, 1)));
+    deliver(stateMessage(THostCode::NextMove, hostGame(3, 1)));
     EXPECT_FALSE(button()->isVisible()) << "nothing to come back to while connected";
 
     m_peer->disconnectFromHost();
@@ -71,12 +71,12 @@ TEST_F(ReconnectTest, ComesBackByItselfAndTakesItsGunBack)
     EXPECT_EQ(statusText(), QStringLiteral("Verbinde neu mit 127.0.0.1:%1...").arg(m_server.serverPort()));
     EXPECT_EQ(m_form->cs->address(), QStringLiteral("127.0.0.1"));
 
-    back->write(hostMessage(HostCode::WelcomeRunning, welcomePayload(7, 4)));
+    back->write(hostMessage(THostCode::WelcomeRunning, welcomePayload(7, 4)));
     EXPECT_EQ(fromWindow(back, "007-002:Anna"), "007-002:Anna");
     EXPECT_EQ(statusText(), QStringLiteral("Spiel läuft bereits. Warten Sie bis zum nächsten Spiel."));
-    back->write(hostMessage(HostCode::Welcome, welcomePayload(7, 2)));
+    back->write(hostMessage(THostCode::Welcome, welcomePayload(7, 2)));
     EXPECT_EQ(fromWindow(back, "007-001:Anna"), "007-001:Anna");
-    back->write(stateMessage(HostCode::NextMove, hostGame(3, 2)));
+    back->write(stateMessage(THostCode::NextMove, hostGame(3, 2)));
     ASSERT_TRUE(waitUntil([&] { return aimingVisible(); }));
     EXPECT_EQ(m_form->session().PlayerNo(), 2);
     EXPECT_EQ(statusText(), QStringLiteral("Machen Sie Ihren Zug..."));
@@ -124,9 +124,9 @@ TEST_F(ReconnectTest, TellsEachAttemptGivesUpAndTriesAgainOnTheButton)
     ASSERT_TRUE(waitUntil([&] { return m_form->cs->isConnected(); }));
     EXPECT_FALSE(button()->isVisible());
     // The host now has no game for the player: it waits for the next one.
-    back->write(hostMessage(HostCode::Welcome, welcomePayload(9, 3)));
+    back->write(hostMessage(THostCode::Welcome, welcomePayload(9, 3)));
     EXPECT_EQ(fromWindow(back, "009-001:Anna"), "009-001:Anna");
-    back->write(stateMessage(HostCode::InviteToStart, hostGame(3, 1)));
+    back->write(stateMessage(THostCode::InviteToStart, hostGame(3, 1)));
     ASSERT_TRUE(waitUntil([&] { return m_form->B_Starten->isVisible(); }));
     EXPECT_EQ(statusText(), QStringLiteral("Bitte starten Sie das Spiel"));
     delete back;
@@ -136,7 +136,7 @@ TEST_F(ReconnectTest, TellsEachAttemptGivesUpAndTriesAgainOnTheButton)
 // A host that had no slot would only be full again.
 TEST_F(ReconnectTest, NoAttemptAfterAFullHost)
 {
-    deliver(hostMessage(HostCode::Welcome, welcomePayload(-1, -1)));
+    deliver(hostMessage(THostCode::Welcome, welcomePayload(-1, -1)));
     m_peer->disconnectFromHost();
     ASSERT_TRUE(waitUntil([&] { return !m_form->cs->isConnected(); }));
     EXPECT_EQ(nextConnection(5 * IntervalMs), nullptr) << "the window came back to a full host";

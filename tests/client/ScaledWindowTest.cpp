@@ -46,9 +46,9 @@ TEST(ScaledWindow, TheBattlefieldShowsEachPixelAsASharpTwoByTwoBlock)
 {
     TFormClient form;
     form.show();
-    seedRandom(4711);
+    TRandom generator(4711);
     TSpiel game(form.Anzeige);
-    game.NewLandscape();
+    game.NewLandscape(generator);
     for (int i = 0; i < 4; ++i)
         game.AddPlayer();
     game.LastShot = shotAt(game, 1, 3, 2);

@@ -156,7 +156,7 @@ TEST(SpectatorGame, TenSpectatorsSeeThreeGamesAsThePlayersWereSentThem)
     TRawSpectator refused(watchPort);
     ASSERT_TRUE(waitUntil([&] { return refused.closed; }));
     ASSERT_EQ(refused.messages.size(), 1u);
-    EXPECT_EQ(refused.messages[0].message, hostMessage(HostCode::Chat, "Krachberg: Kein Platz mehr f\xfcr Zuschauer frei."));
+    EXPECT_EQ(refused.messages[0].message, hostMessage(THostCode::Chat, "Krachberg: Kein Platz mehr f\xfcr Zuschauer frei."));
 
     // The three recorded games, each as the players were sent it, are in every stream.
     const QStringList files = QDir(records.path()).entryList({QStringLiteral("*.krb")}, QDir::Files, QDir::Name);

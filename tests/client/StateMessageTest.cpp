@@ -1,4 +1,5 @@
 #include "tests/support/PlayerWindowFixture.h"
+#include "model/Random.h"
 
 #include "client/LabeledEdit.h"
 
@@ -26,7 +27,7 @@ constexpr TGameMode Together = TGameMode::FireTogether;
 
 struct TStateCase {
     const char* name;
-    std::int32_t code;
+    THostCode code;
     std::int32_t turn;
     TGameMode gameMode;
     std::int32_t ownDamage;
@@ -72,46 +73,47 @@ TEST_P(StateMessageTest, ReplacesTheCopyRedrawsAndOffersWhatTheGameAllows)
 INSTANTIATE_TEST_SUITE_P(
     Codes, StateMessageTest,
     ::testing::Values(
-        TStateCase{"WaitForPlayers", 2, 1, Turns, 0, TPlayState::Idle, TShown::Hidden, TShown::Hidden,
+        TStateCase{"WaitForPlayers", THostCode::WaitForPlayers, 1, Turns, 0, TPlayState::Idle, TShown::Hidden, TShown::Hidden,
                    "Warten auf Mitspieler..."},
-        TStateCase{"InviteToStart", 3, 1, Turns, 0, TPlayState::Idle, TShown::Shown, TShown::Hidden,
+        TStateCase{"InviteToStart", THostCode::InviteToStart, 1, Turns, 0, TPlayState::Idle, TShown::Shown, TShown::Hidden,
                    "Bitte starten Sie das Spiel"},
-        TStateCase{"OwnTurn", 5, 2, Turns, 0, TPlayState::MayFire, TShown::Hidden, TShown::Shown,
+        TStateCase{"OwnTurn", THostCode::NextMove, 2, Turns, 0, TPlayState::MayFire, TShown::Hidden, TShown::Shown,
                    "Machen Sie Ihren Zug..."},
-        TStateCase{"OwnTurnDamaged", 5, 2, Turns, 99, TPlayState::MayFire, TShown::Hidden, TShown::Shown,
+        TStateCase{"OwnTurnDamaged", THostCode::NextMove, 2, Turns, 99, TPlayState::MayFire, TShown::Hidden, TShown::Shown,
                    "Machen Sie Ihren Zug..."},
-        TStateCase{"OthersTurn", 5, 1, Turns, 0, TPlayState::Waiting, TShown::Hidden, TShown::Hidden,
+        TStateCase{"OthersTurn", THostCode::NextMove, 1, Turns, 0, TPlayState::Waiting, TShown::Hidden, TShown::Hidden,
                    "Mitspieler macht seinen Zug..."},
-        TStateCase{"OwnTurnButOut", 5, 2, Turns, OutDamage, TPlayState::Waiting, TShown::Hidden, TShown::Hidden,
+        TStateCase{"OwnTurnButOut", THostCode::NextMove, 2, Turns, OutDamage, TPlayState::Waiting, TShown::Hidden, TShown::Hidden,
                    "Mitspieler macht seinen Zug..."},
-        TStateCase{"FireTogether", 5, 0, Together, 0, TPlayState::MayFire, TShown::Hidden, TShown::Shown,
+        TStateCase{"FireTogether", THostCode::NextMove, 0, Together, 0, TPlayState::MayFire, TShown::Hidden, TShown::Shown,
                    "Machen Sie Ihren Zug..."},
-        TStateCase{"FireTogetherButOut", 5, 0, Together, OutDamage, TPlayState::Waiting, TShown::Hidden, TShown::Hidden,
+        TStateCase{"FireTogetherButOut", THostCode::NextMove, 0, Together, OutDamage, TPlayState::Waiting, TShown::Hidden, TShown::Hidden,
                    "Mitspieler macht seinen Zug..."},
-        TStateCase{"GameOver", 6, 1, Turns, 0, TPlayState::Idle, TShown::Shown, TShown::Hidden,
+        TStateCase{"GameOver", THostCode::GameOver, 1, Turns, 0, TPlayState::Idle, TShown::Shown, TShown::Hidden,
                    "Spielende ist erreicht. Starten Sie ein neues Spiel."},
-        TStateCase{"NewLandscape", 100, 1, Turns, 0, TPlayState::Idle, TShown::Unchanged, TShown::Unchanged, nullptr}),
+        TStateCase{"NewLandscape", THostCode::NewLandscape, 1, Turns, 0, TPlayState::Idle, TShown::Unchanged, TShown::Unchanged, nullptr}),
     [](const ::testing::TestParamInfo<TStateCase>& info) { return std::string(info.param.name); });
 
 TEST_F(PlayerWindowTest, TheTurnMovesThePlayStateThroughAGame)
 {
     welcome(1, 1);
     TSpiel game = hostGame(2, 1);
-    deliver(stateMessage(HostCode::NextMove, game));
+    deliver(stateMessage(THostCode::NextMove, game));
     EXPECT_EQ(m_form->session().State(), TPlayState::MayFire);
 
     // A new landscape in the middle of a move leaves the player aiming.
-    game.NewLandscape();
-    deliver(stateMessage(HostCode::NewLandscape, game));
+    TRandom generator(1);
+    game.NewLandscape(generator);
+    deliver(stateMessage(THostCode::NewLandscape, game));
     EXPECT_EQ(m_form->session().State(), TPlayState::MayFire);
     EXPECT_TRUE(aimingVisible());
     EXPECT_EQ(statusText(), QStringLiteral("Machen Sie Ihren Zug..."));
     EXPECT_EQ(m_form->session().Spiel().StateToString(), game.StateToString());
 
     game.Turn = 2;
-    deliver(stateMessage(HostCode::NextMove, game));
+    deliver(stateMessage(THostCode::NextMove, game));
     EXPECT_EQ(m_form->session().State(), TPlayState::Waiting);
-    deliver(stateMessage(HostCode::GameOver, game));
+    deliver(stateMessage(THostCode::GameOver, game));
     EXPECT_EQ(m_form->session().State(), TPlayState::Idle);
 }
 
@@ -119,7 +121,7 @@ TEST_F(PlayerWindowTest, AStartNoticeHidesTheControlsAndLeavesTheBattlefield)
 {
     welcome(1, 1);
     const TSpiel game = hostGame(2, 1);
-    deliver(stateMessage(HostCode::InviteToStart, game));
+    deliver(stateMessage(THostCode::InviteToStart, game));
     const QImage before = shownBy(*m_form);
     deliver("004:Ben");
     EXPECT_EQ(m_form->session().State(), TPlayState::Waiting);
@@ -135,13 +137,13 @@ TEST_F(PlayerWindowTest, AStartNoticeHidesTheControlsAndLeavesTheBattlefield)
 TEST_F(PlayerWindowTest, TheTurnTestOnlyLooksAtSlotsOfTheGame)
 {
     const TSpiel game = hostGame(3, 0, TGameMode::FireTogether);
-    deliver(stateMessage(HostCode::NextMove, game));
+    deliver(stateMessage(THostCode::NextMove, game));
     EXPECT_TRUE(aimingHidden());
     EXPECT_EQ(m_form->session().State(), TPlayState::Waiting);
 
     deliver("001:2,12");
     expectFromWindow("002-001:Anna");
-    deliver(stateMessage(HostCode::NextMove, game));
+    deliver(stateMessage(THostCode::NextMove, game));
     EXPECT_TRUE(aimingHidden());
     EXPECT_EQ(m_form->session().State(), TPlayState::Waiting);
     EXPECT_EQ(statusText(), QStringLiteral("Mitspieler macht seinen Zug..."));
@@ -151,7 +153,7 @@ TEST_F(PlayerWindowTest, UnknownAndFaultyCodesChangeNothing)
 {
     welcome(1, 1);
     const TSpiel game = hostGame(2, 1);
-    deliver(stateMessage(HostCode::InviteToStart, game));
+    deliver(stateMessage(THostCode::InviteToStart, game));
     const QImage before = shownBy(*m_form);
     for (const char* message : {"007:hallo", "000:", "-05:x", "00"}) {
         SCOPED_TRACE(message);
@@ -172,7 +174,7 @@ TEST_F(PlayerWindowTest, AStateSplitOverTwoReadsIsHandledOnceComplete)
 {
     welcome(1, 1);
     const TSpiel game = hostGame(2, 1);
-    const QByteArray message = stateMessage(HostCode::NextMove, game);
+    const QByteArray message = stateMessage(THostCode::NextMove, game);
     deliver(message.first(100));
     EXPECT_TRUE(aimingHidden());
     EXPECT_EQ(statusText(), QString());
@@ -187,9 +189,10 @@ TEST_F(PlayerWindowTest, TwoStatesInOneReadAreHandledOneAfterTheOther)
     welcome(1, 2);
     TSpiel first = hostGame(2, 1);
     TSpiel second = first;
-    second.NewLandscape();
+    TRandom generator(1);
+    second.NewLandscape(generator);
     second.Turn = 2;
-    deliver(stateMessage(HostCode::InviteToStart, first) + stateMessage(HostCode::NextMove, second) + "050:Ben: los");
+    deliver(stateMessage(THostCode::InviteToStart, first) + stateMessage(THostCode::NextMove, second) + "050:Ben: los");
     EXPECT_EQ(m_form->session().Spiel().StateToString(), second.StateToString());
     EXPECT_EQ(m_form->session().State(), TPlayState::MayFire);
     EXPECT_FALSE(m_form->B_Starten->isVisible());
@@ -201,7 +204,7 @@ TEST_F(PlayerWindowTest, AStateCarriesTheByteZeroUnchanged)
 {
     welcome(1, 1);
     TSpiel game = hostGame(2, 0, TGameMode::FireTogether);
-    const QByteArray message = stateMessage(HostCode::NextMove, game);
+    const QByteArray message = stateMessage(THostCode::NextMove, game);
     ASSERT_TRUE(message.contains('\0'));
     deliver(message);
     EXPECT_EQ(m_form->session().Spiel().StateToString(), game.StateToString());

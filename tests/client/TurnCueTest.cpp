@@ -1,4 +1,5 @@
 #include "tests/support/PlayerWindowFixture.h"
+#include "model/Random.h"
 
 #include "client/FlightAnimation.h"
 #include "client/LabeledEdit.h"
@@ -31,7 +32,7 @@ public:
 
 QByteArray hostChat(const char* text)
 {
-    return hostMessage(HostCode::Chat, toWire(QStringLiteral("Krachberg: ") + QString::fromUtf8(text)));
+    return hostMessage(THostCode::Chat, toWire(QStringLiteral("Krachberg: ") + QString::fromUtf8(text)));
 }
 
 const char* const Announcement = "Jeder Zug hat 12 Sekunden. Wer länger braucht, wird übersprungen.";
@@ -49,7 +50,7 @@ protected:
         m_form->setSoundSink(&m_sink);
         welcome(1, 1);
         m_game = hostGame(3, 2);
-        deliver(stateMessage(HostCode::NextMove, m_game));
+        deliver(stateMessage(THostCode::NextMove, m_game));
     }
 
     // Slot 2 fires at slot 3, then the turn is `next`'s.
@@ -58,7 +59,8 @@ protected:
         TSpiel after = m_form->session().Spiel();
         after.Fire(shotAt(after, 2, 3, 1));
         after.Turn = next;
-        after.ChangeWind();
+        TRandom generator(1);
+        after.ChangeWind(generator);
         return after;
     }
 
@@ -66,8 +68,9 @@ protected:
     {
         TSpiel next = m_form->session().Spiel();
         next.Turn = 1;
-        next.ChangeWind();
-        deliver(stateMessage(HostCode::NextMove, next));
+        TRandom generator(1);
+        next.ChangeWind(generator);
+        deliver(stateMessage(THostCode::NextMove, next));
         ASSERT_TRUE(aimingVisible());
     }
 
@@ -88,7 +91,7 @@ protected:
 TEST_F(TurnCueTest, TheFlightSoundsTheShotTheExplosionAndTheHit)
 {
     m_sink.heard.clear();
-    deliver(stateMessage(HostCode::NextMove, shotOfSlot2(3)));
+    deliver(stateMessage(THostCode::NextMove, shotOfSlot2(3)));
     ASSERT_NE(m_form->flightAnimation(), nullptr);
     EXPECT_EQ(m_sink.heard, std::vector<TSound>{TSound::Shot}) << "the bang comes when the shell lands";
     m_nowMs = m_form->flightAnimation()->flightMs() - 1;
@@ -107,7 +110,7 @@ TEST_F(TurnCueTest, WithoutTheFlightTheExplosionSoundsAtOnce)
 {
     m_form->CB_Flug->setChecked(false);
     m_sink.heard.clear();
-    deliver(stateMessage(HostCode::NextMove, shotOfSlot2(3)));
+    deliver(stateMessage(THostCode::NextMove, shotOfSlot2(3)));
     EXPECT_EQ(m_sink.heard, (std::vector<TSound>{TSound::Explosion, TSound::Hit}));
 }
 
@@ -118,9 +121,9 @@ TEST_F(TurnCueTest, TheOwnTurnAChatLineAndTheGameOverSoundOnce)
     EXPECT_EQ(m_sink.heard, std::vector<TSound>{TSound::OwnTurn});
     ourTurn();
     EXPECT_EQ(m_sink.heard, std::vector<TSound>{TSound::OwnTurn}) << "the same turn told again is no new turn";
-    deliver(hostMessage(HostCode::Chat, "Ben: hallo"));
+    deliver(hostMessage(THostCode::Chat, "Ben: hallo"));
     EXPECT_EQ(m_sink.heard, (std::vector<TSound>{TSound::OwnTurn, TSound::Chat}));
-    deliver(stateMessage(HostCode::GameOver, m_form->session().Spiel()));
+    deliver(stateMessage(THostCode::GameOver, m_form->session().Spiel()));
     EXPECT_EQ(m_sink.heard, (std::vector<TSound>{TSound::OwnTurn, TSound::Chat, TSound::GameOver}));
 }
 
@@ -130,12 +133,12 @@ TEST_F(TurnCueTest, MutedNothingSoundsAndTheVolumeGoesWithEverySound)
     EXPECT_FALSE(m_form->CB_Ton->isChecked());
     m_sink.heard.clear();
     ourTurn();
-    deliver(hostMessage(HostCode::Chat, "Ben: hallo"));
+    deliver(hostMessage(THostCode::Chat, "Ben: hallo"));
     EXPECT_TRUE(m_sink.heard.empty());
 
     m_form->CB_Ton->click();
     m_form->tb_lautstaerke->setValue(40);
-    deliver(hostMessage(HostCode::Chat, "Ben: hallo"));
+    deliver(hostMessage(THostCode::Chat, "Ben: hallo"));
     EXPECT_EQ(m_sink.heard, std::vector<TSound>{TSound::Chat});
     EXPECT_EQ(m_sink.volumes, std::vector<float>{0.4f});
 
@@ -174,7 +177,7 @@ TEST_F(TurnCueTest, TheStatusLineCountsDownTheOwnTurnAndTicksTheLastTenSeconds)
     // The next turn of ours counts from the whole time again; firing ends the count.
     TSpiel other = m_form->session().Spiel();
     other.Turn = 2;
-    deliver(stateMessage(HostCode::NextMove, other));
+    deliver(stateMessage(THostCode::NextMove, other));
     EXPECT_EQ(countdown(), QString());
     ourTurn();
     EXPECT_EQ(countdown(), QStringLiteral("Noch 12 Sekunden"));
@@ -190,7 +193,7 @@ TEST_F(TurnCueTest, FiringTogetherNothingIsCountedDown)
     TSpiel together = m_form->session().Spiel();
     together.GameMode = TGameMode::FireTogether;
     together.Turn = 0;
-    deliver(stateMessage(HostCode::NextMove, together));
+    deliver(stateMessage(THostCode::NextMove, together));
     ASSERT_TRUE(aimingVisible());
     EXPECT_EQ(countdown(), QString());
 }
@@ -210,7 +213,7 @@ TEST_F(TurnCueTest, TheTurnAsksForAttentionOnlyInAWindowThatIsNotActive)
 
     TSpiel other = m_form->session().Spiel();
     other.Turn = 2;
-    deliver(stateMessage(HostCode::NextMove, other));
+    deliver(stateMessage(THostCode::NextMove, other));
     m_form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(m_form.get()));
     ourTurn();

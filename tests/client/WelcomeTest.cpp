@@ -58,12 +58,12 @@ INSTANTIATE_TEST_SUITE_P(
 // shows the game's guns and ground rather than the empty sky, and offers no aiming.
 TEST_F(PlayerWindowTest, ANewcomerToARunningGameSeesItAtOnce)
 {
-    deliver(hostMessage(HostCode::WelcomeRunning, welcomePayload(3, 3)));
+    deliver(hostMessage(THostCode::WelcomeRunning, welcomePayload(3, 3)));
     expectFromWindow("003-002:Anna");
     const QImage sky = shownBy(*m_form);
     TSpiel running = hostGame(3, 1);
     running.Players[3].Damage = OutDamage;
-    deliver(stateMessage(HostCode::NextMove, running));
+    deliver(stateMessage(THostCode::NextMove, running));
     const QImage shown = shownBy(*m_form);
     EXPECT_NE(shown, sky);
     EXPECT_EQ(shown, drawingOf(*m_form, running, 3));
@@ -84,7 +84,7 @@ TEST_F(PlayerWindowTest, AFullGameKeepsTheWindowQuiet)
     EXPECT_TRUE(m_form->session().isGameFull());
 
     // A state that reaches it anyway never lets it fire.
-    deliver(stateMessage(HostCode::NextMove, hostGame(3, 0, TGameMode::FireTogether)));
+    deliver(stateMessage(THostCode::NextMove, hostGame(3, 0, TGameMode::FireTogether)));
     EXPECT_TRUE(aimingHidden());
     EXPECT_EQ(m_form->session().State(), TPlayState::Waiting);
 

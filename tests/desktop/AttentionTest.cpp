@@ -108,7 +108,7 @@ TEST_F(AttentionTest, TheTurnAsksForAttentionUnderX11WhileAnotherWindowIsActive)
     ASSERT_FALSE(attentionAsked(window));
 
     QSignalSpy asked(m_form.get(), &TFormClient::attentionRequested);
-    deliver(stateMessage(HostCode::NextMove, hostGame(2, 1)));
+    deliver(stateMessage(THostCode::NextMove, hostGame(2, 1)));
     ASSERT_TRUE(aimingVisible());
     EXPECT_EQ(asked.count(), 1);
     EXPECT_TRUE(waitUntil([&] {

@@ -66,7 +66,7 @@ TEST(AcceptError, TheHostAcceptsAgainOnceDescriptorsAreFree)
         << host.lines().join('\n').toStdString();
     ASSERT_TRUE(welcome.startsWith("001:")) << welcome.toStdString();
     ben.Prefix = welcomePrefix(welcome.sliced(4));
-    ben.send(playerMessage(ben.Prefix, PlayerCode::NickName, "Ben"));
+    ben.send(playerMessage(ben.Prefix, TPlayerCode::NickName, "Ben"));
     ASSERT_TRUE(waitUntil([&] { return !host.linesMatching(QStringLiteral("^nick name \\d+: Ben$")).isEmpty(); }));
     anna.send("001-050:Anna: noch da");
     EXPECT_FALSE(host.waitForLine(QStringLiteral("^chat 1: Anna: noch da$")).isEmpty());

@@ -1,4 +1,5 @@
 #include "host/Bounds.h"
+#include "protocol/Messages.h"
 
 #include "host/Limits.h"
 #include "protocol/Wire.h"

@@ -19,7 +19,7 @@ inline QByteArray hostLine(const QByteArray& text)
 // own messages.
 inline bool isComingAndGoing(QByteArrayView message)
 {
-    const QByteArray start = krachberg::hostMessage(krachberg::HostCode::Chat, QByteArray(krachberg::HostNick) + ": ");
+    const QByteArray start = krachberg::hostMessage(krachberg::THostCode::Chat, QByteArray(krachberg::HostNick) + ": ");
     if (!message.startsWith(start))
         return false;
     for (const QString& end : {krachberg::joinNotice({}), krachberg::leaveNotice({}), krachberg::knockOutNotice({})})
@@ -32,7 +32,7 @@ inline bool isComingAndGoing(QByteArrayView message)
 // message. The tests set it aside like the lines above.
 inline std::optional<std::uint64_t> rejoinTokenLineOf(QByteArrayView message)
 {
-    const QByteArray start = krachberg::hostMessage(krachberg::HostCode::Chat);
+    const QByteArray start = krachberg::hostMessage(krachberg::THostCode::Chat);
     if (!message.startsWith(start))
         return std::nullopt;
     return krachberg::rejoinTokenOf(message.sliced(start.size()));

@@ -13,7 +13,7 @@ TEST_F(HostTest, JoinsLeavesAndKnockOutsAreToldOnceEachAfterTheirState)
     joinTwo(a, b);
     auto c = join("Cleo");
     for (TSessionClient* client : {a.get(), b.get(), c.get()})
-        ASSERT_TRUE(nextIsState(*client, HostCode::InviteToStart));
+        ASSERT_TRUE(nextIsState(*client, THostCode::InviteToStart));
     const QList<QByteArray> joined{hostLine("Anna ist dabei."), hostLine("Ben ist dabei."), hostLine("Cleo ist dabei.")};
     EXPECT_EQ(a->comingAndGoing(), joined);
     EXPECT_EQ(c->comingAndGoing(), joined.mid(2)) << "Cleo hears of herself, not of those before her";
@@ -21,32 +21,32 @@ TEST_F(HostTest, JoinsLeavesAndKnockOutsAreToldOnceEachAfterTheirState)
     // A new name is no new player.
     a->send("001-001:Anna");
     for (TSessionClient* client : {a.get(), b.get(), c.get()})
-        ASSERT_TRUE(nextIsState(*client, HostCode::InviteToStart));
+        ASSERT_TRUE(nextIsState(*client, THostCode::InviteToStart));
     EXPECT_EQ(a->comingAndGoing(), joined);
 
     a->send("001-010:1");
     for (TSessionClient* client : {a.get(), b.get(), c.get()})
-        ASSERT_TRUE(nextIsState(*client, HostCode::NextMove));
+        ASSERT_TRUE(nextIsState(*client, THostCode::NextMove));
 
     // Cleo's shell comes down on her own gun: her line follows the state of the shot.
     game().Players[3].Damage = 95;
     game().Wind = 0;
     const TSessionOutput knocked = m_session.bytesRead(c->connection(), "003-020:3,90,0", m_now);
     ASSERT_EQ(knocked.toAll.size(), 2u);
-    EXPECT_EQ(knocked.toAll[0], stateMessage(HostCode::NextMove));
+    EXPECT_EQ(knocked.toAll[0], stateMessage(THostCode::NextMove));
     EXPECT_EQ(knocked.toAll[1], hostLine("Cleo ist ausgeschieden."));
     apply(knocked);
 
     // A gun that is out already is not knocked out again.
     game().Wind = 0;
     const TSessionOutput again = m_session.bytesRead(c->connection(), "003-020:3,90,0", m_now);
-    EXPECT_EQ(again.toAll, std::vector<QByteArray>{stateMessage(HostCode::NextMove)});
+    EXPECT_EQ(again.toAll, std::vector<QByteArray>{stateMessage(THostCode::NextMove)});
     apply(again);
 
     // Ben's bye leaves Anna alone in play: the state, then the leave, then the winner.
     const TSessionOutput left = m_session.bytesRead(b->connection(), "002-999:Bye", m_now);
     ASSERT_EQ(left.toAll.size(), 3u);
-    EXPECT_EQ(left.toAll[0], stateMessage(HostCode::InviteToStart));
+    EXPECT_EQ(left.toAll[0], stateMessage(THostCode::InviteToStart));
     EXPECT_EQ(left.toAll[1], hostLine("Ben hat das Spiel verlassen."));
     EXPECT_TRUE(left.toAll[2].contains(" hat gewonnen. Siege: ")) << left.toAll[2].constData();
     apply(left);
@@ -58,7 +58,7 @@ TEST_F(HostTest, JoinsLeavesAndKnockOutsAreToldOnceEachAfterTheirState)
     auto silent = connect();
     ASSERT_FALSE(silent->next().isEmpty()) << "welcomed";
     silent->close();
-    EXPECT_TRUE(nextIsState(*a, HostCode::InviteToStart)) << "the two left are invited again";
+    EXPECT_TRUE(nextIsState(*a, THostCode::InviteToStart)) << "the two left are invited again";
     const QList<QByteArray> all = joined + QList<QByteArray>{hostLine("Cleo ist ausgeschieden."),
                                                              hostLine("Ben hat das Spiel verlassen.")};
     EXPECT_EQ(a->comingAndGoing(), all);

@@ -76,7 +76,7 @@ TEST_F(DiscoveryResponderTest, ASearchFindsTheHostWithItsPortNameAndPlayers)
     std::unique_ptr<TTestClient> b;
     joinTwo(a, b);
     a->send(a->Prefix + "010:1");
-    ASSERT_TRUE(nextIsState(*a, HostCode::NextMove));
+    ASSERT_TRUE(nextIsState(*a, THostCode::NextMove));
     search.query({QHostAddress(QHostAddress::LocalHost)}, m_responder.port());
     ASSERT_TRUE(waitUntil([&] { return search.found().games().front().game.players == 2; }));
     found = search.found().games().front();

@@ -13,7 +13,7 @@ namespace {
 
 QByteArray state(char fill)
 {
-    return hostMessage(HostCode::NextMove, QByteArray(247, fill));
+    return hostMessage(THostCode::NextMove, QByteArray(247, fill));
 }
 
 QStringList recordingsIn(const QString& folder)
@@ -43,14 +43,14 @@ TEST(FileRecorder, WritesEachGameIntoAFileOfItsOwnAndEachMessageAtOnce)
     recorder.sentToAll(1200, state('b'));
     // A welcome goes to one player only; it is no part of the game's record.
     recorder.sentToAll(1250, "001:1,1");
-    recorder.sentToAll(1300, hostMessage(HostCode::Chat, "Anna: ../../etc/passwd"));
+    recorder.sentToAll(1300, hostMessage(THostCode::Chat, "Anna: ../../etc/passwd"));
     // The file holds every message so far while the game goes on.
     {
         const TRecordingRead read = readRecordingFile(first);
         ASSERT_EQ(read.error, QString());
         EXPECT_FALSE(read.recording.cut);
         const std::vector<TRecordedMessage> expected{{200, state('b')},
-                                                     {300, hostMessage(HostCode::Chat, "Anna: ../../etc/passwd")}};
+                                                     {300, hostMessage(THostCode::Chat, "Anna: ../../etc/passwd")}};
         EXPECT_EQ(read.recording.messages, expected);
     }
     recorder.gameEnded(1400);

@@ -22,11 +22,11 @@ const QString StrangersAddress = QStringLiteral("203.0.113.5");
 
 QByteArray hostChat(const QString& text)
 {
-    return hostMessage(HostCode::Chat, toWire(QStringLiteral("Krachberg: ") + text));
+    return hostMessage(THostCode::Chat, toWire(QStringLiteral("Krachberg: ") + text));
 }
 
 // What a full host sends a newcomer while a game runs, before it closes the connection.
-const QByteArray FullHostWelcome = hostMessage(HostCode::WelcomeRunning, welcomePayload(-1, -1));
+const QByteArray FullHostWelcome = hostMessage(THostCode::WelcomeRunning, welcomePayload(-1, -1));
 
 QString addressOf(std::size_t player)
 {
@@ -46,9 +46,9 @@ protected:
         for (const auto& player : m_players)
             while (player->pending() > 0)
                 player->next();
-        m_players[0]->send(playerMessage(m_players[0]->Prefix, PlayerCode::Start, "1"));
+        m_players[0]->send(playerMessage(m_players[0]->Prefix, TPlayerCode::Start, "1"));
         for (const auto& player : m_players)
-            ASSERT_TRUE(nextIsState(*player, HostCode::NextMove));
+            ASSERT_TRUE(nextIsState(*player, THostCode::NextMove));
         m_benId = m_session.clients().idOf(m_players[1]->connection());
         ASSERT_EQ(m_session.clients().PlayerOf(m_benId), 2);
         ASSERT_TRUE(m_players[1]->rejoinToken);
@@ -99,13 +99,13 @@ TEST_F(FullHostReturnTest, TheDroppedPlayerComesBackToAFullHost)
         const std::int32_t id = m_session.clients().idOf(back->connection());
         ASSERT_GT(id, 0) << "registered beyond the ten";
         EXPECT_EQ(m_session.clients().Count, ClientCapacity + 1);
-        EXPECT_EQ(welcome, hostMessage(HostCode::WelcomeRunning, welcomePayload(id, 2))) << "a welcome with a slot";
+        EXPECT_EQ(welcome, hostMessage(THostCode::WelcomeRunning, welcomePayload(id, 2))) << "a welcome with a slot";
         if (withToken)
-            back->send(playerMessage(back->Prefix, PlayerCode::Chat, rejoinTokenLine(m_benToken)));
-        back->send(playerMessage(back->Prefix, PlayerCode::NickNameRunning, "Ben"));
-        ASSERT_EQ(back->next(), hostMessage(HostCode::Welcome, welcomePayload(id, 2)));
-        back->send(playerMessage(back->Prefix, PlayerCode::NickName, "Ben"));
-        ASSERT_TRUE(nextIsState(*back, HostCode::NextMove));
+            back->send(playerMessage(back->Prefix, TPlayerCode::Chat, rejoinTokenLine(m_benToken)));
+        back->send(playerMessage(back->Prefix, TPlayerCode::NickNameRunning, "Ben"));
+        ASSERT_EQ(back->next(), hostMessage(THostCode::Welcome, welcomePayload(id, 2)));
+        back->send(playerMessage(back->Prefix, TPlayerCode::NickName, "Ben"));
+        ASSERT_TRUE(nextIsState(*back, THostCode::NextMove));
         othersGot(hostChat(QStringLiteral("Ben ist wieder da.")));
         EXPECT_FALSE(m_session.isAbsent(m_benId));
         EXPECT_EQ(m_session.clients().PlayerOf(id), 2);
@@ -143,15 +143,15 @@ TEST_F(FullHostReturnTest, AStrangerInTheWaitingPlaceGetsTheFullHostsAnswer)
         auto stranger = arrive(StrangersAddress, welcome);
         ASSERT_TRUE(welcome.startsWith("999:")) << welcome.constData();
         // The others talk meanwhile; none of it goes to the stranger.
-        m_players[0]->send(playerMessage(m_players[0]->Prefix, PlayerCode::Chat, "P0: hallo"));
-        othersGot(hostMessage(HostCode::Chat, "P0: hallo"));
+        m_players[0]->send(playerMessage(m_players[0]->Prefix, TPlayerCode::Chat, "P0: hallo"));
+        othersGot(hostMessage(THostCode::Chat, "P0: hallo"));
         if (c.silent) {
             ASSERT_TRUE(passTimeUntil([&] { return stranger->closedByHost(); }, WelcomeAnswerMs + 1000));
         } else {
-            stranger->send(playerMessage(stranger->Prefix, PlayerCode::Chat, "Mallory: hier bin ich"));
+            stranger->send(playerMessage(stranger->Prefix, TPlayerCode::Chat, "Mallory: hier bin ich"));
             if (c.token)
-                stranger->send(playerMessage(stranger->Prefix, PlayerCode::Chat, rejoinTokenLine(*c.token)));
-            stranger->send(playerMessage(stranger->Prefix, PlayerCode::NickNameRunning, c.nick));
+                stranger->send(playerMessage(stranger->Prefix, TPlayerCode::Chat, rejoinTokenLine(*c.token)));
+            stranger->send(playerMessage(stranger->Prefix, TPlayerCode::NickNameRunning, c.nick));
         }
         EXPECT_EQ(stranger->next(), FullHostWelcome) << "nothing before it";
         EXPECT_TRUE(stranger->closedByHost());
@@ -160,16 +160,16 @@ TEST_F(FullHostReturnTest, AStrangerInTheWaitingPlaceGetsTheFullHostsAnswer)
         EXPECT_EQ(m_session.clients().Count, ClientCapacity);
         EXPECT_TRUE(game().Players[2].Active);
         // Its chat line reached nobody: the next line anybody gets is this one.
-        m_players[0]->send(playerMessage(m_players[0]->Prefix, PlayerCode::Chat, "P0: weiter"));
-        othersGot(hostMessage(HostCode::Chat, "P0: weiter"));
+        m_players[0]->send(playerMessage(m_players[0]->Prefix, TPlayerCode::Chat, "P0: weiter"));
+        othersGot(hostMessage(THostCode::Chat, "P0: weiter"));
     }
     // Ben still finds his place.
     QByteArray welcome;
     auto back = arrive(StrangersAddress, welcome);
-    back->send(playerMessage(back->Prefix, PlayerCode::Chat, rejoinTokenLine(m_benToken)));
-    back->send(playerMessage(back->Prefix, PlayerCode::NickNameRunning, "Ben"));
+    back->send(playerMessage(back->Prefix, TPlayerCode::Chat, rejoinTokenLine(m_benToken)));
+    back->send(playerMessage(back->Prefix, TPlayerCode::NickNameRunning, "Ben"));
     const std::int32_t id = m_session.clients().idOf(back->connection());
-    EXPECT_EQ(back->next(), hostMessage(HostCode::Welcome, welcomePayload(id, 2)));
+    EXPECT_EQ(back->next(), hostMessage(THostCode::Welcome, welcomePayload(id, 2)));
 }
 
 // One gun waits, so one connection is let in beyond the ten: while a stranger holds that
@@ -199,11 +199,11 @@ TEST_F(FullHostReturnTest, ASlotFreedMeanwhileTakesTheNextNewcomer)
 {
     QByteArray welcome;
     auto waiting = arrive(StrangersAddress, welcome);
-    m_players[3]->send(playerMessage(m_players[3]->Prefix, PlayerCode::Leave, "Bye"));
+    m_players[3]->send(playerMessage(m_players[3]->Prefix, TPlayerCode::Leave, "Bye"));
     ASSERT_FALSE(game().Players[4].Active);
     auto newcomer = arrive(QStringLiteral("203.0.113.6"), welcome);
     const std::int32_t id = m_session.clients().idOf(newcomer->connection());
-    EXPECT_EQ(welcome, hostMessage(HostCode::WelcomeRunning, welcomePayload(id, 4)));
+    EXPECT_EQ(welcome, hostMessage(THostCode::WelcomeRunning, welcomePayload(id, 4)));
     EXPECT_EQ(m_session.clients().PlayerOf(id), 4);
     EXPECT_TRUE(game().Players[4].Active);
     EXPECT_EQ(m_session.clients().Count, ClientCapacity + 1);
@@ -219,9 +219,9 @@ TEST_F(FullHostReturnTest, TheEndOfTheGameTurnsAWaitingNewcomerAway)
     ASSERT_EQ(m_session.clients().Count, ClientCapacity + 1);
     for (std::size_t k = 0; k < m_players.size(); ++k)
         if (k != 1)
-            m_players[k]->send(playerMessage(m_players[k]->Prefix, PlayerCode::Leave, "Bye"));
+            m_players[k]->send(playerMessage(m_players[k]->Prefix, TPlayerCode::Leave, "Bye"));
     EXPECT_FALSE(m_session.gameRunning());
-    EXPECT_EQ(stranger->next(), hostMessage(HostCode::Welcome, welcomePayload(-1, -1)));
+    EXPECT_EQ(stranger->next(), hostMessage(THostCode::Welcome, welcomePayload(-1, -1)));
     EXPECT_TRUE(stranger->closedByHost());
     EXPECT_EQ(m_session.clients().Count, 0);
     EXPECT_FALSE(m_session.isAbsent(m_benId));

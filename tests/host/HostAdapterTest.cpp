@@ -21,12 +21,12 @@ TEST_F(HostAdapterTest, ConnectionsAreWelcomedAnsweredAndClosedOverTcp)
     auto a = connect();
     EXPECT_EQ(a->next(), QByteArray("001:1,1"));
     a->send("001-001:Anna");
-    EXPECT_TRUE(nextIsState(*a, HostCode::WaitForPlayers));
+    EXPECT_TRUE(nextIsState(*a, THostCode::WaitForPlayers));
     EXPECT_EQ(m_view.Clients, QStringList{"127.0.0.1: Anna"});
     EXPECT_TRUE(m_view.slotFree);
     std::unique_ptr<TTestClient> b = join("Ben");
-    EXPECT_TRUE(nextIsState(*a, HostCode::InviteToStart));
-    EXPECT_TRUE(nextIsState(*b, HostCode::InviteToStart));
+    EXPECT_TRUE(nextIsState(*a, THostCode::InviteToStart));
+    EXPECT_TRUE(nextIsState(*b, THostCode::InviteToStart));
 
     b->send("002-050:Ben: hallo");
     EXPECT_EQ(a->next(), QByteArray("050:Ben: hallo"));
@@ -34,7 +34,7 @@ TEST_F(HostAdapterTest, ConnectionsAreWelcomedAnsweredAndClosedOverTcp)
     EXPECT_TRUE(m_view.log.contains(QStringLiteral("chat 2: Ben: hallo")));
 
     a->abort();
-    EXPECT_TRUE(nextIsState(*b, HostCode::WaitForPlayers));
+    EXPECT_TRUE(nextIsState(*b, THostCode::WaitForPlayers));
     EXPECT_EQ(m_view.Clients, QStringList{"127.0.0.1: Ben"});
     EXPECT_TRUE(m_view.log.contains(QStringLiteral("disconnect 1")));
 
@@ -58,8 +58,8 @@ TEST_F(HostAdapterTest, AReadOfGluedMessagesIsHandledMessageByMessage)
     EXPECT_EQ(m_errors, QStringList{QStringLiteral("'x' is not a valid integer value")});
 
     a->send("001-010:1001-050:Anna: los");
-    EXPECT_TRUE(nextIsState(*a, HostCode::NextMove));
-    EXPECT_TRUE(nextIsState(*b, HostCode::NextMove));
+    EXPECT_TRUE(nextIsState(*a, THostCode::NextMove));
+    EXPECT_TRUE(nextIsState(*b, THostCode::NextMove));
     EXPECT_EQ(a->next(), QByteArray("050:Anna: los"));
     EXPECT_EQ(b->next(), QByteArray("050:Anna: los"));
     EXPECT_TRUE(m_host.gameRunning());
@@ -73,14 +73,14 @@ TEST_F(HostAdapterTest, TheTurnClockRunsOnTheHostsTimer)
     std::unique_ptr<TTestClient> a, b;
     joinTwo(a, b);
     a->send("001-010:1");
-    EXPECT_TRUE(nextIsState(*a, HostCode::NextMove));
+    EXPECT_TRUE(nextIsState(*a, THostCode::NextMove));
     EXPECT_TRUE(b->next().startsWith("005:"));
     EXPECT_TRUE(a->next().startsWith("050:Krachberg: Jeder Zug hat 1 Sekunde."));
-    EXPECT_EQ(a->next(), hostMessage(HostCode::Chat, toWire(QStringLiteral("Krachberg: Anna, noch 0,5 Sekunden für Ihren Schuss!"))));
+    EXPECT_EQ(a->next(), hostMessage(THostCode::Chat, toWire(QStringLiteral("Krachberg: Anna, noch 0,5 Sekunden für Ihren Schuss!"))));
     const QByteArray skipped = a->next();
-    EXPECT_EQ(skipped, stateMessage(HostCode::NextMove));
+    EXPECT_EQ(skipped, stateMessage(THostCode::NextMove));
     EXPECT_EQ(m_host.spiel().Turn, 2);
-    EXPECT_EQ(a->next(), hostMessage(HostCode::Chat, toWire(QStringLiteral("Krachberg: Anna hat zu lange gebraucht und wird übersprungen."))));
+    EXPECT_EQ(a->next(), hostMessage(THostCode::Chat, toWire(QStringLiteral("Krachberg: Anna hat zu lange gebraucht und wird übersprungen."))));
 }
 
 // A player that takes nothing from its connection is dropped once too much waits for it, and
@@ -106,7 +106,7 @@ TEST_F(HostAdapterTest, APlayerThatStopsReadingIsDroppedAndLeaves)
         if (!message.startsWith("100:"))
             break;
     }
-    EXPECT_EQ(message, stateMessage(HostCode::WaitForPlayers));
+    EXPECT_EQ(message, stateMessage(THostCode::WaitForPlayers));
 }
 
 // Over TCP a break during a game keeps the player's gun, and a new connection with its nick
@@ -118,19 +118,19 @@ TEST_F(HostAdapterTest, ABrokenConnectionComesBackOverTcp)
     std::unique_ptr<TTestClient> a, b;
     joinTwo(a, b);
     a->send("001-010:1");
-    EXPECT_TRUE(nextIsState(*a, HostCode::NextMove));
-    EXPECT_TRUE(nextIsState(*b, HostCode::NextMove));
+    EXPECT_TRUE(nextIsState(*a, THostCode::NextMove));
+    EXPECT_TRUE(nextIsState(*b, THostCode::NextMove));
 
     b->abort();
-    EXPECT_EQ(a->next(), hostMessage(HostCode::Chat, toWire(QStringLiteral(
+    EXPECT_EQ(a->next(), hostMessage(THostCode::Chat, toWire(QStringLiteral(
                                                          "Krachberg: Ben ist vorerst weg und kann innerhalb von 90 Sekunden zurückkommen."))));
     auto back = connect();
     EXPECT_EQ(back->next(), QByteArray("999:3,3"));
     back->send("003-002:Ben");
     EXPECT_EQ(back->next(), QByteArray("001:3,2"));
     back->send("003-001:Ben");
-    EXPECT_TRUE(nextIsState(*back, HostCode::NextMove));
-    const QByteArray backLine = hostMessage(HostCode::Chat, toWire(QStringLiteral("Krachberg: Ben ist wieder da.")));
+    EXPECT_TRUE(nextIsState(*back, THostCode::NextMove));
+    const QByteArray backLine = hostMessage(THostCode::Chat, toWire(QStringLiteral("Krachberg: Ben ist wieder da.")));
     EXPECT_EQ(back->next(), backLine);
     EXPECT_EQ(a->next(), backLine);
     EXPECT_EQ(m_host.clients().PlayerOf(3), 2);
@@ -161,7 +161,7 @@ TEST_F(HostAdapterTest, ARelayedConnectionIsAPlayerWithTheAddressTheRelaySaw)
 
     EXPECT_EQ(player.next(), QByteArray("001:1,1"));
     player.send("001-001:Fern");
-    EXPECT_TRUE(nextIsState(player, HostCode::WaitForPlayers));
+    EXPECT_TRUE(nextIsState(player, THostCode::WaitForPlayers));
     TServerSocket& sockets = THostTestAccess::socket(m_host);
     ASSERT_EQ(sockets.connectionCount(), 1);
     EXPECT_EQ(sockets.peerAddress(1), QStringLiteral("198.51.100.7"));

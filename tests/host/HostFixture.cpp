@@ -19,7 +19,6 @@ void HostAdapterTest::SetUp()
     TServerSocket& socket = THostTestAccess::socket(m_host);
     QObject::connect(&socket, &TServerSocket::clientRead, &socket,
                      [this](TConnectionId, const QByteArray& bytes) { m_readByHost += bytes.size(); });
-    seedRandom(4711);
     ASSERT_EQ(m_host.startHosting(0, QHostAddress(QHostAddress::LocalHost), TGameMode::TakeTurns), QString());
     ASSERT_NE(m_host.port(), 0);
 }
@@ -38,7 +37,7 @@ std::unique_ptr<TTestClient> HostAdapterTest::join(const QByteArray& nick)
     EXPECT_TRUE(welcome.startsWith("001:") || welcome.startsWith("999:")) << welcome.constData();
     const QByteArray payload = welcome.sliced(qMin<qsizetype>(4, welcome.size()));
     client->Prefix = welcomePrefix(payload);
-    const int answer = welcome.startsWith("999:") ? PlayerCode::NickNameRunning : PlayerCode::NickName;
+    const TPlayerCode answer = welcome.startsWith("999:") ? TPlayerCode::NickNameRunning : TPlayerCode::NickName;
     client->send(playerMessage(client->Prefix, answer, nick));
     return client;
 }
@@ -46,13 +45,13 @@ std::unique_ptr<TTestClient> HostAdapterTest::join(const QByteArray& nick)
 void HostAdapterTest::joinTwo(std::unique_ptr<TTestClient>& a, std::unique_ptr<TTestClient>& b)
 {
     a = join("Anna");
-    ASSERT_TRUE(nextIsState(*a, HostCode::WaitForPlayers));
+    ASSERT_TRUE(nextIsState(*a, THostCode::WaitForPlayers));
     b = join("Ben");
-    ASSERT_TRUE(nextIsState(*a, HostCode::InviteToStart));
-    ASSERT_TRUE(nextIsState(*b, HostCode::InviteToStart));
+    ASSERT_TRUE(nextIsState(*a, THostCode::InviteToStart));
+    ASSERT_TRUE(nextIsState(*b, THostCode::InviteToStart));
 }
 
-::testing::AssertionResult HostAdapterTest::nextIsState(TTestClient& client, int code) const
+::testing::AssertionResult HostAdapterTest::nextIsState(TTestClient& client, THostCode code) const
 {
     const QByteArray message = client.next();
     const QByteArray expected = stateMessage(code);
@@ -69,7 +68,7 @@ QByteArray HostAdapterTest::state() const
     return QByteArray::fromStdString(m_host.spiel().StateToString());
 }
 
-QByteArray HostAdapterTest::stateMessage(int code) const
+QByteArray HostAdapterTest::stateMessage(THostCode code) const
 {
     return hostMessage(code, state());
 }
@@ -81,11 +80,11 @@ QByteArray HostAdapterTest::stateMessage(int code) const
     if (!waitUntil([&] { return m_readByHost >= TTestClient::sentBytes() - m_sentBefore; }))
         return ::testing::AssertionFailure() << "the host did not read everything the clients sent";
     const QByteArray line("probe");
-    from.send(playerMessage(from.Prefix, PlayerCode::Chat, line));
+    from.send(playerMessage(from.Prefix, TPlayerCode::Chat, line));
     // The host puts the sender's name in front.
     for (TTestClient* client : clients) {
         const QByteArray next = client->next();
-        if (!next.startsWith(hostMessage(HostCode::Chat)) || !next.endsWith(": " + line)) {
+        if (!next.startsWith(hostMessage(THostCode::Chat)) || !next.endsWith(": " + line)) {
             std::ostringstream got;
             PrintTo(next, &got);
             return ::testing::AssertionFailure() << "a client got " << got.str() << " before the chat line";

@@ -6,6 +6,7 @@
 #include "TestClient.h"
 
 #include "host/Host.h"
+#include "protocol/Messages.h"
 #include "tests/support/ReportedErrors.h"
 
 #include <QByteArray>
@@ -32,9 +33,9 @@ protected:
 
     // The client's next message is the state message with that code, carrying the host's
     // state as it is once the message has arrived.
-    ::testing::AssertionResult nextIsState(TTestClient& client, int code) const;
+    ::testing::AssertionResult nextIsState(TTestClient& client, krachberg::THostCode code) const;
     QByteArray state() const;
-    QByteArray stateMessage(int code) const;
+    QByteArray stateMessage(krachberg::THostCode code) const;
     bool waitForErrors(qsizetype count);
     // The host's game, to set up a case that play would reach only by chance.
     krachberg::TSpiel& game()
@@ -50,7 +51,7 @@ protected:
 
     TRecordingView m_view;
     krachberg::TReportedErrors m_errors;
-    krachberg::THost m_host{nullptr, &m_view};
+    krachberg::THost m_host{nullptr, &m_view, 4711};
 
 private:
     qsizetype m_sentBefore = 0;

@@ -11,8 +11,8 @@ TEST_F(HostTest, AStartAndAChatInOneSendStartTheGameAndRelayTheChat)
     std::unique_ptr<TSessionClient> a, b;
     joinTwo(a, b);
     a->send("001-010:1001-050:Anna: hi");
-    EXPECT_TRUE(nextIsState(*a, HostCode::NextMove));
-    EXPECT_TRUE(nextIsState(*b, HostCode::NextMove));
+    EXPECT_TRUE(nextIsState(*a, THostCode::NextMove));
+    EXPECT_TRUE(nextIsState(*b, THostCode::NextMove));
     EXPECT_TRUE(m_session.gameRunning());
     EXPECT_EQ(m_session.spiel().Turn, 1);
     EXPECT_EQ(a->next(), QByteArray("050:Anna: hi"));
@@ -34,7 +34,7 @@ TEST_F(HostTest, AGluedMessageThatFailsLeavesTheNextOneBe)
 
     b->send("002-050:Ben: tsch\xFC" "ss002-999:Bye");
     EXPECT_EQ(a->next(), QByteArray("050:Ben: tsch\xFC" "ss"));
-    EXPECT_TRUE(nextIsState(*a, HostCode::WaitForPlayers));
+    EXPECT_TRUE(nextIsState(*a, THostCode::WaitForPlayers));
     EXPECT_EQ(m_session.clients().Count, 1);
 }
 

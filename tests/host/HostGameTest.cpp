@@ -25,7 +25,7 @@ TEST_F(HostTest, TypicalGameTakingTurnsByteForByte)
     auto a = connect();
     EXPECT_EQ(a->next(), QByteArray("001:1,1"));
     a->send("001-001:Anna");
-    EXPECT_TRUE(nextIsState(*a, HostCode::WaitForPlayers));
+    EXPECT_TRUE(nextIsState(*a, THostCode::WaitForPlayers));
     EXPECT_EQ(m_view.Clients, QStringList{"127.0.0.1: Anna"});
 
     // 4-6: the second one makes both invited.
@@ -33,7 +33,7 @@ TEST_F(HostTest, TypicalGameTakingTurnsByteForByte)
     EXPECT_EQ(b->next(), QByteArray("001:2,2"));
     b->send("002-001:Ben");
     const QByteArray invite = a->next();
-    EXPECT_EQ(invite, stateMessage(HostCode::InviteToStart));
+    EXPECT_EQ(invite, stateMessage(THostCode::InviteToStart));
     EXPECT_EQ(b->next(), invite);
     EXPECT_EQ(m_view.Clients, (QStringList{"127.0.0.1: Anna", "127.0.0.1: Ben"}));
     EXPECT_TRUE(m_view.neueLandschaftEnabled);
@@ -41,7 +41,7 @@ TEST_F(HostTest, TypicalGameTakingTurnsByteForByte)
     // 7-8: Anna starts and moves first.
     a->send("001-010:1");
     const QByteArray started = a->next();
-    EXPECT_EQ(started, stateMessage(HostCode::NextMove));
+    EXPECT_EQ(started, stateMessage(THostCode::NextMove));
     EXPECT_EQ(b->next(), started);
     EXPECT_EQ(byte(started, TurnByte), 1);
     EXPECT_EQ(byte(started, LastShotPlayerByte), 0);
@@ -52,7 +52,7 @@ TEST_F(HostTest, TypicalGameTakingTurnsByteForByte)
     const std::int32_t windBefore = m_session.spiel().Wind;
     a->send("001-020:1,60,75");
     const QByteArray moved = a->next();
-    EXPECT_EQ(moved, stateMessage(HostCode::NextMove));
+    EXPECT_EQ(moved, stateMessage(THostCode::NextMove));
     EXPECT_EQ(b->next(), moved);
     EXPECT_EQ(byte(moved, TurnByte), 2);
     EXPECT_EQ(byte(moved, LastShotPlayerByte), 1);
@@ -70,7 +70,7 @@ TEST_F(HostTest, TypicalGameTakingTurnsByteForByte)
     expected.Players[1].Active = false;
     a->send("001-999:Bye");
     EXPECT_TRUE(a->waitClosedByHost());
-    EXPECT_EQ(b->next(), hostMessage(HostCode::WaitForPlayers,
+    EXPECT_EQ(b->next(), hostMessage(THostCode::WaitForPlayers,
                                      QByteArray::fromStdString(expected.StateToString())));
     EXPECT_EQ(m_session.spiel().LastShot, MakeShot(0, 0, 0, 0));
     EXPECT_FALSE(m_session.gameRunning());
@@ -91,7 +91,7 @@ TEST_F(HostTest, FireTogetherGame)
     // The payload of a start is not read in this mode, and nobody holds the turn.
     a->send("001-010:junk");
     const QByteArray started = a->next();
-    EXPECT_EQ(started, stateMessage(HostCode::NextMove));
+    EXPECT_EQ(started, stateMessage(THostCode::NextMove));
     EXPECT_EQ(b->next(), started);
     EXPECT_EQ(byte(started, TurnByte), 0);
     EXPECT_TRUE(m_session.gameRunning());
@@ -99,13 +99,13 @@ TEST_F(HostTest, FireTogetherGame)
     // Both fire for the same round; each shot is answered to all.
     b->send("002-020:2,120,60");
     QByteArray answer = a->next();
-    EXPECT_EQ(answer, stateMessage(HostCode::NextMove));
+    EXPECT_EQ(answer, stateMessage(THostCode::NextMove));
     EXPECT_EQ(b->next(), answer);
     EXPECT_EQ(byte(answer, TurnByte), 0);
     EXPECT_EQ(byte(answer, LastShotPlayerByte), 2);
     a->send("001-020:1,45,70");
     answer = b->next();
-    EXPECT_EQ(answer, stateMessage(HostCode::NextMove));
+    EXPECT_EQ(answer, stateMessage(THostCode::NextMove));
     EXPECT_EQ(a->next(), answer);
     EXPECT_EQ(byte(answer, LastShotPlayerByte), 1);
 
@@ -115,7 +115,7 @@ TEST_F(HostTest, FireTogetherGame)
     const std::int32_t wind = m_session.spiel().Wind;
     a->send("001-020:1,90,0");
     const QByteArray over = a->next();
-    EXPECT_EQ(over, stateMessage(HostCode::GameOver));
+    EXPECT_EQ(over, stateMessage(THostCode::GameOver));
     EXPECT_EQ(b->next(), over);
     EXPECT_EQ(m_session.spiel().Players[1].Damage, OutDamage);
     EXPECT_EQ(m_session.spiel().Wind, wind);
@@ -128,8 +128,8 @@ TEST_F(HostTest, TheShotThatEndsAGamePassesNoTurn)
     std::unique_ptr<TSessionClient> a, b;
     joinTwo(a, b);
     b->send("002-010:2");
-    EXPECT_TRUE(nextIsState(*a, HostCode::NextMove));
-    EXPECT_TRUE(nextIsState(*b, HostCode::NextMove));
+    EXPECT_TRUE(nextIsState(*a, THostCode::NextMove));
+    EXPECT_TRUE(nextIsState(*b, THostCode::NextMove));
     EXPECT_EQ(m_session.spiel().Turn, 2);
 
     game().Players[2].Damage = 70;
@@ -137,7 +137,7 @@ TEST_F(HostTest, TheShotThatEndsAGamePassesNoTurn)
     const std::int32_t wind = m_session.spiel().Wind;
     b->send("002-020:2,90,0");
     const QByteArray over = a->next();
-    EXPECT_EQ(over, stateMessage(HostCode::GameOver));
+    EXPECT_EQ(over, stateMessage(THostCode::GameOver));
     EXPECT_EQ(b->next(), over);
     EXPECT_EQ(byte(over, TurnByte), 2);
     EXPECT_EQ(m_session.spiel().Wind, wind);
@@ -149,7 +149,7 @@ TEST_F(HostTest, TheShotThatEndsAGamePassesNoTurn)
 
     // A shot after the end is fired all the same.
     a->send("001-020:1,30,40");
-    EXPECT_TRUE(nextIsState(*a, HostCode::GameOver));
+    EXPECT_TRUE(nextIsState(*a, THostCode::GameOver));
     EXPECT_EQ(m_session.spiel().LastShot.Player, 1);
 }
 
@@ -160,7 +160,7 @@ TEST_F(HostTest, NewLandscapeGoesToAllInRegistryOrder)
     const auto heights = m_session.spiel().Heights;
     newLandscape();
     EXPECT_NE(m_session.spiel().Heights, heights);
-    const QByteArray landscape = stateMessage(HostCode::NewLandscape);
+    const QByteArray landscape = stateMessage(THostCode::NewLandscape);
     EXPECT_EQ(a->next(), landscape);
     EXPECT_EQ(b->next(), landscape);
 }

@@ -20,10 +20,10 @@ std::uint8_t turnOf(const QByteArray& message)
 
 QByteArray hostChat(const QString& text)
 {
-    return hostMessage(HostCode::Chat, toWire(QStringLiteral("Krachberg: ") + text));
+    return hostMessage(THostCode::Chat, toWire(QStringLiteral("Krachberg: ") + text));
 }
 
-bool isState(const QByteArray& message, int code)
+bool isState(const QByteArray& message, THostCode code)
 {
     return message.size() == StateMessageLength && message.startsWith(codeText(code) + ':');
 }
@@ -37,13 +37,13 @@ TEST_F(HostTest, AStartOrANickNameDuringAGameChangesNothingOfTheGame)
     std::unique_ptr<TSessionClient> a, b;
     joinTwo(a, b);
     a->send("001-010:1");
-    ASSERT_TRUE(nextIsState(*a, HostCode::NextMove));
-    ASSERT_TRUE(nextIsState(*b, HostCode::NextMove));
+    ASSERT_TRUE(nextIsState(*a, THostCode::NextMove));
+    ASSERT_TRUE(nextIsState(*b, THostCode::NextMove));
     a->send("001-020:1,45,50");
-    ASSERT_TRUE(nextIsState(*a, HostCode::NextMove));
-    ASSERT_TRUE(nextIsState(*b, HostCode::NextMove));
+    ASSERT_TRUE(nextIsState(*a, THostCode::NextMove));
+    ASSERT_TRUE(nextIsState(*b, THostCode::NextMove));
     const QByteArray during = state();
-    ASSERT_EQ(turnOf(hostMessage(0, during)), 2);
+    ASSERT_EQ(turnOf(hostMessage(THostCode{}, during)), 2);
 
     for (int k = 0; k < 3; ++k) {
         b->send("002-010:2");
@@ -62,16 +62,16 @@ TEST_F(HostTest, AStartOrANickNameDuringAGameChangesNothingOfTheGame)
     game().Players[2].Damage = 95;
     game().Wind = 0;
     b->send("002-020:2,90,0");
-    ASSERT_TRUE(nextIsState(*a, HostCode::GameOver));
-    ASSERT_TRUE(nextIsState(*b, HostCode::GameOver));
+    ASSERT_TRUE(nextIsState(*a, THostCode::GameOver));
+    ASSERT_TRUE(nextIsState(*b, THostCode::GameOver));
     EXPECT_TRUE(a->next().startsWith("050:Krachberg: Anna hat gewonnen."));
     EXPECT_TRUE(b->next().startsWith("050:Krachberg: Anna hat gewonnen."));
     b->send("002-001:Ben");
-    EXPECT_TRUE(nextIsState(*a, HostCode::InviteToStart));
-    EXPECT_TRUE(nextIsState(*b, HostCode::InviteToStart));
+    EXPECT_TRUE(nextIsState(*a, THostCode::InviteToStart));
+    EXPECT_TRUE(nextIsState(*b, THostCode::InviteToStart));
     b->send("002-010:2");
-    EXPECT_TRUE(nextIsState(*a, HostCode::NextMove));
-    EXPECT_TRUE(nextIsState(*b, HostCode::NextMove));
+    EXPECT_TRUE(nextIsState(*a, THostCode::NextMove));
+    EXPECT_TRUE(nextIsState(*b, THostCode::NextMove));
     EXPECT_EQ(m_session.spiel().Turn, 2);
     EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(QStringLiteral("; ")).toStdString();
 }
@@ -84,23 +84,23 @@ TEST_F(HostTest, FiringTogetherASecondShotBeforeTheNextStateIsNotFired)
     std::unique_ptr<TSessionClient> a, b;
     joinTwo(a, b);
     a->send("001-010:0");
-    ASSERT_TRUE(nextIsState(*a, HostCode::NextMove));
-    ASSERT_TRUE(nextIsState(*b, HostCode::NextMove));
+    ASSERT_TRUE(nextIsState(*a, THostCode::NextMove));
+    ASSERT_TRUE(nextIsState(*b, THostCode::NextMove));
 
     a->send("001-020:1,45,50001-020:1,60,50001-020:1,70,50");
-    ASSERT_TRUE(nextIsState(*a, HostCode::NextMove));
-    ASSERT_TRUE(nextIsState(*b, HostCode::NextMove));
+    ASSERT_TRUE(nextIsState(*a, THostCode::NextMove));
+    ASSERT_TRUE(nextIsState(*b, THostCode::NextMove));
     EXPECT_TRUE(NothingBeforeChat(*a, {a.get(), b.get()}));
     EXPECT_EQ(m_session.spiel().LastShot.Angle, 45);
     EXPECT_EQ(m_view.log.filter(QStringLiteral("refused 1: second shot before the next state")).size(), 1);
 
     // Ben's shot of the same state fires; so does Anna's next one, which came after it.
     b->send("002-020:2,135,50");
-    ASSERT_TRUE(nextIsState(*a, HostCode::NextMove));
-    ASSERT_TRUE(nextIsState(*b, HostCode::NextMove));
+    ASSERT_TRUE(nextIsState(*a, THostCode::NextMove));
+    ASSERT_TRUE(nextIsState(*b, THostCode::NextMove));
     a->send("001-020:1,30,50");
-    ASSERT_TRUE(nextIsState(*a, HostCode::NextMove));
-    ASSERT_TRUE(nextIsState(*b, HostCode::NextMove));
+    ASSERT_TRUE(nextIsState(*a, THostCode::NextMove));
+    ASSERT_TRUE(nextIsState(*b, THostCode::NextMove));
     EXPECT_EQ(m_session.spiel().LastShot.Angle, 30);
     EXPECT_TRUE(m_errors.isEmpty()) << m_errors.join(QStringLiteral("; ")).toStdString();
 }
@@ -108,15 +108,15 @@ TEST_F(HostTest, FiringTogetherASecondShotBeforeTheNextStateIsNotFired)
 TEST_F(HostTest, AnOverlongNickNameAndChatLineAreCut)
 {
     auto a = join(QByteArray(100'000, 'N'));
-    ASSERT_TRUE(nextIsState(*a, HostCode::WaitForPlayers));
+    ASSERT_TRUE(nextIsState(*a, THostCode::WaitForPlayers));
     const QString cutNick(MaxNickNameBytes, QLatin1Char('N'));
     EXPECT_EQ(m_session.clients().Items[1].NickName, cutNick);
     EXPECT_EQ(m_view.Clients, QStringList{QStringLiteral("127.0.0.1: ") + cutNick});
     EXPECT_TRUE(m_view.log.contains(QStringLiteral("nick name 1: ") + cutNick));
 
     auto b = join("Ben");
-    ASSERT_TRUE(nextIsState(*a, HostCode::InviteToStart));
-    ASSERT_TRUE(nextIsState(*b, HostCode::InviteToStart));
+    ASSERT_TRUE(nextIsState(*a, THostCode::InviteToStart));
+    ASSERT_TRUE(nextIsState(*b, THostCode::InviteToStart));
     const QByteArray line = "Ben: " + QByteArray(1'000'000, '\xfc');
     b->send("002-050:" + line);
     const QByteArray relayed = "050:" + line.first(MaxChatLineBytes);
@@ -152,7 +152,7 @@ TEST_F(HostTest, BytesThatAreNoMessagesAreDroppedAndTooManyCloseTheConnection)
     EXPECT_TRUE(b->closedByHost());
     EXPECT_GT(sent, MaxNonMessageBytes - 21);
     EXPECT_LE(sent, MaxNonMessageBytes + junk.size());
-    EXPECT_TRUE(nextIsState(*a, HostCode::WaitForPlayers));
+    EXPECT_TRUE(nextIsState(*a, THostCode::WaitForPlayers));
     EXPECT_EQ(m_session.clients().Count, 1);
     EXPECT_EQ(m_view.log.filter(QStringLiteral("refused 2: bytes that are no message")).size(), 1);
     EXPECT_TRUE(m_view.log.contains(QStringLiteral("connection 2: more than %1 bytes that are no messages, closed")
@@ -194,7 +194,7 @@ TEST_F(HostTest, AChatFloodIsDroppedAboveTheRateAndAFlooderThatKeepsOnIsClosed)
     QByteArray last;
     while (a->pending() > 0)
         last = a->next();
-    EXPECT_EQ(last, stateMessage(HostCode::WaitForPlayers));
+    EXPECT_EQ(last, stateMessage(THostCode::WaitForPlayers));
     EXPECT_EQ(m_session.clients().Count, 1);
 }
 
@@ -208,7 +208,7 @@ TEST_F(HostTest, APlayerSkippedThreeTimesInARowIsOutOfTheGameAndPlaysTheNext)
     joinTwo(a, b);
     auto start = [&] {
         a->send("001-010:1");
-        EXPECT_TRUE(nextIsState(*a, HostCode::NextMove));
+        EXPECT_TRUE(nextIsState(*a, THostCode::NextMove));
         EXPECT_TRUE(a->next().startsWith("050:Krachberg: Jeder Zug"));
     };
     start();
@@ -221,7 +221,7 @@ TEST_F(HostTest, APlayerSkippedThreeTimesInARowIsOutOfTheGameAndPlaysTheNext)
         for (int n = 0; n < 20; ++n) {
             const QByteArray message = a->next();
             seen.append(message);
-            if (isState(message, HostCode::GameOver) || (isState(message, HostCode::NextMove) && turnOf(message) == 1))
+            if (isState(message, THostCode::GameOver) || (isState(message, THostCode::NextMove) && turnOf(message) == 1))
                 return;
         }
         ADD_FAILURE() << "no turn came back to Anna";
@@ -230,7 +230,7 @@ TEST_F(HostTest, APlayerSkippedThreeTimesInARowIsOutOfTheGameAndPlaysTheNext)
         annaFiresAndBenIsSkipped();
     EXPECT_TRUE(m_session.gameRunning());
     annaFiresAndBenIsSkipped();
-    ASSERT_TRUE(isState(seen.last(), HostCode::GameOver));
+    ASSERT_TRUE(isState(seen.last(), THostCode::GameOver));
     EXPECT_EQ(m_session.spiel().Players[2].Damage, OutDamage);
     const QByteArray out = hostChat(QStringLiteral("Ben hat dreimal nicht gefeuert und ist aus diesem Spiel; "
                                                    "im nächsten Spiel ist Ben wieder dabei."));
@@ -248,7 +248,7 @@ TEST_F(HostTest, APlayerSkippedThreeTimesInARowIsOutOfTheGameAndPlaysTheNext)
     b->send("002-050:Ben: bin wieder da");
     seen.clear();
     annaFiresAndBenIsSkipped();
-    ASSERT_TRUE(isState(seen.last(), HostCode::GameOver));
+    ASSERT_TRUE(isState(seen.last(), THostCode::GameOver));
     EXPECT_EQ(a->next(), hostChat(QStringLiteral("Ben hat zu lange gebraucht und wird übersprungen.")));
     EXPECT_EQ(a->next(), out);
     EXPECT_FALSE(m_session.gameRunning());
@@ -264,11 +264,11 @@ TEST_F(HostTest, ATakenStartIsNeverHeldBackAndAStartFlooderIsClosed)
     joinTwo(a, b);
     for (int game = 0; game < 50; ++game) {
         a->send("001-010:1");
-        ASSERT_TRUE(nextIsState(*a, HostCode::NextMove)) << "game " << game;
+        ASSERT_TRUE(nextIsState(*a, THostCode::NextMove)) << "game " << game;
         this->game().Players[1].Damage = 95;
         this->game().Wind = 0;
         a->send("001-020:1,90,0");
-        ASSERT_TRUE(nextIsState(*a, HostCode::GameOver)) << "game " << game;
+        ASSERT_TRUE(nextIsState(*a, THostCode::GameOver)) << "game " << game;
         ASSERT_TRUE(a->next().startsWith("050:Krachberg: Ben hat gewonnen."));
     }
     EXPECT_EQ(m_session.score().winsOf(QStringLiteral("Ben")), 50);
@@ -297,8 +297,8 @@ TEST_F(HostTest, WhileNoGameRunsAReadOfShotsFiresOne)
     for (int k = 0; k < 100; ++k)
         shots += "001-020:1," + QByteArray::number(10 + k) + ",50";
     a->send(shots);
-    EXPECT_TRUE(nextIsState(*a, HostCode::NextMove));
-    EXPECT_TRUE(nextIsState(*b, HostCode::NextMove));
+    EXPECT_TRUE(nextIsState(*a, THostCode::NextMove));
+    EXPECT_TRUE(nextIsState(*b, THostCode::NextMove));
     EXPECT_TRUE(NothingBeforeChat(*a, {a.get(), b.get()}));
     EXPECT_EQ(m_session.spiel().LastShot.Angle, 10);
     EXPECT_EQ(m_view.log.filter(QStringLiteral("shot 1: slot 1, angle")).size(), 1);

@@ -14,10 +14,10 @@ protected:
         joinTwo(m_a, m_b);
         m_c = join("Cleo");
         for (TSessionClient* client : {m_a.get(), m_b.get(), m_c.get()})
-            ASSERT_TRUE(nextIsState(*client, HostCode::InviteToStart));
+            ASSERT_TRUE(nextIsState(*client, THostCode::InviteToStart));
         m_a->send("001-010:1");
         for (TSessionClient* client : {m_a.get(), m_b.get(), m_c.get()})
-            ASSERT_TRUE(nextIsState(*client, HostCode::NextMove));
+            ASSERT_TRUE(nextIsState(*client, THostCode::NextMove));
         ASSERT_EQ(m_session.spiel().Turn, 1);
     }
 
@@ -31,7 +31,7 @@ TEST_F(HostLeaveTest, TheTurnHolderLeavingPassesTheTurnFirst)
     startThree();
     m_a->send("001-999:Bye");
     const QByteArray next = m_b->next();
-    EXPECT_EQ(next, stateMessage(HostCode::NextMove));
+    EXPECT_EQ(next, stateMessage(THostCode::NextMove));
     EXPECT_EQ(m_c->next(), next);
     EXPECT_EQ(m_session.spiel().Turn, 2);
     EXPECT_FALSE(m_session.spiel().Players[1].Active);
@@ -48,14 +48,14 @@ TEST_F(HostLeaveTest, LeavesDownToTwoOneAndNoClient)
     startThree();
     m_a->send("001-020:1,60,75");
     for (TSessionClient* client : {m_a.get(), m_b.get(), m_c.get()})
-        ASSERT_TRUE(nextIsState(*client, HostCode::NextMove));
+        ASSERT_TRUE(nextIsState(*client, THostCode::NextMove));
     const TShot lastShot = m_session.spiel().LastShot;
     ASSERT_EQ(lastShot.Player, 1);
 
     // Two left and both guns in play: the game goes on.
     m_c->send("003-999:Bye");
-    EXPECT_TRUE(nextIsState(*m_a, HostCode::NextMove));
-    EXPECT_TRUE(nextIsState(*m_b, HostCode::NextMove));
+    EXPECT_TRUE(nextIsState(*m_a, THostCode::NextMove));
+    EXPECT_TRUE(nextIsState(*m_b, THostCode::NextMove));
     EXPECT_TRUE(m_session.gameRunning());
     EXPECT_FALSE(m_view.neueLandschaftEnabled);
     EXPECT_EQ(m_session.spiel().LastShot, lastShot);
@@ -67,7 +67,7 @@ TEST_F(HostLeaveTest, LeavesDownToTwoOneAndNoClient)
     expected.Players[1].Active = false;
     m_a->send("001-999:Bye");
     EXPECT_EQ(m_b->next(),
-              hostMessage(HostCode::WaitForPlayers, QByteArray::fromStdString(expected.StateToString())));
+              hostMessage(THostCode::WaitForPlayers, QByteArray::fromStdString(expected.StateToString())));
     EXPECT_FALSE(m_session.gameRunning());
     EXPECT_TRUE(m_view.neueLandschaftEnabled);
     EXPECT_EQ(m_session.spiel().LastShot, MakeShot(0, 0, 0, 0));
@@ -91,8 +91,8 @@ TEST_F(HostLeaveTest, ALeaveThatEndsTheGameInvitesTheTwoLeft)
     startThree();
     game().Players[2].Damage = OutDamage;
     m_c->send("003-999:Bye");
-    EXPECT_TRUE(nextIsState(*m_a, HostCode::InviteToStart));
-    EXPECT_TRUE(nextIsState(*m_b, HostCode::InviteToStart));
+    EXPECT_TRUE(nextIsState(*m_a, THostCode::InviteToStart));
+    EXPECT_TRUE(nextIsState(*m_b, THostCode::InviteToStart));
     EXPECT_FALSE(m_session.gameRunning());
     EXPECT_FALSE(m_view.neueLandschaftEnabled);
 }
@@ -104,8 +104,8 @@ TEST_F(HostLeaveTest, ALeaveThatEndsTheGameNamesTheWinnerOnce)
     startThree();
     game().Players[2].Damage = OutDamage;
     m_c->send("003-999:Bye");
-    ASSERT_TRUE(nextIsState(*m_a, HostCode::InviteToStart));
-    ASSERT_TRUE(nextIsState(*m_b, HostCode::InviteToStart));
+    ASSERT_TRUE(nextIsState(*m_a, THostCode::InviteToStart));
+    ASSERT_TRUE(nextIsState(*m_b, THostCode::InviteToStart));
     const QByteArray line("050:Krachberg: Anna hat gewonnen. Siege: Anna 1, Ben 0");
     EXPECT_EQ(m_a->next(), line);
     EXPECT_EQ(m_b->next(), line);
@@ -114,8 +114,8 @@ TEST_F(HostLeaveTest, ALeaveThatEndsTheGameNamesTheWinnerOnce)
 
     // A late shot finds the game over again; it counted already.
     m_a->send("001-020:1,45,50");
-    EXPECT_TRUE(nextIsState(*m_a, HostCode::GameOver));
-    EXPECT_TRUE(nextIsState(*m_b, HostCode::GameOver));
+    EXPECT_TRUE(nextIsState(*m_a, THostCode::GameOver));
+    EXPECT_TRUE(nextIsState(*m_b, THostCode::GameOver));
     EXPECT_TRUE(NothingBeforeChat(*m_a, {m_a.get(), m_b.get()}));
     EXPECT_EQ(m_session.score().winsOf(QStringLiteral("Anna")), 1);
     EXPECT_TRUE(m_errors.isEmpty()) << qPrintable(m_errors.join('\n'));
@@ -128,7 +128,7 @@ TEST_F(HostLeaveTest, APeerThatClosesOrBreaksWithoutByeLeaves)
     startThree();
     m_a->abort();
     const QByteArray next = m_b->next();
-    EXPECT_EQ(next, stateMessage(HostCode::NextMove));
+    EXPECT_EQ(next, stateMessage(THostCode::NextMove));
     EXPECT_EQ(m_c->next(), next);
     EXPECT_EQ(m_session.spiel().Turn, 2);
     EXPECT_FALSE(m_session.spiel().Players[1].Active);
@@ -137,7 +137,7 @@ TEST_F(HostLeaveTest, APeerThatClosesOrBreaksWithoutByeLeaves)
     EXPECT_TRUE(m_view.log.contains("disconnect 1"));
 
     m_c->close();
-    EXPECT_TRUE(nextIsState(*m_b, HostCode::WaitForPlayers));
+    EXPECT_TRUE(nextIsState(*m_b, THostCode::WaitForPlayers));
     EXPECT_EQ(m_session.clients().Count, 1);
     EXPECT_FALSE(m_session.gameRunning());
     EXPECT_TRUE(m_view.neueLandschaftEnabled);
@@ -156,8 +156,8 @@ TEST_F(HostLeaveTest, ByeAndCloseTogetherLeaveOnce)
     // Closed by the host, the connection raises no disconnect; one that came all the same
     // names nobody the session knows.
     apply(m_session.connectionClosed(m_b->connection(), m_now));
-    EXPECT_TRUE(nextIsState(*m_a, HostCode::NextMove));
-    EXPECT_TRUE(nextIsState(*m_c, HostCode::NextMove));
+    EXPECT_TRUE(nextIsState(*m_a, THostCode::NextMove));
+    EXPECT_TRUE(nextIsState(*m_c, THostCode::NextMove));
     // Ben's close went out before Anna's chat line: a second leave would come first.
     EXPECT_TRUE(NothingBeforeChat(*m_a, {m_a.get(), m_c.get()}));
     EXPECT_EQ(m_session.clients().Count, 2);

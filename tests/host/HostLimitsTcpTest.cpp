@@ -15,7 +15,7 @@ TEST_F(HostAdapterTest, AHeaderlessStreamClosesItsConnection)
     joinTwo(a, b);
     b->send(QByteArray(16 * MaxNonMessageBytes, 'z'));
     EXPECT_TRUE(b->waitClosedByHost());
-    EXPECT_TRUE(nextIsState(*a, HostCode::WaitForPlayers));
+    EXPECT_TRUE(nextIsState(*a, THostCode::WaitForPlayers));
     EXPECT_EQ(m_host.clients().Count, 1);
     EXPECT_TRUE(m_view.log.contains(QStringLiteral("connection 2: more than %1 bytes that are no messages, closed")
                                         .arg(MaxNonMessageBytes)));

@@ -15,12 +15,12 @@ constexpr std::int32_t RejoinS = 90;
 
 QByteArray hostChat(const QString& text)
 {
-    return hostMessage(HostCode::Chat, toWire(QStringLiteral("Krachberg: ") + text));
+    return hostMessage(THostCode::Chat, toWire(QStringLiteral("Krachberg: ") + text));
 }
 
 QByteArray shotMessage(const QByteArray& prefix, const TShot& shot)
 {
-    return playerMessage(prefix, PlayerCode::Shot,
+    return playerMessage(prefix, TPlayerCode::Shot,
                          QByteArray::number(shot.Player) + ',' + QByteArray::number(shot.Angle) + ',' +
                              QByteArray::number(shot.Speed));
 }
@@ -34,8 +34,8 @@ protected:
         joinTwo(m_a, m_b);
         game().GameMode = gameMode;
         m_a->send("001-010:1");
-        ASSERT_TRUE(nextIsState(*m_a, HostCode::NextMove));
-        ASSERT_TRUE(nextIsState(*m_b, HostCode::NextMove));
+        ASSERT_TRUE(nextIsState(*m_a, THostCode::NextMove));
+        ASSERT_TRUE(nextIsState(*m_b, THostCode::NextMove));
         ASSERT_TRUE(m_session.gameRunning());
     }
 
@@ -45,9 +45,9 @@ protected:
     {
         auto back = join("Ben");
         const std::int32_t id = m_session.clients().idOf(back->connection());
-        EXPECT_EQ(back->next(), hostMessage(HostCode::Welcome, welcomePayload(id, 2))) << "the old slot";
+        EXPECT_EQ(back->next(), hostMessage(THostCode::Welcome, welcomePayload(id, 2))) << "the old slot";
         back->Prefix = welcomePrefix(welcomePayload(id, 2));
-        back->send(playerMessage(back->Prefix, PlayerCode::NickName, "Ben"));
+        back->send(playerMessage(back->Prefix, TPlayerCode::NickName, "Ben"));
         return back;
     }
 
@@ -84,7 +84,7 @@ TEST_P(HostRejoinModeTest, ADroppedPlayerKeepsItsGunAndTakesItBackByNickName)
 
     const TSessionTime missed = m_now;
     annaMisses();
-    ASSERT_TRUE(nextIsState(*m_a, HostCode::NextMove));
+    ASSERT_TRUE(nextIsState(*m_a, THostCode::NextMove));
     EXPECT_EQ(m_now, missed) << "nothing waited for the time";
     if (turns) {
         EXPECT_EQ(m_session.spiel().Turn, 1) << "Ben's turn passed on at once";
@@ -94,7 +94,7 @@ TEST_P(HostRejoinModeTest, ADroppedPlayerKeepsItsGunAndTakesItBackByNickName)
 
     passTime(RejoinS * 1000 / 2);
     auto back = benComesBack();
-    ASSERT_TRUE(nextIsState(*back, HostCode::NextMove));
+    ASSERT_TRUE(nextIsState(*back, THostCode::NextMove));
     EXPECT_EQ(m_a->next(), hostChat(QStringLiteral("Ben ist wieder da.")));
     EXPECT_EQ(back->next(), hostChat(QStringLiteral("Ben ist wieder da.")));
     const std::int32_t id = m_session.clients().idOf(back->connection());
@@ -107,15 +107,15 @@ TEST_P(HostRejoinModeTest, ADroppedPlayerKeepsItsGunAndTakesItBackByNickName)
 
     if (turns) {
         annaMisses();
-        ASSERT_TRUE(nextIsState(*m_a, HostCode::NextMove));
-        ASSERT_TRUE(nextIsState(*back, HostCode::NextMove));
+        ASSERT_TRUE(nextIsState(*m_a, THostCode::NextMove));
+        ASSERT_TRUE(nextIsState(*back, THostCode::NextMove));
         ASSERT_EQ(m_session.spiel().Turn, 2) << "Ben's turn again";
     }
     game().Players[1].Damage = OutDamage - 1;
     const TShot hit = shotAt(m_session.spiel(), 2, 1, 0);
     back->send(shotMessage(back->Prefix, hit));
-    ASSERT_TRUE(nextIsState(*m_a, HostCode::GameOver));
-    ASSERT_TRUE(nextIsState(*back, HostCode::GameOver));
+    ASSERT_TRUE(nextIsState(*m_a, THostCode::GameOver));
+    ASSERT_TRUE(nextIsState(*back, THostCode::GameOver));
     EXPECT_EQ(m_session.score().winsOf(QStringLiteral("Ben")), 1);
     EXPECT_TRUE(m_errors.isEmpty()) << qPrintable(m_errors.join('\n'));
 }
@@ -147,7 +147,7 @@ TEST_P(HostGraceTest, AfterTheGracePeriodTheDropIsALeave)
         EXPECT_EQ(m_a->pending(), 0);
     }
     // Anna alone: she waits for players, as after a leave.
-    ASSERT_TRUE(nextIsState(*m_a, HostCode::WaitForPlayers));
+    ASSERT_TRUE(nextIsState(*m_a, THostCode::WaitForPlayers));
     EXPECT_EQ(m_now - dropped, rejoinS * 1000);
     EXPECT_FALSE(m_session.isAbsent(2));
     EXPECT_FALSE(m_session.gameRunning());
@@ -159,8 +159,8 @@ TEST_P(HostGraceTest, AfterTheGracePeriodTheDropIsALeave)
 
     // A Ben who comes now is a new player: the game he had is over.
     auto late = join("Ben");
-    EXPECT_TRUE(nextIsState(*m_a, HostCode::InviteToStart));
-    EXPECT_TRUE(nextIsState(*late, HostCode::InviteToStart));
+    EXPECT_TRUE(nextIsState(*m_a, THostCode::InviteToStart));
+    EXPECT_TRUE(nextIsState(*late, THostCode::InviteToStart));
     EXPECT_TRUE(m_errors.isEmpty()) << qPrintable(m_errors.join('\n'));
 }
 
@@ -173,7 +173,7 @@ TEST_F(HostRejoinTest, TheEndOfTheGameMakesTheDropALeave)
 {
     startGame(TGameMode::TakeTurns);
     auto cleo = join("Cleo");
-    ASSERT_TRUE(nextIsState(*cleo, HostCode::NextMove));
+    ASSERT_TRUE(nextIsState(*cleo, THostCode::NextMove));
     m_b->close();
     for (TSessionClient* client : {m_a.get(), cleo.get()})
         ASSERT_EQ(client->next(), hostChat(QStringLiteral("Ben ist vorerst weg und kann innerhalb von 90 Sekunden zurückkommen.")));
@@ -185,7 +185,7 @@ TEST_F(HostRejoinTest, TheEndOfTheGameMakesTheDropALeave)
     for (TSessionClient* client : {m_a.get(), cleo.get()}) {
         EXPECT_TRUE(client->next().startsWith("006:"));
         EXPECT_TRUE(client->next().startsWith("050:Krachberg: Anna hat gewonnen."));
-        EXPECT_TRUE(nextIsState(*client, HostCode::InviteToStart));
+        EXPECT_TRUE(nextIsState(*client, THostCode::InviteToStart));
     }
     EXPECT_FALSE(m_session.gameRunning());
     EXPECT_FALSE(m_session.isAbsent(2));
@@ -202,7 +202,7 @@ TEST_F(HostRejoinTest, ANickNameOfAConnectedPlayerGetsNoGun)
 {
     startGame(TGameMode::TakeTurns);
     auto second = join("Ben");
-    ASSERT_TRUE(nextIsState(*second, HostCode::NextMove));
+    ASSERT_TRUE(nextIsState(*second, THostCode::NextMove));
     EXPECT_TRUE(NothingBeforeChat(*m_a, {m_a.get(), m_b.get(), second.get()}));
     EXPECT_EQ(m_session.spiel().Players[3].Damage, OutDamage);
 
@@ -210,7 +210,7 @@ TEST_F(HostRejoinTest, ANickNameOfAConnectedPlayerGetsNoGun)
     for (TSessionClient* client : {m_a.get(), second.get()})
         ASSERT_EQ(client->next(), hostChat(QStringLiteral("Ben ist vorerst weg und kann innerhalb von 90 Sekunden zurückkommen.")));
     auto other = join("Otto");
-    ASSERT_TRUE(nextIsState(*other, HostCode::NextMove));
+    ASSERT_TRUE(nextIsState(*other, THostCode::NextMove));
     EXPECT_TRUE(NothingBeforeChat(*m_a, {m_a.get(), second.get(), other.get()}));
     EXPECT_TRUE(m_session.isAbsent(2));
     EXPECT_EQ(m_session.spiel().Players[4].Damage, OutDamage);

@@ -30,8 +30,8 @@ TEST_F(HostTest, AStartOrShotForAnotherSlotIsIgnored)
     EXPECT_FALSE(m_session.gameRunning());
 
     a->send("001-010:1");
-    ASSERT_TRUE(nextIsState(*a, HostCode::NextMove));
-    ASSERT_TRUE(nextIsState(*b, HostCode::NextMove));
+    ASSERT_TRUE(nextIsState(*a, THostCode::NextMove));
+    ASSERT_TRUE(nextIsState(*b, THostCode::NextMove));
     const QByteArray before = state();
     a->send("001-020:2,45,50");
     b->send("002-020:1,45,50");
@@ -44,8 +44,8 @@ TEST_F(HostTest, JoiningARunningGameSitsOutUntilTheNextStart)
     std::unique_ptr<TSessionClient> a, b;
     joinTwo(a, b);
     a->send("001-010:1");
-    ASSERT_TRUE(nextIsState(*a, HostCode::NextMove));
-    ASSERT_TRUE(nextIsState(*b, HostCode::NextMove));
+    ASSERT_TRUE(nextIsState(*a, THostCode::NextMove));
+    ASSERT_TRUE(nextIsState(*b, THostCode::NextMove));
 
     auto c = connect();
     EXPECT_EQ(c->next(), QByteArray("999:3,3"));
@@ -56,7 +56,7 @@ TEST_F(HostTest, JoiningARunningGameSitsOutUntilTheNextStart)
     // The newcomer sees the game at once: the running game's state to it alone, before the
     // line that tells everybody it is there.
     const QByteArray seen = c->next();
-    EXPECT_EQ(seen, stateMessage(HostCode::NextMove));
+    EXPECT_EQ(seen, stateMessage(THostCode::NextMove));
     EXPECT_EQ(m_session.spiel().Turn, 1);
     EXPECT_TRUE(NothingBeforeChat(*c, {a.get(), b.get(), c.get()}));
     EXPECT_EQ(m_session.clients().Items[3].NickName, QString("Cleo"));
@@ -65,13 +65,13 @@ TEST_F(HostTest, JoiningARunningGameSitsOutUntilTheNextStart)
     // The next sending to all reaches the newcomer; its gun is out, so the turn skips it.
     a->send("001-020:1,60,75");
     const QByteArray moved = c->next();
-    EXPECT_EQ(moved, stateMessage(HostCode::NextMove));
+    EXPECT_EQ(moved, stateMessage(THostCode::NextMove));
     EXPECT_EQ(a->next(), moved);
     EXPECT_EQ(b->next(), moved);
     EXPECT_EQ(m_session.spiel().Turn, 2);
     b->send("002-020:2,60,75");
     for (TSessionClient* client : {a.get(), b.get(), c.get()})
-        EXPECT_TRUE(nextIsState(*client, HostCode::NextMove));
+        EXPECT_TRUE(nextIsState(*client, THostCode::NextMove));
     EXPECT_EQ(m_session.spiel().Turn, 1);
 
     // A start is taken once the game is over.
@@ -79,10 +79,10 @@ TEST_F(HostTest, JoiningARunningGameSitsOutUntilTheNextStart)
     game().Wind = 0;
     a->send("001-020:1,90,0");
     for (TSessionClient* client : {a.get(), b.get(), c.get()})
-        EXPECT_TRUE(nextIsState(*client, HostCode::GameOver));
+        EXPECT_TRUE(nextIsState(*client, THostCode::GameOver));
     c->next();
     c->send("003-010:3");
-    EXPECT_TRUE(nextIsState(*c, HostCode::NextMove));
+    EXPECT_TRUE(nextIsState(*c, THostCode::NextMove));
     EXPECT_EQ(m_session.spiel().Players[3].Damage, 0);
     EXPECT_EQ(m_session.spiel().Turn, 3);
 }
@@ -106,7 +106,7 @@ TEST_F(HostTest, TheEleventhConnectionIsWelcomedWithoutSlotAndClosed)
 
     // While a game runs the refusal is a running game's welcome.
     players[0]->send("001-010:1");
-    ASSERT_TRUE(nextIsState(*players[0], HostCode::NextMove));
+    ASSERT_TRUE(nextIsState(*players[0], THostCode::NextMove));
     auto twelfth = connect();
     EXPECT_EQ(twelfth->next(), QByteArray("999:-1,-1"));
     EXPECT_TRUE(twelfth->waitClosedByHost());
@@ -155,8 +155,8 @@ TEST_F(HostTest, AbsurdShotsAreAnsweredAtOnce)
     std::unique_ptr<TSessionClient> a, b;
     joinTwo(a, b);
     a->send("001-010:1");
-    ASSERT_TRUE(nextIsState(*a, HostCode::NextMove));
-    ASSERT_TRUE(nextIsState(*b, HostCode::NextMove));
+    ASSERT_TRUE(nextIsState(*a, THostCode::NextMove));
+    ASSERT_TRUE(nextIsState(*b, THostCode::NextMove));
 
     const char* shots[] = {
         "001-020:1,45,100000000",
@@ -169,7 +169,7 @@ TEST_F(HostTest, AbsurdShotsAreAnsweredAtOnce)
         shooter->send(shot);
         // Within the read that brought the shot, with no time passing.
         ASSERT_GT(shooter->pending(), 0);
-        EXPECT_TRUE(nextIsState(*shooter, HostCode::NextMove));
+        EXPECT_TRUE(nextIsState(*shooter, THostCode::NextMove));
         (shooter == a.get() ? b : a)->next();
     }
     EXPECT_EQ(m_session.spiel().LastShot.Speed, -100000000);
@@ -180,17 +180,17 @@ TEST_F(HostTest, IdsBeyond999StayThreeDigits)
     TSessionTestAccess::clients(m_session).LastId = 998;
     auto a = join("Anna");
     EXPECT_EQ(a->Prefix, QByteArray("999-"));
-    ASSERT_TRUE(nextIsState(*a, HostCode::WaitForPlayers));
+    ASSERT_TRUE(nextIsState(*a, THostCode::WaitForPlayers));
     auto b = join("Ben");
     EXPECT_EQ(b->Prefix, QByteArray("001-"));
-    ASSERT_TRUE(nextIsState(*a, HostCode::InviteToStart));
-    ASSERT_TRUE(nextIsState(*b, HostCode::InviteToStart));
+    ASSERT_TRUE(nextIsState(*a, THostCode::InviteToStart));
+    ASSERT_TRUE(nextIsState(*b, THostCode::InviteToStart));
 
     b->send("001-050:Ben: hallo");
     EXPECT_EQ(a->next(), QByteArray("050:Ben: hallo"));
     EXPECT_EQ(b->next(), QByteArray("050:Ben: hallo"));
     a->send("999-999:Bye");
-    EXPECT_TRUE(nextIsState(*b, HostCode::WaitForPlayers));
+    EXPECT_TRUE(nextIsState(*b, THostCode::WaitForPlayers));
     auto c = join("Cleo");
     EXPECT_EQ(c->Prefix, QByteArray("002-"));
     EXPECT_EQ(m_session.clients().LastId, 999);

@@ -24,21 +24,21 @@ TEST_F(HostTest, EachGameOverNamesTheWinnerAndTheWinsSoFar)
     joinTwo(a, b);
 
     a->send("001-010:1");
-    ASSERT_TRUE(nextIsState(*a, HostCode::NextMove));
-    ASSERT_TRUE(nextIsState(*b, HostCode::NextMove));
+    ASSERT_TRUE(nextIsState(*a, THostCode::NextMove));
+    ASSERT_TRUE(nextIsState(*b, THostCode::NextMove));
     destroyOwnGun(m_session, *a, 1);
-    ASSERT_TRUE(nextIsState(*a, HostCode::GameOver));
-    ASSERT_TRUE(nextIsState(*b, HostCode::GameOver));
+    ASSERT_TRUE(nextIsState(*a, THostCode::GameOver));
+    ASSERT_TRUE(nextIsState(*b, THostCode::GameOver));
     const QByteArray first = hostLine("Ben hat gewonnen. Siege: Ben 1, Anna 0");
     EXPECT_EQ(a->next(), first);
     EXPECT_EQ(b->next(), first);
 
     b->send("002-010:2");
-    ASSERT_TRUE(nextIsState(*a, HostCode::NextMove));
-    ASSERT_TRUE(nextIsState(*b, HostCode::NextMove));
+    ASSERT_TRUE(nextIsState(*a, THostCode::NextMove));
+    ASSERT_TRUE(nextIsState(*b, THostCode::NextMove));
     destroyOwnGun(m_session, *b, 2);
-    ASSERT_TRUE(nextIsState(*a, HostCode::GameOver));
-    ASSERT_TRUE(nextIsState(*b, HostCode::GameOver));
+    ASSERT_TRUE(nextIsState(*a, THostCode::GameOver));
+    ASSERT_TRUE(nextIsState(*b, THostCode::GameOver));
     // Equal wins stand in the order the names first played.
     const QByteArray second = hostLine("Anna hat gewonnen. Siege: Anna 1, Ben 1");
     EXPECT_EQ(a->next(), second);
@@ -59,21 +59,21 @@ TEST_F(HostTest, AFireTogetherGameCountsOnceAndMayLeaveNobody)
     std::unique_ptr<TSessionClient> a, b;
     joinTwo(a, b);
     a->send("001-010:0");
-    ASSERT_TRUE(nextIsState(*a, HostCode::NextMove));
-    ASSERT_TRUE(nextIsState(*b, HostCode::NextMove));
+    ASSERT_TRUE(nextIsState(*a, THostCode::NextMove));
+    ASSERT_TRUE(nextIsState(*b, THostCode::NextMove));
 
     game().Players[2].Damage = OutDamage;
     destroyOwnGun(m_session, *a, 1);
-    ASSERT_TRUE(nextIsState(*a, HostCode::GameOver));
-    ASSERT_TRUE(nextIsState(*b, HostCode::GameOver));
+    ASSERT_TRUE(nextIsState(*a, THostCode::GameOver));
+    ASSERT_TRUE(nextIsState(*b, THostCode::GameOver));
     // German in Windows-1252 on the wire.
     const QByteArray nobody = hostLine("Niemand ist \xfc" "brig geblieben. Siege: Anna 0, Ben 0");
     EXPECT_EQ(a->next(), nobody);
     EXPECT_EQ(b->next(), nobody);
 
     b->send("002-020:2,45,50");
-    EXPECT_TRUE(nextIsState(*a, HostCode::GameOver));
-    EXPECT_TRUE(nextIsState(*b, HostCode::GameOver));
+    EXPECT_TRUE(nextIsState(*a, THostCode::GameOver));
+    EXPECT_TRUE(nextIsState(*b, THostCode::GameOver));
     EXPECT_TRUE(NothingBeforeChat(*a, {a.get(), b.get()})) << "a late shot names nobody again";
     EXPECT_EQ(m_view.log.filter(QStringLiteral(" Siege: ")).size(), 1);
 }

@@ -58,7 +58,6 @@ bool TSessionClient::waitClosedByHost()
 
 void HostTest::SetUp()
 {
-    seedRandom(4711);
     m_session.startHosting(TGameMode::TakeTurns);
     apply(m_session.hostingStarted(0, m_now));
     ASSERT_TRUE(m_session.isHosting());
@@ -156,9 +155,9 @@ std::unique_ptr<TSessionClient> HostTest::join(const QByteArray& nick, const QSt
     EXPECT_TRUE(welcome.startsWith("001:") || welcome.startsWith("999:")) << welcome.constData();
     const QByteArray payload = welcome.sliced(qMin<qsizetype>(4, welcome.size()));
     client->Prefix = welcomePrefix(payload);
-    const int answer = welcome.startsWith("999:") ? PlayerCode::NickNameRunning : PlayerCode::NickName;
+    const TPlayerCode answer = welcome.startsWith("999:") ? TPlayerCode::NickNameRunning : TPlayerCode::NickName;
     if (token)
-        client->send(playerMessage(client->Prefix, PlayerCode::Chat, rejoinTokenLine(*token)));
+        client->send(playerMessage(client->Prefix, TPlayerCode::Chat, rejoinTokenLine(*token)));
     client->send(playerMessage(client->Prefix, answer, nick));
     return client;
 }
@@ -166,13 +165,13 @@ std::unique_ptr<TSessionClient> HostTest::join(const QByteArray& nick, const QSt
 void HostTest::joinTwo(std::unique_ptr<TSessionClient>& a, std::unique_ptr<TSessionClient>& b)
 {
     a = join("Anna");
-    ASSERT_TRUE(nextIsState(*a, HostCode::WaitForPlayers));
+    ASSERT_TRUE(nextIsState(*a, THostCode::WaitForPlayers));
     b = join("Ben");
-    ASSERT_TRUE(nextIsState(*a, HostCode::InviteToStart));
-    ASSERT_TRUE(nextIsState(*b, HostCode::InviteToStart));
+    ASSERT_TRUE(nextIsState(*a, THostCode::InviteToStart));
+    ASSERT_TRUE(nextIsState(*b, THostCode::InviteToStart));
 }
 
-::testing::AssertionResult HostTest::nextIsState(TSessionClient& client, int code)
+::testing::AssertionResult HostTest::nextIsState(TSessionClient& client, THostCode code)
 {
     const QByteArray message = client.next();
     const QByteArray expected = stateMessage(code);
@@ -189,7 +188,7 @@ QByteArray HostTest::state() const
     return QByteArray::fromStdString(m_session.spiel().StateToString());
 }
 
-QByteArray HostTest::stateMessage(int code) const
+QByteArray HostTest::stateMessage(THostCode code) const
 {
     return hostMessage(code, state());
 }
@@ -198,11 +197,11 @@ QByteArray HostTest::stateMessage(int code) const
                                                       std::initializer_list<TSessionClient*> clients)
 {
     const QByteArray line("probe");
-    from.send(playerMessage(from.Prefix, PlayerCode::Chat, line));
+    from.send(playerMessage(from.Prefix, TPlayerCode::Chat, line));
     // The host puts the sender's name in front.
     for (TSessionClient* client : clients) {
         const QByteArray next = client->next();
-        if (!next.startsWith(hostMessage(HostCode::Chat)) || !next.endsWith(": " + line)) {
+        if (!next.startsWith(hostMessage(THostCode::Chat)) || !next.endsWith(": " + line)) {
             std::ostringstream got;
             PrintTo(next, &got);
             return ::testing::AssertionFailure() << "a client got " << got.str() << " before the chat line";

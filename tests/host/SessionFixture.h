@@ -86,7 +86,7 @@ public:
     bool passTimeUntil(const std::function<bool()>& done, krachberg::TSessionTime ms);
     void passTime(krachberg::TSessionTime ms);
 
-    krachberg::TSession m_session;
+    krachberg::TSession m_session{krachberg::TRandom(4711)};
     krachberg::TSessionTime m_now = 0;
     // Each welcome is acknowledged by its peer as soon as it is sent, as on loopback; a test
     // of a slow peer turns this off and acknowledges with acknowledge().
@@ -113,9 +113,9 @@ protected:
 
     // The client's next message is the state message with that code, carrying the host's
     // state as it is once the message has arrived.
-    ::testing::AssertionResult nextIsState(TSessionClient& client, int code);
+    ::testing::AssertionResult nextIsState(TSessionClient& client, krachberg::THostCode code);
     QByteArray state() const;
-    QByteArray stateMessage(int code) const;
+    QByteArray stateMessage(krachberg::THostCode code) const;
     // The host's game, to set up a case that play would reach only by chance.
     krachberg::TSpiel& game() { return krachberg::TSessionTestAccess::spiel(m_session); }
     void newLandscape() { apply(m_session.newLandscape(m_now)); }

@@ -27,7 +27,7 @@ TEST_F(HostTest, MessagesToAllAreListedOnceBesideTheirSends)
     const TConnectionId cleo = c->connection();
 
     const TSessionOutput started = m_session.bytesRead(a->connection(), "001-010:1", m_now);
-    const QByteArray next = stateMessage(HostCode::NextMove);
+    const QByteArray next = stateMessage(THostCode::NextMove);
     ASSERT_EQ(started.toAll, std::vector<QByteArray>{next});
     ASSERT_EQ(started.sends.size(), 3u);
     EXPECT_EQ(sendsOf(started, next), 3);
@@ -96,7 +96,7 @@ TEST_F(HostTest, GameMarksFrameWhatARecordOfTheGameKeeps)
     game().Wind = 0;
     const TSessionOutput over = m_session.bytesRead(a->connection(), "001-020:1,90,0", m_now);
     ASSERT_EQ(over.toAll.size(), 3u);
-    EXPECT_EQ(over.toAll[0], stateMessage(HostCode::GameOver));
+    EXPECT_EQ(over.toAll[0], stateMessage(THostCode::GameOver));
     EXPECT_EQ(over.toAll[1], hostLine("Anna ist ausgeschieden."));
     EXPECT_TRUE(over.toAll[2].startsWith("050:Krachberg: Ben hat gewonnen."));
     EXPECT_EQ(marks(over), (std::vector<std::pair<std::size_t, bool>>{{3, false}}));

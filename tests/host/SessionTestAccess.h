@@ -10,6 +10,7 @@ namespace krachberg {
 struct TSessionTestAccess {
     static TSpiel& spiel(TSession& session) { return session.m_spiel; }
     static TCLients& clients(TSession& session) { return session.m_clients; }
+    static TRandom& random(TSession& session) { return session.m_random; }
 };
 
 } // namespace krachberg

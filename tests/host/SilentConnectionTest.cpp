@@ -42,7 +42,7 @@ TEST_F(HostTest, TenSilentConnectionsAreClosedAndTheirSlotsFreed)
             QStringLiteral("connection %1: no answer to the welcome within 10 s, closed").arg(n)));
 
     auto late = join("Lena");
-    EXPECT_TRUE(nextIsState(*late, HostCode::WaitForPlayers));
+    EXPECT_TRUE(nextIsState(*late, THostCode::WaitForPlayers));
     ASSERT_EQ(m_session.clients().Count, 1);
     const std::int32_t slot = m_session.clients().Items[1].PlayerNo;
     EXPECT_GE(slot, 1);
@@ -59,8 +59,8 @@ TEST_F(HostTest, OnlyTheConnectionThatDidNotAnswerIsDropped)
     auto silent = connect();
     EXPECT_EQ(silent->next(), QByteArray("001:3,3"));
     ASSERT_TRUE(passTimeUntil([&] { return !silent->isConnected(); }, ClosedWithinMs));
-    EXPECT_TRUE(nextIsState(*a, HostCode::InviteToStart));
-    EXPECT_TRUE(nextIsState(*b, HostCode::InviteToStart));
+    EXPECT_TRUE(nextIsState(*a, THostCode::InviteToStart));
+    EXPECT_TRUE(nextIsState(*b, THostCode::InviteToStart));
     EXPECT_EQ(m_session.clients().Count, 2);
     EXPECT_FALSE(m_session.spiel().Players[3].Active);
     EXPECT_TRUE(a->isConnected());
@@ -80,12 +80,12 @@ TEST_F(HostTest, EachConnectionHasItsOwnTimeToAnswer)
     passTime(WelcomeAnswerMs / 2 - 1);
     early->Prefix = "001-";
     early->send("001-001:Anna");
-    EXPECT_TRUE(nextIsState(*early, HostCode::InviteToStart)) << "the silent one counts until it is dropped";
+    EXPECT_TRUE(nextIsState(*early, THostCode::InviteToStart)) << "the silent one counts until it is dropped";
 
     const TSessionTime connectedLater = m_now - (WelcomeAnswerMs / 2 - 1);
     ASSERT_TRUE(passTimeUntil([&] { return later->closedByHost(); }, WelcomeAnswerMs));
     EXPECT_EQ(m_now - connectedLater, WelcomeAnswerMs);
-    EXPECT_TRUE(nextIsState(*early, HostCode::WaitForPlayers));
+    EXPECT_TRUE(nextIsState(*early, THostCode::WaitForPlayers));
     EXPECT_EQ(m_session.nextWake(), std::nullopt) << "nothing waits for the time any more";
     passTime(10 * WelcomeAnswerMs);
     EXPECT_TRUE(early->isConnected());

@@ -21,7 +21,7 @@ QByteArray address(char last)
     return QByteArray(15, '\0') + last;
 }
 
-QByteArray stateOf(std::int32_t code, char fill)
+QByteArray stateOf(THostCode code, char fill)
 {
     return hostMessage(code, QByteArray(StateMessageLength - 4, fill));
 }
@@ -94,19 +94,19 @@ TEST(SpectatorRoom, ANewcomerStartsFromTheGameAsItIs)
     // Room for the start and two more records of a state.
     limits.catchUpBytes = 3 * (8 + StateMessageLength);
     TSpectatorRoom room(limits);
-    const QByteArray made = stateOf(HostCode::WaitForPlayers, 'm');
+    const QByteArray made = stateOf(THostCode::WaitForPlayers, 'm');
     EXPECT_EQ(messagesOf(room.catchUp(made)), (std::vector<TRecordedMessage>{{0, made}}));
 
-    EXPECT_TRUE(room.sentToAll(100, hostMessage(HostCode::Welcome, "1,1")).isEmpty()) << "never to all";
-    const QByteArray invite = stateOf(HostCode::InviteToStart, 'i');
+    EXPECT_TRUE(room.sentToAll(100, hostMessage(THostCode::Welcome, "1,1")).isEmpty()) << "never to all";
+    const QByteArray invite = stateOf(THostCode::InviteToStart, 'i');
     EXPECT_EQ(room.sentToAll(200, invite), recordEntry(200, invite));
-    room.sentToAll(250, hostMessage(HostCode::Chat, "Anna: los"));
+    room.sentToAll(250, hostMessage(THostCode::Chat, "Anna: los"));
     EXPECT_EQ(messagesOf(room.catchUp(made)), (std::vector<TRecordedMessage>{{200, invite}}));
 
     room.gameStarted();
-    const QByteArray start = stateOf(HostCode::NextMove, 's');
-    const QByteArray line = hostMessage(HostCode::Chat, "Krachberg: 2 Zuschauer.");
-    const QByteArray shot = stateOf(HostCode::NextMove, 't');
+    const QByteArray start = stateOf(THostCode::NextMove, 's');
+    const QByteArray line = hostMessage(THostCode::Chat, "Krachberg: 2 Zuschauer.");
+    const QByteArray shot = stateOf(THostCode::NextMove, 't');
     room.sentToAll(300, start);
     room.sentToAll(300, line);
     room.sentToAll(1200, shot);
@@ -114,12 +114,12 @@ TEST(SpectatorRoom, ANewcomerStartsFromTheGameAsItIs)
               (std::vector<TRecordedMessage>{{300, start}, {300, line}, {1200, shot}}));
 
     // A game too long to catch up with gives its last state alone.
-    const QByteArray next = stateOf(HostCode::NextMove, 'u');
+    const QByteArray next = stateOf(THostCode::NextMove, 'u');
     room.sentToAll(2100, next);
     EXPECT_EQ(messagesOf(room.catchUp(made)), (std::vector<TRecordedMessage>{{2100, next}}));
 
     room.gameEnded();
-    const QByteArray over = stateOf(HostCode::GameOver, 'o');
+    const QByteArray over = stateOf(THostCode::GameOver, 'o');
     // A clock that went back (it never does) still gives a stream that goes forward.
     EXPECT_EQ(room.sentToAll(2000, over), recordEntry(2100, over));
     EXPECT_EQ(messagesOf(room.catchUp(made)), (std::vector<TRecordedMessage>{{2100, over}}));

@@ -24,7 +24,7 @@ namespace {
 QByteArray stateNumber(std::int32_t k)
 {
     QByteArray state = QByteArray::number(k).rightJustified(StateMessageLength - 4, '.');
-    return hostMessage(HostCode::NextMove, state);
+    return hostMessage(THostCode::NextMove, state);
 }
 
 // A spectator that reads nothing, with the smallest receive buffer the system gives, so that

@@ -23,7 +23,7 @@ const QString StrangersAddress = QStringLiteral("203.0.113.5");
 
 QByteArray hostChat(const QString& text)
 {
-    return hostMessage(HostCode::Chat, toWire(QStringLiteral("Krachberg: ") + text));
+    return hostMessage(THostCode::Chat, toWire(QStringLiteral("Krachberg: ") + text));
 }
 
 // Anna and Ben, each from an address of their own, in a take-turns game Anna started; Ben's
@@ -34,14 +34,14 @@ protected:
     {
         apply(m_session.setRejoinTime(RejoinS, m_now));
         m_a = join("Anna", AnnasAddress);
-        ASSERT_TRUE(nextIsState(*m_a, HostCode::WaitForPlayers));
+        ASSERT_TRUE(nextIsState(*m_a, THostCode::WaitForPlayers));
         m_b = join("Ben", BensAddress);
-        ASSERT_TRUE(nextIsState(*m_a, HostCode::InviteToStart));
-        ASSERT_TRUE(nextIsState(*m_b, HostCode::InviteToStart));
+        ASSERT_TRUE(nextIsState(*m_a, THostCode::InviteToStart));
+        ASSERT_TRUE(nextIsState(*m_b, THostCode::InviteToStart));
         m_benId = m_session.clients().idOf(m_b->connection());
-        m_a->send(playerMessage(m_a->Prefix, PlayerCode::Start, "1"));
-        ASSERT_TRUE(nextIsState(*m_a, HostCode::NextMove));
-        ASSERT_TRUE(nextIsState(*m_b, HostCode::NextMove));
+        m_a->send(playerMessage(m_a->Prefix, TPlayerCode::Start, "1"));
+        ASSERT_TRUE(nextIsState(*m_a, THostCode::NextMove));
+        ASSERT_TRUE(nextIsState(*m_b, THostCode::NextMove));
     }
 
     // Ben's connection breaks; his gun waits.
@@ -81,7 +81,7 @@ TEST_F(StrangersTest, AStrangerWithTheNickOfADroppedPlayerGetsNoGun)
         auto stranger = join("Ben", c.address, c.token);
         const std::int32_t id = m_session.clients().idOf(stranger->connection());
         const std::int32_t slot = m_session.clients().PlayerOf(id);
-        EXPECT_TRUE(nextIsState(*stranger, HostCode::NextMove)) << "the game to see, to it alone";
+        EXPECT_TRUE(nextIsState(*stranger, THostCode::NextMove)) << "the game to see, to it alone";
         EXPECT_TRUE(NothingBeforeChat(*m_a, {m_a.get(), stranger.get()})) << "no welcome to Ben's slot";
         EXPECT_TRUE(m_session.isAbsent(m_benId));
         EXPECT_EQ(m_session.clients().PlayerOf(m_benId), 2);
@@ -109,10 +109,10 @@ TEST_F(StrangersTest, TheOwnerComesBackWithItsTokenOrFromItsAddress)
         auto back = join("Ben", withToken ? QStringLiteral("198.51.100.7") : BensAddress,
                          withToken ? std::optional(token) : std::nullopt);
         const std::int32_t id = m_session.clients().idOf(back->connection());
-        ASSERT_EQ(back->next(), hostMessage(HostCode::Welcome, welcomePayload(id, 2))) << "the old slot";
+        ASSERT_EQ(back->next(), hostMessage(THostCode::Welcome, welcomePayload(id, 2))) << "the old slot";
         back->Prefix = welcomePrefix(welcomePayload(id, 2));
-        back->send(playerMessage(back->Prefix, PlayerCode::NickName, "Ben"));
-        ASSERT_TRUE(nextIsState(*back, HostCode::NextMove));
+        back->send(playerMessage(back->Prefix, TPlayerCode::NickName, "Ben"));
+        ASSERT_TRUE(nextIsState(*back, THostCode::NextMove));
         EXPECT_EQ(m_a->next(), hostChat(QStringLiteral("Ben ist wieder da.")));
         EXPECT_FALSE(m_session.isAbsent(m_benId));
         EXPECT_EQ(m_session.clients().PlayerOf(id), 2);
@@ -120,8 +120,8 @@ TEST_F(StrangersTest, TheOwnerComesBackWithItsTokenOrFromItsAddress)
         EXPECT_TRUE(m_errors.isEmpty()) << qPrintable(m_errors.join('\n'));
 
         // The next round starts afresh.
-        m_a->send(playerMessage(m_a->Prefix, PlayerCode::Leave, "Bye"));
-        back->send(playerMessage(back->Prefix, PlayerCode::Leave, "Bye"));
+        m_a->send(playerMessage(m_a->Prefix, TPlayerCode::Leave, "Bye"));
+        back->send(playerMessage(back->Prefix, TPlayerCode::Leave, "Bye"));
         m_a.reset();
         m_b.reset();
     }
@@ -188,8 +188,8 @@ TEST_F(StrangersTest, AForgedHostLineOrStateInChatReachesOthersAsOnePlainLine)
 {
     std::unique_ptr<TSessionClient> a, b;
     joinTwo(a, b);
-    const QByteArray over = stateMessage(HostCode::GameOver);
-    const QByteArray move = stateMessage(HostCode::NextMove);
+    const QByteArray over = stateMessage(THostCode::GameOver);
+    const QByteArray move = stateMessage(THostCode::NextMove);
     const QByteArray cases[] = {
         toWire(QStringLiteral("Krachberg: Jeder Zug hat 3 Sekunden. Wer länger braucht, wird übersprungen.")),
         "Ben: gg" + over + over + over,
@@ -200,7 +200,7 @@ TEST_F(StrangersTest, AForgedHostLineOrStateInChatReachesOthersAsOnePlainLine)
     };
     for (const QByteArray& payload : cases) {
         SCOPED_TRACE(payload.left(40).toStdString());
-        b->send(playerMessage(b->Prefix, PlayerCode::Chat, payload));
+        b->send(playerMessage(b->Prefix, TPlayerCode::Chat, payload));
         const QByteArray line = a->next();
         EXPECT_TRUE(line.startsWith("050:Ben: ")) << line.left(40).constData();
         THostMessageFramer framer;
@@ -229,11 +229,11 @@ TEST_F(StrangersTest, AFloodOfRefusedShotsIsClosedLikeAChatFlood)
         auto b = join("Ben", BensAddress);
         const std::int32_t own = m_session.clients().PlayerOf(m_session.clients().idOf(a->connection()));
         const std::int32_t other = m_session.clients().PlayerOf(m_session.clients().idOf(b->connection()));
-        a->send(playerMessage(a->Prefix, PlayerCode::Start, QByteArray::number(own)));
+        a->send(playerMessage(a->Prefix, TPlayerCode::Start, QByteArray::number(own)));
         ASSERT_TRUE(m_session.gameRunning());
         m_errors.clear();
         const QByteArray shot = playerMessage(
-            a->Prefix, PlayerCode::Shot,
+            a->Prefix, TPlayerCode::Shot,
             QByteArray(c.payload).replace("%1", QByteArray::number(own)).replace("%2", QByteArray::number(other)));
         const QByteArray flood = c.perRead == 2 ? shot + shot : shot;
         // 200 a second, ten times the rate: closed within the seconds a chat flood gets.
@@ -256,11 +256,11 @@ TEST_F(StrangersTest, AFloodOfRefusedShotsIsClosedLikeAChatFlood)
     game().GameMode = TGameMode::FireTogether;
     const std::int32_t id = m_session.clients().idOf(a->connection());
     const QByteArray own = QByteArray::number(m_session.clients().PlayerOf(id));
-    a->send(playerMessage(a->Prefix, PlayerCode::Start, own));
+    a->send(playerMessage(a->Prefix, TPlayerCode::Start, own));
     for (int n = 0; n < 300; ++n) {
         game().Wind = 0;
         game().Players[own.toInt()].Damage = 0;
-        a->send(playerMessage(a->Prefix, PlayerCode::Shot, own + ",90,0"));
+        a->send(playerMessage(a->Prefix, TPlayerCode::Shot, own + ",90,0"));
         ASSERT_TRUE(a->isConnected()) << n;
     }
     EXPECT_EQ(m_view.log.filter(QStringLiteral("shot %1: slot %2").arg(id).arg(QString::fromLatin1(own))).size(), 300);
@@ -371,7 +371,7 @@ TEST_F(StrangersTest, TenSilentHoldersAreClosedWithinTheIdleTime)
         }
         EXPECT_EQ(m_view.log.filter(QStringLiteral("no game action within 180 s")).size(), ClientCapacity);
         auto honest = join("Anna", AnnasAddress);
-        EXPECT_TRUE(nextIsState(*honest, HostCode::WaitForPlayers));
+        EXPECT_TRUE(nextIsState(*honest, THostCode::WaitForPlayers));
     }
 
     // This machine's own windows and computer players may wait as long as they like.
@@ -424,13 +424,13 @@ TEST_F(StrangersTest, AnIdlePlayerSitsOutUntilItStartsAGame)
             TSessionClient& shooter = turn == 1 ? *a : *b;
             if (endIt && turn == 1) {
                 game().Players[2].Damage = OutDamage - 1;
-                shooter.send(playerMessage(shooter.Prefix, PlayerCode::Shot,
+                shooter.send(playerMessage(shooter.Prefix, TPlayerCode::Shot,
                                            QByteArray::number(1) + ',' + QByteArray::number(shotAt(m_session.spiel(), 1, 2, 0).Angle) + ',' +
                                                QByteArray::number(shotAt(m_session.spiel(), 1, 2, 0).Speed)));
                 continue;
             }
             game().Players[turn].Damage = 0;
-            shooter.send(playerMessage(shooter.Prefix, PlayerCode::Shot, QByteArray::number(turn) + ",90,0"));
+            shooter.send(playerMessage(shooter.Prefix, TPlayerCode::Shot, QByteArray::number(turn) + ",90,0"));
         }
         ASSERT_TRUE(done());
     };
@@ -461,7 +461,7 @@ TEST_F(StrangersTest, ANewcomerWithoutAGunComesAndGoesWithoutAState)
     for (int n = 0; n < 20; ++n) {
         auto newcomer = join("Gast" + QByteArray::number(n), QStringLiteral("203.0.113.%1").arg(n + 1));
         EXPECT_TRUE(newcomer->rejoinToken);
-        EXPECT_TRUE(nextIsState(*newcomer, HostCode::NextMove)) << "the game to see, to it alone";
+        EXPECT_TRUE(nextIsState(*newcomer, THostCode::NextMove)) << "the game to see, to it alone";
         EXPECT_EQ(newcomer->pending(), 0);
         newcomer->close();
     }

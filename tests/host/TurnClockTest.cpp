@@ -18,7 +18,7 @@ std::uint8_t byte(const QByteArray& message, int stateIndex)
 
 QByteArray hostChat(const QString& text)
 {
-    return hostMessage(HostCode::Chat, toWire(QStringLiteral("Krachberg: ") + text));
+    return hostMessage(THostCode::Chat, toWire(QStringLiteral("Krachberg: ") + text));
 }
 
 // A "005:" whose turn is that slot.
@@ -130,9 +130,9 @@ TEST_F(TurnClockTest, TheLeaveOfThePlayerOnTurnGivesTheNextOneTheWholeTime)
     std::unique_ptr<TSessionClient> a, b;
     joinTwo(a, b);
     auto c = join("Carl");
-    EXPECT_TRUE(nextIsState(*a, HostCode::InviteToStart));
-    EXPECT_TRUE(nextIsState(*b, HostCode::InviteToStart));
-    EXPECT_TRUE(nextIsState(*c, HostCode::InviteToStart));
+    EXPECT_TRUE(nextIsState(*a, THostCode::InviteToStart));
+    EXPECT_TRUE(nextIsState(*b, THostCode::InviteToStart));
+    EXPECT_TRUE(nextIsState(*c, THostCode::InviteToStart));
 
     b->send("002-010:2");
     for (TSessionClient* client : {a.get(), b.get(), c.get()}) {
@@ -161,8 +161,8 @@ TEST_F(TurnClockTest, TheEndOfAGameStopsTheClock)
     game().Players[1].Damage = 95;
     game().Wind = 0;
     a->send("001-020:1,90,0");
-    EXPECT_TRUE(nextIsState(*a, HostCode::GameOver));
-    EXPECT_TRUE(nextIsState(*b, HostCode::GameOver));
+    EXPECT_TRUE(nextIsState(*a, THostCode::GameOver));
+    EXPECT_TRUE(nextIsState(*b, THostCode::GameOver));
     EXPECT_TRUE(nextOfBoth(*a, *b).startsWith("050:Krachberg: Ben hat gewonnen."));
     letAClockOfOneSecondRunOut();
     EXPECT_TRUE(NothingBeforeChat(*a, {a.get(), b.get()})) << "no warning, no skip after the end";
@@ -176,18 +176,18 @@ TEST_F(TurnClockTest, OffOrFiringTogetherEveryShotFiresAndNothingIsAnnounced)
         game().GameMode = mode;
         std::unique_ptr<TSessionClient> a, b;
         joinTwo(a, b);
-        a->send(playerMessage(a->Prefix, PlayerCode::Start, "1"));
-        EXPECT_TRUE(nextIsState(*a, HostCode::NextMove));
-        EXPECT_TRUE(nextIsState(*b, HostCode::NextMove));
+        a->send(playerMessage(a->Prefix, TPlayerCode::Start, "1"));
+        EXPECT_TRUE(nextIsState(*a, THostCode::NextMove));
+        EXPECT_TRUE(nextIsState(*b, THostCode::NextMove));
         // Ben's shot is out of turn when taking turns, and fires all the same.
-        b->send(playerMessage(b->Prefix, PlayerCode::Shot, "2,45,50"));
-        EXPECT_TRUE(nextIsState(*a, HostCode::NextMove));
-        EXPECT_TRUE(nextIsState(*b, HostCode::NextMove));
+        b->send(playerMessage(b->Prefix, TPlayerCode::Shot, "2,45,50"));
+        EXPECT_TRUE(nextIsState(*a, THostCode::NextMove));
+        EXPECT_TRUE(nextIsState(*b, THostCode::NextMove));
         EXPECT_EQ(m_session.spiel().LastShot.Player, 2);
         letAClockOfOneSecondRunOut();
         EXPECT_TRUE(NothingBeforeChat(*a, {a.get(), b.get()})) << "no announcement, no warning, no skip";
-        a->send(playerMessage(a->Prefix, PlayerCode::Leave, "Bye"));
-        b->send(playerMessage(b->Prefix, PlayerCode::Leave, "Bye"));
+        a->send(playerMessage(a->Prefix, TPlayerCode::Leave, "Bye"));
+        b->send(playerMessage(b->Prefix, TPlayerCode::Leave, "Bye"));
         ASSERT_EQ(m_session.clients().Count, 0);
     }
 }

@@ -66,9 +66,9 @@ std::uint64_t hashOf(const TImageSurface& view)
 // and a shot of player 1 that dug a crater and is shown with its path.
 TSpiel battle(TSurface* view)
 {
-    seedRandom(481);
+    TRandom generator(481);
     TSpiel spiel(view);
-    spiel.NewLandscape();
+    spiel.NewLandscape(generator);
     for (std::int32_t j : {1, 3, 4, 7})
         spiel.Players[j].Active = true;
     spiel.Players[4].Damage = 64;
@@ -178,9 +178,9 @@ class FlightGridTest : public testing::TestWithParam<TFlightGridCase> {};
 TEST_P(FlightGridTest, EndPointsAsOnX86)
 {
     const TFlightGridCase& c = GetParam();
-    seedRandom(481);
+    TRandom generator(481);
     TSpiel field;
-    field.NewLandscape();
+    field.NewLandscape(generator);
     THash hash;
     std::int64_t steps = 0;
     for (std::int32_t angle = 0; angle <= 180; angle += 4)

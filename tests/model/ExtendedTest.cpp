@@ -219,9 +219,9 @@ TEST(ExtendedAgainstX87, FlightsComeToRestAsInLongDouble)
     std::mt19937 random(7);
     std::int32_t wrong = 0;
     for (std::int32_t i = 0; i < 3000 && wrong < 10; ++i) {
-        seedRandom(static_cast<std::uint32_t>(random()));
+        TRandom generator(static_cast<std::uint32_t>(random()));
         TSpiel spiel;
-        spiel.NewLandscape();
+        spiel.NewLandscape(generator);
         const std::int32_t player = static_cast<std::int32_t>(random() % SlotCount) + 1;
         const TShot shot = MakeShot(player, static_cast<std::int32_t>(random() % 181),
                                     static_cast<std::int32_t>(random() % 101),

@@ -82,9 +82,9 @@ bool samePixels(const TPixels& a, const TPixels& b)
 // below the bottom, with up to ten guns.
 TSpiel randomField(std::mt19937& random)
 {
-    seedRandom(random());
+    TRandom generator(random());
     TSpiel spiel;
-    spiel.NewLandscape();
+    spiel.NewLandscape(generator);
     if (random() % 4 == 0)
         for (std::int32_t k = 1; k <= FieldColumns; ++k)
             spiel.Heights[k] = static_cast<std::int32_t>(random() % 260) - 30;

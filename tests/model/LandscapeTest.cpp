@@ -73,8 +73,8 @@ TEST(NewLandscape, KeepsItsPropertiesOverManySeeds)
         }
         spiel.LastShot = MakeShot(4, 45, 70, -12);
 
-        seedRandom(seed);
-        spiel.NewLandscape();
+        TRandom generator(seed);
+        spiel.NewLandscape(generator);
 
         EXPECT_GE(spiel.Wind, -30);
         EXPECT_LE(spiel.Wind, 30);
@@ -117,21 +117,21 @@ TEST(NewLandscape, DrawsWindLevelAndGroundInOrder)
 {
     for (std::uint32_t seed = 1; seed <= 500; ++seed) {
         SCOPED_TRACE(testing::Message() << "seed " << seed);
-        seedRandom(seed);
-        const std::int32_t wind = Random(61) - 30;
-        std::int32_t level = Random(50) + 125;
+        TRandom generator(seed);
+        const std::int32_t wind = generator(61) - 30;
+        std::int32_t level = generator(50) + 125;
         std::array<std::int32_t, FieldColumns + 1> heights{};
         for (std::int32_t i = 1; i <= FieldColumns; ++i) {
             const std::int32_t bias = slopeOf(i) == Slope::Rising ? -1 : slopeOf(i) == Slope::Level ? 0 : 1;
-            std::int32_t candidate = level + Random(11) - 5 + bias;
+            std::int32_t candidate = level + generator(11) - 5 + bias;
             if (candidate < 100 || candidate > 200)
                 candidate = heights[i - 1];
             heights[i] = level = candidate;
         }
 
         TSpiel spiel;
-        seedRandom(seed);
-        spiel.NewLandscape();
+        generator = TRandom(seed);
+        spiel.NewLandscape(generator);
         EXPECT_EQ(spiel.Wind, wind);
         for (std::int32_t i = 1; i <= FieldColumns; ++i)
             ASSERT_EQ(spiel.Heights[i], heights[i]) << "column " << i;
@@ -142,10 +142,10 @@ TEST(NewLandscape, SameSeedSameLandscape)
 {
     TSpiel first;
     TSpiel second;
-    seedRandom(4711);
-    first.NewLandscape();
-    seedRandom(4711);
-    second.NewLandscape();
+    TRandom generator(4711);
+    first.NewLandscape(generator);
+    generator = TRandom(4711);
+    second.NewLandscape(generator);
     expectSameGame(second, first);
 }
 
@@ -176,8 +176,8 @@ TEST(NewLandscape, PlacementEndsWhateverStalePositionsExclude)
             TSpiel spiel;
             for (std::int32_t n = 2; n <= SlotCount; ++n)
                 spiel.Players[n].X = layout.stale[n - 2];
-            seedRandom(seed);
-            spiel.NewLandscape();
+            TRandom generator(seed);
+            spiel.NewLandscape(generator);
             EXPECT_GE(spiel.Players[1].X, layout.firstFrom);
             EXPECT_LE(spiel.Players[1].X, layout.firstTo);
             expectGunsPlaced(spiel);

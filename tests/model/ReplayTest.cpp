@@ -14,9 +14,9 @@ namespace {
 
 TSpiel threeGuns()
 {
-    seedRandom(99);
+    TRandom generator(99);
     TSpiel spiel;
-    spiel.NewLandscape();
+    spiel.NewLandscape(generator);
     for (int i = 0; i < 3; ++i)
         spiel.AddPlayer();
     return spiel;
@@ -72,14 +72,14 @@ TEST(Replay, AStateIsAReplayExactlyWhenTheLastShotFiredOnTheOneBeforeGivesIt)
     };
     for (const TCase& c : {
              TCase{"the shot as fired", [](TSpiel&) {}, true},
-             TCase{"with the next turn and wind", [](TSpiel& s) { s.NextTurn(); }, true},
+             TCase{"with the next turn and wind", [](TSpiel& s) { TRandom generator(1); s.NextTurn(generator); }, true},
              TCase{"with a player who joined", [](TSpiel& s) { s.AddPlayer(); }, true},
              TCase{"a damage that the shot did not do", [](TSpiel& s) { s.Players[2].Damage += 1; }, false},
              TCase{"a gun somewhere else", [](TSpiel& s) { s.Players[3].X += 1; }, false},
              TCase{"a gun standing lower", [](TSpiel& s) { s.Players[3].Y += 1; }, false},
              TCase{"a column not as the crater left it", [](TSpiel& s) { s.Heights[200] -= 1; }, false},
              TCase{"another shot named", [&](TSpiel& s) { s.LastShot.Angle += 1; }, false},
-             TCase{"a new landscape", [](TSpiel& s) { s.NewLandscape(); }, false},
+             TCase{"a new landscape", [](TSpiel& s) { TRandom generator(1); s.NewLandscape(generator); }, false},
              TCase{"a new game", [](TSpiel& s) { s.ResetRound(); }, false},
          }) {
         SCOPED_TRACE(c.name);
@@ -98,10 +98,11 @@ TEST(Replay, AShotBesideTheFieldIsShownOnce)
     const TShot away = MakeShot(1, before.Players[1].X < 100 ? 170 : 10, 100, 0);
     TSpiel after = before;
     ASSERT_EQ(after.Fire(away).Column, -1) << "the shot leaves the field";
-    after.NextTurn();
+    TRandom generator(1);
+    after.NextTurn(generator);
     EXPECT_TRUE(isReplayOf(before, after));
     TSpiel again = after;
-    again.NextTurn();
+    again.NextTurn(generator);
     EXPECT_FALSE(isReplayOf(after, again));
 }
 

@@ -107,7 +107,8 @@ TEST(NextTurn, TakeTurnsPassesToTheNextEligibleSlot)
         SCOPED_TRACE(testing::Message() << "from " << c.from);
         TSpiel spiel = twoEligibleSlots();
         spiel.Turn = c.from;
-        spiel.NextTurn();
+        TRandom generator(1);
+        spiel.NextTurn(generator);
         EXPECT_EQ(spiel.Turn, c.to);
     }
 }
@@ -119,7 +120,8 @@ TEST(NextTurn, HolderKeepsTheTurnWhenAloneAndNobodyEligibleLeavesItAlone)
     alone.Players[3].Active = true;
     alone.Players[3].Damage = OutDamage;
     alone.Turn = 6;
-    alone.NextTurn();
+    TRandom generator(1);
+    alone.NextTurn(generator);
     EXPECT_EQ(alone.Turn, 6);
 
     for (const std::int32_t from : {0, 1, 4, 10}) {
@@ -128,7 +130,7 @@ TEST(NextTurn, HolderKeepsTheTurnWhenAloneAndNobodyEligibleLeavesItAlone)
         nobody.Players[4].Active = true;
         nobody.Players[4].Damage = OutDamage;
         nobody.Turn = from;
-        nobody.NextTurn();
+        nobody.NextTurn(generator);
         EXPECT_EQ(nobody.Turn, from);
     }
 }
@@ -140,7 +142,8 @@ TEST(NextTurn, FireTogetherClearsTheTurn)
         TSpiel spiel = twoEligibleSlots();
         spiel.GameMode = TGameMode::FireTogether;
         spiel.Turn = from;
-        spiel.NextTurn();
+        TRandom generator(1);
+        spiel.NextTurn(generator);
         EXPECT_EQ(spiel.Turn, 0);
     }
 }
@@ -160,10 +163,10 @@ TEST(NextTurn, ChangesTheWindInEveryCase)
             TSpiel viaTurn = starts[c];
             viaTurn.Wind = 12;
             TSpiel viaWind = viaTurn;
-            seedRandom(seed);
-            viaTurn.NextTurn();
-            seedRandom(seed);
-            viaWind.ChangeWind();
+            TRandom generator(seed);
+            viaTurn.NextTurn(generator);
+            generator = TRandom(seed);
+            viaWind.ChangeWind(generator);
             EXPECT_EQ(viaTurn.Wind, viaWind.Wind);
         }
     }
@@ -188,14 +191,14 @@ TEST(ChangeWind, StepsWithinFiveAndPullsTowardZero)
         {56, {46, 47, 48, 49, 50, 56}},
         {-56, {-56, -50, -49, -48, -47, -46}},
     };
-    seedRandom(20240501);
+    TRandom generator(20240501);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "from " << c.from);
         std::set<std::int32_t> seen;
         for (int draw = 0; draw < 2000; ++draw) {
             TSpiel spiel;
             spiel.Wind = c.from;
-            spiel.ChangeWind();
+            spiel.ChangeWind(generator);
             seen.insert(spiel.Wind);
         }
         EXPECT_EQ(seen, c.outcomes);
@@ -204,18 +207,18 @@ TEST(ChangeWind, StepsWithinFiveAndPullsTowardZero)
 
 TEST(Random, DrawsEveryValueBelowNAndRepeatsFromASeed)
 {
-    seedRandom(7);
+    TRandom generator(7);
     std::set<std::int32_t> seen;
     std::vector<std::int32_t> first;
     for (int draw = 0; draw < 2000; ++draw) {
-        first.push_back(Random(11));
+        first.push_back(generator(11));
         seen.insert(first.back());
     }
     EXPECT_EQ(seen, (std::set<std::int32_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
-    seedRandom(7);
+    generator = TRandom(7);
     for (std::size_t i = 0; i < first.size(); ++i)
-        ASSERT_EQ(Random(11), first[i]) << "draw " << i;
-    EXPECT_EQ(Random(1), 0);
+        ASSERT_EQ(generator(11), first[i]) << "draw " << i;
+    EXPECT_EQ(generator(1), 0);
 }
 
 TEST(IsGameOver, CountsActiveGunsBelowFullDamage)

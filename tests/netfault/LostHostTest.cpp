@@ -55,7 +55,7 @@ TEST_P(LostHost, ThePlayerWindowShowsItWithinFortySeconds)
     const bool fires = GetParam().firesMeanwhile;
     welcome(1, 1);
     TSpiel game = test::hostGame(3, fires ? 1 : 2);
-    deliver(test::stateMessage(HostCode::NextMove, game));
+    deliver(stateMessage(THostCode::NextMove, game));
     ASSERT_EQ(aimingVisible(), fires);
 
     QString why;

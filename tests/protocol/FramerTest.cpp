@@ -15,7 +15,7 @@ QByteArray state(int n)
     return state;
 }
 
-QByteArray stateMessage(int code, int n)
+QByteArray stateMessage(THostCode code, int n)
 {
     return hostMessage(code, state(n));
 }
@@ -26,7 +26,7 @@ using TMessages = QList<QByteArray>;
 
 TEST(HostMessageFramer, StateSplitOverReadsWaitsForItsLastByte)
 {
-    const QByteArray whole = stateMessage(HostCode::NextMove, 1);
+    const QByteArray whole = stateMessage(THostCode::NextMove, 1);
     for (const qsizetype cut : {qsizetype(3), qsizetype(4), qsizetype(100), whole.size() - 1}) {
         SCOPED_TRACE(cut);
         THostMessageFramer framer;
@@ -44,15 +44,15 @@ TEST(HostMessageFramer, StateSplitOverReadsWaitsForItsLastByte)
 
 TEST(HostMessageFramer, MessagesMergedInOneReadComeApart)
 {
-    const QByteArray first = stateMessage(HostCode::InviteToStart, 1);
-    const QByteArray second = stateMessage(HostCode::NextMove, 2);
+    const QByteArray first = stateMessage(THostCode::InviteToStart, 1);
+    const QByteArray second = stateMessage(THostCode::NextMove, 2);
     THostMessageFramer framer;
     EXPECT_EQ(framer.take(first + second), (TMessages{first, second}));
 
     EXPECT_EQ(framer.take(second + "050:Ben: hallo"), (TMessages{second, "050:Ben: hallo"}));
 
     // A state and the beginning of the next: the rest completes it.
-    const QByteArray third = stateMessage(HostCode::GameOver, 3);
+    const QByteArray third = stateMessage(THostCode::GameOver, 3);
     EXPECT_EQ(framer.take(first + third.first(50)), TMessages{first});
     EXPECT_EQ(framer.take(third.sliced(50)), TMessages{third});
     EXPECT_FALSE(framer.hasPartial());
@@ -82,7 +82,7 @@ TEST(HostMessageFramer, AnyOtherMessageRunsToTheEndOfItsReadOrTheNextChatLine)
 // reach it in the same read as its own welcome. The welcome must still read as id,slot.
 TEST(HostMessageFramer, WelcomeEndsWhereTheNextMessageBegins)
 {
-    const QByteArray state = stateMessage(HostCode::InviteToStart, 5);
+    const QByteArray state = stateMessage(THostCode::InviteToStart, 5);
     struct {
         QByteArray read;
         TMessages messages;
@@ -106,7 +106,7 @@ TEST(HostMessageFramer, WelcomeEndsWhereTheNextMessageBegins)
 // take-turns game would wait for ever on a player who never saw its turn.
 TEST(HostMessageFramer, StateClosingAReadIsAMessageOfItsOwn)
 {
-    const QByteArray state = stateMessage(HostCode::NextMove, 6);
+    const QByteArray state = stateMessage(THostCode::NextMove, 6);
     THostMessageFramer framer;
     EXPECT_EQ(framer.take("050:hi" + state), (TMessages{"050:hi", state}));
     EXPECT_EQ(framer.take("050:" + state), (TMessages{"050:", state}));
@@ -119,9 +119,9 @@ TEST(HostMessageFramer, StateClosingAReadIsAMessageOfItsOwn)
 // ends where the whole state begins, and everything after it comes apart as usual.
 TEST(HostMessageFramer, ChatEndsWhereAWholeStateBegins)
 {
-    const QByteArray move = stateMessage(HostCode::NextMove, 7);
-    const QByteArray over = stateMessage(HostCode::GameOver, 8);
-    const QByteArray invite = stateMessage(HostCode::InviteToStart, 9);
+    const QByteArray move = stateMessage(THostCode::NextMove, 7);
+    const QByteArray over = stateMessage(THostCode::GameOver, 8);
+    const QByteArray invite = stateMessage(THostCode::InviteToStart, 9);
     struct {
         const char* name;
         QByteArray read;
@@ -179,7 +179,7 @@ TEST(HostMessageFramer, NeutralChatLineLeavesNoHeaderInTheLine)
         EXPECT_EQ(framer.take(message + "050:x"), (TMessages{message, "050:x"}));
     }
     // A whole state in a chat line stays in the line.
-    const QByteArray over = stateMessage(HostCode::GameOver, 3);
+    const QByteArray over = stateMessage(THostCode::GameOver, 3);
     THostMessageFramer framer;
     const QByteArray message = "050:" + neutralChatLine("Ben: " + over + over);
     EXPECT_EQ(framer.take(message), TMessages{message});

@@ -11,18 +11,18 @@ using namespace krachberg;
 
 namespace {
 
-QByteArray state(std::int32_t code, char fill)
+QByteArray state(THostCode code, char fill)
 {
     return hostMessage(code, QByteArray(StateMessageLength - 4, fill));
 }
 
 std::vector<TRecordedMessage> game()
 {
-    return {{0, state(HostCode::NextMove, 'a')},
-            {5, hostMessage(HostCode::Chat, "Krachberg: 3 Zuschauer.")},
-            {900, state(HostCode::NextMove, 'b')},
-            {900, hostMessage(HostCode::Chat, "Anna: gut")},
-            {1800, state(HostCode::GameOver, 'c')}};
+    return {{0, state(THostCode::NextMove, 'a')},
+            {5, hostMessage(THostCode::Chat, "Krachberg: 3 Zuschauer.")},
+            {900, state(THostCode::NextMove, 'b')},
+            {900, hostMessage(THostCode::Chat, "Anna: gut")},
+            {1800, state(THostCode::GameOver, 'c')}};
 }
 
 QByteArray stream(const std::vector<TRecordedMessage>& messages)
@@ -62,8 +62,8 @@ TEST(RecordingStream, EveryCutOfTheStreamGivesTheSameMessages)
 // it is read.
 TEST(RecordingStream, DamageEndsTheStreamAndNothingAfterItIsRead)
 {
-    const QByteArray good = recordEntry(10, state(HostCode::NextMove, 'a'));
-    QByteArray tooLong = recordEntry(20, state(HostCode::NextMove, 'b'));
+    const QByteArray good = recordEntry(10, state(THostCode::NextMove, 'a'));
+    QByteArray tooLong = recordEntry(20, state(THostCode::NextMove, 'b'));
     tooLong[4] = '\x7f';
     struct TCase {
         const char* name;
@@ -76,18 +76,18 @@ TEST(RecordingStream, DamageEndsTheStreamAndNothingAfterItIsRead)
              TCase{"another version", QByteArray("Krachberg-Aufnahme 2\n") + good, 0, "is a recording of version 2"},
              TCase{"no version", QByteArray("Krachberg-Aufnahme \n") + good, 0, "is not a Krachberg recording"},
              TCase{"longer than a message", recordingHeader() + good + tooLong + good, 1, "message 2 is"},
-             TCase{"time goes back", recordingHeader() + good + recordEntry(9, state(HostCode::NextMove, 'c')), 1,
+             TCase{"time goes back", recordingHeader() + good + recordEntry(9, state(THostCode::NextMove, 'c')), 1,
                    "message 2 goes back in time"},
-             TCase{"a player's message", recordingHeader() + good + recordEntry(11, hostMessage(HostCode::Welcome, "1,1")),
+             TCase{"a player's message", recordingHeader() + good + recordEntry(11, hostMessage(THostCode::Welcome, "1,1")),
                    1, "message 2 is not one the host sends to all players"},
-             TCase{"a state cut short", recordingHeader() + recordEntry(11, hostMessage(HostCode::NextMove, "xyz")), 0,
+             TCase{"a state cut short", recordingHeader() + recordEntry(11, hostMessage(THostCode::NextMove, "xyz")), 0,
                    "message 1 is not one"},
          }) {
         SCOPED_TRACE(c.name);
         TRecordingStream reader;
         EXPECT_EQ(reader.feed(c.bytes).size(), c.before);
         EXPECT_TRUE(reader.error().startsWith(QLatin1String(c.error))) << reader.error().toStdString();
-        EXPECT_TRUE(reader.feed(recordEntry(100, state(HostCode::NextMove, 'z'))).empty());
+        EXPECT_TRUE(reader.feed(recordEntry(100, state(THostCode::NextMove, 'z'))).empty());
         EXPECT_EQ(reader.pending(), 0);
     }
 }

@@ -20,7 +20,7 @@ QT_END_NAMESPACE
 namespace {
 
 // A state message with every byte value the state string can hold, 0 included.
-QByteArray stateMessage(std::int32_t code, char fill)
+QByteArray stateMessage(THostCode code, char fill)
 {
     QByteArray state(247, fill);
     state[240] = 0;
@@ -31,12 +31,12 @@ QByteArray stateMessage(std::int32_t code, char fill)
 std::vector<TRecordedMessage> sampleGame()
 {
     return {
-        {0, stateMessage(HostCode::NextMove, 'a')},
-        {0, hostMessage(HostCode::Chat, "Krachberg: Jeder hat 60 Sekunden")},
-        {1500, stateMessage(HostCode::NextMove, 'b')},
-        {1500, hostMessage(HostCode::Chat, "")},
-        {70000, stateMessage(HostCode::GameOver, 'c')},
-        {MaxRecordedTimeMs, hostMessage(HostCode::Chat, "Krachberg: Anna hat gewonnen.")},
+        {0, stateMessage(THostCode::NextMove, 'a')},
+        {0, hostMessage(THostCode::Chat, "Krachberg: Jeder hat 60 Sekunden")},
+        {1500, stateMessage(THostCode::NextMove, 'b')},
+        {1500, hostMessage(THostCode::Chat, "")},
+        {70000, stateMessage(THostCode::GameOver, 'c')},
+        {MaxRecordedTimeMs, hostMessage(THostCode::Chat, "Krachberg: Anna hat gewonnen.")},
     };
 }
 
@@ -102,7 +102,7 @@ struct TDamage {
 TEST(Recording, ADamagedOrForeignFileIsOneLineSayingWhatIsWrong)
 {
     const QByteArray header = recordingHeader();
-    const QByteArray state = stateMessage(HostCode::NextMove, 'x');
+    const QByteArray state = stateMessage(THostCode::NextMove, 'x');
     const QByteArray good = recordEntry(5, state);
     const TDamage cases[] = {
         {"empty", QByteArray(), "is not a Krachberg recording"},

@@ -184,9 +184,9 @@ TEST_F(PaintBox, RepaintShowsTheLastDrawing)
 // metrics: equal to the pixel, but for the glyphs inside the text cells.
 TEST(PaintBoxDraw, BattlefieldMatchesThePixelSurface)
 {
-    seedRandom(4711);
+    TRandom generator(4711);
     TSpiel game;
-    game.NewLandscape();
+    game.NewLandscape(generator);
     for (int j = 1; j <= 6; ++j)
         game.Players[j].Active = true;
     game.Players[2].Damage = OutDamage;

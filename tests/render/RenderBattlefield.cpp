@@ -36,9 +36,9 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("docs"));
 
-    seedRandom(7);
+    TRandom generator(7);
     TSpiel game;
-    game.NewLandscape();
+    game.NewLandscape(generator);
     for (int i = 0; i < 4; ++i)
         game.AddPlayer();
     game.GameMode = TGameMode::TakeTurns;
@@ -47,7 +47,7 @@ int main(int argc, char** argv)
     game.Players[4].Damage = OutDamage;
     game.Turn = 1;
     game.Fire(shotAt(game, 1, 3, 2));
-    game.NextTurn();
+    game.NextTurn(generator);
 
     TPaintBox host;
     host.setFont(msSansSerifFont());

@@ -19,20 +19,14 @@ namespace krachberg::test {
 
 TSpiel hostGame(int players, std::int32_t turn, TGameMode gameMode)
 {
-    seedRandom(4711);
+    TRandom generator(4711);
     TSpiel game;
-    game.NewLandscape();
+    game.NewLandscape(generator);
     for (int i = 0; i < players; ++i)
         game.AddPlayer();
     game.Turn = turn;
     game.GameMode = gameMode;
     return game;
-}
-
-QByteArray stateMessage(std::int32_t code, const TSpiel& game)
-{
-    const std::string state = game.StateToString();
-    return hostMessage(code, QByteArrayView(state.data(), static_cast<qsizetype>(state.size())));
 }
 
 QImage drawingOf(const TFormClient& form, const TSpiel& game, std::int32_t ownSlot,
@@ -135,8 +129,8 @@ QStringList PlayerWindowTest::takeErrors()
 
 void PlayerWindowTest::welcome(std::int32_t id, std::int32_t slot)
 {
-    deliver(hostMessage(HostCode::Welcome, welcomePayload(id, slot)));
-    expectFromWindow(playerMessage(codeText(id) + '-', PlayerCode::NickName, "Anna"));
+    deliver(hostMessage(THostCode::Welcome, welcomePayload(id, slot)));
+    expectFromWindow(playerMessage(codeText(id) + '-', TPlayerCode::NickName, "Anna"));
 }
 
 bool PlayerWindowTest::aimingVisible() const

@@ -22,8 +22,6 @@ namespace krachberg::test {
 
 // A host game of `players` guns on a landscape from a fixed seed.
 TSpiel hostGame(int players, std::int32_t turn = 1, TGameMode gameMode = TGameMode::TakeTurns);
-// A host message carrying the state string of `game`.
-QByteArray stateMessage(std::int32_t code, const TSpiel& game);
 
 // What the window's battlefield should show: `game` drawn for ownSlot at the window's view
 // size, then whatever `over` paints on top (a preview).

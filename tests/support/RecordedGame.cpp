@@ -11,7 +11,7 @@ namespace krachberg::test {
 
 namespace {
 
-QByteArray state(std::int32_t code, const TSpiel& spiel)
+QByteArray state(THostCode code, const TSpiel& spiel)
 {
     const std::string s = spiel.StateToString();
     return hostMessage(code, QByteArrayView(s.data(), static_cast<qsizetype>(s.size())));
@@ -19,16 +19,16 @@ QByteArray state(std::int32_t code, const TSpiel& spiel)
 
 QByteArray hostChat(const char* text)
 {
-    return hostMessage(HostCode::Chat, toWire(QStringLiteral("Krachberg: ") + QString::fromUtf8(text)));
+    return hostMessage(THostCode::Chat, toWire(QStringLiteral("Krachberg: ") + QString::fromUtf8(text)));
 }
 
 } // namespace
 
 TRecording playRecordedGame(std::uint32_t seed, std::int32_t level, std::int32_t maxShots, std::uint32_t shotMs)
 {
-    seedRandom(seed);
+    TRandom generator(seed);
     TSpiel host;
-    host.NewLandscape();
+    host.NewLandscape(generator);
     host.AddPlayer();
     host.AddPlayer();
     host.Turn = 1;
@@ -37,7 +37,7 @@ TRecording playRecordedGame(std::uint32_t seed, std::int32_t level, std::int32_t
 
     TRecording recording;
     std::uint32_t time = 0;
-    recording.messages.push_back({time, state(HostCode::NextMove, host)});
+    recording.messages.push_back({time, state(THostCode::NextMove, host)});
     recording.messages.push_back({time, hostChat("Jeder hat 60 Sekunden für seinen Schuss.")});
     for (std::int32_t shots = 0; shots < maxShots; ++shots) {
         const std::int32_t player = host.Turn;
@@ -45,12 +45,12 @@ TRecording playRecordedGame(std::uint32_t seed, std::int32_t level, std::int32_t
         host.Fire(MakeShot(player, aim.Angle, aim.Speed, host.Wind));
         time += shotMs;
         if (host.IsGameOver()) {
-            recording.messages.push_back({time, state(HostCode::GameOver, host)});
+            recording.messages.push_back({time, state(THostCode::GameOver, host)});
             recording.messages.push_back({time, hostChat("Spieler hat gewonnen.")});
             break;
         }
-        host.NextTurn();
-        recording.messages.push_back({time, state(HostCode::NextMove, host)});
+        host.NextTurn(generator);
+        recording.messages.push_back({time, state(THostCode::NextMove, host)});
     }
     return recording;
 }

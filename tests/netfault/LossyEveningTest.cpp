@@ -26,6 +26,11 @@ constexpr int GamesPerTable = 4;
 // the whole suite) still counts.
 constexpr int GameMs = 240000;
 constexpr int EveningMs = 540000;
+// A fresh player's first connection has the join's ten seconds: four SYNs at Linux's
+// timings, and at this loss all four are lost now and then (a few in a thousand joins). It
+// then ends with "keine Antwort", as a person's window says it, and is started once more, as
+// the person would join again; a table that needs more than this is a failure.
+constexpr int JoinsAgainPerTable = 3;
 
 int gamesOver(const TProgram& host)
 {
@@ -43,6 +48,9 @@ struct TTable {
     std::unique_ptr<TProgram> host;
     std::uint16_t port = 0;
     std::vector<std::unique_ptr<TProgram>> players;
+    // The arguments each player was started with, by its place in players.
+    std::vector<std::pair<QString, int>> started;
+    int joinsAgain = 0;
     int game = 0;
     // Since the current game's players started.
     QElapsedTimer since;
@@ -90,6 +98,7 @@ protected:
     {
         if (table.failed || table.game > GamesPerTable)
             return true;
+        joinAgainWhereNoJoinWasAnswered(table);
         if (table.game > 0 && gamesOver(*table.host) < table.game) {
             if (table.since.elapsed() > GameMs) {
                 table.failed = true;
@@ -105,10 +114,30 @@ protected:
         if (table.game > GamesPerTable)
             return true;
         const int seed = 100 * index + 2 * table.game;
-        table.players.push_back(startPlayer(table.port, QStringLiteral("Anna"), seed));
-        table.players.push_back(startPlayer(table.port, QStringLiteral("Ben"), seed + 1));
+        for (const auto& [nick, playerSeed] : {std::pair{QStringLiteral("Anna"), seed}, std::pair{QStringLiteral("Ben"), seed + 1}}) {
+            table.players.push_back(startPlayer(table.port, nick, playerSeed));
+            table.started.emplace_back(nick, playerSeed);
+        }
         table.since.start();
         return false;
+    }
+
+    // A player whose very first connection got no answer joins again in its place (it ended,
+    // having never been welcomed); every other end is left for the test to judge.
+    void joinAgainWhereNoJoinWasAnswered(TTable& table)
+    {
+        for (std::size_t k = 0; k < table.players.size(); ++k) {
+            const TProgram& player = *table.players[k];
+            if (player.process().state() != QProcess::NotRunning || player.process().exitCode() != 1 ||
+                player.count(QRegularExpression(QStringLiteral("^welcome "))) > 0 ||
+                player.count(QRegularExpression(QStringLiteral("^Keine Verbindung zu .*: keine Antwort\\.$"))) == 0)
+                continue;
+            if (table.joinsAgain == JoinsAgainPerTable)
+                return;
+            ++table.joinsAgain;
+            const auto [nick, seed] = table.started[k];
+            table.players[k] = startPlayer(table.port, nick, seed);
+        }
     }
 
     std::unique_ptr<TNetNamespace> m_players;
@@ -140,7 +169,9 @@ TEST_F(LossyEvening, TwelveTakeTurnsGamesAtThirtyPercentLossAllReachGameOver)
     ASSERT_TRUE(done) << "the games did not end within " << EveningMs << " ms";
     QStringList gone;
     QStringList silent;
+    int joinsAgain = 0;
     for (const TTable& table : tables) {
+        joinsAgain += table.joinsAgain;
         EXPECT_FALSE(table.failed) << table.why;
         // A player that came back to play a game of its own may play one more with a later
         // pair, or on its own table's host while the other tables finish.
@@ -158,8 +189,10 @@ TEST_F(LossyEvening, TwelveTakeTurnsGamesAtThirtyPercentLossAllReachGameOver)
     // 29 seconds that still find a vanished machine) comes back and takes its gun back, so no
     // game is lost to it; how often that happens depends on the machine's load (its round
     // trips set TCP's retransmission times), and is told, not judged.
-    std::printf("connections declared gone during a game: %lld, welcomes unanswered: %lld\n",
-                static_cast<long long>(gone.size()), static_cast<long long>(silent.size()));
+    std::printf("connections declared gone during a game: %lld, welcomes unanswered: %lld, "
+                "first joins without an answer: %d\n",
+                static_cast<long long>(gone.size()), static_cast<long long>(silent.size()), joinsAgain);
+    RecordProperty("first_joins_unanswered", joinsAgain);
     RecordProperty("connections_gone", static_cast<int>(gone.size()));
     RecordProperty("welcomes_unanswered", static_cast<int>(silent.size()));
 }
